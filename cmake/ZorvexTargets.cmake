@@ -1,0 +1,48 @@
+# Helpers that turn a folder into a library, a test executable or benchmarks.
+# Sources are globbed so that adding a unit needs no edit here.
+
+# zv_library(NAME DIR [LIBS...]): a static library of every .cpp directly in DIR.
+function(zv_library name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${dir})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# The test environment (headless GL, silent audio, a private per-user folder)
+# is set by the shared test main in tests/support before anything starts.
+
+# zv_test(NAME DIR LIBS...): one GoogleTest executable of every .cpp in DIR.
+function(zv_test name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} zv_testsupport GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zv_bench(LIBS...): one Google Benchmark program per .cpp in bench/.
+function(zv_bench_dir dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(src ${srcs})
+    get_filename_component(n ${src} NAME_WE)
+    add_executable(bench_${n} ${src})
+    target_link_libraries(bench_${n} PRIVATE ${ARGN} benchmark::benchmark)
+  endforeach()
+endfunction()
+
+# zv_fuzz_dir(DIR LIBS...): one libFuzzer target per .cpp in DIR; seeds in DIR/corpus/<name>.
+function(zv_fuzz_dir dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(src ${srcs})
+    get_filename_component(n ${src} NAME_WE)
+    add_executable(fuzz_${n} ${src})
+    target_link_libraries(fuzz_${n} PRIVATE ${ARGN})
+    target_link_options(fuzz_${n} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endfunction()

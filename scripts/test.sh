@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test headless.
+# With CI=true it also runs the fuzz targets briefly and the whole suite a
+# second time under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+jobs=$(nproc)
+
+if [ "${CI:-}" = "true" ]; then
+  # Fuzz targets: clang with libFuzzer, 30 seconds each on the committed seeds.
+  if ls fuzz/*.cpp >/dev/null 2>&1; then
+    CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DZORVEX_FUZZ=ON -DZORVEX_TESTS=OFF -DZORVEX_BENCH=OFF
+    bash scripts/fuzz.sh build-fuzz 30
+  fi
+  # The sanitizer build.
+  bash scripts/build.sh build-asan -DZORVEX_SANITIZE=ON -DZORVEX_BENCH=OFF
+  (
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
+  )
+fi
+
+bash scripts/build.sh build
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600

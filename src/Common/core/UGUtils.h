@@ -1,0 +1,154 @@
+// Utilities every unit uses: the program error, assertions, the log, number
+// texts, the random generator, float maths, vectors, rectangles, colours and
+// the engine's Euler-angle convention.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "D3DXMath.h"
+
+// The program's one error class.
+class TMyException : public std::runtime_error {
+ public:
+  explicit TMyException(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+// A text that is not a number in the program number format.
+class EConvertError : public std::runtime_error {
+ public:
+  explicit EConvertError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+using TGVector2 = d3dx::Vector2;
+using TGVector3 = d3dx::Vector3;
+using TGVector4 = d3dx::Vector4;
+using TGQuaternion = d3dx::Quaternion;
+using TGMatrix = d3dx::Matrix;
+
+struct TGFloatRect {
+  float Left, Top, Right, Bottom;
+};
+
+struct TGPoint {
+  int32_t X, Y;
+};
+
+// Stored Top, Left, Right, Bottom (the stream forms keep this order).
+struct TGRect {
+  int32_t Top, Left, Right, Bottom;
+  bool operator==(const TGRect&) const = default;
+};
+
+struct TGBox {
+  TGVector3 Min, Max;
+};
+
+// Assertions stay on in every build; a failed one raises TMyException
+// through UGUtils::AssertHandler.
+#define ZV_ASSERT(cond)                                                       \
+  do {                                                                        \
+    if (!(cond))                                                              \
+      ::UGUtils::AssertHandler("Assertion failure", __FILE__, __LINE__,       \
+                               ::UGUtils::AssertAddress(__FILE__, __LINE__)); \
+  } while (0)
+
+namespace UGUtils {
+
+// --- errors and log ---
+[[noreturn]] void RaiseError(const std::string& Where, const std::string& Msg);
+bool D3DCheck(int32_t hr);
+std::string D3DErrorName(int32_t hr);
+int32_t LastD3DStatus();
+void SetLastD3DStatus(int32_t hr);
+[[noreturn]] void AssertHandler(const std::string& Message, const char* FileName, int32_t LineNumber,
+                                uint32_t Address);
+// The code location reported for the check at FileName:LineNumber.
+uint32_t AssertAddress(const char* FileName, int32_t LineNumber);
+void Log(const std::string& Text);
+
+// --- numbers and text ---
+std::string FloatToText(double X);
+std::string Vec3ToStr(const TGVector3& V);
+std::string TwoDigits(int32_t N);
+std::string TwoDigitsPad(int32_t N);
+std::string IntToStr(int64_t N);
+// The float of S in the program number format (decimal separator ",");
+// raises EConvertError when S is malformed.
+double TextToFloat(std::string_view S);
+// As TextToFloat, returning false instead of raising.
+bool TryTextToFloat(std::string_view S, double& Value);
+template <class T>
+T IfThenVar(bool Flag, const T& A, const T& B) {
+  return Flag ? A : B;
+}
+
+// --- random numbers: one generator for the whole program ---
+void Randomize();             // seeds from the clock
+void RandSeed(uint32_t Seed);  // fixed seed, for tests
+double Random();              // uniform in [0, 1)
+int32_t RandomInt(int32_t N);  // uniform in [0, N); 0 when N <= 0
+float RandomRange(float Lo, float Hi);
+
+// --- float maths ---
+float FloatMod(float X, float Y);
+float ClampFloat(float Value, float Lo, float Hi);
+float SafeArcTan2(float Y, float X);
+double MaxOfDoubles(const std::vector<double>& Values);
+double GaussDensity(double X, double S);
+// Round half to even, the processor's default mode.
+int64_t Round(double X);
+
+// --- 2D helpers ---
+TGVector2 MakeVec2(float X, float Y);
+TGVector2 Vec2Zero();
+TGVector2 Vec2One();
+TGPoint MakePoint(int32_t X, int32_t Y);
+TGRect MakeRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+TGVector4 MakeVec4(float A, float B, float C, float D);
+TGVector2 RotateVec2(const TGVector2& V, float Angle);
+TGVector2 RotateVec2About(const TGVector2& P, const TGVector2& Pivot, float Angle);
+
+// --- 3D helpers ---
+TGVector3 MakeVec3(float X, float Y, float Z);
+TGVector3 MakeVec3YXZ(float A, float B, float C);
+TGVector3 Vec3Zero();
+TGVector3 Vec3Add(const TGVector3& A, const TGVector3& B);
+TGVector3 Vec3Sub(const TGVector3& A, const TGVector3& B);
+TGVector3 Vec3AddScaled(const TGVector3& A, const TGVector3& B, float S);
+TGVector3 Vec3Scale(const TGVector3& A, float S);
+TGVector3 Vec3Negate(const TGVector3& A);
+float Vec3Dot(const TGVector3& A, const TGVector3& B);
+TGVector3 Vec3Cross(const TGVector3& A, const TGVector3& B);
+float Vec3Length(const TGVector3& A);
+float Vec3Normalize(TGVector3& A);
+float Vec3AngleBetween(const TGVector3& A, const TGVector3& B);
+bool SameVec3(const TGVector3& A, const TGVector3& B);
+TGBox BoxFromPoint(const TGVector3& P);
+void BoxInclude(TGBox& Box, const TGVector3& P);
+
+// --- colours (ARGB) ---
+uint32_t ModulateColor(uint32_t C1, uint32_t C2);
+uint32_t AlphaColor(int32_t A);
+uint32_t AlphaColor(uint8_t A);
+uint32_t AlphaColorF(float A);
+uint32_t MakeColor(uint32_t R, uint32_t G, uint32_t B, uint32_t A);
+uint32_t MakeColorF(float R, float G, float B, float A);
+
+// --- the Euler-angle convention (degrees) ---
+void AnglesToAxes(const TGVector3& A, TGVector3& F, TGVector3& S, TGVector3& U);
+TGMatrix AnglesToMatrix(const TGVector3& A);
+TGQuaternion AnglesToQuaternion(const TGVector3& A);
+TGVector3 DirectionToAngles(const TGVector3& D);
+void DirectionToAxes(const TGVector3& D, TGVector3& S, TGVector3& U);
+TGVector3 FrameToAngles(const TGVector3& F, const TGVector3& U);
+TGVector3 MatrixToAngles(const TGMatrix& M);
+TGVector3 QuaternionToAngles(const TGQuaternion& Q);
+float WrapAngle(float A);
+TGVector3 WrapAngles(const TGVector3& A);
+void LerpAngles(TGVector3& A, const TGVector3& Target, float T);
+bool SameAngles(const TGVector3& A, const TGVector3& B);
+
+}  // namespace UGUtils
