@@ -24,12 +24,13 @@ struct FamilyFiles {
 };
 
 constexpr FamilyFiles kFamilies[] = {
-    {Family::Sans, {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
-                    "DejaVuSans-BoldOblique.ttf"}},
-    {Family::Serif, {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf",
-                     "DejaVuSerif-BoldItalic.ttf"}},
-    {Family::Mono, {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
-                    "DejaVuSansMono-BoldOblique.ttf"}},
+    {Family::Sans,
+     {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
+    {Family::Serif,
+     {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}},
+    {Family::Mono,
+     {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
+      "DejaVuSansMono-BoldOblique.ttf"}},
 };
 
 // The one table from Windows face names to the families the install has.
@@ -74,7 +75,9 @@ constexpr FaceEntry kFaces[] = {
 
 constexpr Family kFallbackFamily = Family::Sans;
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameTextNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -108,9 +111,15 @@ struct FaceDeleter {
 using LibraryPtr = std::unique_ptr<std::remove_pointer_t<FT_Library>, LibraryDeleter>;
 using FacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
 
-int32_t CeilPixels(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
-int32_t FloorPixels(FT_Pos v) { return static_cast<int32_t>(v >> 6); }
-int32_t RoundPixels(FT_Pos v) { return static_cast<int32_t>((v + 32) >> 6); }
+int32_t CeilPixels(FT_Pos v) {
+  return static_cast<int32_t>((v + 63) >> 6);
+}
+int32_t FloorPixels(FT_Pos v) {
+  return static_cast<int32_t>(v >> 6);
+}
+int32_t RoundPixels(FT_Pos v) {
+  return static_cast<int32_t>((v + 32) >> 6);
+}
 
 // One rendered glyph before packing.
 struct RenderedGlyph {
@@ -167,7 +176,9 @@ const std::filesystem::path& DefaultFontDir() {
   return dir;
 }
 
-bool IsKnownFace(std::string_view face) { return FindFace(face) != nullptr; }
+bool IsKnownFace(std::string_view face) {
+  return FindFace(face) != nullptr;
+}
 
 FontFile ResolveFace(std::string_view face, uint32_t style, const std::filesystem::path& fontDir) {
   const FaceEntry* entry = FindFace(face);
@@ -191,8 +202,8 @@ FontFile ResolveFace(std::string_view face, uint32_t style, const std::filesyste
     if (std::filesystem::is_regular_file(p, ec))
       return FontFile{std::move(p), bold && !c.hasBold, italic && !c.hasItalic};
   }
-  throw std::runtime_error("No font file for the face \"" + std::string(face) + "\": " +
-                           (fontDir / family.files[0]).string() + " is missing");
+  throw std::runtime_error("No font file for the face \"" + std::string(face) +
+                           "\": " + (fontDir / family.files[0]).string() + " is missing");
 }
 
 SystemFont::SystemFont(std::string_view face, double points, uint32_t style,
@@ -228,7 +239,8 @@ void SystemFont::Build() {
   // power-of-two square-or-wider atlas that holds everything.
   constexpr int32_t kPad = 1;
   for (int32_t atlasWidth = 64;; atlasWidth *= 2) {
-    if (atlasWidth > 8192) throw std::runtime_error("Font too large for a glyph atlas: " + FFile.path.string());
+    if (atlasWidth > 8192)
+      throw std::runtime_error("Font too large for a glyph atlas: " + FFile.path.string());
     int32_t x = kPad, y = kPad, shelf = 0;
     bool fits = true;
     for (int c = 32; c < 256 && fits; ++c) {
@@ -272,7 +284,8 @@ void SystemFont::Build() {
 
 std::vector<uint32_t> SystemFont::AtlasArgb() const {
   std::vector<uint32_t> out(FAtlas.pixels.size());
-  for (size_t i = 0; i < out.size(); ++i) out[i] = (static_cast<uint32_t>(FAtlas.pixels[i]) << 24) | 0x00FFFFFFu;
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = (static_cast<uint32_t>(FAtlas.pixels[i]) << 24) | 0x00FFFFFFu;
   return out;
 }
 

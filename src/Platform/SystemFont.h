@@ -64,9 +64,9 @@ struct GlyphMetrics {
   int32_t atlasY = 0;
   int32_t width = 0;  // bitmap size; 0 for blank characters
   int32_t height = 0;
-  int32_t offsetX = 0;  // bitmap left relative to the pen position
-  int32_t offsetY = 0;  // bitmap top relative to the line's top
-  int32_t advance = 0;  // pen step to the next character
+  int32_t offsetX = 0;   // bitmap left relative to the pen position
+  int32_t offsetY = 0;   // bitmap top relative to the line's top
+  int32_t advance = 0;   // pen step to the next character
   bool present = false;  // the face has the character (else its missing-glyph box)
 };
 

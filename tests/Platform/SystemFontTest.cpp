@@ -1,9 +1,8 @@
-#include "SystemFont.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "SystemFont.h"
 #include "TestSupport.h"
 #include "TextCodec.h"
 

@@ -8,7 +8,8 @@
 
 namespace datagen {
 
-RgbImage::RgbImage(int32_t w, int32_t h, uint32_t fill) : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3) {
+RgbImage::RgbImage(int32_t w, int32_t h, uint32_t fill)
+    : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) Set(x, y, fill);
 }

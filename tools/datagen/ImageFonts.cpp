@@ -5,6 +5,7 @@
 // overhangs it, with the ink placed on a common baseline. The colour sheet is
 // white; the coverage is its "_a" alpha partner.
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,20 @@ std::string XmlAttributeText(std::string_view utf8) {
   std::string out;
   for (char c : utf8) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -76,7 +86,12 @@ void WriteImageFont(const std::filesystem::path& dataDir, const std::string& id,
   WritePng(dataDir / ImageFontAlphaFile(id), alpha);
 
   std::string widths;
-  for (const Cell& c : cells) widths += (widths.empty() ? "" : ",") + std::to_string(c.width);
+  for (const Cell& c : cells) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, c.width).ptr;
+    if (!widths.empty()) widths += ',';
+    widths.append(digits, end);
+  }
   std::string lowerId = id;
   std::transform(lowerId.begin(), lowerId.end(), lowerId.begin(),
                  [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
@@ -90,9 +105,15 @@ void WriteImageFont(const std::filesystem::path& dataDir, const std::string& id,
 
 }  // namespace
 
-std::string ImageFontSheetFile(const std::string& id) { return "gfx/fonts/" + id + ".png"; }
-std::string ImageFontAlphaFile(const std::string& id) { return "gfx/fonts/" + id + "_a.png"; }
-std::string ImageFontElementFile(const std::string& id) { return "Generated/" + id + ".xml"; }
+std::string ImageFontSheetFile(const std::string& id) {
+  return "gfx/fonts/" + id + ".png";
+}
+std::string ImageFontAlphaFile(const std::string& id) {
+  return "gfx/fonts/" + id + "_a.png";
+}
+std::string ImageFontElementFile(const std::string& id) {
+  return "Generated/" + id + ".xml";
+}
 
 void GenerateImageFonts(const std::filesystem::path& dataDir) {
   // "12px": lines of 13 pixels, so the statistics lines 14 apart stay clear.
