@@ -40,12 +40,6 @@ std::string HexUpper(uint32_t v) {
   return s;
 }
 
-std::string HexLower(uint32_t v) {
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
-  return std::string(buf, r.ptr);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- errors
@@ -112,8 +106,9 @@ void AssertHandler(const std::string& Message, const char* FileName, int32_t Lin
   const auto slash = file.find_last_of("/\\");
   if (slash != std::string::npos) file = file.substr(slash + 1);
   const std::string msg = " " + Message + " (Direct3D status: " + D3DErrorName(gLastD3DStatus) + ")";
+  // The run-time's "%x" writes upper-case digits.
   const std::string where =
-      file + ", line " + IntToStr(LineNumber) + ", address $" + HexLower(Address - 1);
+      file + ", line " + IntToStr(LineNumber) + ", address $" + HexUpper(Address - 1);
   RaiseError(where, msg);
 }
 

@@ -34,10 +34,19 @@ TEST(UGUtils, AssertionText) {
   } catch (const TMyException& e) {
     const std::string t = e.what();
     EXPECT_EQ(t.rfind("UGUtilsTest.cpp, line ", 0), 0u) << t;
-    EXPECT_NE(t.find(", address $"), std::string::npos) << t;
+    const size_t at = t.find(", address $");
+    ASSERT_NE(at, std::string::npos) << t;
+    const std::string address = t.substr(at + 11, t.find(':', at) - at - 11);
+    EXPECT_FALSE(address.empty()) << t;
+    EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << t;
     EXPECT_NE(t.find(":  Assertion failure (Direct3D status: D3DERR_INVALIDCALL)"), std::string::npos) << t;
   }
   SetLastD3DStatus(0);
+  try {
+    AssertHandler("Assertion failure", "dir/Unit.cpp", 12, 0xABC1);
+  } catch (const TMyException& e) {
+    EXPECT_STREQ(e.what(), "Unit.cpp, line 12, address $ABC0:  Assertion failure (Direct3D status: D3DERR_OK)");
+  }
 }
 
 TEST(UGUtils, D3DErrorNames) {
