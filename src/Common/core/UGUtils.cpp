@@ -24,8 +24,14 @@ namespace {
 
 int32_t gLastD3DStatus = 0;
 
+uint32_t ClockSeed() {
+  return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                               std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// Seeded from the clock when first used, as at the start of the program.
 std::mt19937& Generator() {
-  static std::mt19937 gen(5489u);
+  static std::mt19937 gen(ClockSeed());
   return gen;
 }
 
@@ -223,11 +229,7 @@ double TextToFloat(std::string_view S) {
 
 // ---------------------------------------------------------------- random
 
-void Randomize() {
-  Generator().seed(static_cast<uint32_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count() ^
-      std::chrono::system_clock::now().time_since_epoch().count()));
-}
+void Randomize() { Generator().seed(ClockSeed()); }
 
 void RandSeed(uint32_t Seed) { Generator().seed(Seed); }
 

@@ -92,7 +92,7 @@ T IfThenVar(bool Flag, const T& A, const T& B) {
 }
 
 // --- random numbers: one generator for the whole program ---
-void Randomize();             // seeds from the clock
+void Randomize();             // seeds from the clock again (done once before the first use)
 void RandSeed(uint32_t Seed);  // fixed seed, for tests
 double Random();              // uniform in [0, 1)
 int32_t RandomInt(int32_t N);  // uniform in [0, N); 0 when N <= 0
