@@ -305,11 +305,6 @@ TGVector3 Vec3AddScaled(const TGVector3& A, const TGVector3& B, float S) {
 }
 TGVector3 Vec3Scale(const TGVector3& A, float S) { return {A.X * S, A.Y * S, A.Z * S}; }
 TGVector3 Vec3Negate(const TGVector3& A) { return {-A.X, -A.Y, -A.Z}; }
-float Vec3Dot(const TGVector3& A, const TGVector3& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
-TGVector3 Vec3Cross(const TGVector3& A, const TGVector3& B) {
-  return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
-}
-float Vec3Length(const TGVector3& A) { return std::sqrt(UGUtils::Vec3Dot(A, A)); }
 
 float Vec3Normalize(TGVector3& A) {
   const float l = UGUtils::Vec3Length(A);

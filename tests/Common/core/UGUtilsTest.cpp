@@ -214,6 +214,11 @@ TEST(UGUtils, VectorsAndRects) {
   TGVector3 v{3, 0, 4};
   EXPECT_FLOAT_EQ(Vec3Normalize(v), 5);
   EXPECT_TRUE(SameVec3(Vec3Cross({1, 0, 0}, {0, 1, 0}), {0, 0, 1}));
+  // Unqualified calls on vectors resolve to one function each.
+  const TGVector3 ex{1, 0, 0}, ey{0, 1, 0};
+  EXPECT_TRUE(SameVec3(Vec3Cross(ex, ey), {0, 0, 1}));
+  EXPECT_EQ(Vec3Dot(ex, ey), 0);
+  EXPECT_EQ(Vec3Length(ey), 1);
   EXPECT_NEAR(Vec3AngleBetween({1, 0, 0}, {0, 2, 0}), 90, 1e-4);
   const TGVector2 p = RotateVec2About({2, 1}, {1, 1}, d3dx::kPi / 2);
   EXPECT_NEAR(p.X, 1, 1e-6);
