@@ -160,10 +160,12 @@ void TGResManager::Activate() {
   const std::vector<TGResourceSetItemRec> wanted = UpdateResources(FActiveSet);
 
   std::unordered_set<std::string> wantedIds;
+  wantedIds.reserve(wanted.size());
   for (const auto& it : wanted) wantedIds.insert(it.Id);
   FreeResources(FResources, [&](const TGResource& r) { return !wantedIds.contains(r.Id); });
 
   std::unordered_set<std::string> loadedIds;
+  loadedIds.reserve(FResources.size() + wanted.size());
   for (const auto& r : FResources) loadedIds.insert(r->Id);
   for (const auto& it : wanted) {
     if (loadedIds.contains(it.Id)) continue;

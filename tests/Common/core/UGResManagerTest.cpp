@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ResourceTestConfig.h"
+#include "UGXML.h"
 #include "UGUtils.h"
 
 namespace {
@@ -97,7 +97,7 @@ class ResManagerTest : public ::testing::Test {
 
   static TGResContextRec ContextFor(const std::string& Xml) {
     TGResContextRec c;
-    c.Config = restest::Parse(Xml);
+    c.Config = UGXML::LoadXML(Xml);
     return c;
   }
   static std::vector<std::string> Ids(const std::vector<TGResourceSetItemRec>& Items) {
