@@ -148,3 +148,24 @@ TEST(UGConfigProcessor, CacheIsRebuiltAndReadBack) {
   Write(root / "Cut.xml.cr", cache.substr(0, cache.size() / 2));
   EXPECT_THROW(UGConfigProcessor::ReadConfig("Cut.xml"), EZDecompressionError);
 }
+
+TEST(UGConfigProcessor, ShippedDataReadsThroughIncludes) {
+  // The data folder the build lays out beside the game.
+  const fs::path data = fs::path(ZV_BINARY_DIR) / "data";
+  const fs::path copy = testsupport::MakeTempDir("shipped");
+  fs::copy(data, copy, fs::copy_options::recursive);
+  InFolder in(copy);
+  const IGXMLNodePtr core = UGConfigProcessor::ReadConfig("CoreConfig.xml");
+  const IGXMLNodePtr game = UGConfigProcessor::ReadConfig("GameConfig.xml");
+  EXPECT_EQ(core->GetInt("MaxFPS"), 60);
+  EXPECT_TRUE(fs::exists(copy / "CoreConfig.xml.cr"));
+  EXPECT_TRUE(fs::exists(copy / "GameConfig.xml.cr"));
+  // Both files pull their content in from their fragment folders.
+  const std::string coreText = fileio::ReadExistingFile((copy / "CoreConfig.xml").string());
+  const std::string gameText = fileio::ReadExistingFile((copy / "GameConfig.xml").string());
+  EXPECT_NE(coreText.find("[%INCLUDE"), std::string::npos);
+  EXPECT_NE(gameText.find("[%INCLUDE"), std::string::npos);
+  EXPECT_GT(core->GetCollection("ResourceSet")->Count(), 0);
+  EXPECT_GT(game->GetCollection("GameData")->Count(), 0);
+  EXPECT_GT(core->GetCollection("Resource")->Count(), 0);  // the generated image font
+}
