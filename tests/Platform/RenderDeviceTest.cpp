@@ -1,0 +1,71 @@
+// The device layer's CPU parts: pixel conversions and the recording back end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "RenderDeviceRecording.h"
+
+using namespace rdev;
+
+namespace {
+
+TEST(PixelConversionTest, SixteenBitPixelsSurviveDecodeAndEncode) {
+  for (Format f : {Format::A4R4G4B4, Format::A1R5G5B5, Format::R5G6B5}) {
+    for (uint32_t v = 0; v < 0x10000; ++v) {
+      const uint16_t w = uint16_t(v);
+      uint8_t out[2];
+      EncodePixel(f, DecodePixel(f, reinterpret_cast<const uint8_t*>(&w)), out);
+      uint16_t back;
+      std::memcpy(&back, out, 2);
+      ASSERT_EQ(back, w) << FormatName(f);
+    }
+  }
+  const uint16_t x = 0x7C00;  // X1R5G5B5 red: alpha reads as opaque
+  EXPECT_EQ(DecodePixel(Format::X1R5G5B5, reinterpret_cast<const uint8_t*>(&x)), 0xFFFF0000u);
+}
+
+TEST(RecordingDeviceTest, ResetRefusesWhileDefaultPoolObjectsLiveAndLossIsInjectable) {
+  RecordingApi api(FakeAdapter::Typical());
+  PresentParams p;
+  p.BackBufferWidth = 8;
+  p.BackBufferHeight = 4;
+  std::shared_ptr<Device> dev;
+  ASSERT_EQ(api.CreateDevice(nullptr, kCreateHardwareVertexProcessing, p, dev), 0);
+  std::shared_ptr<Texture> rt;
+  ASSERT_EQ(dev->CreateTexture(4, 4, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, rt), 0);
+  EXPECT_EQ(dev->Reset(p), d3dres::kInvalidCall);
+  rt.reset();
+  EXPECT_EQ(dev->Reset(p), 0);
+
+  api.LastDevice->InjectLoss(true);
+  EXPECT_EQ(dev->Present(), d3dres::kDeviceLost);
+  EXPECT_EQ(dev->TestCooperativeLevel(), d3dres::kDeviceLost);
+  api.LastDevice->ReleaseLoss();
+  EXPECT_EQ(dev->TestCooperativeLevel(), d3dres::kDeviceNotReset);
+  EXPECT_EQ(dev->Reset(p), 0);
+  EXPECT_EQ(dev->TestCooperativeLevel(), 0);
+  EXPECT_EQ(api.LastDevice->Count(Call::Reset), 3u);
+}
+
+TEST(RecordingDeviceTest, ClearFillsOnlyTheViewport) {
+  RecordingApi api(FakeAdapter::Typical());
+  PresentParams p;
+  p.BackBufferWidth = 4;
+  p.BackBufferHeight = 2;
+  std::shared_ptr<Device> dev;
+  ASSERT_EQ(api.CreateDevice(nullptr, kCreateHardwareVertexProcessing, p, dev), 0);
+  dev->SetViewport({1, 1, 2, 1, 0, 1});
+  dev->Clear(kClearTarget, 0xFF112233, 1, 0);
+  std::shared_ptr<Surface> bb;
+  dev->GetBackBuffer(bb);
+  LockedRect lr;
+  bb->LockRect(lr, nullptr, kLockReadOnly);
+  const auto* px = static_cast<const uint32_t*>(lr.Bits);
+  EXPECT_EQ(px[0], 0u);
+  EXPECT_EQ(px[5], 0xFF112233u);
+  EXPECT_EQ(px[6], 0xFF112233u);
+  EXPECT_EQ(px[7], 0u);
+  bb->UnlockRect();
+}
+
+}  // namespace
