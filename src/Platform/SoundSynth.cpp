@@ -6,9 +6,49 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 
 namespace audio {
+
+namespace {
+
+uint32_t OggCrc(const uint8_t* Data, size_t Size) {
+  uint32_t Crc = 0;
+  for (size_t I = 0; I < Size; ++I) {
+    Crc ^= static_cast<uint32_t>(Data[I]) << 24;
+    for (int B = 0; B < 8; ++B) Crc = (Crc & 0x80000000u) ? (Crc << 1) ^ 0x04C11DB7u : Crc << 1;
+  }
+  return Crc;
+}
+
+// libsndfile gives every Ogg stream a random serial number; a fixed one
+// makes the file the same on every run. Each page's checksum is renewed.
+bool FixOggSerial(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::vector<uint8_t> B((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  In.close();
+  size_t At = 0;
+  while (At + 27 <= B.size()) {
+    if (B[At] != 'O' || B[At + 1] != 'g' || B[At + 2] != 'g' || B[At + 3] != 'S') return false;
+    const size_t Segments = B[At + 26];
+    if (At + 27 + Segments > B.size()) return false;
+    size_t Size = 27 + Segments;
+    for (size_t I = 0; I < Segments; ++I) Size += B[At + 27 + I];
+    if (At + Size > B.size()) return false;
+    const uint32_t Serial = 0x5A564537;  // "ZVE7"
+    for (int I = 0; I < 4; ++I) B[At + 14 + I] = static_cast<uint8_t>(Serial >> (8 * I));
+    std::fill_n(B.begin() + static_cast<long>(At + 22), 4, uint8_t{0});
+    const uint32_t Crc = OggCrc(B.data() + At, Size);
+    for (int I = 0; I < 4; ++I) B[At + 22 + I] = static_cast<uint8_t>(Crc >> (8 * I));
+    At += Size;
+  }
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out.write(reinterpret_cast<const char*>(B.data()), static_cast<std::streamsize>(B.size()));
+  return At == B.size() && static_cast<bool>(Out);
+}
+
+}  // namespace
 
 bool WriteTone(const std::string& Path, ToneFormat Format, const ToneSpec& Spec) {
   SF_INFO Info{};
@@ -33,7 +73,7 @@ bool WriteTone(const std::string& Path, ToneFormat Format, const ToneSpec& Spec)
   }
   const bool Ok = sf_writef_float(F, Buf.data(), Frames) == Frames;
   const bool Closed = sf_close(F) == 0;
-  if (!(Ok && Closed)) {
+  if (!(Ok && Closed) || (Format == ToneFormat::Ogg && !FixOggSerial(Path))) {
     std::remove(Path.c_str());
     return false;
   }

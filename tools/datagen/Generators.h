@@ -26,7 +26,15 @@ std::string ImageFontSheetFile(const std::string& id);
 std::string ImageFontAlphaFile(const std::string& id);
 std::string ImageFontElementFile(const std::string& id);
 
+// The default sounds, named by the Track and Sound elements of
+// CoreConfig.xml. Lower-case names: only these extensions make streams.
+inline const std::string kMenuLoopFile = "sfx/tracks/loop.ogg";
+inline const std::string kComixLoopFile = "sfx/tracks/comixloop.mod";
+inline const std::string kPoemFile = "sfx/tracks/ZVPoem.ogg";
+inline const std::string kClickFile = "sfx/ui/compress.wav";
+
 // The generators.
+void GenerateSounds(const std::filesystem::path& dataDir);
 void GenerateLoadingMovie(const std::filesystem::path& dataDir);
 void GenerateImageFonts(const std::filesystem::path& dataDir);
 

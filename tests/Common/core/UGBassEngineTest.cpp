@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "SoundSynth.h"
 #include "TestSupport.h"
@@ -367,6 +369,31 @@ TEST(BassEngineLoopSync, ErrorTexts) {
   EXPECT_EQ(UGBassEngine::SyncErrorText(7), "The requested position is illegal");
   EXPECT_EQ(UGBassEngine::SyncErrorText(-1), "Unknown problem");
   EXPECT_EQ(UGBassEngine::SyncErrorText(99), "Very unknown problem");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BassEngineShipped, ShippedTracksAndSoundsLoadAndPlay) {
+  const std::string Dir = std::string(ZV_BINARY_DIR) + "/data";
+  std::ifstream F(Dir + "/CoreConfig.xml");
+  ASSERT_TRUE(F) << Dir;
+  const std::string Xml((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
+  TGBassEngineOptions O;
+  O.Output = audio::OutputKind::Synchronous;
+  O.DataFolder = Dir;
+  TGBassEngine E(UGXML::LoadXML(Xml), O);
+  E.LoadFromConfig();
+  E.SetMusicVolume(100);
+  std::vector<float> Buf(2 * 4410);
+  for (const char* Track : {"Loop", "ComixLoop"}) {
+    E.PlayMusic(Track, true, 0.5, false, -1);
+    E.Mixer().Render(Buf.data(), 4410);
+    EXPECT_TRUE(E.IsMusicPlaying()) << Track;
+    EXPECT_GT(E.GetChannelLevel(E.CurrentMusicChannel()) & 0xFFFF, 1000) << Track;
+  }
+  EXPECT_NE(E.PlaySound("ComPress"), 0u);
 }
 
 }  // namespace
