@@ -125,7 +125,9 @@ struct SyncRec {
   SyncProc Proc;
 };
 
-float Clamp01(float V) { return std::isnan(V) ? 0.0f : std::clamp(V, 0.0f, 1.0f); }
+float Clamp01(float V) {
+  return std::isnan(V) ? 0.0f : std::clamp(V, 0.0f, 1.0f);
+}
 
 }  // namespace
 
@@ -231,7 +233,9 @@ struct AudioMixer::Output {
 
 AudioMixer::AudioMixer() = default;
 
-AudioMixer::~AudioMixer() { Close(); }
+AudioMixer::~AudioMixer() {
+  Close();
+}
 
 int32_t AudioMixer::ProbeDefaultDevice() {
   AudioMixer M;
@@ -273,7 +277,8 @@ int32_t AudioMixer::Open(OutputKind Kind) {
   FFramesMixed = 0;
   FOutput = std::move(Out);
   if (Kind == OutputKind::Device) SDL_PauseAudioDevice(FOutput->Device, 0);
-  if (Kind == OutputKind::NoSound) FOutput->Thread = std::thread([this, Out = FOutput.get()] { NoSoundLoop(*Out); });
+  if (Kind == OutputKind::NoSound)
+    FOutput->Thread = std::thread([this, Out = FOutput.get()] { NoSoundLoop(*Out); });
   return kOk;
 }
 
@@ -484,7 +489,8 @@ int32_t AudioMixer::LoadSample(const std::string& Path, int32_t Max, Handle& Sam
   auto Data = std::make_shared<SampleData>();
   Data->Rate = Src->Rate();
   float Buf[2 * kChunk];
-  for (int32_t N; (N = Src->Read(Buf, kChunk)) > 0;) Data->Frames.insert(Data->Frames.end(), Buf, Buf + 2 * N);
+  for (int32_t N; (N = Src->Read(Buf, kChunk)) > 0;)
+    Data->Frames.insert(Data->Frames.end(), Buf, Buf + 2 * N);
   auto O = std::make_unique<Object>();
   O->Kind = Object::Type::Sample;
   O->Data = std::move(Data);
@@ -722,7 +728,8 @@ int32_t AudioMixer::SetPositionLocked(Object& C, int64_t Position) {
       C.Mod->set_position_seconds(static_cast<double>(Position) / kOutputRate);
     }
     if (C.Flags & kMusicPosReset) {
-      auto* Interactive = static_cast<openmpt::ext::interactive*>(C.Mod->get_interface(openmpt::ext::interactive_id));
+      auto* Interactive =
+          static_cast<openmpt::ext::interactive*>(C.Mod->get_interface(openmpt::ext::interactive_id));
       for (int32_t I = 0; Interactive && I < kMaxModChannels; ++I) {
         try {
           Interactive->stop_note(I);
@@ -762,7 +769,8 @@ int32_t AudioMixer::RemoveSync(Handle Channel, SyncHandle Sync) {
   std::unique_lock Guard(FLock);
   Object* C = FindChannel(Channel);
   if (!C) return kErrHandle;
-  const auto It = std::find_if(C->Syncs.begin(), C->Syncs.end(), [&](const SyncRec& S) { return S.Id == Sync; });
+  const auto It =
+      std::find_if(C->Syncs.begin(), C->Syncs.end(), [&](const SyncRec& S) { return S.Id == Sync; });
   if (It == C->Syncs.end()) return kErrHandle;
   C->Syncs.erase(It);
   return kOk;

@@ -43,11 +43,11 @@ constexpr int32_t kOutputRate = 44100;
 
 // Creation flags.
 enum : uint32_t {
-  kLoop = 0x4,               // streams and music: wrap at the end
-  kMusicRamps = 0x400,       // music: smooth volume changes (always on here)
-  kMusicPosReset = 0x8000,   // music: cut every playing note on a position jump
-  kMusicPrescan = 0x20000,   // music: length known at load (always so here)
-  kDecode = 0x200000,        // streams: decode only, a source for a tempo stream
+  kLoop = 0x4,              // streams and music: wrap at the end
+  kMusicRamps = 0x400,      // music: smooth volume changes (always on here)
+  kMusicPosReset = 0x8000,  // music: cut every playing note on a position jump
+  kMusicPrescan = 0x20000,  // music: length known at load (always so here)
+  kDecode = 0x200000,       // streams: decode only, a source for a tempo stream
 };
 
 enum class OutputKind { Device, NoSound, Synchronous };
@@ -64,9 +64,15 @@ constexpr int64_t MusicPosition(int32_t Order, int32_t Row) {
   return static_cast<int64_t>(0x80000000u | (static_cast<uint32_t>(Row & 0x7FFF) << 16) |
                               static_cast<uint32_t>(Order & 0xFFFF));
 }
-constexpr bool IsMusicPosition(int64_t P) { return P >= 0 && (P & 0x80000000) != 0 && P <= 0xFFFFFFFF; }
-constexpr int32_t MusicOrder(int64_t P) { return static_cast<int32_t>(P & 0xFFFF); }
-constexpr int32_t MusicRow(int64_t P) { return static_cast<int32_t>((P >> 16) & 0x7FFF); }
+constexpr bool IsMusicPosition(int64_t P) {
+  return P >= 0 && (P & 0x80000000) != 0 && P <= 0xFFFFFFFF;
+}
+constexpr int32_t MusicOrder(int64_t P) {
+  return static_cast<int32_t>(P & 0xFFFF);
+}
+constexpr int32_t MusicRow(int64_t P) {
+  return static_cast<int32_t>((P >> 16) & 0x7FFF);
+}
 
 class AudioMixer;
 // Runs on the mixer thread (in the synchronous mode: inside Render) with the

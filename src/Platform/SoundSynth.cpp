@@ -55,9 +55,15 @@ bool WriteTone(const std::string& Path, ToneFormat Format, const ToneSpec& Spec)
   Info.samplerate = Spec.Rate;
   Info.channels = Spec.Channels;
   switch (Format) {
-    case ToneFormat::Wav: Info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
-    case ToneFormat::Aiff: Info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16; break;
-    case ToneFormat::Ogg: Info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
+    case ToneFormat::Wav:
+      Info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+      break;
+    case ToneFormat::Aiff:
+      Info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+      break;
+    case ToneFormat::Ogg:
+      Info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+      break;
   }
   SNDFILE* F = sf_open(Path.c_str(), SFM_WRITE, &Info);
   if (!F) return false;
@@ -69,7 +75,8 @@ bool WriteTone(const std::string& Path, ToneFormat Format, const ToneSpec& Spec)
     const double Freq = Spec.Frequency + Spec.Sweep * T;
     Phase += 2 * std::numbers::pi * Freq / Spec.Rate;
     const double V = Spec.Amplitude * std::exp(-Spec.Decay * T) * std::sin(Phase);
-    for (int32_t C = 0; C < Spec.Channels; ++C) Buf[static_cast<size_t>(I * Spec.Channels + C)] = static_cast<float>(V);
+    for (int32_t C = 0; C < Spec.Channels; ++C)
+      Buf[static_cast<size_t>(I * Spec.Channels + C)] = static_cast<float>(V);
   }
   const bool Ok = sf_writef_float(F, Buf.data(), Frames) == Frames;
   const bool Closed = sf_close(F) == 0;
@@ -87,7 +94,8 @@ void PutWord(std::vector<uint8_t>& B, size_t At, uint32_t V) {
   B[At + 1] = static_cast<uint8_t>(V);
 }
 
-void PutCell(std::vector<uint8_t>& B, size_t At, uint32_t Sample, uint32_t Period, uint32_t Effect, uint32_t Param) {
+void PutCell(std::vector<uint8_t>& B, size_t At, uint32_t Sample, uint32_t Period, uint32_t Effect,
+             uint32_t Param) {
   B[At] = static_cast<uint8_t>((Sample & 0xF0) | (Period >> 8));
   B[At + 1] = static_cast<uint8_t>(Period);
   B[At + 2] = static_cast<uint8_t>(((Sample & 0x0F) << 4) | Effect);
@@ -100,7 +108,8 @@ std::vector<uint8_t> BuildModule(const ModuleSpec& Spec) {
   constexpr size_t kHeader = 1084, kPattern = 64 * 4 * 4, kSampleWords = 16;
   constexpr uint32_t kPeriods[] = {428, 381, 339, 320, 285, 254, 226, 214};
   const size_t Orders = std::clamp<size_t>(Spec.Orders.size(), 1, 128);
-  const int32_t Patterns = 1 + *std::max_element(Spec.Orders.begin(), Spec.Orders.begin() + static_cast<long>(Orders));
+  const int32_t Patterns =
+      1 + *std::max_element(Spec.Orders.begin(), Spec.Orders.begin() + static_cast<long>(Orders));
   std::vector<uint8_t> B(kHeader + Patterns * kPattern + 2 * kSampleWords, 0);
   const char Title[] = "zorvex tones";
   std::copy_n(Title, sizeof(Title) - 1, B.begin());

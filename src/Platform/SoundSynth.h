@@ -12,10 +12,10 @@ enum class ToneFormat { Wav, Aiff, Ogg };
 
 struct ToneSpec {
   double Seconds = 0.2;
-  double Frequency = 440;   // Hz
-  float Amplitude = 0.5f;   // peak, 0..1
-  double Decay = 0;         // the amplitude falls by exp(-Decay * t)
-  double Sweep = 0;         // the frequency moves by Sweep Hz per second
+  double Frequency = 440;  // Hz
+  float Amplitude = 0.5f;  // peak, 0..1
+  double Decay = 0;        // the amplitude falls by exp(-Decay * t)
+  double Sweep = 0;        // the frequency moves by Sweep Hz per second
   int32_t Rate = 44100;
   int32_t Channels = 1;
 };

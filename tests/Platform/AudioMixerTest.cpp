@@ -1,11 +1,10 @@
-#include "AudioMixer.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <vector>
 
+#include "AudioMixer.h"
 #include "SoundSynth.h"
 #include "TestSupport.h"
 
@@ -41,7 +40,9 @@ class AudioMixerTest : public ::testing::Test {
 
 // Six orders of four rows at speed 2, tempo 125: 7056 frames per order.
 constexpr int32_t kOrderFrames = 4 * 2 * 882;
-ModuleSpec SixOrders() { return ModuleSpec{{0, 1, 2, 3, 4, 5}, 4, 2, 125}; }
+ModuleSpec SixOrders() {
+  return ModuleSpec{{0, 1, 2, 3, 4, 5}, 4, 2, 125};
+}
 
 TEST_F(AudioMixerTest, SamplePlaysOnAtMostItsLimitOfChannels) {
   Handle S = 0, A = 0, B = 0;
@@ -62,7 +63,8 @@ TEST_F(AudioMixerTest, SamplePlaysOnAtMostItsLimitOfChannels) {
 
 TEST_F(AudioMixerTest, LevelFollowsTheAmplitudeAndVolume) {
   Handle S = 0;
-  ASSERT_EQ(Mixer.CreateStream(Tone("sine.wav", {.Seconds = 1, .Frequency = 441, .Amplitude = 0.5f}), 0, S), kOk);
+  ASSERT_EQ(Mixer.CreateStream(Tone("sine.wav", {.Seconds = 1, .Frequency = 441, .Amplitude = 0.5f}), 0, S),
+            kOk);
   EXPECT_EQ(Mixer.GetLevel(S), 0xFFFFFFFFu) << "not playing";
   Mixer.Play(S, false);
   Run(1000);
@@ -133,12 +135,13 @@ TEST_F(AudioMixerTest, StreamEndSyncCanRewindItsOwnChannel) {
   SyncHandle Sync = 0;
   ASSERT_EQ(Mixer.CreateStream(Tone("short.wav", {.Seconds = 0.05}), 0, S), kOk);
   int32_t Fired = 0;
-  ASSERT_EQ(Mixer.SetSync(S, SyncKind::End, 0,
-                          [&](AudioMixer& M, Handle C) {
-                            ++Fired;
-                            M.SetPosition(C, 0);  // re-enters the mixer lock on the mixer's own call
-                          },
-                          Sync),
+  ASSERT_EQ(Mixer.SetSync(
+                S, SyncKind::End, 0,
+                [&](AudioMixer& M, Handle C) {
+                  ++Fired;
+                  M.SetPosition(C, 0);  // re-enters the mixer lock on the mixer's own call
+                },
+                Sync),
             kOk);
   Mixer.Play(S, false);
   Run(2205 * 5);
@@ -161,12 +164,13 @@ TEST_F(AudioMixerTest, MusicPositionSyncsFireOnEnteringTheOrder) {
   std::vector<int32_t> Seen;
   SyncHandle Sync = 0;
   // Loops orders 1..2: entering order 3 jumps back to order 1.
-  ASSERT_EQ(Mixer.SetSync(M, SyncKind::MusicPosition, MusicPosition(3, 0),
-                          [&](AudioMixer& Mx, Handle C) {
-                            Seen.push_back(3);
-                            Mx.SetPosition(C, MusicPosition(1, 0));
-                          },
-                          Sync),
+  ASSERT_EQ(Mixer.SetSync(
+                M, SyncKind::MusicPosition, MusicPosition(3, 0),
+                [&](AudioMixer& Mx, Handle C) {
+                  Seen.push_back(3);
+                  Mx.SetPosition(C, MusicPosition(1, 0));
+                },
+                Sync),
             kOk);
   ASSERT_EQ(Mixer.SetPosition(M, MusicPosition(1, 0)), kOk);
   Mixer.Play(M, false);
@@ -181,7 +185,9 @@ TEST_F(AudioMixerTest, MusicPositionSyncsFireOnEnteringTheOrder) {
   EXPECT_EQ(MaxOrder, 2);
   EXPECT_GE(Seen.size(), 3u);
   EXPECT_EQ(Mixer.SetPosition(M, MusicPosition(6, 0)), kErrPosition);
-  EXPECT_EQ(Mixer.SetSync(M, SyncKind::MusicPosition, 5, [](AudioMixer&, Handle) {}, Sync), kErrIllegalType);
+  EXPECT_EQ(Mixer.SetSync(
+                M, SyncKind::MusicPosition, 5, [](AudioMixer&, Handle) {}, Sync),
+            kErrIllegalType);
 }
 
 TEST_F(AudioMixerTest, MusicStopsAtItsEndUnlessLooped) {
@@ -191,7 +197,8 @@ TEST_F(AudioMixerTest, MusicStopsAtItsEndUnlessLooped) {
   ASSERT_EQ(Mixer.LoadMusic(Path, kLoop, L), kOk);
   int32_t Ends = 0;
   SyncHandle Sync = 0;
-  Mixer.SetSync(M, SyncKind::End, 0, [&](AudioMixer&, Handle) { ++Ends; }, Sync);
+  Mixer.SetSync(
+      M, SyncKind::End, 0, [&](AudioMixer&, Handle) { ++Ends; }, Sync);
   Mixer.Play(M, false);
   Mixer.Play(L, false);
   Run(3 * kOrderFrames);

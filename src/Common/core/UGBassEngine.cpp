@@ -17,15 +17,21 @@ static_assert(kModFlags == 0x28400);
 
 const char* const kPoemSrc = "sfx/tracks/ZVPoem.ogg";
 
-std::string Code(int32_t E) { return "Code: " + UGUtils::IntToStr(E); }
+std::string Code(int32_t E) {
+  return "Code: " + UGUtils::IntToStr(E);
+}
 
-[[noreturn]] void Fail(const std::string& Where, int32_t E) { UGUtils::RaiseError(Where, Code(E)); }
+[[noreturn]] void Fail(const std::string& Where, int32_t E) {
+  UGUtils::RaiseError(Where, Code(E));
+}
 
 void Check(const std::string& Where, int32_t E) {
   if (E != kOk) Fail(Where, E);
 }
 
-std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
+std::string Quoted(const std::string& S) {
+  return "\"" + S + "\"";
+}
 
 bool EndsWith(const std::string& S, const std::string& Tail) {
   return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
@@ -38,14 +44,17 @@ bool IsStreamFile(const std::string& Src) {
   return false;
 }
 
-float Level(int32_t V) { return static_cast<float>(V) / 100.0f; }
+float Level(int32_t V) {
+  return static_cast<float>(V) / 100.0f;
+}
 
 uint32_t Ms(double Seconds) {
   const int64_t M = UGUtils::Round(Seconds * 1000);
   return static_cast<uint32_t>(std::clamp<int64_t>(M, 0, INT32_MAX));
 }
 
-int32_t NonNegative(const IGXMLNodePtr& Node, const std::string& Name, int32_t Default, const std::string& Where) {
+int32_t NonNegative(const IGXMLNodePtr& Node, const std::string& Name, int32_t Default,
+                    const std::string& Where) {
   const int32_t V = Node->GetIntDef(Name, Default);
   if (V < 0) UGUtils::RaiseError(Where, "\"" + Name + "\" must not be negative: " + UGUtils::IntToStr(V));
   return V;
@@ -70,12 +79,18 @@ namespace UGBassEngine {
 
 std::string SyncErrorText(int32_t Code) {
   switch (Code) {
-    case kErrHandle: return "Handle is not a valid channel";
-    case kErrPosition: return "The requested position is illegal";
-    case kErrNotFile: return "The stream is not a file stream";
-    case 37: return "The download has not yet reached the requested position";
-    case kErrUnknown: return "Unknown problem";
-    default: return "Very unknown problem";
+    case kErrHandle:
+      return "Handle is not a valid channel";
+    case kErrPosition:
+      return "The requested position is illegal";
+    case kErrNotFile:
+      return "The stream is not a file stream";
+    case 37:
+      return "The download has not yet reached the requested position";
+    case kErrUnknown:
+      return "Unknown problem";
+    default:
+      return "Very unknown problem";
   }
 }
 
@@ -172,7 +187,8 @@ void TGBassEngine::AddSound(const IGXMLNodePtr& Node) {
   S->Volume = Node->GetIntDef("Volume", 100);
   S->AsStream = Node->GetBoolDef("AsStream", false);
   const std::string Path = PathOf(Src);
-  const int32_t E = S->AsStream ? FMixer.CreateStream(Path, 0, S->Handle) : FMixer.LoadSample(Path, Polyphony, S->Handle);
+  const int32_t E =
+      S->AsStream ? FMixer.CreateStream(Path, 0, S->Handle) : FMixer.LoadSample(Path, Polyphony, S->Handle);
   if (E != kOk) UGUtils::RaiseError(Where, "Can't load sound " + Quoted(Src));
   FSounds.push_back(std::move(S));
 }
@@ -197,7 +213,8 @@ void TGBassEngine::AddSoundLib(const IGXMLNodePtr& Node) {
     auto M = std::make_unique<TGModSound>();
     M->Name = Item->GetString("Name");
     M->Pattern = Item->GetInt("Pattern");
-    if (M->Pattern < 0) UGUtils::RaiseError(Where, "\"Pattern\" must not be negative: " + UGUtils::IntToStr(M->Pattern));
+    if (M->Pattern < 0)
+      UGUtils::RaiseError(Where, "\"Pattern\" must not be negative: " + UGUtils::IntToStr(M->Pattern));
     M->Lib = Lib;
     FModSounds.push_back(std::move(M));
   }
@@ -228,9 +245,13 @@ TGModSound& TGBassEngine::GetModSound(const std::string& Name) {
 
 // ------------------------------------------------------------------ queries
 
-int32_t TGBassEngine::GetMusicVolume() const { return FMuted ? FSavedMusicVolume : FMusicVolume; }
+int32_t TGBassEngine::GetMusicVolume() const {
+  return FMuted ? FSavedMusicVolume : FMusicVolume;
+}
 
-int32_t TGBassEngine::GetAmbientVolume() const { return FMuted ? FSavedAmbientVolume : FAmbientVolume; }
+int32_t TGBassEngine::GetAmbientVolume() const {
+  return FMuted ? FSavedAmbientVolume : FAmbientVolume;
+}
 
 bool TGBassEngine::IsMusicPlaying() const {
   const Handle C = FMusicChannels[FMusicSlot];
@@ -324,7 +345,8 @@ void TGBassEngine::SetTempo(float Percent) {
 
 // ------------------------------------------------------------------ music
 
-void TGBassEngine::PlayMusic(const std::string& Name, bool Loop, double FadeTime, bool FadeIn, int64_t Position) {
+void TGBassEngine::PlayMusic(const std::string& Name, bool Loop, double FadeTime, bool FadeIn,
+                             int64_t Position) {
   const int32_t V = Name == "Poem" ? std::max(FMusicVolume, FSoundVolume) : FMusicVolume;
   if (Name == FCurrentMusic && IsMusicPlaying()) return;
   FCurrentMusic = Name;
@@ -415,7 +437,9 @@ void TGBassEngine::StopAllSamples() {
   }
 }
 
-void TGBassEngine::StopChannel(uint32_t Channel) { FMixer.Stop(Channel); }
+void TGBassEngine::StopChannel(uint32_t Channel) {
+  FMixer.Stop(Channel);
+}
 
 int32_t TGBassEngine::GetChannelLevel(uint32_t Channel) const {
   return static_cast<int32_t>(FMixer.GetLevel(Channel));
@@ -465,8 +489,8 @@ void TGBassEngine::PlayAmbientSound(const std::string& Name, double FadeIn, doub
   if (L.StopSyncs[L.Next]) FMixer.RemoveSync(C, L.StopSyncs[L.Next]);
   L.StopSyncs[L.Next] = 0;
   FAmbientChannel = C;
-  FMixer.SetSync(C, SyncKind::MusicPosition, MusicPosition(M.Pattern + 1, 0), JumpTo(MusicPosition(M.Pattern, 0)),
-                 FAmbientSync);
+  FMixer.SetSync(C, SyncKind::MusicPosition, MusicPosition(M.Pattern + 1, 0),
+                 JumpTo(MusicPosition(M.Pattern, 0)), FAmbientSync);
   FMixer.SetPosition(C, MusicPosition(M.Pattern, 0));
   FMixer.SetVolume(C, 0);
   FMixer.SlideVolume(C, Level(FAmbientVolume), Ms(FadeIn));

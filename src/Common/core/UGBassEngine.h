@@ -31,7 +31,8 @@ class IGBassEngine {
   // Times in seconds.
   virtual void PlayAmbientSound(const std::string& Name, double FadeIn, double Duration, double FadeOut) = 0;
   // Position: a channel position, or -1 for the start.
-  virtual void PlayMusic(const std::string& Name, bool Loop, double FadeTime, bool FadeIn, int64_t Position) = 0;
+  virtual void PlayMusic(const std::string& Name, bool Loop, double FadeTime, bool FadeIn,
+                         int64_t Position) = 0;
   virtual void SetMusicPosition(int64_t Position) = 0;
   virtual int64_t GetMusicPosition() const = 0;
   virtual void FadeOutMusic(double Time) = 0;
@@ -101,8 +102,8 @@ struct TGTrack {
   int32_t From = 0;
   int32_t To = 0;
   bool IsStream = false;
-  int32_t LoadError = audio::kOk;     // why a MOD track has no channel
-  audio::SyncHandle LoopSync = 0;     // the loop sync PlayMusic set last
+  int32_t LoadError = audio::kOk;  // why a MOD track has no channel
+  audio::SyncHandle LoopSync = 0;  // the loop sync PlayMusic set last
 };
 
 struct TGSound {

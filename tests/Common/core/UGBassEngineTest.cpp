@@ -1,5 +1,3 @@
-#include "UGBassEngine.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 
 #include "SoundSynth.h"
 #include "TestSupport.h"
+#include "UGBassEngine.h"
 
 namespace {
 
@@ -28,7 +27,8 @@ const std::filesystem::path& Data() {
     WriteTone((D / "b.wav").string(), ToneFormat::Wav, {.Seconds = 0.2});
     WriteTone((D / "sfx/tracks/ZVPoem.ogg").string(), ToneFormat::Ogg, {.Seconds = 0.3});
     WriteTone((D / "beep.wav").string(), ToneFormat::Wav, {.Seconds = 0.1});
-    WriteTone((D / "sine.aiff").string(), ToneFormat::Aiff, {.Seconds = 0.5, .Frequency = 441, .Amplitude = 0.5f});
+    WriteTone((D / "sine.aiff").string(), ToneFormat::Aiff,
+              {.Seconds = 0.5, .Frequency = 441, .Amplitude = 0.5f});
     WriteModule((D / "song.mod").string(), ModuleSpec{{0, 1, 2, 3, 4, 5, 6, 7}, 4, 2, 125});
     WriteModule((D / "lib.mod").string(), ModuleSpec{{0, 1, 2, 3, 4, 5}, 4, 2, 125});
     return D;
@@ -261,13 +261,52 @@ struct MuteCase {
 TEST_F(BassEngineTest, MuteAndVolumes) {
   const std::vector<MuteCase> Cases = {
       {"defaults", [](TGBassEngine&) {}, 0, 80, 75, false},
-      {"mute keeps the volumes it reports", [](TGBassEngine& E) { E.SetMusicVolume(50); E.SetMuted(true); }, 50, 80, 75, true},
-      {"volume set while muted", [](TGBassEngine& E) { E.SetMuted(true); E.SetMusicVolume(40); E.SetMuted(false); }, 40, 80, 75, false},
-      {"ambient back after unmute", [](TGBassEngine& E) { E.SetMuted(true); E.SetMuted(false); }, 0, 80, 75, false},
-      {"ambient set while muted", [](TGBassEngine& E) { E.SetMuted(true); E.SetAmbientVolume(20); }, 0, 20, 75, true},
-      {"slide while muted", [](TGBassEngine& E) { E.SetMuted(true); E.SlideMusicVolume(70, 1); E.SetMuted(false); }, 70, 80, 75, false},
-      {"sound volume ignores mute", [](TGBassEngine& E) { E.SetMuted(true); E.SetSoundVolume(33); }, 0, 80, 33, true},
-      {"mute twice", [](TGBassEngine& E) { E.SetMusicVolume(60); E.SetMuted(true); E.SetMuted(true); E.SetMuted(false); }, 60, 80, 75, false},
+      {"mute keeps the volumes it reports",
+       [](TGBassEngine& E) {
+         E.SetMusicVolume(50);
+         E.SetMuted(true);
+       },
+       50, 80, 75, true},
+      {"volume set while muted",
+       [](TGBassEngine& E) {
+         E.SetMuted(true);
+         E.SetMusicVolume(40);
+         E.SetMuted(false);
+       },
+       40, 80, 75, false},
+      {"ambient back after unmute",
+       [](TGBassEngine& E) {
+         E.SetMuted(true);
+         E.SetMuted(false);
+       },
+       0, 80, 75, false},
+      {"ambient set while muted",
+       [](TGBassEngine& E) {
+         E.SetMuted(true);
+         E.SetAmbientVolume(20);
+       },
+       0, 20, 75, true},
+      {"slide while muted",
+       [](TGBassEngine& E) {
+         E.SetMuted(true);
+         E.SlideMusicVolume(70, 1);
+         E.SetMuted(false);
+       },
+       70, 80, 75, false},
+      {"sound volume ignores mute",
+       [](TGBassEngine& E) {
+         E.SetMuted(true);
+         E.SetSoundVolume(33);
+       },
+       0, 80, 33, true},
+      {"mute twice",
+       [](TGBassEngine& E) {
+         E.SetMusicVolume(60);
+         E.SetMuted(true);
+         E.SetMuted(true);
+         E.SetMuted(false);
+       },
+       60, 80, 75, false},
   };
   for (const auto& C : Cases) {
     auto E = Make(kConfig);
@@ -332,7 +371,8 @@ TEST_F(BassEngineTest, ErrorTexts) {
       EXPECT_EQ(std::string(E.what()), Text);
     }
   };
-  Raises([&] { Engine->PlayMusic("Nope", true, 0, false, -1); }, "TGBassEngine.GetTrack: Track \"Nope\" not found");
+  Raises([&] { Engine->PlayMusic("Nope", true, 0, false, -1); },
+         "TGBassEngine.GetTrack: Track \"Nope\" not found");
   Raises([&] { Engine->PlaySound("Nope"); }, "TGBassEngine.GetSound: Sound \"Nope\" not found");
   Raises([&] { Engine->PlayModSound("Nope"); }, "TGBassEngine.GetModSound: Sound \"Nope\" not found");
   Raises([&] { Engine->PlayMusic("Gone", true, 0, false, -1); }, "TGBassEngine.PlayMusic/1: Code: 2");
