@@ -1,0 +1,84 @@
+#include "UGRectAllocator.h"
+
+#include <algorithm>
+
+namespace {
+
+// The index of boundary P in Splits, inserting it when it is new; -1 when P
+// lies outside the boundaries.
+int32_t InsertSplit(std::vector<int32_t>& Splits, int32_t P) {
+  const auto It = std::lower_bound(Splits.begin(), Splits.end(), P);
+  if (It != Splits.end() && *It == P) return int32_t(It - Splits.begin());
+  if (It == Splits.begin() || It == Splits.end()) return -1;
+  const auto I = It - Splits.begin();
+  Splits.insert(It, P);
+  return int32_t(I);
+}
+
+}  // namespace
+
+TGRectAllocator::TGRectAllocator(int32_t AWidth, int32_t AHeight, int32_t AGranularity, int32_t ABorder)
+    : Border(ABorder), Width(AWidth), Height(AHeight), Granularity(AGranularity) {
+  ZV_ASSERT(Granularity > 0);
+  Cells.assign(2, std::vector<uint8_t>(2, 0));
+  ColSplits = {0, RoundUp(Width)};
+  RowSplits = {0, RoundUp(Height)};
+}
+
+int32_t TGRectAllocator::RoundUp(int32_t V) const {
+  const int32_t Rest = V % Granularity;
+  return Rest == 0 ? V : V - Rest + (V > 0 ? Granularity : 0);
+}
+
+// Both halves of a split cell keep its occupancy.
+int32_t TGRectAllocator::SplitCol(int32_t P) {
+  const size_t Before = ColSplits.size();
+  const int32_t I = InsertSplit(ColSplits, P);
+  if (I < 0) UGUtils::RaiseError("HSplit failed", "");
+  if (ColSplits.size() != Before)
+    for (auto& Row : Cells) Row.insert(Row.begin() + I, Row[size_t(I) - 1]);
+  return I;
+}
+
+int32_t TGRectAllocator::SplitRow(int32_t P) {
+  const size_t Before = RowSplits.size();
+  const int32_t I = InsertSplit(RowSplits, P);
+  if (I < 0) UGUtils::RaiseError("VSplit failed", "");
+  if (RowSplits.size() != Before) {
+    std::vector<uint8_t> Copy = Cells[size_t(I) - 1];
+    Cells.insert(Cells.begin() + I, std::move(Copy));
+  }
+  return I;
+}
+
+// Every cell from (R, C) on that starts left of Right and above Bottom is free.
+bool TGRectAllocator::IsFree(size_t R, size_t C, int32_t Right, int32_t Bottom) const {
+  for (size_t Y = R; Y < RowSplits.size() && RowSplits[Y] < Bottom; ++Y)
+    for (size_t X = C; X < ColSplits.size() && ColSplits[X] < Right; ++X)
+      if (Cells[Y][X] != 0) return false;
+  return true;
+}
+
+bool TGRectAllocator::Allocate(int32_t W, int32_t H, TGRect& Rect) {
+  if (W > Width || H > Height || W < 0 || H < 0) return false;
+  const int32_t CellW = RoundUp(W + Border), CellH = RoundUp(H + Border);
+  const int32_t LastX = ColSplits.back(), LastY = RowSplits.back();
+  for (size_t R = 0; R + 1 < RowSplits.size(); ++R) {
+    const int32_t Y = RowSplits[R];
+    if (Y + CellH > LastY || Y + H > Height) continue;
+    for (size_t C = 0; C + 1 < ColSplits.size(); ++C) {
+      const int32_t X = ColSplits[C];
+      if (X + CellW > LastX || X + W > Width) continue;
+      if (!IsFree(R, C, X + CellW, Y + CellH)) continue;
+      const int32_t RowEnd = SplitRow(Y + CellH);
+      const int32_t ColEnd = SplitCol(X + CellW);
+      for (int32_t Row = int32_t(R); Row < RowEnd; ++Row)
+        std::fill(Cells[size_t(Row)].begin() + std::ptrdiff_t(C), Cells[size_t(Row)].begin() + ColEnd, 1);
+      LastRow = int32_t(R);
+      UsedArea += double(W) * double(H);
+      Rect = UGUtils::MakeRect(X + 1, Y + 1, X + 1 + W, Y + 1 + H);
+      return true;
+    }
+  }
+  return false;
+}
