@@ -7,7 +7,7 @@ PACKAGES=(
   cmake g++ pkg-config ninja-build libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libode-dev libpugixml-dev libpng-dev libgif-dev
-  libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-dejavu-core libopenmpt-dev libsndfile1-dev
+  libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libopenmpt-dev libsndfile1-dev
   libsoundtouch-dev xvfb xauth clang libclang-rt-14-dev
 )
 

@@ -2,7 +2,10 @@
 // data folder given on the command line. Deterministic: the same bytes on
 // every run.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+
+#include "Generators.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,6 +17,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out, ec);
   if (ec) {
     std::fprintf(stderr, "zv_datagen: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+    return 1;
+  }
+  try {
+    datagen::GenerateAll(out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zv_datagen: %s\n", e.what());
     return 1;
   }
   return 0;

@@ -5,9 +5,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
 #include <random>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include "D3DResult.h"
+#include "FileIO.h"
 
 namespace UGUtils {
 
@@ -472,5 +481,212 @@ bool SameAngles(const TGVector3& A, const TGVector3& B) {
   const TGVector3 a = WrapAngles(A), b = WrapAngles(B);
   return std::fabs(a.X - b.X) <= 1 && std::fabs(a.Y - b.Y) <= 1 && std::fabs(a.Z - b.Z) <= 1;
 }
+
+// ---------------------------------------------------------------- per-user folders
+
+namespace {
+
+// Creates one folder level (mode 0700); true when it exists afterwards.
+bool MakeLevel(const std::string& Path) {
+  if (::mkdir(Path.c_str(), 0700) == 0 || errno == EEXIST) {
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  return false;
+}
+
+// Creates Path and every missing folder above it.
+bool MakeFolders(const std::string& Path) {
+  for (size_t i = 1; i <= Path.size(); ++i)
+    if (i == Path.size() || Path[i] == '/')
+      if (!MakeLevel(Path.substr(0, i))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool IsWin9x() { return false; }
+
+std::string GameDataPath() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    RaiseError("SHGetSpecialFolderPath failed!", "");
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (!MakeFolders(base)) RaiseError("GameDataPath", "Failed to create directory " + base);
+  std::string path = base + "/Vostrel/";
+  if (!MakeLevel(path)) RaiseError("GameDataPath", "Failed to create directory " + path);
+  path += "Zorvex7/";
+  if (!MakeLevel(path)) RaiseError("GameDataPath", "Failed to create directory " + path);
+  return path;
+}
+
+std::string DataSubFolder(const std::string& Sub) {
+  std::string sub = Sub;
+  std::replace(sub.begin(), sub.end(), '\\', '/');
+  const std::string path = GameDataPath() + sub + "/";
+  MakeFolders(path.substr(0, path.size() - 1));
+  return path;
+}
+
+std::string CacheDir() { return DataSubFolder("cache"); }
+
+std::string SafeFileName(const std::string& Name) {
+  std::string out;
+  for (char c : Name)
+    if (c != ':' && c != '/' && c != '\\') out += c;
+  return out;
+}
+
+void SaveTextFile(const std::string& Sub, const std::string& Name, const std::string& Value) {
+  fileio::AtomicWriteFile(DataSubFolder(Sub) + SafeFileName(Name), Value);
+}
+
+std::string LoadTextFile(const std::string& Sub, const std::string& Name) {
+  return fileio::ReadWholeFile(DataSubFolder(Sub) + SafeFileName(Name)).value_or(std::string());
+}
+
+// ---------------------------------------------------------------- folder stamp
+
+namespace {
+
+bool ExcludedFromStamp(const std::string& Name) {
+  const auto ends = [&](std::string_view E) {
+    return Name.size() > E.size() && Name.compare(Name.size() - E.size(), E.size(), E) == 0;
+  };
+  return ends(".gfx") || ends(".msh") || ends(".x") || ends(".X");
+}
+
+}  // namespace
+
+std::string ListFolder(const std::string& Path) {
+  if (Path == "gfx/ui/comixscreens") return std::string();
+  std::string out;
+  for (const fileio::FolderEntry& e : fileio::ListEntries(Path)) {
+    if (e.Name[0] == '.' || ExcludedFromStamp(e.Name)) continue;
+    const std::string full = Path + "/" + e.Name;
+    out += full + "," + IntToStr(e.Mode) + "," + IntToStr(static_cast<int32_t>(static_cast<uint32_t>(e.Size))) +
+           "," + IntToStr(static_cast<int32_t>(e.ModifiedSeconds)) + "\\n";
+    if (e.IsFolder) out += "\\n" + ListFolder(full);
+  }
+  return out;
+}
+
+uint32_t FolderStamp(const std::string& Path) { return StrHash32(ListFolder(Path)); }
+
+uint32_t StrHash32(std::string_view S) {
+  uint32_t h = 0;
+  for (size_t i = 0; i < S.size(); ++i) h ^= static_cast<uint32_t>(static_cast<uint8_t>(S[i])) << (8 * (i % 4));
+  return h;
+}
+
+void DeleteFiles(const std::string& Folder, const std::string& Mask) {
+  for (const fileio::FolderEntry& e : fileio::ListEntries(Folder))
+    if (!e.IsFolder && fileio::MaskMatches(Mask, e.Name)) ::unlink((Folder + "/" + e.Name).c_str());
+}
+
+// ---------------------------------------------------------------- text codecs
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+// The configuration cache's scramble table: fixed bytes of the program's
+// own (a linear congruential sequence), the same for writing and reading.
+constexpr std::array<uint8_t, 256> MakeScrambleTable() {
+  std::array<uint8_t, 256> t{};
+  uint32_t x = 0x7A0F3E51u;
+  for (uint8_t& b : t) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kScrambleTable = MakeScrambleTable();
+
+}  // namespace
+
+std::string StrToHex(std::string_view S) {
+  std::string out;
+  out.reserve(S.size() * 2);
+  for (char c : S) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    out += kHexDigits[b & 15];
+    out += kHexDigits[b >> 4];
+  }
+  return out;
+}
+
+std::string HexToStr(std::string_view S) {
+  if (S.size() % 2) RaiseError("HexToStr", "");
+  std::string out;
+  out.reserve(S.size() / 2);
+  for (size_t i = 0; i < S.size(); i += 2) {
+    const int lo = HexValue(S[i]), hi = HexValue(S[i + 1]);
+    if (lo < 0 || hi < 0) RaiseError("HexToStr", "");
+    out += static_cast<char>(lo + 16 * hi);
+  }
+  return out;
+}
+
+std::string ZCompress(std::string_view S) {
+  uLongf size = compressBound(static_cast<uLong>(S.size()));
+  std::string out(size, '\0');
+  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(S.data()),
+                           static_cast<uLong>(S.size()), 1);
+  if (rc != Z_OK) throw std::runtime_error(std::string("Compression error: ") + zError(rc));
+  out.resize(size);
+  return out;
+}
+
+std::string ZDecompress(std::string_view S) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw EZDecompressionError("Decompression error");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(S.data()));
+  z.avail_in = static_cast<uInt>(S.size());
+  std::string out;
+  char chunk[512];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk);
+    z.avail_out = sizeof chunk;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - z.avail_out);
+    // Out of input before the end of the data: the stream is cut short.
+    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) rc = Z_BUF_ERROR;
+  }
+  const std::string msg = z.msg ? z.msg : zError(rc);
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) throw EZDecompressionError("Decompression error: " + msg);
+  return out;
+}
+
+void Scramble(std::string& S) {
+  for (size_t i = 0; i < S.size(); ++i) S[i] = static_cast<char>(S[i] ^ kScrambleTable[(i + 1) % 256]);
+}
+
+// ---------------------------------------------------------------- the lock
+
+namespace {
+
+std::recursive_mutex& TheLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+void GlobalLock() { TheLock().lock(); }
+void GlobalUnlock() { TheLock().unlock(); }
 
 }  // namespace UGUtils

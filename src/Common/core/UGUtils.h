@@ -22,6 +22,12 @@ class EConvertError : public std::runtime_error {
   explicit EConvertError(const std::string& msg) : std::runtime_error(msg) {}
 };
 
+// Compressed data that zlib cannot inflate.
+class EZDecompressionError : public std::runtime_error {
+ public:
+  explicit EZDecompressionError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
 using TGVector2 = d3dx::Vector2;
 using TGVector3 = d3dx::Vector3;
 using TGVector4 = d3dx::Vector4;
@@ -150,5 +156,58 @@ float WrapAngle(float A);
 TGVector3 WrapAngles(const TGVector3& A);
 void LerpAngles(TGVector3& A, const TGVector3& Target, float T);
 bool SameAngles(const TGVector3& A, const TGVector3& B);
+
+// --- per-user folders and settings files ---
+// Always false here: the per-user folder below is used on every system.
+bool IsWin9x();
+// The per-user data folder, ending in "/": $XDG_DATA_HOME (when absolute,
+// else ~/.local/share) + "/Vostrel/Zorvex7/", each level created with mode
+// 0700 when missing. Recomputed at every call.
+std::string GameDataPath();
+// GameDataPath + Sub + "/" ("\" in Sub counts as "/"), created when missing;
+// a failure to create it shows at the next file access.
+std::string DataSubFolder(const std::string& Sub);
+// GameDataPath + "cache/", created when missing.
+std::string CacheDir();
+// Name without any ":", "/" and "\".
+std::string SafeFileName(const std::string& Name);
+// Stores Value as the whole file DataSubFolder(Sub) + SafeFileName(Name),
+// replacing the old file only once the new bytes are safely on disk.
+void SaveTextFile(const std::string& Sub, const std::string& Name, const std::string& Value);
+// The whole file stored under (Sub, Name), or "" when there is none.
+std::string LoadTextFile(const std::string& Sub, const std::string& Name);
+
+// --- the folder stamp that tells whether the art changed ---
+// One line per entry of Path, sorted by name: "path/name,mode,size,mtime"
+// followed by the two characters backslash and n; a folder's line is
+// followed by backslash, n and its own listing. Dot-files, generated
+// archives and models (".gfx", ".msh", ".x", ".X") and the comic pictures
+// folder are left out; links to folders are listed but not entered.
+std::string ListFolder(const std::string& Path);
+uint32_t FolderStamp(const std::string& Path);
+// The exclusive or of S's little-endian 32-bit words, S padded with zero
+// bytes to a multiple of 4; 0 for "".
+uint32_t StrHash32(std::string_view S);
+// Unlinks every file of Folder whose name matches Mask (case-insensitive,
+// "*" and "?"); folders are never entered or removed; failures are ignored.
+void DeleteFiles(const std::string& Folder, const std::string& Mask);
+
+// --- text codecs ---
+// Two upper-case hexadecimal digits per byte, low nibble first (0x1F: "F1").
+std::string StrToHex(std::string_view S);
+// The inverse; an odd length or any character but "0"-"9", "A"-"F" raises
+// TMyException "HexToStr failed".
+std::string HexToStr(std::string_view S);
+// The zlib format (RFC 1950) of S at compression level 1.
+std::string ZCompress(std::string_view S);
+// The inverse; corrupt or truncated input raises EZDecompressionError.
+std::string ZDecompress(std::string_view S);
+// Exclusive or of byte i with entry (i + 1) mod 256 of the program's fixed
+// table, in place; its own inverse. Used by the configuration cache.
+void Scramble(std::string& S);
+
+// --- the process-wide lock (recursive) ---
+void GlobalLock();
+void GlobalUnlock();
 
 }  // namespace UGUtils

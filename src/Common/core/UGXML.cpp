@@ -120,7 +120,9 @@ IGXMLCollectionPtr UGXML::EmptyCollection() {
   return empty;
 }
 
-void TGXMLCollection::Add(const IGXMLNodePtr& Node) { FItems.push_back(Node); }
+void TGXMLCollection::Add(const IGXMLNodePtr& Node) {
+  FItems.push_back(Node);
+}
 
 IGXMLNodePtr TGXMLCollection::Item(int32_t I) const {
   if (I < 0 || I >= Count())
@@ -196,7 +198,9 @@ const TGXMLAttrRec& TGXMLNode::Required(const std::string& Name) const {
   return FAttributes[static_cast<size_t>(i)];
 }
 
-bool TGXMLNode::HasAttribute(const std::string& Name) const { return FindAttribute(Name) >= 0; }
+bool TGXMLNode::HasAttribute(const std::string& Name) const {
+  return FindAttribute(Name) >= 0;
+}
 
 IGXMLCollectionPtr TGXMLNode::GetCollection(const std::string& Name) const {
   for (const auto& col : FCollections)
@@ -204,25 +208,39 @@ IGXMLCollectionPtr TGXMLNode::GetCollection(const std::string& Name) const {
   return UGXML::EmptyCollection();
 }
 
-std::string TGXMLNode::GetString(const std::string& Name) const { return Required(Name).Value; }
-bool TGXMLNode::GetBool(const std::string& Name) const { return Required(Name).AsInt != 0; }
-double TGXMLNode::GetFloat(const std::string& Name) const { return Required(Name).AsFloat; }
-int32_t TGXMLNode::GetInt(const std::string& Name) const { return Required(Name).AsInt; }
-uint32_t TGXMLNode::GetUInt(const std::string& Name) const { return Required(Name).AsUInt; }
+std::string TGXMLNode::GetString(const std::string& Name) const {
+  return Required(Name).Value;
+}
+bool TGXMLNode::GetBool(const std::string& Name) const {
+  return Required(Name).AsInt != 0;
+}
+double TGXMLNode::GetFloat(const std::string& Name) const {
+  return Required(Name).AsFloat;
+}
+int32_t TGXMLNode::GetInt(const std::string& Name) const {
+  return Required(Name).AsInt;
+}
+uint32_t TGXMLNode::GetUInt(const std::string& Name) const {
+  return Required(Name).AsUInt;
+}
 
 TGVector2 TGXMLNode::GetPoint(const std::string& Name) const {
   const TGVector3& v = Required(Name).AsVec;
   return {v.X, v.Y};
 }
 
-TGVector3 TGXMLNode::GetVector(const std::string& Name) const { return Required(Name).AsVec; }
+TGVector3 TGXMLNode::GetVector(const std::string& Name) const {
+  return Required(Name).AsVec;
+}
 
 TGVector3 TGXMLNode::GetVectorSwapped(const std::string& Name) const {
   const TGVector3& v = Required(Name).AsVec;
   return {v.Y, v.X, v.Z};
 }
 
-std::string TGXMLNode::GetVariant(const std::string& Name) const { return Required(Name).Value; }
+std::string TGXMLNode::GetVariant(const std::string& Name) const {
+  return Required(Name).Value;
+}
 
 std::string TGXMLNode::GetStringDef(const std::string& Name, const std::string& Default) const {
   const int32_t i = FindAttribute(Name);

@@ -1,10 +1,9 @@
-#include "UGXML.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "TextCodec.h"
+#include "UGXML.h"
 
 namespace {
 
@@ -111,7 +110,8 @@ TEST(UGXML, SetStringKeepsTheConvertedForms) {
 }
 
 TEST(UGXML, FiveAndFourAttributesLookUpAlike) {
-  for (const char* xml : {"<R A=\"1\" B=\"2\" C=\"3\" D=\"4\" E=\"5\"/>", "<R A=\"1\" B=\"2\" C=\"3\" D=\"4\"/>"}) {
+  for (const char* xml :
+       {"<R A=\"1\" B=\"2\" C=\"3\" D=\"4\" E=\"5\"/>", "<R A=\"1\" B=\"2\" C=\"3\" D=\"4\"/>"}) {
     SCOPED_TRACE(xml);
     const IGXMLNodePtr n = UGXML::LoadXML(xml);
     EXPECT_EQ(n->GetInt("A"), 1);
@@ -146,7 +146,8 @@ TEST(UGXML, CollectionsTextAndNames) {
   const IGXMLCollectionPtr named = root->GetCollection(textcodec::Utf8ToCp1251("Имя"));
   ASSERT_EQ(named->Count(), 1);
   EXPECT_EQ(named->Item(0)->GetText(), textcodec::Utf8ToCp1251("Профи     "));
-  EXPECT_EQ(named->Item(0)->GetString(textcodec::Utf8ToCp1251("Подпись")), textcodec::Utf8ToCp1251("Дальше  "));
+  EXPECT_EQ(named->Item(0)->GetString(textcodec::Utf8ToCp1251("Подпись")),
+            textcodec::Utf8ToCp1251("Дальше  "));
 }
 
 TEST(UGXML, AbsentChildrenGiveTheSharedEmptyCollection) {

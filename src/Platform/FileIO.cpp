@@ -1,0 +1,177 @@
+#include "FileIO.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace fileio {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& What, const std::string& Path, int Err) {
+  throw FileError(What + " \"" + Path + "\". " + std::strerror(Err));
+}
+
+bool WriteAll(int Fd, std::string_view Bytes) {
+  size_t done = 0;
+  while (done < Bytes.size()) {
+    const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+void AtomicWriteFile(const std::string& Path, std::string_view Bytes, const RenameFunction& Rename) {
+  std::string temp = Path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) Fail("Cannot create file", Path, errno);
+  int err = 0;
+  if (!WriteAll(fd, Bytes) || ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err) {
+    const int rc = Rename ? Rename(temp.c_str(), Path.c_str()) : ::rename(temp.c_str(), Path.c_str());
+    if (rc != 0) err = errno ? errno : EIO;
+  }
+  if (err) {
+    ::unlink(temp.c_str());
+    Fail("Cannot write file", Path, err);
+  }
+  // Make the new name itself durable; a failure here loses nothing.
+  const int dir = ::open(FolderOf(Path).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    Fail("Cannot open file", Path, errno);
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      Fail("Cannot read file", Path, err);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::string ReadExistingFile(const std::string& Path) {
+  std::optional<std::string> s = ReadWholeFile(Path);
+  if (!s) Fail("Cannot open file", Path, ENOENT);
+  return std::move(*s);
+}
+
+void WriteWholeFile(const std::string& Path, std::string_view Bytes) {
+  const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) Fail("Cannot create file", Path, errno);
+  const bool ok = WriteAll(fd, Bytes);
+  const int err = errno;
+  if (::close(fd) != 0 || !ok) Fail("Cannot write file", Path, ok ? errno : err);
+}
+
+bool MaskMatches(std::string_view Mask, std::string_view Name) {
+  if (Mask == "*.*") Mask = "*";
+  // Iterative wildcard match with one back-tracking point for the last "*".
+  size_t m = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < Name.size()) {
+    if (m < Mask.size() && (Mask[m] == '?' || Lower(Mask[m]) == Lower(Name[n]))) {
+      ++m;
+      ++n;
+    } else if (m < Mask.size() && Mask[m] == '*') {
+      star = m++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (m < Mask.size() && Mask[m] == '*') ++m;
+  return m == Mask.size();
+}
+
+std::vector<FolderEntry> ListEntries(const std::string& Folder) {
+  std::vector<FolderEntry> out;
+  DIR* d = ::opendir(Folder.empty() ? "." : Folder.c_str());
+  if (!d) return out;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string full = Folder + "/" + name;
+    FolderEntry fe;
+    fe.Name = name;
+    struct stat ls {};
+    if (::lstat(full.c_str(), &ls) != 0) continue;
+    struct stat st = ls;
+    if (S_ISLNK(ls.st_mode) && ::stat(full.c_str(), &st) != 0) st = ls;  // a dangling link
+    fe.IsFolder = S_ISDIR(ls.st_mode);
+    fe.IsFile = S_ISREG(st.st_mode);
+    fe.Mode = static_cast<uint32_t>(st.st_mode);
+    fe.Size = static_cast<uint64_t>(st.st_size);
+    fe.ModifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    out.push_back(std::move(fe));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.Name < b.Name; });
+  return out;
+}
+
+bool FileExists(const std::string& Path) {
+  struct stat st {};
+  return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string AbsolutePath(const std::string& Path, const std::string& Base) {
+  std::string p = Path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  std::filesystem::path fp(p);
+  if (fp.is_relative()) {
+    std::string b = Base;
+    std::replace(b.begin(), b.end(), '\\', '/');
+    std::filesystem::path base = b.empty() ? std::filesystem::current_path() : std::filesystem::path(b);
+    if (base.is_relative()) base = std::filesystem::current_path() / base;
+    fp = base / fp;
+  }
+  std::string out = fp.lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+std::string FolderOf(const std::string& Path) {
+  const size_t slash = Path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return Path.substr(0, slash);
+}
+
+}  // namespace fileio

@@ -1,0 +1,68 @@
+// Whole-file access and folder scans over POSIX, in the form the game's
+// units need them: atomic replacement of a file, reading a file whole,
+// Windows-style name masks and sorted folder listings.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fileio {
+
+// A file that cannot be created, written, renamed or read; the text names
+// the file and the system's reason.
+class FileError : public std::runtime_error {
+ public:
+  explicit FileError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+// The rename step of AtomicWriteFile: returns 0 or sets errno, as rename(2).
+using RenameFunction = std::function<int(const char* From, const char* To)>;
+
+// Replaces Path by Bytes so that a crash or a full disk never leaves a
+// half-written file: the bytes go to a new file in the same folder, are
+// flushed to disk, and that file is then renamed over Path. On any failure
+// the temporary file is removed, Path keeps its old content, and FileError
+// is raised. Rename is the step tests replace.
+void AtomicWriteFile(const std::string& Path, std::string_view Bytes, const RenameFunction& Rename = nullptr);
+
+// The whole file, or nothing when it does not exist; other failures (a
+// folder, no permission) raise FileError.
+std::optional<std::string> ReadWholeFile(const std::string& Path);
+
+// The whole file; a missing file raises FileError too.
+std::string ReadExistingFile(const std::string& Path);
+
+// Writes Bytes as the whole file (created or truncated); FileError on failure.
+void WriteWholeFile(const std::string& Path, std::string_view Bytes);
+
+// True when Name matches Mask: "*" any run of characters, "?" one character,
+// letters compared without regard to case (ASCII), "*.*" matches every name.
+bool MaskMatches(std::string_view Mask, std::string_view Name);
+
+struct FolderEntry {
+  std::string Name;
+  bool IsFolder = false;  // a real folder, not a link to one
+  bool IsFile = false;    // a regular file (links followed)
+  uint32_t Mode = 0;      // the mode bits (links followed)
+  uint64_t Size = 0;
+  int64_t ModifiedSeconds = 0;
+};
+
+// The entries of Folder except "." and "..", sorted by name (byte order);
+// an unreadable or missing folder has none.
+std::vector<FolderEntry> ListEntries(const std::string& Folder);
+
+bool FileExists(const std::string& Path);  // a regular file (links followed)
+
+// Path made absolute against Base (when relative) and normalised: "\" becomes
+// "/", "." and ".." parts are resolved lexically.
+std::string AbsolutePath(const std::string& Path, const std::string& Base);
+
+// The folder part of Path without the trailing "/" ("/" for the root).
+std::string FolderOf(const std::string& Path);
+
+}  // namespace fileio

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "Generators.h"
+#include "SystemFont.h"
+#include "TestSupport.h"
+#include "TextCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file below Dir by relative path, with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = ReadBytes(e.path());
+  return files;
+}
+
+struct Rgb {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> px;
+  uint32_t At(int32_t x, int32_t y) const {
+    const uint8_t* p = &px[(static_cast<size_t>(y) * width + x) * 3];
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+  }
+};
+
+Rgb ReadPng(const fs::path& file) {
+  png_image im{};
+  im.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_file(&im, file.c_str())) << file;
+  im.format = PNG_FORMAT_RGB;
+  Rgb out;
+  out.width = static_cast<int32_t>(im.width);
+  out.height = static_cast<int32_t>(im.height);
+  out.px.resize(PNG_IMAGE_SIZE(im));
+  EXPECT_TRUE(png_image_finish_read(&im, nullptr, out.px.data(), 0, nullptr)) << file;
+  return out;
+}
+
+// How a pool names a file of its folder Path: Path + the file name,
+// lower-cased and cut at its first point; and how many frames a strip holds.
+std::string SequenceName(const std::string& path, const std::string& fileName) {
+  std::string n = path + fileName.substr(0, fileName.find('.'));
+  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+  return n;
+}
+int FrameCount(const std::string& fileName) {
+  const size_t a = fileName.find('.'), b = fileName.find('.', a + 1);
+  return b == std::string::npos ? 1 : std::stoi(fileName.substr(a + 1, b - a - 1));
+}
+
+class DataGen : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(testsupport::MakeTempDir("datagen"));
+    datagen::GenerateAll(*dir_);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static const fs::path& Dir() { return *dir_; }
+
+ private:
+  static fs::path* dir_;
+};
+fs::path* DataGen::dir_ = nullptr;
+
+TEST_F(DataGen, WritesTheSameBytesEveryRun) {
+  const fs::path again = testsupport::MakeTempDir("datagen-again");
+  datagen::GenerateAll(again);
+  const auto first = Tree(Dir()), second = Tree(again);
+  EXPECT_EQ(first.size(), second.size());
+  for (const auto& [name, bytes] : first) {
+    ASSERT_TRUE(second.count(name)) << name;
+    EXPECT_TRUE(bytes == second.at(name)) << name << " differs between runs";
+  }
+  for (const std::string& f : {datagen::kLoadingMovieFile, datagen::ImageFontSheetFile("12px"),
+                               datagen::ImageFontAlphaFile("12px"), datagen::ImageFontElementFile("12px")})
+    EXPECT_TRUE(first.count(f)) << f << " missing";
+}
+
+TEST_F(DataGen, LoadingMovieIsAStripOfDistinctOpaqueFrames) {
+  const fs::path file = Dir() / datagen::kLoadingMovieFile;
+  EXPECT_EQ(SequenceName("ui/", file.filename().string()), "ui/loading_movie");
+  EXPECT_EQ(FrameCount(file.filename().string()), datagen::kLoadingMovieFrames);
+  const Rgb img = ReadPng(file);
+  ASSERT_EQ(img.width, datagen::kLoadingMovieWidth * datagen::kLoadingMovieFrames);
+  ASSERT_EQ(img.height, datagen::kLoadingMovieHeight);
+  std::vector<std::vector<uint32_t>> frames(datagen::kLoadingMovieFrames);
+  for (int f = 0; f < datagen::kLoadingMovieFrames; ++f)
+    for (int32_t y = 0; y < img.height; ++y)
+      for (int32_t x = 0; x < datagen::kLoadingMovieWidth; ++x) {
+        const uint32_t c = img.At(f * datagen::kLoadingMovieWidth + x, y);
+        EXPECT_NE(c, 0xFF00FFu) << "magenta would be keyed out";
+        frames[f].push_back(c);
+      }
+  for (int f = 1; f < datagen::kLoadingMovieFrames; ++f) EXPECT_NE(frames[f], frames[f - 1]) << f;
+  EXPECT_FALSE(fs::exists(Dir() / "gfx/ui/loading_movie_a.png"));  // opaque: no alpha partner
+}
+
+TEST_F(DataGen, GlyphSheetMatchesItsImageFontElement) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file((Dir() / datagen::ImageFontElementFile("12px")).c_str()));
+  const pugi::xml_node res = doc.child("Resource");
+  EXPECT_STREQ(res.attribute("Id").value(), "12px");
+  EXPECT_STREQ(res.attribute("Type").value(), "ImageFont");
+  const std::string seq = res.attribute("SeqId").value();
+  EXPECT_EQ(seq, SequenceName("fonts/", fs::path(datagen::ImageFontSheetFile("12px")).filename().string()));
+  const std::string chars = textcodec::Utf8ToCp1251(res.attribute("Chars").value());
+  std::vector<int32_t> widths;
+  std::stringstream list(res.attribute("Widths").value());
+  for (std::string item; std::getline(list, item, ',');) widths.push_back(std::stoi(item));
+  ASSERT_EQ(widths.size(), chars.size());
+
+  // Printable 1251 text in both cases: ASCII, the Cyrillic alphabet, Ё and ё.
+  for (int c = 32; c < 127; ++c) EXPECT_NE(chars.find(static_cast<char>(c)), std::string::npos) << c;
+  for (int c = 0xC0; c <= 0xFF; ++c) EXPECT_NE(chars.find(static_cast<char>(c)), std::string::npos) << c;
+  EXPECT_NE(chars.find('\xA8'), std::string::npos);
+  EXPECT_NE(chars.find('\xB8'), std::string::npos);
+  EXPECT_EQ(chars.find('\x98'), std::string::npos);  // no glyph in 1251
+
+  const Rgb colour = ReadPng(Dir() / datagen::ImageFontSheetFile("12px"));
+  const Rgb alpha = ReadPng(Dir() / datagen::ImageFontAlphaFile("12px"));
+  int32_t total = 0;
+  for (int32_t w : widths) total += w;
+  const sysfont::SystemFont font("Tahoma", 7.5, sysfont::kStyleRegular);
+  ASSERT_EQ(colour.width, total);
+  ASSERT_EQ(alpha.width, total);
+  EXPECT_EQ(colour.height, font.LineHeight());
+  EXPECT_EQ(alpha.height, font.LineHeight());
+  for (int32_t y = 0; y < colour.height; ++y)
+    for (int32_t x = 0; x < colour.width; ++x) ASSERT_EQ(colour.At(x, y), 0xFFFFFFu);
+
+  // Cell i is the band from the sum of the widths before it: its ink is
+  // exactly glyph i of the font, whole, and touches no other cell.
+  int32_t x0 = 0;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(chars[i]);
+    const sysfont::GlyphMetrics& g = font.Glyph(c);
+    SCOPED_TRACE(testing::Message() << "glyph " << int(c));
+    EXPECT_GE(widths[i], g.advance);
+    int32_t left = INT32_MAX, top = INT32_MAX;
+    for (int32_t y = 0; y < alpha.height; ++y)
+      for (int32_t x = 0; x < widths[i]; ++x) {
+        const uint32_t v = alpha.At(x0 + x, y);
+        ASSERT_EQ(v, (v & 0xFF) * 0x010101u) << "grey";
+        if (v) left = std::min(left, x), top = std::min(top, y);
+      }
+    int64_t atlasInk = 0;
+    for (int32_t y = 0; y < g.height; ++y)
+      for (int32_t x = 0; x < g.width; ++x) atlasInk += font.Atlas().At(g.atlasX + x, g.atlasY + y);
+    if (atlasInk == 0) {
+      EXPECT_EQ(left, INT32_MAX) << "blank glyph with ink";
+    } else {
+      ASSERT_NE(left, INT32_MAX) << "glyph without ink";
+      // Align the glyph bitmap's ink with the cell's ink and compare all.
+      int32_t gl = INT32_MAX, gt = INT32_MAX;
+      for (int32_t y = 0; y < g.height; ++y)
+        for (int32_t x = 0; x < g.width; ++x)
+          if (font.Atlas().At(g.atlasX + x, g.atlasY + y)) gl = std::min(gl, x), gt = std::min(gt, y);
+      for (int32_t y = 0; y < g.height; ++y)
+        for (int32_t x = 0; x < g.width; ++x) {
+          const int32_t cx = left - gl + x, cy = top - gt + y;
+          const uint8_t want = font.Atlas().At(g.atlasX + x, g.atlasY + y);
+          if (want == 0) continue;
+          ASSERT_TRUE(cx >= 0 && cx < widths[i] && cy >= 0 && cy < alpha.height) << "ink outside its cell";
+          ASSERT_EQ(alpha.At(x0 + cx, cy) & 0xFF, want);
+        }
+      EXPECT_EQ(top - gt, g.offsetY) << "glyphs share the baseline";
+    }
+    x0 += widths[i];
+  }
+}
+
+}  // namespace

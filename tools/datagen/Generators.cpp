@@ -1,0 +1,21 @@
+#include "Generators.h"
+
+namespace datagen {
+
+namespace {
+
+using GeneratorFn = void (*)(const std::filesystem::path&);
+
+// Add a new kind of art here.
+constexpr GeneratorFn kGenerators[] = {
+    GenerateLoadingMovie,
+    GenerateImageFonts,
+};
+
+}  // namespace
+
+void GenerateAll(const std::filesystem::path& dataDir) {
+  for (GeneratorFn gen : kGenerators) gen(dataDir);
+}
+
+}  // namespace datagen

@@ -1,0 +1,33 @@
+// The generators of the game's default data. Each kind of art has its own
+// source file beside this one and one entry in the list of Generators.cpp;
+// every generator writes below the data folder it is given and must give the
+// same bytes on every run.
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace datagen {
+
+// Runs every generator in list order; throws std::runtime_error on failure.
+void GenerateAll(const std::filesystem::path& dataDir);
+
+// Where the generated files lie, relative to the data folder. The pool
+// folders follow the sequence names: Root "gfx", Path "ui" holds the
+// sequence "ui/loading_movie".
+inline const std::string kLoadingMovieFile = "gfx/ui/loading_movie.4.png";
+inline constexpr int kLoadingMovieFrames = 4;
+inline constexpr int kLoadingMovieWidth = 240;  // one frame
+inline constexpr int kLoadingMovieHeight = 96;
+
+// An image font "<Id>" is the sequence "fonts/<id>" (gfx/fonts/<id>.png with
+// its alpha partner <id>_a.png) and the resource element in
+// Generated/<Id>.xml, ready to be included into CoreConfig.xml.
+std::string ImageFontSheetFile(const std::string& id);
+std::string ImageFontAlphaFile(const std::string& id);
+std::string ImageFontElementFile(const std::string& id);
+
+// The generators.
+void GenerateLoadingMovie(const std::filesystem::path& dataDir);
+void GenerateImageFonts(const std::filesystem::path& dataDir);
+
+}  // namespace datagen
