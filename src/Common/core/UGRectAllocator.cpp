@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ValueStream.h"
+
 namespace {
 
 // The index of boundary P in Splits, inserting it when it is new; -1 when P
@@ -81,4 +83,70 @@ bool TGRectAllocator::Allocate(int32_t W, int32_t H, TGRect& Rect) {
     }
   }
   return false;
+}
+
+namespace {
+
+constexpr const char* kReadWhere = "TGRectAllocator.CreateFromStream";
+// Far above any texture page, low enough that no size sum overflows.
+constexpr int32_t kMaxStreamSize = 1 << 24;
+
+bool SoundSplits(const std::vector<int32_t>& Splits, int32_t Last) {
+  if (Splits.size() < 2 || Splits.front() != 0 || Splits.back() != Last) return false;
+  for (size_t I = 1; I < Splits.size(); ++I)
+    if (Splits[I] <= Splits[I - 1]) return false;
+  return true;
+}
+
+std::vector<int32_t> ReadSplits(valuestream::ValueReader& Reader) {
+  std::vector<int32_t> Splits(size_t(Reader.ReadCount(2)));
+  for (int32_t& S : Splits) S = Reader.ReadInteger();
+  return Splits;
+}
+
+}  // namespace
+
+std::unique_ptr<TGRectAllocator> TGRectAllocator::CreateFromStream(valuestream::ValueReader& Reader) {
+  std::unique_ptr<TGRectAllocator> A(new TGRectAllocator());
+  A->Border = Reader.ReadInteger();
+  A->Width = Reader.ReadInteger();
+  A->Height = Reader.ReadInteger();
+  A->LastRow = Reader.ReadInteger();
+  A->Granularity = Reader.ReadInteger();
+  const auto InRange = [](int32_t V) { return V >= 0 && V <= kMaxStreamSize; };
+  if (!InRange(A->Border) || !InRange(A->Width) || !InRange(A->Height) || A->Granularity < 1 ||
+      A->Granularity > kMaxStreamSize)
+    UGUtils::RaiseError(kReadWhere, "bad page size");
+  // Every row takes at least its length, every cell three bytes.
+  A->Cells.resize(size_t(Reader.ReadCount(2)));
+  for (auto& Row : A->Cells) {
+    Row.resize(size_t(Reader.ReadCount(3)));
+    for (uint8_t& Cell : Row) {
+      Cell = uint8_t(Reader.ReadChar());
+      if (Cell > 1) UGUtils::RaiseError(kReadWhere, "bad cell");
+    }
+  }
+  A->ColSplits = ReadSplits(Reader);
+  A->RowSplits = ReadSplits(Reader);
+  A->UsedArea = Reader.ReadFloat();
+  if (!SoundSplits(A->ColSplits, A->RoundUp(A->Width)) || !SoundSplits(A->RowSplits, A->RoundUp(A->Height)))
+    UGUtils::RaiseError(kReadWhere, "bad splits");
+  if (A->Cells.size() != A->RowSplits.size()) UGUtils::RaiseError(kReadWhere, "bad cell grid");
+  for (const auto& Row : A->Cells)
+    if (Row.size() != A->ColSplits.size()) UGUtils::RaiseError(kReadWhere, "bad cell grid");
+  return A;
+}
+
+void TGRectAllocator::WriteToStream(valuestream::ValueWriter& Writer) const {
+  for (int32_t V : {Border, Width, Height, LastRow, Granularity}) Writer.WriteInteger(V);
+  Writer.WriteInteger(int32_t(Cells.size()));
+  for (const auto& Row : Cells) {
+    Writer.WriteInteger(int32_t(Row.size()));
+    for (uint8_t Cell : Row) Writer.WriteChar(char(Cell));
+  }
+  for (const auto* Splits : {&ColSplits, &RowSplits}) {
+    Writer.WriteInteger(int32_t(Splits->size()));
+    for (int32_t S : *Splits) Writer.WriteInteger(S);
+  }
+  Writer.WriteFloat(UsedArea);
 }

@@ -1,5 +1,7 @@
 #include "UGRectAllocator.h"
 
+#include "ValueStream.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -112,4 +114,102 @@ TEST(TGRectAllocator, RandomPlacementsProperty) {
   }
   EXPECT_GT(Placed, 30);
   EXPECT_GT(Refused, 30);
+}
+
+TEST(TGRectAllocator, StreamGoldenBytes) {
+  TGRectAllocator A(8, 8, 4, 0);
+  TGRect R{};
+  ASSERT_TRUE(A.Allocate(3, 3, R));
+  valuestream::ValueWriter W;
+  A.WriteToStream(W);
+  const std::string Cell0 = "\x06\x01\x00", Cell1 = "\x06\x01\x01";
+  const std::string FreeRow = std::string("\x02\x03", 2) + std::string(Cell0.data(), 3) + std::string(Cell0.data(), 3) +
+                              std::string(Cell0.data(), 3);
+  const std::string UsedRow = std::string("\x02\x03", 2) + std::string(Cell1.data(), 3) + std::string(Cell0.data(), 3) +
+                              std::string(Cell0.data(), 3);
+  const std::string Splits("\x02\x03\x02\x00\x02\x04\x02\x08", 8);
+  const std::string Want = std::string("\x02\x00\x02\x08\x02\x08\x02\x00\x02\x04\x02\x03", 12) + UsedRow + FreeRow +
+                           FreeRow + Splits + Splits + std::string("\x05\x00\x00\x00\x00\x00\x00\x00\x90\x02\x40", 11);
+  EXPECT_EQ(W.Data(), Want);
+
+  valuestream::ValueReader Rd(W.Data());
+  const auto B = TGRectAllocator::CreateFromStream(Rd);
+  EXPECT_TRUE(Rd.AtEnd());
+  EXPECT_EQ(B->Cells, A.Cells);
+  EXPECT_DOUBLE_EQ(B->UsedArea, 9.0);
+}
+
+TEST(TGRectAllocator, StreamRoundTripPlacesLaterRequestsAlike) {
+  UGUtils::RandSeed(7);
+  TGRectAllocator A(254, 254, 4, 2);
+  TGRect R{};
+  for (int32_t I = 0; I < 20; ++I) A.Allocate(1 + UGUtils::RandomInt(60), 1 + UGUtils::RandomInt(60), R);
+  valuestream::ValueWriter W;
+  A.WriteToStream(W);
+  valuestream::ValueReader Rd(W.Data());
+  const auto B = TGRectAllocator::CreateFromStream(Rd);
+  for (int32_t I = 0; I < 40; ++I) {
+    const int32_t Wd = 1 + UGUtils::RandomInt(60), H = 1 + UGUtils::RandomInt(60);
+    TGRect Ra{}, Rb{};
+    const bool Pa = A.Allocate(Wd, H, Ra), Pb = B->Allocate(Wd, H, Rb);
+    ASSERT_EQ(Pa, Pb) << I;
+    if (Pa) {
+      EXPECT_EQ(Ra, Rb) << I;
+    }
+  }
+  valuestream::ValueWriter W2;
+  B->WriteToStream(W2);
+  valuestream::ValueWriter W3;
+  A.WriteToStream(W3);
+  EXPECT_EQ(W2.Data(), W3.Data());
+}
+
+TEST(TGRectAllocator, CorruptStreamsRaise) {
+  TGRectAllocator A(8, 8, 4, 0);
+  TGRect R{};
+  A.Allocate(3, 3, R);
+  valuestream::ValueWriter W;
+  A.WriteToStream(W);
+  const std::string Good = W.Data();
+  struct Case {
+    const char* Name;
+    size_t Offset;
+    std::string Bytes;  // replaces the bytes at Offset
+    bool Grid;          // refused by the grid checks, else by the stream reader
+  };
+  const Case Cases[] = {
+      {"granularity 0", 9, std::string("\x00", 1), true},
+      {"negative width", 3, "\xF8", true},
+      {"huge row count", 10, std::string("\x04\xFF\xFF\xFF\x7F", 5), false},
+      {"negative row length", 13, "\xFF", false},
+      {"cell value 2", 16, "\x02", true},
+      {"cell longer than a byte", 15, "\x02", false},
+      {"unsorted splits", 50, std::string("\x00", 1), true},
+      {"split beyond the page", 52, "\x09", true},
+  };
+  for (const Case& C : Cases) {
+    std::string Bad = Good;
+    Bad.replace(C.Offset, C.Bytes.size(), C.Bytes);
+    valuestream::ValueReader Rd(Bad);
+    if (C.Grid)
+      EXPECT_THROW(TGRectAllocator::CreateFromStream(Rd), TMyException) << C.Name;
+    else
+      EXPECT_THROW(TGRectAllocator::CreateFromStream(Rd), valuestream::StreamReadError) << C.Name;
+  }
+  for (size_t Len = 0; Len < Good.size(); Len += 3) {
+    valuestream::ValueReader Rd(std::string_view(Good).substr(0, Len));
+    EXPECT_THROW(TGRectAllocator::CreateFromStream(Rd), valuestream::StreamReadError) << Len;
+  }
+  // A grid whose rows disagree with the splits is refused as such.
+  TGRectAllocator Wide(8, 8, 4, 0);
+  Wide.Cells.push_back(Wide.Cells.back());
+  valuestream::ValueWriter W2;
+  Wide.WriteToStream(W2);
+  valuestream::ValueReader Rd(W2.Data());
+  try {
+    TGRectAllocator::CreateFromStream(Rd);
+    FAIL();
+  } catch (const TMyException& E) {
+    EXPECT_STREQ(E.what(), "TGRectAllocator.CreateFromStream: bad cell grid");
+  }
 }
