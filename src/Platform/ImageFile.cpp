@@ -160,7 +160,8 @@ bool JpegReadHeader(j_decompress_ptr Info, JpegErrors* Err, const uint8_t* Data,
 bool JpegReadRows(j_decompress_ptr Info, JpegErrors* Err, JSAMPARRAY Rows, JDIMENSION Height) {
   if (setjmp(Err->Jump)) return false;
   jpeg_start_decompress(Info);
-  while (Info->output_scanline < Height) jpeg_read_scanlines(Info, Rows + Info->output_scanline, Height - Info->output_scanline);
+  while (Info->output_scanline < Height)
+    jpeg_read_scanlines(Info, Rows + Info->output_scanline, Height - Info->output_scanline);
   jpeg_finish_decompress(Info);
   return true;
 }
@@ -228,8 +229,8 @@ class GifReader {
 };
 
 // Draws one decoded image (palette indices) onto the canvas.
-void GifDraw(Bitmap& Canvas, const std::vector<uint8_t>& Indices, const GifImageDesc& Desc, const ColorMapObject* Map,
-             int32_t TransparentIndex) {
+void GifDraw(Bitmap& Canvas, const std::vector<uint8_t>& Indices, const GifImageDesc& Desc,
+             const ColorMapObject* Map, int32_t TransparentIndex) {
   for (int32_t Y = 0; Y < Desc.Height; ++Y) {
     const int32_t CY = Desc.Top + Y;
     if (CY < 0 || CY >= Canvas.Height) continue;
@@ -256,10 +257,12 @@ void GifDraw(Bitmap& Canvas, const std::vector<uint8_t>& Indices, const GifImage
 
 size_t CheckedImageBytes(int64_t Width, int64_t Height, int32_t Channels) {
   if (Width < 1 || Height < 1 || Width > kMaxImageSide || Height > kMaxImageSide)
-    throw ImageError("image size " + std::to_string(Width) + " x " + std::to_string(Height) + " is not allowed");
+    throw ImageError("image size " + std::to_string(Width) + " x " + std::to_string(Height) +
+                     " is not allowed");
   if (Channels < 1 || Channels > 4) throw ImageError("bad channel count");
   const uint64_t Bytes = uint64_t(Width) * uint64_t(Height) * uint64_t(Channels);
-  if (Bytes > kMaxDecodedBytes || Bytes > std::numeric_limits<size_t>::max()) throw ImageError("image too large");
+  if (Bytes > kMaxDecodedBytes || Bytes > std::numeric_limits<size_t>::max())
+    throw ImageError("image too large");
   return static_cast<size_t>(Bytes);
 }
 
@@ -297,7 +300,8 @@ PngImage DecodePng(const uint8_t* Data, size_t Size, size_t* Consumed) {
   PngLayout Layout{};
   if (!PngReadLayout(Reader.Png, Reader.Info, &Layout)) Fail("PNG", Src.Error);
   const size_t Bytes = CheckedImageBytes(Layout.Width, Layout.Height, Layout.Channels);
-  if (Layout.RowBytes != size_t(Layout.Width) * size_t(Layout.Channels)) throw ImageError("PNG: unexpected row layout");
+  if (Layout.RowBytes != size_t(Layout.Width) * size_t(Layout.Channels))
+    throw ImageError("PNG: unexpected row layout");
 
   PngImage Result;
   Result.Colour = Bitmap(int32_t(Layout.Width), int32_t(Layout.Height));
@@ -422,7 +426,8 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& Image, int32_t Quality) {
       std::free(D->Buffer);
     }
   } Guard{&Info, &Dest};
-  if (!JpegWrite(&Info, &Err, &Dest, Image.Pixels.data(), Image.Width, Image.Height, Quality)) Fail("JPEG", Err.Message);
+  if (!JpegWrite(&Info, &Err, &Dest, Image.Pixels.data(), Image.Width, Image.Height, Quality))
+    Fail("JPEG", Err.Message);
   return std::vector<uint8_t>(Dest.Buffer, Dest.Buffer + Dest.Size);
 }
 

@@ -71,6 +71,16 @@ Bitmap DecodeJpeg(const uint8_t* Data, size_t Size, size_t* Consumed = nullptr);
 // pixels are not drawn.
 std::vector<Bitmap> DecodeGif(const uint8_t* Data, size_t Size, size_t* Consumed = nullptr);
 
+// Bytes in memory read from a position on (each decode advances it past the
+// file it took) or appended to.
+struct MemoryStream {
+  std::vector<uint8_t> Bytes;
+  size_t Position = 0;
+  const uint8_t* Current() const { return Bytes.data() + Position; }
+  size_t Remaining() const { return Position < Bytes.size() ? Bytes.size() - Position : 0; }
+  void Append(const std::vector<uint8_t>& More) { Bytes.insert(Bytes.end(), More.begin(), More.end()); }
+};
+
 // JPEG encoding (4:2:0, the library's defaults with the given quality).
 std::vector<uint8_t> EncodeJpeg(const Bitmap& Image, int32_t Quality = 75);
 

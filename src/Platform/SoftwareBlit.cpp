@@ -42,7 +42,8 @@ struct Layout {
     return Widen(A, P, 0xFF) << 24 | Widen(R, P, 0) << 16 | Widen(G, P, 0) << 8 | Widen(B, P, 0);
   }
   uint32_t FromArgb(uint32_t C) const {
-    return Narrow(A, C >> 24) | Narrow(R, (C >> 16) & 0xFF) | Narrow(G, (C >> 8) & 0xFF) | Narrow(B, C & 0xFF);
+    return Narrow(A, C >> 24) | Narrow(R, (C >> 16) & 0xFF) | Narrow(G, (C >> 8) & 0xFF) |
+           Narrow(B, C & 0xFF);
   }
 };
 
@@ -118,11 +119,15 @@ Surface DescribeMemory(void* Bits, int32_t Pitch, PixelLayout L, int32_t Width, 
   return S;
 }
 
-uint32_t ToArgb(const ChannelMasks& Masks, uint32_t Pixel) { return Layout(Masks).ToArgb(Pixel); }
-uint32_t FromArgb(const ChannelMasks& Masks, uint32_t Argb) { return Layout(Masks).FromArgb(Argb); }
+uint32_t ToArgb(const ChannelMasks& Masks, uint32_t Pixel) {
+  return Layout(Masks).ToArgb(Pixel);
+}
+uint32_t FromArgb(const ChannelMasks& Masks, uint32_t Argb) {
+  return Layout(Masks).FromArgb(Argb);
+}
 
-void Blit(const Surface& Source, const Surface& Dest, const Rect& SR, uint32_t ColorKey, bool UseKey, uint8_t Alpha,
-          BlitMode Mode, const Rect& DR) {
+void Blit(const Surface& Source, const Surface& Dest, const Rect& SR, uint32_t ColorKey, bool UseKey,
+          uint8_t Alpha, BlitMode Mode, const Rect& DR) {
   if (!Usable(Source) || !Usable(Dest)) return;
   const int64_t SW = int64_t(SR.Right) - SR.Left, SH = int64_t(SR.Bottom) - SR.Top;
   const int64_t DW = int64_t(DR.Right) - DR.Left, DH = int64_t(DR.Bottom) - DR.Top;

@@ -1,9 +1,8 @@
-#include "ImageFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "ImageFile.h"
 #include "ImageFixtures.h"
 
 using namespace imagefile;
@@ -83,8 +82,8 @@ TEST(ImageFile, JpegDecodesCloseToItsSource) {
 
 TEST(ImageFile, GifFramesAccumulateOnMagenta) {
   const std::vector<uint32_t> Pal = {0x000000, 0xFF0000, 0x0000FF, 0x00FF00};
-  GifFixtureImage A{0, 0, 2, 1, {1, 3}, 3};       // index 3 transparent: stays magenta
-  GifFixtureImage B{1, 1, 2, 1, {2, 2}, -1};      // drawn over frame A's canvas
+  GifFixtureImage A{0, 0, 2, 1, {1, 3}, 3};   // index 3 transparent: stays magenta
+  GifFixtureImage B{1, 1, 2, 1, {2, 2}, -1};  // drawn over frame A's canvas
   const auto File = WithTail(testsupport::WriteGifFixture(3, 2, Pal, {A, B}));
   size_t Used = 0;
   const auto Frames = DecodeGif(File.data(), File.size(), &Used);
@@ -104,7 +103,8 @@ TEST(ImageFile, CorruptAndTruncatedFilesRaise) {
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> Files = {
       {"png", testsupport::WritePngFixture(16, 16, Pix, true)},
       {"jpg", testsupport::WriteJpegFixture(16, 16, Pix)},
-      {"gif", testsupport::WriteGifFixture(16, 16, {0, 0xFFFFFF}, {{0, 0, 16, 16, std::vector<uint8_t>(256, 1)}})}};
+      {"gif",
+       testsupport::WriteGifFixture(16, 16, {0, 0xFFFFFF}, {{0, 0, 16, 16, std::vector<uint8_t>(256, 1)}})}};
   const auto Decode = [](const std::string& Kind, const std::vector<uint8_t>& B) {
     if (Kind == "png") DecodePng(B.data(), B.size());
     if (Kind == "jpg") DecodeJpeg(B.data(), B.size());
@@ -148,8 +148,9 @@ TEST(ImageFile, SizeLimitIsCheckedBeforeDecoding) {
     int32_t Channels;
     bool Ok;
   };
-  for (const Case& C : {Case{1, 1, 3, true}, Case{8192, 8192, 4, true}, Case{0, 5, 3, false}, Case{5, -1, 3, false},
-                        Case{8193, 1, 1, false}, Case{int64_t(1) << 40, int64_t(1) << 40, 4, false}}) {
+  for (const Case& C :
+       {Case{1, 1, 3, true}, Case{8192, 8192, 4, true}, Case{0, 5, 3, false}, Case{5, -1, 3, false},
+        Case{8193, 1, 1, false}, Case{int64_t(1) << 40, int64_t(1) << 40, 4, false}}) {
     if (C.Ok)
       EXPECT_EQ(CheckedImageBytes(C.W, C.H, C.Channels), size_t(C.W * C.H * C.Channels));
     else

@@ -1,8 +1,8 @@
-#include "SoftwareBlit.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "SoftwareBlit.h"
 
 using namespace softblit;
 
@@ -23,7 +23,8 @@ struct Memory {
   }
   uint32_t Get(int32_t X, int32_t Y) const {
     const uint8_t* P = Bytes.data() + Y * S.Pitch + X * S.BitCount / 8;
-    return S.BitCount == 16 ? uint32_t(P[0] | P[1] << 8) : uint32_t(P[0] | P[1] << 8 | P[2] << 16 | P[3] << 24);
+    return S.BitCount == 16 ? uint32_t(P[0] | P[1] << 8)
+                            : uint32_t(P[0] | P[1] << 8 | P[2] << 16 | P[3] << 24);
   }
   void Set(int32_t X, int32_t Y, uint32_t V) {
     uint8_t* P = Bytes.data() + Y * S.Pitch + X * S.BitCount / 8;

@@ -95,7 +95,8 @@ std::vector<uint8_t> WriteGifFixture(int32_t ScreenW, int32_t ScreenH, const std
   return Out;
 }
 
-std::vector<uint8_t> WriteJpegFixture(int32_t W, int32_t H, const std::vector<uint32_t>& Rgb, int32_t Quality) {
+std::vector<uint8_t> WriteJpegFixture(int32_t W, int32_t H, const std::vector<uint32_t>& Rgb,
+                                      int32_t Quality) {
   jpeg_compress_struct Info{};
   jpeg_error_mgr Err{};
   Info.err = jpeg_std_error(&Err);

@@ -27,7 +27,8 @@ std::vector<uint8_t> WriteGifFixture(int32_t ScreenW, int32_t ScreenH, const std
                                      const std::vector<GifFixtureImage>& Images);
 
 // A baseline JPEG from 0xRRGGBB values.
-std::vector<uint8_t> WriteJpegFixture(int32_t W, int32_t H, const std::vector<uint32_t>& Rgb, int32_t Quality = 95);
+std::vector<uint8_t> WriteJpegFixture(int32_t W, int32_t H, const std::vector<uint32_t>& Rgb,
+                                      int32_t Quality = 95);
 
 void WriteBytes(const std::string& Path, const std::vector<uint8_t>& Bytes);
 

@@ -1,10 +1,9 @@
-#include "UGRectAllocator.h"
-
-#include "ValueStream.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "UGRectAllocator.h"
+#include "ValueStream.h"
 
 namespace {
 
@@ -24,8 +23,18 @@ struct PlacementCase {
 
 TEST(TGRectAllocator, PlacementTable) {
   const PlacementCase Cases[] = {
-      {"padded cell wider than the page", 1000, 1000, 10, 1, {{1000, 10, false, 0, 0}, {990, 990, true, 1, 1}}},
-      {"second rectangle beside the first", 256, 256, 4, 2, {{100, 100, true, 1, 1}, {100, 100, true, 105, 1}}},
+      {"padded cell wider than the page",
+       1000,
+       1000,
+       10,
+       1,
+       {{1000, 10, false, 0, 0}, {990, 990, true, 1, 1}}},
+      {"second rectangle beside the first",
+       256,
+       256,
+       4,
+       2,
+       {{100, 100, true, 1, 1}, {100, 100, true, 105, 1}}},
       {"first band where it fits, left to right",
        256,
        256,
@@ -33,7 +42,12 @@ TEST(TGRectAllocator, PlacementTable) {
        2,
        {{100, 100, true, 1, 1}, {100, 40, true, 105, 1}, {100, 100, true, 105, 45}, {40, 40, true, 209, 1}}},
       {"only below the earlier ones", 256, 256, 4, 2, {{200, 50, true, 1, 1}, {100, 100, true, 1, 53}}},
-      {"larger than the area", 64, 64, 1, 0, {{65, 1, false, 0, 0}, {1, 65, false, 0, 0}, {64, 64, true, 1, 1}}},
+      {"larger than the area",
+       64,
+       64,
+       1,
+       0,
+       {{65, 1, false, 0, 0}, {1, 65, false, 0, 0}, {64, 64, true, 1, 1}}},
       {"full page refuses", 64, 64, 1, 0, {{64, 64, true, 1, 1}, {1, 1, false, 0, 0}}},
       {"rounded boundary beyond the area", 10, 10, 4, 0, {{10, 10, true, 1, 1}, {1, 1, false, 0, 0}}},
       {"granularity rounds the cell", 64, 64, 8, 0, {{5, 5, true, 1, 1}, {5, 5, true, 9, 1}}},
@@ -60,7 +74,8 @@ TEST(TGRectAllocator, GridKeepsOccupancyWhenSplitting) {
   EXPECT_EQ(A.RowSplits, (std::vector<int32_t>{0, 104, 256}));
   ASSERT_TRUE(A.Allocate(20, 200, R));  // splits the first row band at 204
   EXPECT_EQ(A.RowSplits, (std::vector<int32_t>{0, 104, 204, 256}));
-  EXPECT_EQ(A.Cells, (std::vector<std::vector<uint8_t>>{{1, 1, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+  EXPECT_EQ(A.Cells,
+            (std::vector<std::vector<uint8_t>>{{1, 1, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
   EXPECT_EQ(A.ColSplits, (std::vector<int32_t>{0, 104, 128, 256}));
   EXPECT_EQ(A.LastRow, 0);
   EXPECT_DOUBLE_EQ(A.UsedArea, 100.0 * 100 + 20 * 200);
@@ -100,9 +115,9 @@ TEST(TGRectAllocator, RandomPlacementsProperty) {
     std::vector<int32_t> Sum(size_t((Size + 1) * (Size + 1)), 0);
     for (int32_t Y = 0; Y < Size; ++Y)
       for (int32_t X = 0; X < Size; ++X)
-        Sum[size_t((Y + 1) * (Size + 1) + X + 1)] = Used[size_t(Y * Size + X)] + Sum[size_t(Y * (Size + 1) + X + 1)] +
-                                                    Sum[size_t((Y + 1) * (Size + 1) + X)] -
-                                                    Sum[size_t(Y * (Size + 1) + X)];
+        Sum[size_t((Y + 1) * (Size + 1) + X + 1)] =
+            Used[size_t(Y * Size + X)] + Sum[size_t(Y * (Size + 1) + X + 1)] +
+            Sum[size_t((Y + 1) * (Size + 1) + X)] - Sum[size_t(Y * (Size + 1) + X)];
     const int32_t Limit = RoundUp(Size - Border);
     for (int32_t Y = 0; Y + CH <= Limit && Y + H <= Size - Border; ++Y)
       for (int32_t X = 0; X + CW <= Limit && X + W <= Size - Border; ++X) {
@@ -123,13 +138,14 @@ TEST(TGRectAllocator, StreamGoldenBytes) {
   valuestream::ValueWriter W;
   A.WriteToStream(W);
   const std::string Cell0 = "\x06\x01\x00", Cell1 = "\x06\x01\x01";
-  const std::string FreeRow = std::string("\x02\x03", 2) + std::string(Cell0.data(), 3) + std::string(Cell0.data(), 3) +
-                              std::string(Cell0.data(), 3);
-  const std::string UsedRow = std::string("\x02\x03", 2) + std::string(Cell1.data(), 3) + std::string(Cell0.data(), 3) +
-                              std::string(Cell0.data(), 3);
+  const std::string FreeRow = std::string("\x02\x03", 2) + std::string(Cell0.data(), 3) +
+                              std::string(Cell0.data(), 3) + std::string(Cell0.data(), 3);
+  const std::string UsedRow = std::string("\x02\x03", 2) + std::string(Cell1.data(), 3) +
+                              std::string(Cell0.data(), 3) + std::string(Cell0.data(), 3);
   const std::string Splits("\x02\x03\x02\x00\x02\x04\x02\x08", 8);
-  const std::string Want = std::string("\x02\x00\x02\x08\x02\x08\x02\x00\x02\x04\x02\x03", 12) + UsedRow + FreeRow +
-                           FreeRow + Splits + Splits + std::string("\x05\x00\x00\x00\x00\x00\x00\x00\x90\x02\x40", 11);
+  const std::string Want = std::string("\x02\x00\x02\x08\x02\x08\x02\x00\x02\x04\x02\x03", 12) + UsedRow +
+                           FreeRow + FreeRow + Splits + Splits +
+                           std::string("\x05\x00\x00\x00\x00\x00\x00\x00\x90\x02\x40", 11);
   EXPECT_EQ(W.Data(), Want);
 
   valuestream::ValueReader Rd(W.Data());
