@@ -53,25 +53,42 @@ int32_t TGRectAllocator::SplitRow(int32_t P) {
   return I;
 }
 
-// Every cell from (R, C) on that starts left of Right and above Bottom is free.
-bool TGRectAllocator::IsFree(size_t R, size_t C, int32_t Right, int32_t Bottom) const {
-  for (size_t Y = R; Y < RowSplits.size() && RowSplits[Y] < Bottom; ++Y)
-    for (size_t X = C; X < ColSplits.size() && ColSplits[X] < Right; ++X)
-      if (Cells[Y][X] != 0) return false;
-  return true;
+// The column of a used cell among those from (R, C) on that start left of
+// Right and above Bottom (the rightmost one of the first row holding any, so
+// that the scan can jump far), or -1 when all of them are free.
+int32_t TGRectAllocator::BlockingColumn(size_t R, size_t C, int32_t Right, int32_t Bottom) const {
+  const size_t End = size_t(std::lower_bound(ColSplits.begin() + std::ptrdiff_t(C), ColSplits.end(), Right) -
+                            ColSplits.begin());
+  for (size_t Y = R; Y < RowSplits.size() && RowSplits[Y] < Bottom; ++Y) {
+    const uint8_t* Row = Cells[Y].data();
+    for (size_t X = End; X-- > C;)
+      if (Row[X] != 0) return int32_t(X);
+  }
+  return -1;
 }
 
 bool TGRectAllocator::Allocate(int32_t W, int32_t H, TGRect& Rect) {
   if (W > Width || H > Height || W < 0 || H < 0) return false;
+  // Cells are never freed, so a size once refused is refused for good, and
+  // so is every size at least as wide and as high.
+  for (const auto& [RW, RH] : FRefused)
+    if (W >= RW && H >= RH) return false;
   const int32_t CellW = RoundUp(W + Border), CellH = RoundUp(H + Border);
   const int32_t LastX = ColSplits.back(), LastY = RowSplits.back();
+  // Boundaries ascend, so once a candidate leaves the area every later one
+  // in its row (or every later row) does too; and a used cell at column B
+  // also blocks every candidate of the row up to B, so the scan jumps past it.
   for (size_t R = 0; R + 1 < RowSplits.size(); ++R) {
     const int32_t Y = RowSplits[R];
-    if (Y + CellH > LastY || Y + H > Height) continue;
+    if (Y + CellH > LastY || Y + H > Height) break;
     for (size_t C = 0; C + 1 < ColSplits.size(); ++C) {
       const int32_t X = ColSplits[C];
-      if (X + CellW > LastX || X + W > Width) continue;
-      if (!IsFree(R, C, X + CellW, Y + CellH)) continue;
+      if (X + CellW > LastX || X + W > Width) break;
+      const int32_t Blocked = BlockingColumn(R, C, X + CellW, Y + CellH);
+      if (Blocked >= 0) {
+        C = size_t(Blocked);
+        continue;
+      }
       const int32_t RowEnd = SplitRow(Y + CellH);
       const int32_t ColEnd = SplitCol(X + CellW);
       for (int32_t Row = int32_t(R); Row < RowEnd; ++Row)
@@ -82,6 +99,9 @@ bool TGRectAllocator::Allocate(int32_t W, int32_t H, TGRect& Rect) {
       return true;
     }
   }
+  std::erase_if(FRefused,
+                [&](const std::pair<int32_t, int32_t>& E) { return E.first >= W && E.second >= H; });
+  FRefused.emplace_back(W, H);
   return false;
 }
 

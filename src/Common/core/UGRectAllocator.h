@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "UGUtils.h"
@@ -42,5 +43,7 @@ class TGRectAllocator {
   int32_t RoundUp(int32_t V) const;
   int32_t SplitCol(int32_t P);
   int32_t SplitRow(int32_t P);
-  bool IsFree(size_t R, size_t C, int32_t Right, int32_t Bottom) const;
+  int32_t BlockingColumn(size_t R, size_t C, int32_t Right, int32_t Bottom) const;
+  // The smallest sizes refused so far (none dominating another); not stored.
+  std::vector<std::pair<int32_t, int32_t>> FRefused;
 };
