@@ -891,6 +891,7 @@ const std::string& DataReader::ReadString() {
 }
 
 void DataReader::ReadFloats(float* out, size_t count) {
+  if (count == 0) return;
   if (count > Remaining() / 4) Fail("data ends too early");
   std::memcpy(out, Take(count * 4), count * 4);
 }
