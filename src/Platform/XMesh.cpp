@@ -523,6 +523,10 @@ LoadedMesh LoadMeshFromX(const xfile::DataObject& obj) {
       for (uint32_t v = nPos; v < nVert; ++v) dupList[fill[source[v]]++] = v;
     }
     out.Skin = std::make_unique<SkinMesh>(std::move(mesh), static_cast<uint32_t>(skins.size()));
+    // Spreading weights onto split vertices multiplies them; a bound keeps a
+    // hostile file from asking for gigabytes.
+    constexpr size_t kMaxInfluences = static_cast<size_t>(kMaxVertices) * 64;
+    size_t influences = 0;
     for (uint32_t b = 0; b < skins.size(); ++b) {
       xfile::DataReader sr(*skins[b]);
       out.Skin->SetBoneName(b, sr.ReadString());
@@ -540,6 +544,8 @@ LoadedMesh LoadMeshFromX(const xfile::DataObject& obj) {
         if (verts[i] >= nPos)
           Bad(obj, "bone \"" + out.Skin->GetBoneName(b) + "\" weights vertex " + std::to_string(verts[i]) + " of " +
                        std::to_string(nPos));
+        influences += 1 + dupStart[verts[i] + 1] - dupStart[verts[i]];
+        if (influences > kMaxInfluences) Bad(obj, "has more than " + std::to_string(kMaxInfluences) + " bone influences");
         allVerts.push_back(verts[i]);
         allWeights.push_back(weights[i]);
         for (uint32_t d = dupStart[verts[i]]; d < dupStart[verts[i] + 1]; ++d) {
