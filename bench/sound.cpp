@@ -10,6 +10,7 @@
 #include "AudioMixer.h"
 #include "SoundSynth.h"
 #include "UGBassEngine.h"
+#include "UGConfigProcessor.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void BM_LoadShippedSounds(benchmark::State& State) {
     State.SkipWithError("no data folder beside the build's bench folder");
     return;
   }
-  const std::string Xml((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
+  const std::string Xml = TGConfigPreprocessor().ProcessFile((Data / "CoreConfig.xml").string());
   const auto Config = UGXML::LoadXML(Xml);
   for (auto _ : State) {
     TGBassEngineOptions O;

@@ -9,6 +9,7 @@
 #include "SoundSynth.h"
 #include "TestSupport.h"
 #include "UGBassEngine.h"
+#include "UGConfigProcessor.h"
 
 namespace {
 
@@ -419,7 +420,8 @@ TEST(BassEngineShipped, ShippedTracksAndSoundsLoadAndPlay) {
   const std::string Dir = std::string(ZV_BINARY_DIR) + "/data";
   std::ifstream F(Dir + "/CoreConfig.xml");
   ASSERT_TRUE(F) << Dir;
-  const std::string Xml((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
+  // The shipped file with its fragments included, as the game reads it.
+  const std::string Xml = TGConfigPreprocessor().ProcessFile(Dir + "/CoreConfig.xml");
   TGBassEngineOptions O;
   O.Output = audio::OutputKind::Synchronous;
   O.DataFolder = Dir;
