@@ -182,6 +182,37 @@ Matrix MatrixLookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up) 
   return r;
 }
 
+Matrix MatrixLookAtRH(const Vector3& eye, const Vector3& at, const Vector3& up) {
+  // The left-handed view looking the other way, with x mirrored.
+  const Vector3 z = Vec3Normalize({eye.X - at.X, eye.Y - at.Y, eye.Z - at.Z});
+  const Vector3 x = Vec3Normalize(Vec3Cross(up, z));
+  const Vector3 y = Vec3Cross(z, x);
+  Matrix r = MatrixIdentity();
+  r.m[0][0] = x.X;
+  r.m[1][0] = x.Y;
+  r.m[2][0] = x.Z;
+  r.m[0][1] = y.X;
+  r.m[1][1] = y.Y;
+  r.m[2][1] = y.Z;
+  r.m[0][2] = z.X;
+  r.m[1][2] = z.Y;
+  r.m[2][2] = z.Z;
+  r.m[3][0] = -Vec3Dot(x, eye);
+  r.m[3][1] = -Vec3Dot(y, eye);
+  r.m[3][2] = -Vec3Dot(z, eye);
+  return r;
+}
+
+Matrix MatrixPerspectiveRH(float w, float h, float zn, float zf) {
+  Matrix r{};
+  r.m[0][0] = 2.0f * zn / w;
+  r.m[1][1] = 2.0f * zn / h;
+  r.m[2][2] = zf / (zn - zf);
+  r.m[2][3] = -1.0f;
+  r.m[3][2] = zn * zf / (zn - zf);
+  return r;
+}
+
 Matrix MatrixPerspectiveFovLH(float fovy, float aspect, float zn, float zf) {
   Matrix r{};
   const float ys = 1.0f / std::tan(fovy / 2.0f);

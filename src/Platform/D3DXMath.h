@@ -44,6 +44,8 @@ Matrix MatrixRotationAxis(const Vector3& axis, float angle);
 Matrix MatrixRotationQuaternion(const Quaternion& q);
 Matrix MatrixRotationYawPitchRoll(float yaw, float pitch, float roll);
 Matrix MatrixLookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up);
+Matrix MatrixLookAtRH(const Vector3& eye, const Vector3& at, const Vector3& up);
+Matrix MatrixPerspectiveRH(float w, float h, float zn, float zf);
 Matrix MatrixPerspectiveFovLH(float fovy, float aspect, float zn, float zf);
 Matrix MatrixPerspectiveLH(float w, float h, float zn, float zf);
 Matrix MatrixOrthoLH(float w, float h, float zn, float zf);

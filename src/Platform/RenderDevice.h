@@ -45,23 +45,21 @@ int32_t BytesPerPixel(Format f);
 const char* FormatName(Format f);
 bool IsDepthFormat(Format f);
 
-enum Usage : uint32_t {
-  kUsageRenderTarget = 0x1,
-  kUsageDepthStencil = 0x2,
-  kUsageWriteOnly = 0x8,
-  kUsageDynamic = 0x200,
-};
+constexpr uint32_t kUsageRenderTarget = 0x1;
+constexpr uint32_t kUsageDepthStencil = 0x2;
+constexpr uint32_t kUsageWriteOnly = 0x8;
+constexpr uint32_t kUsageDynamic = 0x200;
 
 enum class Pool : uint32_t { Default = 0, Managed = 1, SystemMem = 2 };
 enum class ResourceType : uint32_t { Surface = 1, Texture = 3 };
 
-enum LockFlags : uint32_t {
-  kLockReadOnly = 0x10,
-  kLockNoOverwrite = 0x1000,
-  kLockDiscard = 0x2000,
-};
+constexpr uint32_t kLockReadOnly = 0x10;
+constexpr uint32_t kLockNoOverwrite = 0x1000;
+constexpr uint32_t kLockDiscard = 0x2000;
 
-enum ClearFlags : uint32_t { kClearTarget = 1, kClearZBuffer = 2, kClearStencil = 4 };
+constexpr uint32_t kClearTarget = 1;
+constexpr uint32_t kClearZBuffer = 2;
+constexpr uint32_t kClearStencil = 4;
 
 enum class Primitive : uint32_t { PointList = 1, LineList = 2, LineStrip = 3, TriangleList = 4, TriangleStrip = 5, TriangleFan = 6 };
 

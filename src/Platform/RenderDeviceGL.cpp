@@ -364,6 +364,11 @@ class GLDevice : public Device {
   int32_t TestCooperativeLevel() override { return kOk; }
 
   int32_t Reset(const PresentParams& p) override {
+    // The device's own bindings do not keep objects alive across a reset.
+    for (auto& t : FTextures) t.reset();
+    FStream.reset();
+    FTarget.reset();
+    FDepth.reset();
     for (const auto& w : FDefaultPool)
       if (!w.expired()) return kInvalidCall;
     FDefaultPool.clear();
@@ -550,6 +555,7 @@ class GLDevice : public Device {
   int32_t SetTextureStageState(uint32_t stage, TSS type, uint32_t value) override {
     const auto t = static_cast<uint32_t>(type);
     if (stage >= kMaxStages || t >= kStageStateCount) return kInvalidCall;
+    if (FTSS[stage][t] == value) return kOk;
     FTSS[stage][t] = value;
     FDirty |= kDirtyStages;
     return kOk;
@@ -888,7 +894,15 @@ class GLDevice : public Device {
       const auto& s = FTSS[i];
       glActiveTexture(GL_TEXTURE0 + i);
       on = on && s[uint32_t(TSS::ColorOp)] != kTopDisable;
-      if (!on) {
+      // An untextured stage that modulates white into the current colour
+      // changes nothing: leave its unit off (GL passes the colour through).
+      const bool identity =
+          !FTextures[i] && s[uint32_t(TSS::ColorOp)] == kTopModulate && s[uint32_t(TSS::ColorArg1)] == kTaTexture &&
+          s[uint32_t(TSS::ColorArg2)] == kTaCurrent &&
+          (s[uint32_t(TSS::AlphaOp)] == kTopDisable ||
+           (s[uint32_t(TSS::AlphaOp)] == kTopModulate && s[uint32_t(TSS::AlphaArg1)] == kTaTexture &&
+            s[uint32_t(TSS::AlphaArg2)] == kTaCurrent));
+      if (!on || identity) {
         glDisable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, 0);
         continue;

@@ -184,6 +184,11 @@ int32_t RecordingDevice::TestCooperativeLevel() {
 
 int32_t RecordingDevice::Reset(const PresentParams& params) {
   Record(Call::Reset, params.Windowed ? 1 : 0, params.MultiSampleType);
+  // The device's own bindings do not keep objects alive across a reset.
+  for (auto& t : FTextures) t.reset();
+  FStream.reset();
+  FTarget = FBackBuffer;
+  FDepth = FAutoDepth;
   if (FLossHeld || LiveDefaultPoolObjects() > 0) return kInvalidCall;
   if (FResetFailures > 0) {
     --FResetFailures;

@@ -10,6 +10,8 @@ using GeneratorFn = void (*)(const std::filesystem::path&);
 constexpr GeneratorFn kGenerators[] = {
     GenerateLoadingMovie,
     GenerateImageFonts,
+    GenerateTestCharacter,
+    GenerateSounds,
 };
 
 }  // namespace

@@ -26,8 +26,20 @@ std::string ImageFontSheetFile(const std::string& id);
 std::string ImageFontAlphaFile(const std::string& id);
 std::string ImageFontElementFile(const std::string& id);
 
+// The default sounds, named by the Track and Sound elements of
+// core/Sounds.xml. Lower-case extensions: only these make streams.
+inline const std::string kMenuLoopFile = "sfx/tracks/loop.ogg";
+inline const std::string kComixLoopFile = "sfx/tracks/comixloop.mod";
+inline const std::string kPoemFile = "sfx/tracks/ZVPoem.ogg";
+inline const std::string kClickFile = "sfx/ui/compress.wav";
+
+// The skinned, animated test character.
+inline const std::string kTestCharacterFile = "models/testchar.x";
+
 // The generators.
+void GenerateTestCharacter(const std::filesystem::path& dataDir);
 void GenerateLoadingMovie(const std::filesystem::path& dataDir);
 void GenerateImageFonts(const std::filesystem::path& dataDir);
+void GenerateSounds(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
