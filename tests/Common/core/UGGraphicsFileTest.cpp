@@ -9,23 +9,13 @@
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> gBoxes;
-
-void RecordBox(const std::string& Title, const std::string& Text) {
-  gBoxes.emplace_back(Title, Text);
-}
-
 class GraphicsFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    gBoxes.clear();
-    FSaved = UGGraphicsFile::ErrorBox;
-    UGGraphicsFile::ErrorBox = RecordBox;
+    testsupport::MessageBoxes().clear();
     FDir = testsupport::MakeTempDir("gfx");
   }
-  void TearDown() override { UGGraphicsFile::ErrorBox = FSaved; }
   std::string Path(const std::string& Name) const { return (FDir / Name).string(); }
-  UGGraphicsFile::TMessageBoxFunc FSaved = nullptr;
   std::filesystem::path FDir;
 };
 
@@ -126,7 +116,7 @@ TEST_F(GraphicsFileTest, EachFormatLoadsAsFrames) {
   EXPECT_EQ(Anim->Frame(1).Get(0, 0), 0x00FF00u);
   EXPECT_EQ(Anim->Frame(1).Get(1, 0), 0u);
   EXPECT_EQ(Anim->Frame(2).Get(0, 0), 0u);
-  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_TRUE(testsupport::MessageBoxes().empty());
 }
 
 TEST_F(GraphicsFileTest, StreamsCarryTheEncodedFiles) {
@@ -154,15 +144,17 @@ TEST_F(GraphicsFileTest, FailedLoadShowsTheBoxAndRaises) {
   testsupport::WriteBytes(Path("broken.png"), Bytes);
   const std::string Cases[] = {Path("broken.png"), Path("missing.jpg")};
   for (const std::string& Name : Cases) {
-    gBoxes.clear();
+    auto& Boxes = testsupport::MessageBoxes();
+    Boxes.clear();
     EXPECT_THROW(TGGraphicsFile::CreateByExtension(Name, false, nullptr), std::runtime_error) << Name;
-    ASSERT_EQ(gBoxes.size(), 1u);
-    EXPECT_EQ(gBoxes[0].first, "Zorvex 7 error");
-    EXPECT_EQ(gBoxes[0].second, "Failed to load " + Name);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Caption, "Zorvex 7 error");
+    EXPECT_EQ(Boxes[0].Text, "Failed to load " + Name);
+    EXPECT_EQ(Boxes[0].Icon, platform::MessageIcon::Error);
   }
   imagefile::MemoryStream Empty;
   EXPECT_THROW(TGGraphicsFile::CreateByExtension("x.gif", true, &Empty), imagefile::ImageError);
-  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_EQ(testsupport::MessageBoxes().size(), 2u);
 }
 
 TEST_F(GraphicsFileTest, GlueAndSave) {
