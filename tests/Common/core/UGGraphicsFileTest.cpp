@@ -267,3 +267,19 @@ TEST_F(GraphicsFileTest, DitherWrapsTheAlphaImage) {
   EXPECT_EQ(D.Frame(0).Get(0, 0), imagefile::kMagenta);
   EXPECT_EQ(D.Alpha()->Frame(0).Get(0, 0), 0x484848u);  // 0x46 at position 3
 }
+
+// A bitmap copied into locked 16-bit page memory keeps the key's pixels.
+TEST_F(GraphicsFileTest, SurfaceOverPageMemory) {
+  TGBitmap Colour(2, 1);
+  Colour.Set(0, 0, imagefile::kMagenta);
+  Colour.Set(1, 0, 0xFF8000);
+  auto Source = TGSoftwareSurface::CreateFromBitmap(Colour, false);
+  std::vector<uint16_t> Page(4 * 2, 0x1234);  // 4 x 2 texels, pitch 8 bytes
+  auto Dest = TGSoftwareSurface::CreateOverMemory(Page.data(), 8, TGPixelFormat::pfA4R4G4B4, 4, 2);
+  EXPECT_EQ(Dest.Description().Masks.Alpha, 0xF000u);
+  TGSoftwareSurface::Blit(Source, Dest, Source.Bounds(), 0xFF00FF, true, 255, 1,
+                          UGUtils::MakeRect(1, 1, 3, 2));
+  EXPECT_EQ(Page[5], 0x1234);
+  EXPECT_EQ(Page[6], 0xFF80);
+  EXPECT_EQ(Page[0], 0x1234);
+}
