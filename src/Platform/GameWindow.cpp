@@ -15,6 +15,12 @@ bool VideoInit(std::string& Error) {
     Error = SDL_GetError();
     return false;
   }
+  // The GL library stays loaded for the whole run, so that closing or
+  // re-creating a window never unloads the driver under the device.
+  if (SDL_GL_LoadLibrary(nullptr) != 0) {
+    Error = SDL_GetError();
+    return false;
+  }
   return true;
 }
 
