@@ -1,10 +1,10 @@
 // Cost of turning one SDL event into the form's events.
+#include "FormEvents.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
-
-#include "FormEvents.h"
 
 namespace {
 

@@ -96,8 +96,8 @@ PacingResult RunForm() {
 // event or the next frame time.
 PacingResult RunBare() {
   PacingResult r;
-  SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
-                                   SDL_WINDOW_OPENGL);
+  SDL_Window* w =
+      SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, SDL_WINDOW_OPENGL);
   const double cpu = CpuMs();
   const uint32_t start = platform::TimeGetTime();
   uint32_t next = start;

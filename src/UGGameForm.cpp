@@ -18,7 +18,9 @@ using platform::TShiftState;
 
 TGGameForm::TGGameForm() : FWindow(std::make_unique<platform::GameWindow>(UGGameForm::kTitle, 800, 600)) {}
 
-void TGGameForm::Create() { FormCreate(); }
+void TGGameForm::Create() {
+  FormCreate();
+}
 
 void TGGameForm::FormCreate() {
   FWindow->SetTitle(UGGameForm::kTitle);
@@ -212,9 +214,15 @@ void TGGameForm::AppDeactivate() {
 
 void TGGameForm::Dispatch(const FormEvent& Event) {
   switch (Event.Kind) {
-    case FormEventKind::MouseMove: FormMouseMove(Event.Shift, Event.X, Event.Y); break;
-    case FormEventKind::MouseDown: FormMouseDown(Event.Button, Event.Shift, Event.X, Event.Y); break;
-    case FormEventKind::MouseUp: FormMouseUp(Event.Button, Event.Shift, Event.X, Event.Y); break;
+    case FormEventKind::MouseMove:
+      FormMouseMove(Event.Shift, Event.X, Event.Y);
+      break;
+    case FormEventKind::MouseDown:
+      FormMouseDown(Event.Button, Event.Shift, Event.X, Event.Y);
+      break;
+    case FormEventKind::MouseUp:
+      FormMouseUp(Event.Button, Event.Shift, Event.X, Event.Y);
+      break;
     case FormEventKind::MouseWheelDown: {
       bool handled = false;
       FormMouseWheelDown(Event.Shift, handled);
@@ -225,7 +233,9 @@ void TGGameForm::Dispatch(const FormEvent& Event) {
       FormMouseWheelUp(Event.Shift, handled);
       break;
     }
-    case FormEventKind::DblClick: FormDblClick(); break;
+    case FormEventKind::DblClick:
+      FormDblClick();
+      break;
     case FormEventKind::KeyDown: {
       uint16_t key = Event.Key;
       FormKeyDown(key, Event.Shift);
@@ -242,16 +252,23 @@ void TGGameForm::Dispatch(const FormEvent& Event) {
       break;
     }
     case FormEventKind::Activate:
-    case FormEventKind::Restore: AppActivate(); break;
-    case FormEventKind::Deactivate: AppDeactivate(); break;
+    case FormEventKind::Restore:
+      AppActivate();
+      break;
+    case FormEventKind::Deactivate:
+      AppDeactivate();
+      break;
     case FormEventKind::MouseLeave:
       if (FTrackingLeave) {
         FTrackingLeave = false;
         WMMouseLeave();
       }
       break;
-    case FormEventKind::MouseEnter: break;  // the next move shows the cursor again
-    case FormEventKind::Quit: Terminate(); break;
+    case FormEventKind::MouseEnter:
+      break;  // the next move shows the cursor again
+    case FormEventKind::Quit:
+      Terminate();
+      break;
   }
 }
 

@@ -85,7 +85,8 @@ class TGGameForm {
   virtual void FormCreate();
   virtual void FormPaint();
   virtual void FormMouseMove(platform::TShiftState Shift, int32_t X, int32_t Y);
-  virtual void FormMouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y);
+  virtual void FormMouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X,
+                             int32_t Y);
   virtual void FormMouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y);
   virtual void FormKeyDown(uint16_t& Key, platform::TShiftState Shift);
   virtual void FormKeyPress(char& Key);

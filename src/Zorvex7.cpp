@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   // Every file of the game is addressed from the data folder.
   const std::optional<std::string> data = platform::FindDataFolder(args, platform::ExecutableFolder());
   if (!data || !platform::EnterFolder(*data)) {
-    Box("The game data folder was not found (start the game with --data FOLDER)", platform::MessageIcon::Error);
+    Box("The game data folder was not found (start the game with --data FOLDER)",
+        platform::MessageIcon::Error);
     return 1;
   }
 

@@ -40,7 +40,9 @@ class RecordingRoot : public TGFormRoot {
   }
   void WidgetsMouseDown(int32_t B) override { Add("MouseDown " + std::to_string(B)); }
   void WidgetsMouseUp(int32_t B) override { Add("MouseUp " + std::to_string(B)); }
-  void WidgetsMouseMove(int32_t X, int32_t Y) override { Add("MouseMove " + std::to_string(X) + "," + std::to_string(Y)); }
+  void WidgetsMouseMove(int32_t X, int32_t Y) override {
+    Add("MouseMove " + std::to_string(X) + "," + std::to_string(Y));
+  }
   void WidgetsKeyDown(uint16_t K) override { Add("KeyDown " + std::to_string(K)); }
   void WidgetsKeyUp(uint16_t K) override { Add("KeyUp " + std::to_string(K)); }
   void WidgetsKeyPress(char C) override { Add("KeyPress " + std::to_string(static_cast<uint8_t>(C))); }
@@ -157,8 +159,8 @@ TEST_F(GameFormTest, FrameTickInItsOrderWithTheFirstFrameCleared) {
   Root.CanDraw = true;
   Root.Calls.clear();
   Form.FrameTick();
-  EXPECT_EQ(Root.Calls,
-            (Calls{"UpdateTimers 0", "Present", "BeginFrame", "ClearDepthStencil 1 0", "Overlay", "EndFrame"}));
+  EXPECT_EQ(Root.Calls, (Calls{"UpdateTimers 0", "Present", "BeginFrame", "ClearDepthStencil 1 0", "Overlay",
+                               "EndFrame"}));
 }
 
 TEST_F(GameFormTest, PacingByMaxFPS) {
@@ -173,7 +175,7 @@ TEST_F(GameFormTest, PacingByMaxFPS) {
       {"<CoreConfig MaxFPS=\"0\"/>", 0, 10, 0, 10},    // 0: every turn, even with no time passing
       {"<CoreConfig MaxFPS=\"50\"/>", 50, 100, 1, 5},  // at most one tick per 20 ms
       {"<CoreConfig MaxFPS=\"50\"/>", 50, 10, 25, 10},
-      {"<CoreConfig MaxFPS=\"60\"/>", 60, 160, 1, 10},  // 16 ms apart
+      {"<CoreConfig MaxFPS=\"60\"/>", 60, 160, 1, 10},          // 16 ms apart
       {"<CoreConfig MaxFPS=\"-1\"/>", 4294967295u, 10, 0, 10},  // 1000 div it is 0: every turn
   };
   for (const auto& c : cases) {
@@ -200,7 +202,7 @@ TEST_F(GameFormTest, PacingByMaxFPS) {
 TEST_F(GameFormTest, LoopWaitsForTheNextFrameTimeAcrossTheClockWrap) {
   Now = 0xFFFFFFE8u;  // 24 ms before the wrap
   Make("<CoreConfig MaxFPS=\"50\"/>");
-  EXPECT_EQ(Form.IdleWaitTime(), 0u);  // the first tick is due at once
+  EXPECT_EQ(Form.IdleWaitTime(), 0u);        // the first tick is due at once
   for (int frame = 0; frame < 3; ++frame) {  // the second frame time lies past the wrap
     EXPECT_EQ(IdleTurns(1, 5), 1);
     EXPECT_EQ(Form.IdleWaitTime(), 15u);

@@ -4,7 +4,9 @@
 
 #include "Clock.h"
 
-TGTimer::TGTimer(double Speed) : Speed(Speed) { Update(false); }
+TGTimer::TGTimer(double Speed) : Speed(Speed) {
+  Update(false);
+}
 
 void TGTimer::Update(bool Active) {
   const uint32_t t = platform::TimeGetTime();
