@@ -1,13 +1,11 @@
 #include "UGGraphicsFile.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <stdexcept>
 
-#include "TextCodec.h"
+#include "MessageBox.h"
 #include "UGUtils.h"
 
 namespace {
@@ -28,18 +26,12 @@ TGBitmap GreyFromAlpha(const TGBitmap& Colour, const std::vector<uint8_t>& Alpha
   return Grey;
 }
 
-void SystemErrorBox(const std::string& Title, const std::string& Text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, textcodec::Cp1251ToUtf8(Title).c_str(),
-                           textcodec::Cp1251ToUtf8(Text).c_str(), nullptr);
-}
-
+// The one place this unit reports a failed load.
 void ShowLoadFailure(const std::string& Name) {
-  UGGraphicsFile::ErrorBox("Zorvex 7 error", "Failed to load " + Name);
+  platform::ShowMessageBox("Failed to load " + Name, "Zorvex 7 error", platform::MessageIcon::Error);
 }
 
 }  // namespace
-
-UGGraphicsFile::TMessageBoxFunc UGGraphicsFile::ErrorBox = SystemErrorBox;
 
 std::shared_ptr<IGGraphicsFile> TGGraphicsFile::CreateByExtension(const std::string& Name, bool FromStream,
                                                                   imagefile::MemoryStream* Stream) {

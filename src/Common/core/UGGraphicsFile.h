@@ -104,11 +104,6 @@ class TGMaskFilter : public TGGraphicsFile {
 
 namespace UGGraphicsFile {
 
-// Shows a message box without owner (error icon); the one way this unit
-// reports a failed load. Tests replace it. Title and Text are 1251 text.
-using TMessageBoxFunc = void (*)(const std::string& Title, const std::string& Text);
-extern TMessageBoxFunc ErrorBox;
-
 // Target := the bitmaps side by side (all of the first one's size).
 void GlueBitmaps(const std::vector<const TGBitmap*>& Bitmaps, TGBitmap& Target);
 // The ordered dither of one frame, in place; magenta pixels stay.

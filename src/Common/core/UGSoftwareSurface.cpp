@@ -35,10 +35,20 @@ TGSoftwareSurface TGSoftwareSurface::CreateFromBitmap(const TGBitmap& Bitmap, bo
   return S;
 }
 
-TGSoftwareSurface TGSoftwareSurface::CreateOverMemory(void* Bits, int32_t Pitch, softblit::PixelLayout Format,
+softblit::PixelLayout TGSoftwareSurface::LayoutOf(TGPixelFormat Format) {
+  static_assert(int(TGPixelFormat::pfA8R8G8B8) == int(softblit::PixelLayout::A8R8G8B8) &&
+                int(TGPixelFormat::pfA4R4G4B4) == int(softblit::PixelLayout::A4R4G4B4) &&
+                int(TGPixelFormat::pfA1R5G5B5) == int(softblit::PixelLayout::A1R5G5B5) &&
+                int(TGPixelFormat::pfX8R8G8B8) == int(softblit::PixelLayout::X8R8G8B8) &&
+                int(TGPixelFormat::pfX1R5G5B5) == int(softblit::PixelLayout::X1R5G5B5) &&
+                int(TGPixelFormat::pfR5G6B5) == int(softblit::PixelLayout::R5G6B5));
+  return softblit::PixelLayout(int32_t(Format));
+}
+
+TGSoftwareSurface TGSoftwareSurface::CreateOverMemory(void* Bits, int32_t Pitch, TGPixelFormat Format,
                                                       int32_t Width, int32_t Height) {
   TGSoftwareSurface S;
-  S.FDesc = softblit::DescribeMemory(Bits, Pitch, Format, Width, Height);
+  S.FDesc = softblit::DescribeMemory(Bits, Pitch, LayoutOf(Format), Width, Height);
   return S;
 }
 

@@ -7,6 +7,7 @@
 
 #include "SoftwareBlit.h"
 #include "UGGraphicsFile.h"
+#include "UGTexture.h"
 #include "UGUtils.h"
 
 class TGSoftwareSurface {
@@ -14,10 +15,12 @@ class TGSoftwareSurface {
   // The bitmap copied into own 32-bit memory laid out as A8R8G8B8: opaque
   // colour, or (AlphaFromBlue) alpha equal to the blue value with colour 0.
   static TGSoftwareSurface CreateFromBitmap(const TGBitmap& Bitmap, bool AlphaFromBlue);
-  // Locked texture memory (row pitch in bytes) of the given layout; the
-  // memory is not owned and must outlive the surface.
-  static TGSoftwareSurface CreateOverMemory(void* Bits, int32_t Pitch, softblit::PixelLayout Format,
-                                            int32_t Width, int32_t Height);
+  // Locked texture memory (row pitch in bytes) in the channel layout of
+  // Format; the memory is not owned and must outlive the surface.
+  static TGSoftwareSurface CreateOverMemory(void* Bits, int32_t Pitch, TGPixelFormat Format, int32_t Width,
+                                            int32_t Height);
+  // The blit layout of a texture format (the two lists share their order).
+  static softblit::PixelLayout LayoutOf(TGPixelFormat Format);
 
   TGSoftwareSurface(TGSoftwareSurface&& Other) noexcept;
   TGSoftwareSurface& operator=(TGSoftwareSurface&& Other) noexcept;

@@ -9,23 +9,13 @@
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> gBoxes;
-
-void RecordBox(const std::string& Title, const std::string& Text) {
-  gBoxes.emplace_back(Title, Text);
-}
-
 class GraphicsFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    gBoxes.clear();
-    FSaved = UGGraphicsFile::ErrorBox;
-    UGGraphicsFile::ErrorBox = RecordBox;
+    testsupport::MessageBoxes().clear();
     FDir = testsupport::MakeTempDir("gfx");
   }
-  void TearDown() override { UGGraphicsFile::ErrorBox = FSaved; }
   std::string Path(const std::string& Name) const { return (FDir / Name).string(); }
-  UGGraphicsFile::TMessageBoxFunc FSaved = nullptr;
   std::filesystem::path FDir;
 };
 
@@ -126,7 +116,7 @@ TEST_F(GraphicsFileTest, EachFormatLoadsAsFrames) {
   EXPECT_EQ(Anim->Frame(1).Get(0, 0), 0x00FF00u);
   EXPECT_EQ(Anim->Frame(1).Get(1, 0), 0u);
   EXPECT_EQ(Anim->Frame(2).Get(0, 0), 0u);
-  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_TRUE(testsupport::MessageBoxes().empty());
 }
 
 TEST_F(GraphicsFileTest, StreamsCarryTheEncodedFiles) {
@@ -154,15 +144,17 @@ TEST_F(GraphicsFileTest, FailedLoadShowsTheBoxAndRaises) {
   testsupport::WriteBytes(Path("broken.png"), Bytes);
   const std::string Cases[] = {Path("broken.png"), Path("missing.jpg")};
   for (const std::string& Name : Cases) {
-    gBoxes.clear();
+    auto& Boxes = testsupport::MessageBoxes();
+    Boxes.clear();
     EXPECT_THROW(TGGraphicsFile::CreateByExtension(Name, false, nullptr), std::runtime_error) << Name;
-    ASSERT_EQ(gBoxes.size(), 1u);
-    EXPECT_EQ(gBoxes[0].first, "Zorvex 7 error");
-    EXPECT_EQ(gBoxes[0].second, "Failed to load " + Name);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Caption, "Zorvex 7 error");
+    EXPECT_EQ(Boxes[0].Text, "Failed to load " + Name);
+    EXPECT_EQ(Boxes[0].Icon, platform::MessageIcon::Error);
   }
   imagefile::MemoryStream Empty;
   EXPECT_THROW(TGGraphicsFile::CreateByExtension("x.gif", true, &Empty), imagefile::ImageError);
-  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_EQ(testsupport::MessageBoxes().size(), 2u);
 }
 
 TEST_F(GraphicsFileTest, GlueAndSave) {
@@ -274,4 +266,20 @@ TEST_F(GraphicsFileTest, DitherWrapsTheAlphaImage) {
   ASSERT_TRUE(D.Alpha());
   EXPECT_EQ(D.Frame(0).Get(0, 0), imagefile::kMagenta);
   EXPECT_EQ(D.Alpha()->Frame(0).Get(0, 0), 0x484848u);  // 0x46 at position 3
+}
+
+// A bitmap copied into locked 16-bit page memory keeps the key's pixels.
+TEST_F(GraphicsFileTest, SurfaceOverPageMemory) {
+  TGBitmap Colour(2, 1);
+  Colour.Set(0, 0, imagefile::kMagenta);
+  Colour.Set(1, 0, 0xFF8000);
+  auto Source = TGSoftwareSurface::CreateFromBitmap(Colour, false);
+  std::vector<uint16_t> Page(4 * 2, 0x1234);  // 4 x 2 texels, pitch 8 bytes
+  auto Dest = TGSoftwareSurface::CreateOverMemory(Page.data(), 8, TGPixelFormat::pfA4R4G4B4, 4, 2);
+  EXPECT_EQ(Dest.Description().Masks.Alpha, 0xF000u);
+  TGSoftwareSurface::Blit(Source, Dest, Source.Bounds(), 0xFF00FF, true, 255, 1,
+                          UGUtils::MakeRect(1, 1, 3, 2));
+  EXPECT_EQ(Page[5], 0x1234);
+  EXPECT_EQ(Page[6], 0xFF80);
+  EXPECT_EQ(Page[0], 0x1234);
 }
