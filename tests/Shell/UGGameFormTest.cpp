@@ -1,6 +1,7 @@
 // The main form against a recording application root and a fake clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -225,11 +226,26 @@ TEST_F(GameFormTest, WithoutARootNothingRuns) {
   Send(FormEventKind::Deactivate);
   Send(FormEventKind::MouseLeave);
   EXPECT_TRUE(Root.Calls.empty());
-  // The game's form has no root until the game data exists.
-  TGameForm game;
-  game.Create();
-  EXPECT_EQ(game.GetAppData(), nullptr);
-  EXPECT_FALSE(game.IdleHooked());
+}
+
+// The game's form runs on the engine root built from the shipped data.
+TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
+  namespace fs = std::filesystem;
+  const fs::path copy = testsupport::MakeTempDir("gameform");
+  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
+  const fs::path old = fs::current_path();
+  fs::current_path(copy);
+  {
+    TGameForm game;
+    game.Create();
+    ASSERT_NE(game.GetAppData(), nullptr);
+    EXPECT_TRUE(game.IdleHooked());
+    EXPECT_EQ(game.MaxFPS(), 60u);
+    EXPECT_EQ(game.GetAppData()->CoreConfig()->GetString("RegistryKey"), "Settings");
+    game.FrameTick();
+    game.FrameTick();
+  }
+  fs::current_path(old);
 }
 
 TEST_F(GameFormTest, InputReachesTheWidgetManager) {
