@@ -33,6 +33,8 @@ function(zv_bench_dir dir)
     get_filename_component(n ${src} NAME_WE)
     add_executable(bench_${n} ${src})
     target_link_libraries(bench_${n} PRIVATE ${ARGN} benchmark::benchmark)
+    # Benchmarks that read generated data find the build's data folder here.
+    target_compile_definitions(bench_${n} PRIVATE ZV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   endforeach()
 endfunction()
 

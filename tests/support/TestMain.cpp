@@ -11,6 +11,7 @@
 namespace {
 
 std::filesystem::path gScratch;
+std::vector<testsupport::RecordedBox> gBoxes;
 
 void SetDefault(const char* name, const char* value) { setenv(name, value, 0); }
 
@@ -27,6 +28,8 @@ std::filesystem::path MakeTempDir(const std::string& tag) {
 }
 
 std::filesystem::path TestDataDir() { return ZV_TEST_DATA_DIR; }
+
+std::vector<RecordedBox>& MessageBoxes() { return gBoxes; }
 
 }  // namespace testsupport
 
@@ -45,6 +48,11 @@ int main(int argc, char** argv) {
   // Always private: tests never read or write the real per-user folders.
   setenv("XDG_DATA_HOME", (gScratch / "home").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (gScratch / "run").c_str(), 1);
+
+  platform::SetMessageBoxFunction(
+      [](const std::string& Text, const std::string& Caption, platform::MessageIcon Icon) {
+        gBoxes.push_back({Text, Caption, Icon});
+      });
 
   testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();

@@ -2,6 +2,9 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "MessageBox.h"
 
 namespace testsupport {
 
@@ -11,5 +14,14 @@ const std::filesystem::path& ScratchRoot();
 std::filesystem::path MakeTempDir(const std::string& tag);
 // tests/data in the source tree.
 std::filesystem::path TestDataDir();
+
+// A message box a test has caused. The test main installs a recorder in
+// place of the real box, so no test can open one.
+struct RecordedBox {
+  std::string Text, Caption;
+  platform::MessageIcon Icon;
+};
+// Every box shown since the process started or the test cleared the list.
+std::vector<RecordedBox>& MessageBoxes();
 
 }  // namespace testsupport

@@ -10,6 +10,7 @@ using GeneratorFn = void (*)(const std::filesystem::path&);
 constexpr GeneratorFn kGenerators[] = {
     GenerateLoadingMovie,
     GenerateImageFonts,
+    GenerateTestCharacter,
 };
 
 }  // namespace

@@ -26,7 +26,11 @@ std::string ImageFontSheetFile(const std::string& id);
 std::string ImageFontAlphaFile(const std::string& id);
 std::string ImageFontElementFile(const std::string& id);
 
+// The skinned, animated test character.
+inline const std::string kTestCharacterFile = "models/testchar.x";
+
 // The generators.
+void GenerateTestCharacter(const std::filesystem::path& dataDir);
 void GenerateLoadingMovie(const std::filesystem::path& dataDir);
 void GenerateImageFonts(const std::filesystem::path& dataDir);
 

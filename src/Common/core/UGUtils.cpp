@@ -24,8 +24,14 @@ namespace {
 
 int32_t gLastD3DStatus = 0;
 
+uint32_t ClockSeed() {
+  return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                               std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// Seeded from the clock when first used, as at the start of the program.
 std::mt19937& Generator() {
-  static std::mt19937 gen(5489u);
+  static std::mt19937 gen(ClockSeed());
   return gen;
 }
 
@@ -38,12 +44,6 @@ std::string HexUpper(uint32_t v) {
   std::string s(buf, r.ptr);
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string HexLower(uint32_t v) {
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
-  return std::string(buf, r.ptr);
 }
 
 }  // namespace
@@ -112,8 +112,9 @@ void AssertHandler(const std::string& Message, const char* FileName, int32_t Lin
   const auto slash = file.find_last_of("/\\");
   if (slash != std::string::npos) file = file.substr(slash + 1);
   const std::string msg = " " + Message + " (Direct3D status: " + D3DErrorName(gLastD3DStatus) + ")";
+  // The run-time's "%x" writes upper-case digits.
   const std::string where =
-      file + ", line " + IntToStr(LineNumber) + ", address $" + HexLower(Address - 1);
+      file + ", line " + IntToStr(LineNumber) + ", address $" + HexUpper(Address - 1);
   RaiseError(where, msg);
 }
 
@@ -228,11 +229,7 @@ double TextToFloat(std::string_view S) {
 
 // ---------------------------------------------------------------- random
 
-void Randomize() {
-  Generator().seed(static_cast<uint32_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count() ^
-      std::chrono::system_clock::now().time_since_epoch().count()));
-}
+void Randomize() { Generator().seed(ClockSeed()); }
 
 void RandSeed(uint32_t Seed) { Generator().seed(Seed); }
 
@@ -308,11 +305,6 @@ TGVector3 Vec3AddScaled(const TGVector3& A, const TGVector3& B, float S) {
 }
 TGVector3 Vec3Scale(const TGVector3& A, float S) { return {A.X * S, A.Y * S, A.Z * S}; }
 TGVector3 Vec3Negate(const TGVector3& A) { return {-A.X, -A.Y, -A.Z}; }
-float Vec3Dot(const TGVector3& A, const TGVector3& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
-TGVector3 Vec3Cross(const TGVector3& A, const TGVector3& B) {
-  return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
-}
-float Vec3Length(const TGVector3& A) { return std::sqrt(UGUtils::Vec3Dot(A, A)); }
 
 float Vec3Normalize(TGVector3& A) {
   const float l = UGUtils::Vec3Length(A);

@@ -92,7 +92,7 @@ T IfThenVar(bool Flag, const T& A, const T& B) {
 }
 
 // --- random numbers: one generator for the whole program ---
-void Randomize();             // seeds from the clock
+void Randomize();             // seeds from the clock again (done once before the first use)
 void RandSeed(uint32_t Seed);  // fixed seed, for tests
 double Random();              // uniform in [0, 1)
 int32_t RandomInt(int32_t N);  // uniform in [0, N); 0 when N <= 0
@@ -126,9 +126,11 @@ TGVector3 Vec3Sub(const TGVector3& A, const TGVector3& B);
 TGVector3 Vec3AddScaled(const TGVector3& A, const TGVector3& B, float S);
 TGVector3 Vec3Scale(const TGVector3& A, float S);
 TGVector3 Vec3Negate(const TGVector3& A);
-float Vec3Dot(const TGVector3& A, const TGVector3& B);
-TGVector3 Vec3Cross(const TGVector3& A, const TGVector3& B);
-float Vec3Length(const TGVector3& A);
+// Dot product, cross product A x B and length: the maths library's own, so
+// that unqualified calls on TGVector3 find one function.
+using d3dx::Vec3Cross;
+using d3dx::Vec3Dot;
+using d3dx::Vec3Length;
 float Vec3Normalize(TGVector3& A);
 float Vec3AngleBetween(const TGVector3& A, const TGVector3& B);
 bool SameVec3(const TGVector3& A, const TGVector3& B);

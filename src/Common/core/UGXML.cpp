@@ -58,6 +58,12 @@ ValRead ReadVal(std::string_view S, int Bits) {
   return r;
 }
 
+// The parser's UTF-8 in the program's single-byte form.
+std::string ToProgramText(const char* Utf8) {
+  const std::string_view s(Utf8);
+  return textcodec::IsAscii(s) ? std::string(s) : textcodec::Utf8ToCp1251(s);
+}
+
 }  // namespace
 
 namespace UGXML {
@@ -70,6 +76,11 @@ int32_t AttrToInt(std::string_view S) {
 }
 
 double AttrToFloat(std::string_view S) {
+  // Most attribute texts are names: reject what cannot start a number early.
+  size_t i = 0;
+  while (i < S.size() && static_cast<uint8_t>(S[i]) <= ' ') ++i;
+  if (i == S.size() || !((S[i] >= '0' && S[i] <= '9') || S[i] == '-' || S[i] == '+' || S[i] == ','))
+    return 0.0;
   double v = 0;
   return UGUtils::TryTextToFloat(S, v) ? v : 0.0;
 }
@@ -146,17 +157,19 @@ void TGXMLNode::Build(const pugi::xml_node& Element) {
   if (textOnly) {
     std::string utf8;
     for (pugi::xml_node c = Element.first_child(); c; c = c.next_sibling()) utf8 += c.value();
-    FText = textcodec::Utf8ToCp1251(utf8);
+    FText = ToProgramText(utf8.c_str());
   }
 
   for (pugi::xml_attribute a = Element.first_attribute(); a; a = a.next_attribute()) {
     TGXMLAttrRec rec;
-    rec.Name = textcodec::Utf8ToCp1251(a.name());
-    rec.Value = textcodec::Utf8ToCp1251(a.value());
+    rec.Name = ToProgramText(a.name());
+    rec.Value = ToProgramText(a.value());
     rec.AsInt = UGXML::AttrToInt(rec.Value);
     rec.AsFloat = UGXML::AttrToFloat(rec.Value);
     rec.AsUInt = UGXML::AttrToUInt(rec.Value);
-    rec.AsVec = UGXML::AttrToVec(rec.Value);
+    // A text without spaces holds at most the first component.
+    rec.AsVec = rec.Value.find(' ') == std::string::npos ? TGVector3{static_cast<float>(rec.AsFloat), 0, 0}
+                                                         : UGXML::AttrToVec(rec.Value);
     FAttributes.push_back(std::move(rec));
   }
   if (FAttributes.size() > 4) {
@@ -167,7 +180,7 @@ void TGXMLNode::Build(const pugi::xml_node& Element) {
 
   for (pugi::xml_node c = Element.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
-    const std::string name = textcodec::Utf8ToCp1251(c.name());
+    const std::string name = ToProgramText(c.name());
     TGXMLCollection* target = nullptr;
     for (const auto& col : FCollections)
       if (col->GetName() == name) {

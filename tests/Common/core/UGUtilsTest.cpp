@@ -34,10 +34,19 @@ TEST(UGUtils, AssertionText) {
   } catch (const TMyException& e) {
     const std::string t = e.what();
     EXPECT_EQ(t.rfind("UGUtilsTest.cpp, line ", 0), 0u) << t;
-    EXPECT_NE(t.find(", address $"), std::string::npos) << t;
+    const size_t at = t.find(", address $");
+    ASSERT_NE(at, std::string::npos) << t;
+    const std::string address = t.substr(at + 11, t.find(':', at) - at - 11);
+    EXPECT_FALSE(address.empty()) << t;
+    EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << t;
     EXPECT_NE(t.find(":  Assertion failure (Direct3D status: D3DERR_INVALIDCALL)"), std::string::npos) << t;
   }
   SetLastD3DStatus(0);
+  try {
+    AssertHandler("Assertion failure", "dir/Unit.cpp", 12, 0xABC1);
+  } catch (const TMyException& e) {
+    EXPECT_STREQ(e.what(), "Unit.cpp, line 12, address $ABC0:  Assertion failure (Direct3D status: D3DERR_OK)");
+  }
 }
 
 TEST(UGUtils, D3DErrorNames) {
@@ -205,6 +214,11 @@ TEST(UGUtils, VectorsAndRects) {
   TGVector3 v{3, 0, 4};
   EXPECT_FLOAT_EQ(Vec3Normalize(v), 5);
   EXPECT_TRUE(SameVec3(Vec3Cross({1, 0, 0}, {0, 1, 0}), {0, 0, 1}));
+  // Unqualified calls on vectors resolve to one function each.
+  const TGVector3 ex{1, 0, 0}, ey{0, 1, 0};
+  EXPECT_TRUE(SameVec3(Vec3Cross(ex, ey), {0, 0, 1}));
+  EXPECT_EQ(Vec3Dot(ex, ey), 0);
+  EXPECT_EQ(Vec3Length(ey), 1);
   EXPECT_NEAR(Vec3AngleBetween({1, 0, 0}, {0, 2, 0}), 90, 1e-4);
   const TGVector2 p = RotateVec2About({2, 1}, {1, 1}, d3dx::kPi / 2);
   EXPECT_NEAR(p.X, 1, 1e-6);

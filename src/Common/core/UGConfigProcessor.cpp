@@ -1,0 +1,190 @@
+#include "UGConfigProcessor.h"
+
+#include <algorithm>
+#include <pugixml.hpp>
+
+#include "FileIO.h"
+
+namespace {
+
+const char* const kWhere = "Config preprocessing";
+
+std::string Trim(std::string_view S) {
+  size_t b = 0, e = S.size();
+  while (b < e && static_cast<uint8_t>(S[b]) <= ' ') ++b;
+  while (e > b && static_cast<uint8_t>(S[e - 1]) <= ' ') --e;
+  return std::string(S.substr(b, e - b));
+}
+
+std::string Upper(std::string_view S) {
+  std::string out(S);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool SameText(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && Upper(A) == Upper(B);
+}
+
+std::string Quoted(const std::string& S) {
+  return "\"" + S + "\"";
+}
+
+// Words separated by characters up to 32; a part in double quotes is one
+// word, and a quote right after an unquoted word starts a new, quoted one.
+std::vector<std::string> SplitWords(std::string_view S) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < S.size()) {
+    if (static_cast<uint8_t>(S[i]) <= ' ') {
+      ++i;
+    } else if (S[i] == '"') {
+      const size_t close = S.find('"', i + 1);
+      const size_t end = close == std::string_view::npos ? S.size() : close;
+      words.emplace_back(S.substr(i + 1, end - i - 1));
+      i = close == std::string_view::npos ? S.size() : close + 1;
+    } else {
+      const size_t start = i;
+      while (i < S.size() && static_cast<uint8_t>(S[i]) > ' ' && S[i] != '"') ++i;
+      words.emplace_back(S.substr(start, i - start));
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- key parser
+
+void TGConfigKeyParser::Parse(std::string_view Text) {
+  FKeys.clear();
+  size_t open = std::string_view::npos;
+  for (size_t i = 0; i + 1 < Text.size(); ++i) {
+    if (open == std::string_view::npos) {
+      if (Text[i] == '[' && Text[i + 1] == '%') open = i;
+    } else if (i > open && Text[i] == '%' && Text[i + 1] == ']') {
+      TGConfigKey key;
+      key.Position = static_cast<int32_t>(open + 1);
+      key.Length = static_cast<int32_t>(i - open + 2);
+      // "[%]" closes on its own "%": the text between is empty.
+      key.Text = i >= open + 2 ? Trim(Text.substr(open + 2, i - open - 2)) : std::string();
+      FKeys.push_back(std::move(key));
+      open = std::string_view::npos;
+      ++i;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- preprocessor
+
+void TGConfigPreprocessor::Run(const std::string& Source, const std::string& Dest, bool Compress,
+                               bool Scramble) {
+  FIncludeChain.clear();
+  FCurrentDir.clear();
+  std::string text = ProcessFile(Source);
+  if (Compress) text = UGUtils::ZCompress(text);
+  if (Scramble) UGUtils::Scramble(text);
+  fileio::WriteWholeFile(fileio::AbsolutePath(Dest, std::string()), text);
+}
+
+std::string TGConfigPreprocessor::ProcessFile(const std::string& FileName) {
+  const std::string path = fileio::AbsolutePath(FileName, FCurrentDir);
+  if (!fileio::FileExists(path)) UGUtils::RaiseError(kWhere, " File not found: " + Quoted(path));
+  for (const std::string& entry : FIncludeChain)
+    if (SameText(entry, path)) {
+      const std::string& top = FIncludeChain.back();
+      UGUtils::RaiseError(kWhere, " Circular reference. File " + Quoted(top) + " references file " +
+                                      Quoted(entry) + ", which includes " + Quoted(top));
+    }
+
+  FIncludeChain.push_back(path);
+  const std::string text = fileio::ReadExistingFile(path);
+  const std::string savedDir = FCurrentDir;
+  FCurrentDir = fileio::FolderOf(path);
+  struct Leave {
+    TGConfigPreprocessor& self;
+    const std::string& dir;
+    ~Leave() {
+      self.FIncludeChain.pop_back();
+      self.FCurrentDir = dir;
+    }
+  } leave{*this, savedDir};
+
+  TGConfigKeyParser parser;
+  parser.Parse(text);
+  std::string out;
+  size_t done = 0;
+  for (const TGConfigKey& key : parser.Keys()) {
+    const size_t start = static_cast<size_t>(key.Position - 1);
+    out.append(text, done, start - done);
+    out += Expand(key.Text);
+    done = start + static_cast<size_t>(key.Length);
+  }
+  out.append(text, done, std::string::npos);
+  return out;
+}
+
+std::string TGConfigPreprocessor::Expand(const std::string& KeyText) {
+  if (SameText(std::string_view(KeyText).substr(0, 7), "INCLUDE")) return ExpandInclude(KeyText);
+  if (SameText(KeyText, "CURRENTDIR")) return FCurrentDir;
+  return std::string();
+}
+
+std::string TGConfigPreprocessor::ExpandInclude(const std::string& KeyText) {
+  const std::vector<std::string> words = SplitWords(KeyText);
+  if (words.size() < 2) return std::string();
+  const bool recursive = words.size() == 3 && SameText(words[2], "R");
+  const std::string mask = fileio::AbsolutePath(Trim(words[1]), FCurrentDir);
+  std::string out;
+  IncludeFolder(fileio::FolderOf(mask), mask.substr(mask.find_last_of('/') + 1), recursive, out);
+  return out;
+}
+
+void TGConfigPreprocessor::IncludeFolder(const std::string& Folder, const std::string& NameMask,
+                                         bool Recursive, std::string& Out) {
+  const std::vector<fileio::FolderEntry> entries = fileio::ListEntries(Folder);
+  const std::string prefix = Folder == "/" ? Folder : Folder + "/";
+  for (const fileio::FolderEntry& e : entries)
+    if (e.IsFile && e.Name[0] != '.' && fileio::MaskMatches(NameMask, e.Name))
+      Out += ProcessFile(prefix + e.Name);
+  if (!Recursive) return;
+  for (const fileio::FolderEntry& e : entries)
+    if (e.IsFolder && e.Name[0] != '.') IncludeFolder(prefix + e.Name, NameMask, true, Out);
+}
+
+// ---------------------------------------------------------------- processor
+
+TGConfigProcessor::TGConfigProcessor(const std::string& FileName) {
+  std::string name = FileName;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const std::string cache = name + ".cr";
+  if (fileio::FileExists(name)) TGConfigPreprocessor().Run(name, cache, true, true);
+  FDocument = UGConfigProcessor::DecodeCache(fileio::ReadExistingFile(cache), name);
+}
+
+TGConfigProcessor::~TGConfigProcessor() = default;
+
+std::string UGConfigProcessor::EncodeCache(std::string_view Text) {
+  std::string bytes = UGUtils::ZCompress(Text);
+  UGUtils::Scramble(bytes);
+  return bytes;
+}
+
+std::unique_ptr<pugi::xml_document> UGConfigProcessor::DecodeCache(std::string_view CacheBytes,
+                                                                   const std::string& FileName) {
+  std::string bytes(CacheBytes);
+  UGUtils::Scramble(bytes);
+  const std::string text = UGUtils::ZDecompress(bytes);
+  auto doc = std::make_unique<pugi::xml_document>();
+  const pugi::xml_parse_result res = doc->load_buffer(text.data(), text.size());
+  if (!res)
+    UGUtils::RaiseError("TGConfigProcessor.Create",
+                        FileName + ": " + res.description() + " at offset " + UGUtils::IntToStr(res.offset));
+  return doc;
+}
+
+IGXMLNodePtr UGConfigProcessor::ReadConfig(const std::string& FileName) {
+  const TGConfigProcessor processor(FileName);
+  return UGXML::RootNode(processor.GetDocument());
+}

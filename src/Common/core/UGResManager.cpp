@@ -1,0 +1,185 @@
+#include "UGResManager.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <unordered_set>
+#include <utility>
+
+#include "UGUtils.h"
+
+namespace {
+
+// The texture formats in their enumeration order.
+enum : uint8_t { kA8R8G8B8, kA4R4G4B4, kA1R5G5B5, kX8R8G8B8, kX1R5G5B5, kR5G6B5, kFormatCount };
+
+// A "Resource" element of the configuration with its class resolved.
+struct ConfigResource {
+  const TGResourceClass* Class;
+  std::string Id;
+  IGXMLNodePtr Node;
+};
+
+std::vector<ConfigResource> ReadConfigResources(const IGXMLNode& Config) {
+  std::vector<ConfigResource> result;
+  const IGXMLCollectionPtr all = Config.GetCollection("Resource");
+  result.reserve(static_cast<size_t>(all->Count()));
+  for (int32_t i = 0; i < all->Count(); ++i) {
+    IGXMLNodePtr node = all->Item(i);
+    const TGResourceClass& c = TGResource::ResolveClass(node->GetString("Type"));
+    result.push_back({&c, node->GetString("Id"), std::move(node)});
+  }
+  return result;
+}
+
+// An item's identity within a set: its class and Id.
+using ItemKey = std::pair<const TGResourceClass*, std::string>;
+
+// Frees, in load order, every resource for which Drop is true; the others
+// keep their order.
+template <class Pred>
+void FreeResources(std::vector<std::unique_ptr<TGResource>>& Resources, Pred Drop) {
+  size_t kept = 0;
+  for (size_t i = 0; i < Resources.size(); ++i) {
+    if (Drop(*Resources[i]))
+      Resources[i].reset();
+    else
+      Resources[kept++] = std::move(Resources[i]);
+  }
+  Resources.resize(kept);
+}
+
+uint32_t ElapsedMs(std::chrono::steady_clock::time_point Start) {
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count());
+}
+
+}  // namespace
+
+TGResManager::TGResManager(const TGResContextRec& Context) : FContext(Context) {
+  FContext.Manager = this;
+  FContext.Abort = false;
+  const IGXMLCollectionPtr ignore = FContext.Config->GetCollection("IgnoreMips");
+  for (int32_t i = 0; i < ignore->Count(); ++i) FIgnoreMips.insert(ignore->Item(i)->GetString("Texture"));
+}
+
+TGResManager::~TGResManager() {
+  FreeResources(FResources, [](const TGResource&) { return true; });
+}
+
+int32_t TGResManager::Count() const { return static_cast<int32_t>(FResources.size()); }
+
+TGResource* TGResManager::GetResource(int32_t Index) const {
+  if (Index < 0 || Index >= Count())
+    throw std::out_of_range("List index out of bounds (" + UGUtils::IntToStr(Index) + ")");
+  return FResources[static_cast<size_t>(Index)].get();
+}
+
+TGResource* TGResManager::GetItem(const TGResourceClass& C, const std::string& Id) const {
+  for (const auto& r : FResources)
+    if (r->Id == Id && r->IsA(C)) return r.get();
+  UGUtils::RaiseError("TGResManager.GetItem", std::string(C.TypeName) + " \"" + Id + "\" not found");
+}
+
+bool TGResManager::NeedMips(const std::string& TextureName) const { return !FIgnoreMips.contains(TextureName); }
+
+TGPixelFormat TGResManager::AdjustFormat(TGPixelFormat Format) const {
+  // Per requested format: the 16-bit and the 32-bit choice.
+  static constexpr uint8_t kTable[kFormatCount][2] = {
+      {kA4R4G4B4, kA8R8G8B8},  // A8R8G8B8
+      {kA4R4G4B4, kA8R8G8B8},  // A4R4G4B4
+      {kA1R5G5B5, kA8R8G8B8},  // A1R5G5B5
+      {kR5G6B5, kX8R8G8B8},    // X8R8G8B8
+      {kX1R5G5B5, kX8R8G8B8},  // X1R5G5B5
+      {kR5G6B5, kX8R8G8B8},    // R5G6B5
+  };
+  const auto f = static_cast<uint8_t>(Format);
+  if (f >= kFormatCount) UGUtils::RaiseError("TGResManager.AdjustFormat", "");
+  return static_cast<TGPixelFormat>(kTable[f][FIs32Bit ? 1 : 0]);
+}
+
+void TGResManager::Set32Bit(bool Flag) {
+  if (Flag == FIs32Bit) return;
+  FreeResources(FResources,
+                [](const TGResource& r) { return r.ClassType().InheritsFrom("SeqPool") && r.Id != "Photos"; });
+  FIs32Bit = Flag;
+  if (!FActiveSet.empty()) Activate();
+}
+
+void TGResManager::SetResourceSet(const std::string& Name) {
+  if (Name == FActiveSet) return;
+  FActiveSet = Name;
+  Activate();
+}
+
+std::vector<TGResourceSetItemRec> TGResManager::UpdateResources(const std::string& Name) const {
+  IGXMLNodePtr set;
+  const IGXMLCollectionPtr sets = FContext.Config->GetCollection("ResourceSet");
+  for (int32_t i = 0; i < sets->Count(); ++i) {
+    IGXMLNodePtr s = sets->Item(i);
+    if (s->GetString("Name") == Name) set = std::move(s);
+  }
+  if (!set) UGUtils::RaiseError("TGResManager.UpdateResources", "ResourceSet \"" + Name + "\" not found");
+
+  std::vector<TGResourceSetItemRec> items;
+  std::set<ItemKey> present;
+  std::vector<ConfigResource> all;
+  bool read = false;
+  auto allResources = [&]() -> const std::vector<ConfigResource>& {
+    if (!read) all = ReadConfigResources(*FContext.Config);
+    read = true;
+    return all;
+  };
+
+  const IGXMLCollectionPtr includes = set->GetCollection("Include");
+  for (int32_t i = 0; i < includes->Count(); ++i) {
+    const IGXMLNodePtr inc = includes->Item(i);
+    const TGResourceClass& c = TGResource::ResolveClass(inc->GetString("ResType"));
+    const std::string path = inc->GetStringDef("Path", "");
+    for (const ConfigResource& r : allResources()) {
+      if (!r.Id.starts_with(path) || !r.Class->InheritsFrom(c)) continue;
+      if (present.insert({r.Class, r.Id}).second) items.push_back({r.Id, r.Node, r.Class});
+    }
+  }
+
+  const IGXMLCollectionPtr excludes = set->GetCollection("Exclude");
+  for (int32_t i = 0; i < excludes->Count(); ++i) {
+    const IGXMLNodePtr exc = excludes->Item(i);
+    const TGResourceClass& c = TGResource::ResolveClass(exc->GetString("ResType"));
+    const std::string path = exc->GetStringDef("Path", "");
+    for (const ConfigResource& r : allResources()) {
+      if (!r.Id.starts_with(path) || !r.Class->InheritsFrom(c)) continue;
+      present.erase({r.Class, r.Id});
+    }
+  }
+  if (excludes->Count() > 0)
+    std::erase_if(items, [&](const TGResourceSetItemRec& it) { return !present.contains({it.Class, it.Id}); });
+  return items;
+}
+
+void TGResManager::Activate() {
+  const std::vector<TGResourceSetItemRec> wanted = UpdateResources(FActiveSet);
+
+  std::unordered_set<std::string> wantedIds;
+  wantedIds.reserve(wanted.size());
+  for (const auto& it : wanted) wantedIds.insert(it.Id);
+  FreeResources(FResources, [&](const TGResource& r) { return !wantedIds.contains(r.Id); });
+
+  std::unordered_set<std::string> loadedIds;
+  loadedIds.reserve(FResources.size() + wanted.size());
+  for (const auto& r : FResources) loadedIds.insert(r->Id);
+  for (const auto& it : wanted) {
+    if (loadedIds.contains(it.Id)) continue;
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<TGResource> r;
+    try {
+      r = it.Class->CreateFromXML(FContext, it.Node);
+    } catch (const TResCreateAbortException&) {
+      UGUtils::Log("Aborted resource <" + it.Id + "> ");
+      continue;
+    }
+    UGUtils::Log("Loaded resource <" + it.Id + "> (Type: " + r->TypeName() + ") in " +
+                 UGUtils::IntToStr(ElapsedMs(start)) + " ms.");
+    loadedIds.insert(it.Id);
+    FResources.push_back(std::move(r));
+  }
+}

@@ -1,0 +1,56 @@
+// The resource manager: activates one resource set at a time (frees what the
+// new set lacks, creates what is missing) and answers lookups by class and Id.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "UGResource.h"
+
+// One resource a set asks for.
+struct TGResourceSetItemRec {
+  std::string Id;
+  IGXMLNodePtr Node;  // the "Resource" element
+  const TGResourceClass* Class = nullptr;
+};
+
+class TGResManager : public TGAbstractResManager {
+ public:
+  // Copies Context (Manager := this, Abort := false) and reads the
+  // "IgnoreMips" elements of the configuration.
+  explicit TGResManager(const TGResContextRec& Context);
+  ~TGResManager() override;
+  TGResManager(const TGResManager&) = delete;
+  TGResManager& operator=(const TGResManager&) = delete;
+
+  int32_t Count() const override;
+  TGResource* GetResource(int32_t Index) const override;
+  TGResource* GetItem(const TGResourceClass& C, const std::string& Id) const override;
+  bool NeedMips(const std::string& TextureName) const override;
+  TGPixelFormat AdjustFormat(TGPixelFormat Format) const override;
+  bool Is32Bit() const override { return FIs32Bit; }
+  // Switches the texture depth: frees every sequence pool but "Photos" and
+  // reloads them through the active set.
+  void Set32Bit(bool Flag) override;
+
+  const std::string& GetResourceSet() const { return FActiveSet; }
+  // Activates the set Name unless it is already the active one.
+  void SetResourceSet(const std::string& Name);
+  // The Abort flag given to resources created from now on.
+  void SetAbort(bool Flag) { FContext.Abort = Flag; }
+  const TGResContextRec& Context() const { return FContext; }
+
+  // The resources the set Name asks for, in the order first added.
+  std::vector<TGResourceSetItemRec> UpdateResources(const std::string& Name) const;
+
+ private:
+  void Activate();
+
+  TGResContextRec FContext;
+  std::vector<std::unique_ptr<TGResource>> FResources;  // in load order
+  std::string FActiveSet;
+  std::set<std::string> FIgnoreMips;
+  bool FIs32Bit = false;
+};

@@ -1,0 +1,23 @@
+// Every message box of the program goes through ShowMessageBox, so that
+// tests can replace the real box (which may block forever on a headless
+// display) with a recorder.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace platform {
+
+enum class MessageIcon { Information, Warning, Error };
+
+// Text and Caption are the program's single-byte text.
+using MessageBoxFunction =
+    std::function<void(const std::string& Text, const std::string& Caption, MessageIcon Icon)>;
+
+// Shows a modal box with one OK button, no owner window; returns when it is closed.
+void ShowMessageBox(const std::string& Text, const std::string& Caption, MessageIcon Icon);
+
+// Installs Box in place of the real box (nullptr restores the real one) and
+// returns the function it replaces.
+MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction Box);
+
+}  // namespace platform

@@ -1,0 +1,564 @@
+#include "XMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+#include "XFile.h"
+
+namespace xmesh {
+
+VertexLayout LayoutOf(uint32_t fvf) {
+  constexpr uint32_t kKnown = Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Specular | Fvf::TexCountMask;
+  const uint32_t texCount = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
+  uint32_t sizeBits = 0;
+  for (uint32_t i = 0; i < texCount && i < 8; ++i) sizeBits |= 3u << (16 + 2 * i);
+  if ((fvf & 0x00E) != Fvf::Xyz || (fvf & ~(kKnown | sizeBits)) != 0 || texCount > 8)
+    throw MeshError("unsupported vertex format $" + [&] {
+      char b[16];
+      std::snprintf(b, sizeof b, "%X", fvf);
+      return std::string(b);
+    }());
+  VertexLayout l;
+  l.Size = 12;
+  if (fvf & Fvf::Normal) {
+    l.Normal = static_cast<int32_t>(l.Size);
+    l.Size += 12;
+  }
+  if (fvf & Fvf::Diffuse) {
+    l.Diffuse = static_cast<int32_t>(l.Size);
+    l.Size += 4;
+  }
+  if (fvf & Fvf::Specular) {
+    l.Specular = static_cast<int32_t>(l.Size);
+    l.Size += 4;
+  }
+  l.TexCount = texCount;
+  if (texCount > 0) l.Tex0 = static_cast<int32_t>(l.Size);
+  for (uint32_t i = 0; i < texCount; ++i) {
+    static constexpr uint32_t kFloats[4] = {2, 3, 4, 1};
+    l.Size += 4 * kFloats[(fvf >> (16 + 2 * i)) & 3];
+  }
+  return l;
+}
+
+// ---- Mesh ----
+
+Mesh::Mesh(uint32_t faceCount, uint32_t vertexCount, uint32_t fvf, uint32_t options)
+    : FFaces(faceCount), FVertices(vertexCount), FFvf(fvf), FOptions(options), FLayout(LayoutOf(fvf)) {
+  if (vertexCount > kMaxVertices)
+    throw MeshError("a mesh holds at most 65535 vertices, not " + std::to_string(vertexCount));
+  if (faceCount > kMaxFaces) throw MeshError("a mesh holds at most 16777216 faces, not " + std::to_string(faceCount));
+  if (options & MeshOptions::Bit32) throw MeshError("32-bit mesh indices are not supported");
+  FVertexData.assign(static_cast<size_t>(vertexCount) * FLayout.Size, 0);
+  FIndexData.assign(static_cast<size_t>(faceCount) * 3, 0);
+  FAttribData.assign(faceCount, 0);
+}
+
+std::span<uint8_t> Mesh::LockVertexBuffer() {
+  if (FVertexLocked) throw MeshError("vertex buffer already locked");
+  FVertexLocked = true;
+  return FVertexData;
+}
+void Mesh::UnlockVertexBuffer() {
+  if (!FVertexLocked) throw MeshError("vertex buffer not locked");
+  FVertexLocked = false;
+  ++FVertexRevision;
+}
+std::span<uint16_t> Mesh::LockIndexBuffer() {
+  if (FIndexLocked) throw MeshError("index buffer already locked");
+  FIndexLocked = true;
+  return FIndexData;
+}
+void Mesh::UnlockIndexBuffer() {
+  if (!FIndexLocked) throw MeshError("index buffer not locked");
+  FIndexLocked = false;
+  ++FIndexRevision;
+  FAttribTable.clear();
+  for (size_t i = 0; i < FIndexData.size(); ++i)
+    if (FIndexData[i] >= FVertices)
+      throw MeshError("index " + std::to_string(FIndexData[i]) + " of face " + std::to_string(i / 3) +
+                      " is not below the vertex count " + std::to_string(FVertices));
+}
+std::span<uint32_t> Mesh::LockAttributeBuffer() {
+  if (FAttribLocked) throw MeshError("attribute buffer already locked");
+  FAttribLocked = true;
+  return FAttribData;
+}
+void Mesh::UnlockAttributeBuffer() {
+  if (!FAttribLocked) throw MeshError("attribute buffer not locked");
+  FAttribLocked = false;
+  FAttribTable.clear();
+}
+
+d3dx::Vector3 Mesh::Position(uint32_t vertex) const {
+  if (vertex >= FVertices) throw MeshError("vertex " + std::to_string(vertex) + " out of range");
+  d3dx::Vector3 p;
+  std::memcpy(&p, FVertexData.data() + static_cast<size_t>(vertex) * FLayout.Size, 12);
+  return p;
+}
+
+void Mesh::OptimizeAttrSort(std::vector<uint32_t>* adjacency, std::vector<uint32_t>* faceRemap) {
+  if (adjacency && adjacency->size() != static_cast<size_t>(FFaces) * 3)
+    throw MeshError("adjacency holds " + std::to_string(adjacency->size()) + " entries for " +
+                    std::to_string(FFaces) + " faces");
+  std::vector<uint32_t> order(FFaces);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return FAttribData[a] < FAttribData[b]; });
+  std::vector<uint16_t> indices(FIndexData.size());
+  std::vector<uint32_t> attribs(FFaces);
+  std::vector<uint32_t> newIndexOf(FFaces);
+  for (uint32_t n = 0; n < FFaces; ++n) {
+    const uint32_t o = order[n];
+    newIndexOf[o] = n;
+    attribs[n] = FAttribData[o];
+    std::copy_n(FIndexData.begin() + static_cast<ptrdiff_t>(o) * 3, 3, indices.begin() + static_cast<ptrdiff_t>(n) * 3);
+  }
+  if (adjacency) {
+    std::vector<uint32_t> adj(adjacency->size());
+    for (uint32_t n = 0; n < FFaces; ++n)
+      for (uint32_t k = 0; k < 3; ++k) {
+        const uint32_t a = (*adjacency)[static_cast<size_t>(order[n]) * 3 + k];
+        adj[static_cast<size_t>(n) * 3 + k] = a < FFaces ? newIndexOf[a] : kNoFace;
+      }
+    *adjacency = std::move(adj);
+  }
+  FIndexData = std::move(indices);
+  FAttribData = std::move(attribs);
+  ++FIndexRevision;
+  FAttribTable.clear();
+  for (uint32_t f = 0; f < FFaces; ++f) {
+    const uint16_t* tri = &FIndexData[static_cast<size_t>(f) * 3];
+    const uint32_t lo = *std::min_element(tri, tri + 3), hi = *std::max_element(tri, tri + 3);
+    if (FAttribTable.empty() || FAttribTable.back().AttribId != FAttribData[f]) {
+      FAttribTable.push_back({FAttribData[f], f, 0, lo, 0});
+      FAttribTable.back().VertexCount = hi - lo + 1;
+    }
+    AttributeRange& r = FAttribTable.back();
+    ++r.FaceCount;
+    const uint32_t end = std::max(r.VertexStart + r.VertexCount, hi + 1);
+    r.VertexStart = std::min(r.VertexStart, lo);
+    r.VertexCount = end - r.VertexStart;
+  }
+  if (faceRemap) *faceRemap = std::move(order);
+}
+
+const AttributeRange* Mesh::FindAttributeRange(uint32_t attribId) const {
+  for (const auto& r : FAttribTable)
+    if (r.AttribId == attribId) return &r;
+  return nullptr;
+}
+
+std::vector<uint32_t> GenerateAdjacency(const Mesh& mesh) {
+  // Point representative of each vertex: the first vertex with the same position bytes.
+  const uint32_t stride = mesh.VertexSize();
+  const auto data = mesh.Vertices();
+  std::vector<uint32_t> rep(mesh.VertexCount());
+  {
+    struct Key {
+      uint8_t B[12];
+      bool operator==(const Key& o) const { return std::memcmp(B, o.B, 12) == 0; }
+    };
+    struct Hash {
+      size_t operator()(const Key& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t b : k.B) h = (h ^ b) * 1099511628211ull;
+        return h;
+      }
+    };
+    std::unordered_map<Key, uint32_t, Hash> first;
+    for (uint32_t v = 0; v < mesh.VertexCount(); ++v) {
+      Key k;
+      std::memcpy(k.B, data.data() + static_cast<size_t>(v) * stride, 12);
+      rep[v] = first.emplace(k, v).first->second;
+    }
+  }
+  const auto idx = mesh.Indices();
+  const uint32_t faces = mesh.FaceCount();
+  std::vector<uint32_t> adj(static_cast<size_t>(faces) * 3, kNoFace);
+  std::unordered_map<uint64_t, std::vector<uint32_t>> edges;  // edge of points -> face*3+k
+  auto keyOf = [&](uint32_t f, uint32_t k) {
+    uint32_t a = rep[idx[f * 3 + k]], b = rep[idx[f * 3 + (k + 1) % 3]];
+    if (a > b) std::swap(a, b);
+    return (static_cast<uint64_t>(a) << 32) | b;
+  };
+  for (uint32_t f = 0; f < faces; ++f)
+    for (uint32_t k = 0; k < 3; ++k) edges[keyOf(f, k)].push_back(f * 3 + k);
+  for (uint32_t f = 0; f < faces; ++f)
+    for (uint32_t k = 0; k < 3; ++k)
+      for (uint32_t other : edges[keyOf(f, k)])
+        if (other / 3 != f) {
+          adj[f * 3 + k] = other / 3;
+          break;
+        }
+  return adj;
+}
+
+// ---- SkinMesh ----
+
+SkinMesh::SkinMesh(Mesh mesh, uint32_t boneCount) : FMesh(std::make_unique<Mesh>(std::move(mesh))) {
+  if (boneCount > 0xFFFF) throw MeshError("too many bones: " + std::to_string(boneCount));
+  FBones.resize(boneCount, Bone{"", d3dx::MatrixIdentity(), {}});
+}
+
+void SkinMesh::SetBoneInfluence(uint32_t bone, std::span<const uint32_t> vertices, std::span<const float> weights) {
+  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
+  if (vertices.size() != weights.size()) throw MeshError("bone influence lists differ in length");
+  for (uint32_t v : vertices)
+    if (v >= FMesh->VertexCount())
+      throw MeshError("bone \"" + FBones[bone].Name + "\" moves vertex " + std::to_string(v) + " of " +
+                      std::to_string(FMesh->VertexCount()));
+  FBones[bone].Influences.Vertices.assign(vertices.begin(), vertices.end());
+  FBones[bone].Influences.Weights.assign(weights.begin(), weights.end());
+  FCompiled = false;
+}
+
+const BoneInfluences& SkinMesh::GetBoneInfluence(uint32_t bone) const {
+  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
+  return FBones[bone].Influences;
+}
+void SkinMesh::SetBoneName(uint32_t bone, const std::string& name) {
+  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
+  FBones[bone].Name = name;
+}
+const std::string& SkinMesh::GetBoneName(uint32_t bone) const {
+  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
+  return FBones[bone].Name;
+}
+void SkinMesh::SetBoneOffset(uint32_t bone, const d3dx::Matrix& offset) {
+  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
+  FBones[bone].Offset = offset;
+}
+const d3dx::Matrix& SkinMesh::GetBoneOffset(uint32_t bone) const {
+  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
+  return FBones[bone].Offset;
+}
+
+void SkinMesh::Compile() {
+  const uint32_t n = FMesh->VertexCount();
+  FStart.assign(static_cast<size_t>(n) + 1, 0);
+  for (const auto& b : FBones)
+    for (size_t i = 0; i < b.Influences.Vertices.size(); ++i)
+      if (b.Influences.Weights[i] >= FMinWeight) ++FStart[b.Influences.Vertices[i] + 1];
+  for (uint32_t v = 0; v < n; ++v) FStart[v + 1] += FStart[v];
+  FEntries.assign(FStart[n], Entry{0, 0});
+  std::vector<uint32_t> fill(FStart.begin(), FStart.end() - 1);
+  for (uint32_t bi = 0; bi < FBones.size(); ++bi) {
+    const auto& inf = FBones[bi].Influences;
+    for (size_t i = 0; i < inf.Vertices.size(); ++i)
+      if (inf.Weights[i] >= FMinWeight) FEntries[fill[inf.Vertices[i]]++] = {bi, inf.Weights[i]};
+  }
+  FCompiled = true;
+}
+
+std::unique_ptr<Mesh> SkinMesh::GenerateSkinnedMesh(float minWeight, uint32_t options) {
+  const Mesh& src = *FMesh;
+  auto out = std::make_unique<Mesh>(src.FaceCount(), src.VertexCount(), src.GetFvf(), options);
+  auto v = out->LockVertexBuffer();
+  std::copy(src.Vertices().begin(), src.Vertices().end(), v.begin());
+  out->UnlockVertexBuffer();
+  auto i = out->LockIndexBuffer();
+  std::copy(src.Indices().begin(), src.Indices().end(), i.begin());
+  out->UnlockIndexBuffer();
+  auto a = out->LockAttributeBuffer();
+  std::copy(src.Attributes().begin(), src.Attributes().end(), a.begin());
+  out->UnlockAttributeBuffer();
+  FMinWeight = minWeight;
+  Compile();
+  return out;
+}
+
+void SkinMesh::UpdateSkinnedVertices(std::span<const d3dx::Matrix> bones, std::span<uint8_t> out) {
+  const Mesh& src = *FMesh;
+  const uint32_t stride = src.VertexSize();
+  if (bones.size() < FBones.size())
+    throw MeshError(std::to_string(bones.size()) + " bone matrices for " + std::to_string(FBones.size()) + " bones");
+  if (out.size() != src.Vertices().size()) throw MeshError("skinning output does not match the mesh");
+  if (!FCompiled) Compile();
+  const int32_t normalAt = src.Layout().Normal;
+  const uint8_t* in = src.Vertices().data();
+  for (uint32_t v = 0; v < src.VertexCount(); ++v) {
+    const uint8_t* s = in + static_cast<size_t>(v) * stride;
+    uint8_t* d = out.data() + static_cast<size_t>(v) * stride;
+    float p[3], n[3] = {0, 0, 0};
+    std::memcpy(p, s, 12);
+    if (normalAt >= 0) std::memcpy(n, s + normalAt, 12);
+    if (FStart[v] == FStart[v + 1]) {
+      std::memcpy(d, p, 12);
+      if (normalAt >= 0) std::memcpy(d + normalAt, n, 12);
+      continue;
+    }
+    float rp[3] = {0, 0, 0}, rn[3] = {0, 0, 0};
+    for (uint32_t e = FStart[v]; e < FStart[v + 1]; ++e) {
+      const auto& m = bones[FEntries[e].Bone].m;
+      const float w = FEntries[e].Weight;
+      for (int c = 0; c < 3; ++c) {
+        rp[c] += w * (p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c]);
+        rn[c] += w * (n[0] * m[0][c] + n[1] * m[1][c] + n[2] * m[2][c]);
+      }
+    }
+    std::memcpy(d, rp, 12);
+    if (normalAt >= 0) {
+      const float len = std::sqrt(rn[0] * rn[0] + rn[1] * rn[1] + rn[2] * rn[2]);
+      if (len > 0)
+        for (float& c : rn) c /= len;
+      std::memcpy(d + normalAt, rn, 12);
+    }
+  }
+}
+
+void SkinMesh::UpdateSkinnedMesh(std::span<const d3dx::Matrix> bones, Mesh& out) {
+  if (out.VertexCount() != FMesh->VertexCount() || out.GetFvf() != FMesh->GetFvf())
+    throw MeshError("skinning output does not match the mesh");
+  auto v = out.LockVertexBuffer();
+  try {
+    UpdateSkinnedVertices(bones, v);
+  } catch (...) {
+    out.UnlockVertexBuffer();
+    throw;
+  }
+  out.UnlockVertexBuffer();
+}
+
+// ---- loading from .x ----
+
+namespace {
+
+[[noreturn]] void Bad(const xfile::DataObject& mesh, const std::string& msg) {
+  throw MeshError("mesh \"" + mesh.Name() + "\" at " + mesh.Position() + ": " + msg);
+}
+
+Material ReadMaterial(const xfile::DataObject& o) {
+  xfile::DataReader r(o);
+  Material m;
+  r.ReadFloats(m.Diffuse, 4);
+  m.Power = r.ReadFloat();
+  r.ReadFloats(m.Specular, 3);
+  r.ReadFloats(m.Emissive, 3);
+  if (const auto* t = o.FindChild("TextureFilename")) m.TextureFilename = xfile::DataReader(*t).ReadString();
+  return m;
+}
+
+uint32_t ColorToArgb(const float c[4]) {
+  auto byte = [](float x) -> uint32_t {
+    if (!(x > 0)) return 0;
+    if (x >= 1) return 255;
+    return static_cast<uint32_t>(x * 255.0f + 0.5f);
+  };
+  return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+}
+
+}  // namespace
+
+LoadedMesh LoadMeshFromX(const xfile::DataObject& obj) {
+  if (obj.TypeName() != "Mesh") Bad(obj, "is a \"" + obj.TypeName() + "\" object");
+  try {
+    xfile::DataReader r(obj);
+    const uint32_t nPos = r.ReadCount(12);
+    if (nPos > kMaxVertices) Bad(obj, "has " + std::to_string(nPos) + " vertices, more than 65535");
+    std::vector<d3dx::Vector3> pos(nPos);
+    r.ReadFloats(reinterpret_cast<float*>(pos.data()), static_cast<size_t>(nPos) * 3);
+    const uint32_t nFaces = r.ReadCount(4);
+    // Each polygon as its corner list; triangles fan out from corner 0.
+    std::vector<uint32_t> polyStart{0}, corners;
+    for (uint32_t f = 0; f < nFaces; ++f) {
+      const uint32_t n = r.ReadCount(4);
+      if (n < 3) Bad(obj, "face " + std::to_string(f) + " has " + std::to_string(n) + " vertices");
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t v = r.ReadDword();
+        if (v >= nPos) Bad(obj, "face " + std::to_string(f) + " uses vertex " + std::to_string(v) + " of " + std::to_string(nPos));
+        corners.push_back(v);
+      }
+      polyStart.push_back(static_cast<uint32_t>(corners.size()));
+    }
+    uint64_t triCount = 0;
+    for (uint32_t f = 0; f < nFaces; ++f) triCount += polyStart[f + 1] - polyStart[f] - 2;
+    if (triCount > kMaxFaces) Bad(obj, "has too many faces");
+
+    // Normals per corner, in the same polygon structure.
+    const xfile::DataObject* normalsObj = obj.FindChild("MeshNormals");
+    std::vector<d3dx::Vector3> normals;
+    std::vector<uint32_t> cornerNormal;
+    if (normalsObj) {
+      xfile::DataReader nr(*normalsObj);
+      const uint32_t nn = nr.ReadCount(12);
+      normals.resize(nn);
+      nr.ReadFloats(reinterpret_cast<float*>(normals.data()), static_cast<size_t>(nn) * 3);
+      if (nr.ReadDword() != nFaces) Bad(obj, "normal faces differ from the faces in number");
+      cornerNormal.resize(corners.size());
+      for (uint32_t f = 0; f < nFaces; ++f) {
+        if (nr.ReadDword() != polyStart[f + 1] - polyStart[f])
+          Bad(obj, "normal face " + std::to_string(f) + " differs from its face");
+        for (uint32_t c = polyStart[f]; c < polyStart[f + 1]; ++c) {
+          cornerNormal[c] = nr.ReadDword();
+          if (cornerNormal[c] >= nn) Bad(obj, "normal face " + std::to_string(f) + " uses normal " + std::to_string(cornerNormal[c]));
+        }
+      }
+    }
+
+    // Split: (position, normal) pairs to vertices.
+    std::vector<uint32_t> cornerVertex(corners.size());
+    std::vector<uint32_t> source(nPos);  // position of each output vertex
+    std::iota(source.begin(), source.end(), 0u);
+    std::vector<int64_t> vertexNormal(nPos, -1);
+    if (normalsObj) {
+      std::unordered_map<uint64_t, uint32_t> dups;
+      for (size_t c = 0; c < corners.size(); ++c) {
+        const uint32_t p = corners[c], n = cornerNormal[c];
+        if (vertexNormal[p] < 0 || vertexNormal[p] == n) {
+          vertexNormal[p] = n;
+          cornerVertex[c] = p;
+          continue;
+        }
+        const uint64_t key = (static_cast<uint64_t>(p) << 32) | n;
+        auto [it, added] = dups.emplace(key, static_cast<uint32_t>(source.size()));
+        if (added) {
+          if (source.size() >= kMaxVertices)
+            Bad(obj, "needs more than 65535 vertices after splitting by normals");
+          source.push_back(p);
+          vertexNormal.push_back(n);
+        }
+        cornerVertex[c] = it->second;
+      }
+    } else {
+      cornerVertex = corners;
+    }
+    const uint32_t nVert = static_cast<uint32_t>(source.size());
+
+    const xfile::DataObject* texObj = obj.FindChild("MeshTextureCoords");
+    const xfile::DataObject* colObj = obj.FindChild("MeshVertexColors");
+    uint32_t fvf = Fvf::Xyz;
+    if (normalsObj) fvf |= Fvf::Normal;
+    if (colObj) fvf |= Fvf::Diffuse;
+    if (texObj) fvf |= Fvf::Tex1;
+    Mesh mesh(static_cast<uint32_t>(triCount), nVert, fvf);
+    const VertexLayout& L = mesh.Layout();
+
+    std::vector<d3dx::Vector2> uv;
+    if (texObj) {
+      xfile::DataReader tr(*texObj);
+      const uint32_t n = tr.ReadCount(8);
+      if (n != nPos) Bad(obj, std::to_string(n) + " texture coordinates for " + std::to_string(nPos) + " vertices");
+      uv.resize(n);
+      tr.ReadFloats(reinterpret_cast<float*>(uv.data()), static_cast<size_t>(n) * 2);
+    }
+    std::vector<uint32_t> colors;
+    if (colObj) {
+      colors.assign(nPos, 0xFFFFFFFFu);
+      xfile::DataReader cr(*colObj);
+      const uint32_t n = cr.ReadCount(20);
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t at = cr.ReadDword();
+        float c[4];
+        cr.ReadFloats(c, 4);
+        if (at >= nPos) Bad(obj, "vertex colour for vertex " + std::to_string(at) + " of " + std::to_string(nPos));
+        colors[at] = ColorToArgb(c);
+      }
+    }
+
+    auto vb = mesh.LockVertexBuffer();
+    for (uint32_t v = 0; v < nVert; ++v) {
+      uint8_t* d = vb.data() + static_cast<size_t>(v) * L.Size;
+      const uint32_t p = source[v];
+      std::memcpy(d, &pos[p], 12);
+      if (L.Normal >= 0 && vertexNormal[v] >= 0) std::memcpy(d + L.Normal, &normals[vertexNormal[v]], 12);
+      if (L.Diffuse >= 0) std::memcpy(d + L.Diffuse, &colors[p], 4);
+      if (L.Tex0 >= 0) std::memcpy(d + L.Tex0, &uv[p], 8);
+    }
+    mesh.UnlockVertexBuffer();
+
+    // Materials and the material of each polygon.
+    LoadedMesh out;
+    out.Name = obj.Name();
+    std::vector<uint32_t> polyMaterial(nFaces, 0);
+    if (const auto* list = obj.FindChild("MeshMaterialList")) {
+      xfile::DataReader lr(*list);
+      const uint32_t nMat = lr.ReadDword();
+      const uint32_t nIdx = lr.ReadCount(4);
+      for (uint32_t i = 0; i < nIdx; ++i) {
+        const uint32_t m = lr.ReadDword();
+        if (m >= nMat) Bad(obj, "face " + std::to_string(i) + " has material " + std::to_string(m) + " of " + std::to_string(nMat));
+        if (i < nFaces) polyMaterial[i] = m;
+      }
+      for (uint32_t i = nIdx; i < nFaces && nIdx > 0; ++i) polyMaterial[i] = polyMaterial[nIdx - 1];
+      for (const auto& c : list->Children()) {
+        const xfile::DataObject* m = c.Target();
+        if (m && m->TypeName() == "Material" && out.Materials.size() < nMat) out.Materials.push_back(ReadMaterial(*m));
+      }
+      if (out.Materials.size() < nMat)
+        Bad(obj, "material list names " + std::to_string(nMat) + " materials but holds " +
+                     std::to_string(out.Materials.size()));
+    }
+
+    auto ib = mesh.LockIndexBuffer();
+    auto ab = mesh.LockAttributeBuffer();
+    size_t t = 0;
+    for (uint32_t f = 0; f < nFaces; ++f)
+      for (uint32_t c = polyStart[f] + 1; c + 1 < polyStart[f + 1]; ++c, ++t) {
+        ib[t * 3] = static_cast<uint16_t>(cornerVertex[polyStart[f]]);
+        ib[t * 3 + 1] = static_cast<uint16_t>(cornerVertex[c]);
+        ib[t * 3 + 2] = static_cast<uint16_t>(cornerVertex[c + 1]);
+        ab[t] = polyMaterial[f];
+      }
+    mesh.UnlockAttributeBuffer();
+    mesh.UnlockIndexBuffer();
+
+    out.Adjacency = GenerateAdjacency(mesh);
+    mesh.OptimizeAttrSort(&out.Adjacency);
+
+    // Bones: each SkinWeights child, in file order.
+    std::vector<const xfile::DataObject*> skins;
+    for (const auto& c : obj.Children())
+      if (c.Object && c.Object->TypeName() == "SkinWeights") skins.push_back(c.Object.get());
+    // Every output vertex split from each position.
+    std::vector<uint32_t> dupStart(static_cast<size_t>(nPos) + 1, 0), dupList(nVert - nPos);
+    for (uint32_t v = nPos; v < nVert; ++v) ++dupStart[source[v] + 1];
+    for (uint32_t p = 0; p < nPos; ++p) dupStart[p + 1] += dupStart[p];
+    {
+      std::vector<uint32_t> fill(dupStart.begin(), dupStart.end() - 1);
+      for (uint32_t v = nPos; v < nVert; ++v) dupList[fill[source[v]]++] = v;
+    }
+    out.Skin = std::make_unique<SkinMesh>(std::move(mesh), static_cast<uint32_t>(skins.size()));
+    // Spreading weights onto split vertices multiplies them; a bound keeps a
+    // hostile file from asking for gigabytes.
+    constexpr size_t kMaxInfluences = static_cast<size_t>(kMaxVertices) * 64;
+    size_t influences = 0;
+    for (uint32_t b = 0; b < skins.size(); ++b) {
+      xfile::DataReader sr(*skins[b]);
+      out.Skin->SetBoneName(b, sr.ReadString());
+      const uint32_t n = sr.ReadCount(8);
+      std::vector<uint32_t> verts(n);
+      std::vector<float> weights(n);
+      for (auto& v : verts) v = sr.ReadDword();
+      sr.ReadFloats(weights.data(), n);
+      d3dx::Matrix offset;
+      sr.ReadFloats(&offset.m[0][0], 16);
+      out.Skin->SetBoneOffset(b, offset);
+      std::vector<uint32_t> allVerts;
+      std::vector<float> allWeights;
+      for (uint32_t i = 0; i < n; ++i) {
+        if (verts[i] >= nPos)
+          Bad(obj, "bone \"" + out.Skin->GetBoneName(b) + "\" weights vertex " + std::to_string(verts[i]) + " of " +
+                       std::to_string(nPos));
+        influences += 1 + dupStart[verts[i] + 1] - dupStart[verts[i]];
+        if (influences > kMaxInfluences) Bad(obj, "has more than " + std::to_string(kMaxInfluences) + " bone influences");
+        allVerts.push_back(verts[i]);
+        allWeights.push_back(weights[i]);
+        for (uint32_t d = dupStart[verts[i]]; d < dupStart[verts[i] + 1]; ++d) {
+          allVerts.push_back(dupList[d]);
+          allWeights.push_back(weights[i]);
+        }
+      }
+      out.Skin->SetBoneInfluence(b, allVerts, allWeights);
+    }
+    return out;
+  } catch (const xfile::XFileError& e) {
+    Bad(obj, e.what());
+  }
+}
+
+}  // namespace xmesh

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <pugixml.hpp>
+
+#include "FileIO.h"
+#include "TestSupport.h"
+#include "TextCodec.h"
+#include "UGConfigProcessor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string Failure(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const TMyException& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// Runs the test body from Dir as the current folder, as the game runs.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& Dir) : FOld(fs::current_path()) { fs::current_path(Dir); }
+  ~InFolder() { fs::current_path(FOld); }
+
+ private:
+  fs::path FOld;
+};
+
+}  // namespace
+
+TEST(UGConfigProcessor, KeyParser) {
+  struct Row {
+    const char* text;
+    std::vector<TGConfigKey> keys;
+  };
+  const Row rows[] = {
+      {"plain", {}},
+      {"[%]", {{1, 3, ""}}},
+      {"a[%  x y %]b", {{2, 10, "x y"}}},
+      {"[%a[%b%]", {{1, 8, "a[%b"}}},
+      {"%][%x%][%", {{3, 5, "x"}}},
+      {"[% never closed", {}},
+      {"[%%][%%]", {{1, 4, ""}, {5, 4, ""}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    TGConfigKeyParser p;
+    p.Parse(r.text);
+    ASSERT_EQ(p.Keys().size(), r.keys.size());
+    for (size_t i = 0; i < r.keys.size(); ++i) {
+      EXPECT_EQ(p.Keys()[i].Position, r.keys[i].Position);
+      EXPECT_EQ(p.Keys()[i].Length, r.keys[i].Length);
+      EXPECT_EQ(p.Keys()[i].Text, r.keys[i].Text);
+    }
+  }
+}
+
+TEST(UGConfigProcessor, ExpandsAFixtureTree) {
+  const fs::path root = testsupport::MakeTempDir("cfg");
+  Write(root / "Top.xml",
+        "<R>[%INCLUDE parts\\*.XML r%]|[% include \"sub dir/q.xml\" %]|[%CURRENTDIR%]|[%unknown x%][%%][%]"
+        "[%INCLUDE%][%INCLUDE nothing/*.xml%][%INCLUDE twice.xml%][%INCLUDE twice.xml%]|[% open</R>");
+  Write(root / "parts" / "b.xml", "<B/>");
+  Write(root / "parts" / "a.Xml", "<A/>");
+  Write(root / "parts" / "c.txt", "<no/>");
+  Write(root / "parts" / ".hidden.xml", "<no/>");
+  Write(root / "parts" / "z" / "d.xml", "<D>[%CURRENTDIR%]</D>");
+  Write(root / "parts" / "y" / "e.xml", "<E>[%INCLUDE ../../twice.xml%]</E>");
+  Write(root / "parts" / ".git" / "f.xml", "<no/>");
+  Write(root / "sub dir" / "q.xml", "<Q/>");
+  Write(root / "twice.xml", "<T/>");
+  const std::string r = root.string();
+  InFolder in(root);
+  TGConfigPreprocessor pre;
+  EXPECT_EQ(pre.ProcessFile("Top.xml"),
+            "<R><A/><B/><E><T/></E><D>" + r + "/parts/z</D>|<Q/>|" + r + "|<T/><T/>|[% open</R>");
+  EXPECT_EQ(pre.ProcessFile("twice.xml"), "<T/>");  // the chain is empty again afterwards
+}
+
+TEST(UGConfigProcessor, ErrorTexts) {
+  const fs::path root = testsupport::MakeTempDir("cfgerr");
+  const std::string r = root.string();
+  Write(root / "a.xml", "[%INCLUDE sub/b.xml%]");
+  Write(root / "sub" / "b.xml", "[%INCLUDE ../a.xml%]");
+  Write(root / "self.xml", "x[%INCLUDE SELF.xml%]");
+  Write(root / "bad.xml", "[%INCLUDE missing.xml%][%INCLUDE none/*.xml%]");
+  TGConfigPreprocessor pre;
+  EXPECT_EQ(Failure([&] { pre.ProcessFile(r + "/a.xml"); }),
+            "Config preprocessing:  Circular reference. File \"" + r + "/sub/b.xml\" references file \"" + r +
+                "/a.xml\", which includes \"" + r + "/sub/b.xml\"");
+  // The include chain compares without regard to case; a mask finds
+  // "self.xml" under the name "SELF.xml".
+  EXPECT_EQ(Failure([&] { pre.ProcessFile(r + "/self.xml"); }),
+            "Config preprocessing:  Circular reference. File \"" + r + "/self.xml\" references file \"" + r +
+                "/self.xml\", which includes \"" + r + "/self.xml\"");
+  EXPECT_EQ(Failure([&] { pre.Run(r + "/nope.xml", r + "/nope.xml.cr", true, true); }),
+            "Config preprocessing:  File not found: \"" + r + "/nope.xml\"");
+  // An INCLUDE without a mask only takes matching files: a missing plain
+  // name matches nothing and is no error.
+  EXPECT_EQ(pre.ProcessFile(r + "/bad.xml"), "");
+}
+
+TEST(UGConfigProcessor, CacheIsRebuiltAndReadBack) {
+  const fs::path root = testsupport::MakeTempDir("cfgcache");
+  Write(root / "GameConfig.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GameConfig Speed=\"1,5\">[%INCLUDE "
+        "game/*.xml%]</GameConfig>");
+  Write(root / "game" / "level.xml", "<Level Name=\"Первый\"/>");
+  InFolder in(root);
+  IGXMLNodePtr cfg = UGConfigProcessor::ReadConfig("GameConfig.xml");
+  EXPECT_DOUBLE_EQ(cfg->GetFloat("Speed"), 1.5);
+  ASSERT_EQ(cfg->GetCollection("Level")->Count(), 1);
+
+  // The cache is the scrambled zlib form of the expanded text.
+  const std::string cache = fileio::ReadExistingFile("GameConfig.xml.cr");
+  std::string plain = cache;
+  UGUtils::Scramble(plain);
+  const std::string text = UGUtils::ZDecompress(plain);
+  EXPECT_NE(text.find("<Level Name=\"Первый\"/>"), std::string::npos);
+  EXPECT_EQ(UGConfigProcessor::EncodeCache(text), cache);
+
+  // Rewritten at every start while the source exists ...
+  Write(root / "game" / "level2.xml", "<Level/>");
+  EXPECT_EQ(UGConfigProcessor::ReadConfig("GameConfig.xml")->GetCollection("Level")->Count(), 2);
+  // ... and read from the cache alone once the XML is gone.
+  fs::remove_all(root / "game");
+  fs::remove(root / "GameConfig.xml");
+  cfg = UGConfigProcessor::ReadConfig("GameConfig.xml");
+  EXPECT_EQ(cfg->GetCollection("Level")->Count(), 2);
+  EXPECT_EQ(cfg->GetCollection("Level")->Item(0)->GetString("Name"), textcodec::Utf8ToCp1251("Первый"));
+
+  // Neither file: the file error; a broken cache or XML: their errors.
+  EXPECT_THROW(UGConfigProcessor::ReadConfig("CoreConfig.xml"), fileio::FileError);
+  Write(root / "Broken.xml", "<A><B></A>");
+  EXPECT_THROW(UGConfigProcessor::ReadConfig("Broken.xml"), TMyException);
+  Write(root / "Cut.xml.cr", cache.substr(0, cache.size() / 2));
+  EXPECT_THROW(UGConfigProcessor::ReadConfig("Cut.xml"), EZDecompressionError);
+}
+
+TEST(UGConfigProcessor, ShippedDataReadsThroughIncludes) {
+  // The data folder the build lays out beside the game.
+  const fs::path data = fs::path(ZV_BINARY_DIR) / "data";
+  const fs::path copy = testsupport::MakeTempDir("shipped");
+  fs::copy(data, copy, fs::copy_options::recursive);
+  InFolder in(copy);
+  const IGXMLNodePtr core = UGConfigProcessor::ReadConfig("CoreConfig.xml");
+  const IGXMLNodePtr game = UGConfigProcessor::ReadConfig("GameConfig.xml");
+  EXPECT_EQ(core->GetInt("MaxFPS"), 60);
+  EXPECT_TRUE(fs::exists(copy / "CoreConfig.xml.cr"));
+  EXPECT_TRUE(fs::exists(copy / "GameConfig.xml.cr"));
+  // Both files pull their content in from their fragment folders.
+  const std::string coreText = fileio::ReadExistingFile((copy / "CoreConfig.xml").string());
+  const std::string gameText = fileio::ReadExistingFile((copy / "GameConfig.xml").string());
+  EXPECT_NE(coreText.find("[%INCLUDE"), std::string::npos);
+  EXPECT_NE(gameText.find("[%INCLUDE"), std::string::npos);
+  EXPECT_GT(core->GetCollection("ResourceSet")->Count(), 0);
+  EXPECT_GT(game->GetCollection("GameData")->Count(), 0);
+  EXPECT_GT(core->GetCollection("Resource")->Count(), 0);  // the generated image font
+}
