@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Clock.h"
+#include "MessageBox.h"
 #include "RenderDeviceGL.h"
 
 using rdev::Format;
@@ -44,10 +46,6 @@ std::shared_ptr<rdev::Api> DefaultApi(const TGDeviceParamsRec& Params, std::stri
   return rdev::CreateGLApi(Params.Window, uint32_t(Params.Width), uint32_t(Params.Height), Error);
 }
 
-void DefaultMessageBox(const std::string& Title, const std::string& Text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, Title.c_str(), Text.c_str(), nullptr);
-}
-
 template <class T>
 std::shared_ptr<T> PrivateOf(const std::shared_ptr<IGInterface>& Obj) {
   return std::dynamic_pointer_cast<T>(Obj);
@@ -71,8 +69,6 @@ TGGraphicsDevice::TGGraphicsDevice(const IGXMLNodePtr& Config, bool FramedWindow
     : FConfig(Config),
       FFramedWindow(FramedWindow),
       FApiFactory(ApiFactory ? std::move(ApiFactory) : TGDeviceApiFactory(DefaultApi)),
-      FMessageBox(DefaultMessageBox),
-      FClock([] { return uint32_t(SDL_GetTicks()); }),
       FStack(kStackSize + 1) {}
 
 TGGraphicsDevice::~TGGraphicsDevice() {
@@ -99,7 +95,7 @@ void TGGraphicsDevice::NoDevice(const std::string& Reason) {
                            "\n"
                            "Troubleshooting: install the latest graphics driver for your system "
                            "(on Debian the Mesa packages libgl1-mesa-dri and libegl-mesa0 provide it).";
-  FMessageBox("Unable to run the game", text);
+  platform::ShowMessageBox(text, "Unable to run the game", platform::MessageIcon::Warning);
   std::exit(1);
 }
 
@@ -160,7 +156,7 @@ void TGGraphicsDevice::Initialize(const TGDeviceParamsRec& Params) {
 
   MaxTextureStages = int32_t(D3DDevice->GetCaps().MaxTextureBlendStages);
   if (FHasDepth) ZV_ASSERT(D3DCheck(D3DDevice->GetDepthStencilSurface(FDepthSurface)));
-  FFPSStart = FClock();
+  FFPSStart = platform::TimeGetTime();
   SetDefaults();
   FDynamicBuffer = CreateDynamicVertexBuffer(kFvfTexturedRect, 65536, 24);
 }
@@ -265,7 +261,7 @@ bool TGGraphicsDevice::BeginFrame() {
     if (hr != d3dres::kOk) return false;
     FDeviceLost = false;
   }
-  const uint32_t now = FClock();
+  const uint32_t now = platform::TimeGetTime();
   const uint32_t elapsed = now - FFPSStart;
   if (elapsed > 1000) {
     FPS = int32_t(UGUtils::Round(double(FFrameCount) / elapsed * 1000.0));

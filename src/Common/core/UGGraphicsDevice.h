@@ -44,12 +44,12 @@ struct TGDeviceObjectRec {
 // Direct3D object); nullptr, with the reason in Error, when there is none.
 using TGDeviceApiFactory =
     std::function<std::shared_ptr<rdev::Api>(const TGDeviceParamsRec& Params, std::string& Error)>;
-// Shows the "Unable to run the game" box (title, text).
-using TGMessageBoxFunc = std::function<void(const std::string& Title, const std::string& Text)>;
 
 class TGGraphicsDevice {
  public:
-  // ApiFactory empty: the GL back end on Params.Window.
+  // ApiFactory empty: the GL back end on Params.Window. Without any, the
+  // "Unable to run the game" box (platform::ShowMessageBox) is shown and the
+  // process ends with exit code 1.
   TGGraphicsDevice(const IGXMLNodePtr& Config, bool FramedWindow, TGDeviceApiFactory ApiFactory = {});
   ~TGGraphicsDevice();
   TGGraphicsDevice(const TGGraphicsDevice&) = delete;
@@ -112,8 +112,6 @@ class TGGraphicsDevice {
   rdev::Format CurrentDepthFormat() const { return FullScreen ? FFullScreenDepthFormat : FWindowedDepthFormat; }
 
   // --- what tests and the developer overlay look at
-  void SetClock(std::function<uint32_t()> Clock) { FClock = std::move(Clock); }
-  void SetMessageBox(TGMessageBoxFunc Box) { FMessageBox = std::move(Box); }
   bool WindowedPossible() const { return FWindowedPossible; }
   bool MultisamplingOn() const { return FMultisamplingOn; }
   rdev::Format FullScreenFormat() const { return FFullScreenFormat; }
@@ -145,8 +143,6 @@ class TGGraphicsDevice {
   IGXMLNodePtr FConfig;
   bool FFramedWindow;
   TGDeviceApiFactory FApiFactory;
-  TGMessageBoxFunc FMessageBox;
-  std::function<uint32_t()> FClock;
 
   SDL_Window* FWindow = nullptr;
   int32_t FWindowX = 0, FWindowY = 0;  // the window's place, taken at Initialize

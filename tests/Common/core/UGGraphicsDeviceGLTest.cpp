@@ -23,7 +23,6 @@ class GLGraphicsDeviceTest : public ::testing::Test {
     Window = SDL_CreateWindow("test", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(Window, nullptr);
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
-    Dev->SetMessageBox([](const std::string&, const std::string& text) { ADD_FAILURE() << text; });
     TGDeviceParamsRec p;
     p.Width = W;
     p.Height = H;

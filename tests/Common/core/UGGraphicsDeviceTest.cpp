@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "Clock.h"
+#include "MessageBox.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include <filesystem>
@@ -26,8 +28,10 @@ struct Rig {
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
       return std::static_pointer_cast<rdev::Api>(Api);
     });
-    Dev->SetClock([this] { return Now; });
+    FOldClock = platform::SetClock([this] { return Now; });
   }
+  ~Rig() { platform::SetClock(FOldClock); }
+  platform::ClockFunction FOldClock;
   void Init(TGDeviceParamsRec p = {}) { Dev->Initialize(p); }
   rdev::RecordingDevice& Rec() { return *Api->LastDevice; }
 };
@@ -172,7 +176,7 @@ TEST(DeviceSelectionDeathTest, NoGraphicsLibraryShowsTheBoxAndExitsWithOne) {
           e = "no context";
           return std::shared_ptr<rdev::Api>();
         });
-        dev.SetMessageBox([](const std::string& title, const std::string& text) {
+        platform::SetMessageBoxFunction([](const std::string& text, const std::string& title, platform::MessageIcon) {
           fprintf(stderr, "[%s] %s", title.c_str(), text.c_str());
         });
         dev.Initialize({});
