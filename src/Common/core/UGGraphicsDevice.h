@@ -109,7 +109,9 @@ class TGGraphicsDevice {
   // --- used by the device objects
   // The render-target format for the wishes in the current mode; false when none.
   bool ChooseRenderTargetFormat(bool WantAlpha, bool Want32Bit, TGPixelFormat& Format) const;
-  rdev::Format CurrentDepthFormat() const { return FullScreen ? FFullScreenDepthFormat : FWindowedDepthFormat; }
+  rdev::Format CurrentDepthFormat() const {
+    return FullScreen ? FFullScreenDepthFormat : FWindowedDepthFormat;
+  }
 
   // --- what tests and the developer overlay look at
   bool WindowedPossible() const { return FWindowedPossible; }
@@ -133,8 +135,8 @@ class TGGraphicsDevice {
   void MakeScreenShot();
   [[noreturn]] void NoDevice(const std::string& Reason);
   void Set2DProjection(const TGRect& Viewport, const TGVector2& Offset, double Zoom);
-  void Set3DProjection(const TGRect& Viewport, const TGVector3& CameraPos, const TGVector3& CameraAngles, float Fov,
-                       float FarPlane, float MinZ, float MaxZ);
+  void Set3DProjection(const TGRect& Viewport, const TGVector3& CameraPos, const TGVector3& CameraAngles,
+                       float Fov, float FarPlane, float MinZ, float MaxZ);
   void ApplyStages(bool Force);
   void DrawPrimitive(rdev::Primitive Type, int32_t PrimCount, int32_t Start);
   void SetRS(rdev::RS State, uint32_t Value);

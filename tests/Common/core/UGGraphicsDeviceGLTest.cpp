@@ -93,7 +93,8 @@ TEST_F(GLGraphicsDeviceTest, BlendModesAndAlphaTest) {
   const uint32_t dst = 0xFF4080C0, src = 0x80FF8000;
   auto mix = [](uint32_t s, uint32_t d, auto f) {
     uint32_t out = 0xFF000000u;
-    for (int sh = 0; sh < 24; sh += 8) out |= uint32_t(std::clamp(f((s >> sh) & 255, (d >> sh) & 255), 0, 255)) << sh;
+    for (int sh = 0; sh < 24; sh += 8)
+      out |= uint32_t(std::clamp(f((s >> sh) & 255, (d >> sh) & 255), 0, 255)) << sh;
     return out;
   };
   const int a = 0x80;
