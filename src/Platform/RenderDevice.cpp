@@ -32,20 +32,34 @@ int32_t BytesPerPixel(Format f) {
 
 const char* FormatName(Format f) {
   switch (f) {
-    case Format::R8G8B8: return "R8G8B8";
-    case Format::A8R8G8B8: return "A8R8G8B8";
-    case Format::X8R8G8B8: return "X8R8G8B8";
-    case Format::R5G6B5: return "R5G6B5";
-    case Format::X1R5G5B5: return "X1R5G5B5";
-    case Format::A1R5G5B5: return "A1R5G5B5";
-    case Format::A4R4G4B4: return "A4R4G4B4";
-    case Format::D32: return "D32";
-    case Format::D15S1: return "D15S1";
-    case Format::D24S8: return "D24S8";
-    case Format::D16: return "D16";
-    case Format::D24X8: return "D24X8";
-    case Format::D24X4S4: return "D24X4S4";
-    case Format::Unknown: break;
+    case Format::R8G8B8:
+      return "R8G8B8";
+    case Format::A8R8G8B8:
+      return "A8R8G8B8";
+    case Format::X8R8G8B8:
+      return "X8R8G8B8";
+    case Format::R5G6B5:
+      return "R5G6B5";
+    case Format::X1R5G5B5:
+      return "X1R5G5B5";
+    case Format::A1R5G5B5:
+      return "A1R5G5B5";
+    case Format::A4R4G4B4:
+      return "A4R4G4B4";
+    case Format::D32:
+      return "D32";
+    case Format::D15S1:
+      return "D15S1";
+    case Format::D24S8:
+      return "D24S8";
+    case Format::D16:
+      return "D16";
+    case Format::D24X8:
+      return "D24X8";
+    case Format::D24X4S4:
+      return "D24X4S4";
+    case Format::Unknown:
+      break;
   }
   return "UNKNOWN";
 }
@@ -78,10 +92,14 @@ namespace {
 
 uint32_t Expand(uint32_t v, int bits) {
   switch (bits) {
-    case 4: return v * 17;
-    case 5: return (v << 3) | (v >> 2);
-    case 6: return (v << 2) | (v >> 4);
-    default: return v;
+    case 4:
+      return v * 17;
+    case 5:
+      return (v << 3) | (v >> 2);
+    case 6:
+      return (v << 2) | (v >> 4);
+    default:
+      return v;
   }
 }
 
@@ -111,7 +129,8 @@ uint32_t DecodePixel(Format f, const uint8_t* p) {
   uint32_t a = 255, r = 0, g = 0, b = 0;
   switch (f) {
     case Format::A4R4G4B4:
-      a = Expand(w >> 12, 4), r = Expand((w >> 8) & 15, 4), g = Expand((w >> 4) & 15, 4), b = Expand(w & 15, 4);
+      a = Expand(w >> 12, 4), r = Expand((w >> 8) & 15, 4), g = Expand((w >> 4) & 15, 4),
+      b = Expand(w & 15, 4);
       break;
     case Format::A1R5G5B5:
       a = (w & 0x8000) ? 255 : 0;
@@ -215,7 +234,8 @@ int32_t FilterTextureBox(Texture& tex) {
     if (int32_t hr = tex.LockRect(level - 1, lr, nullptr, kLockReadOnly)) return hr;
     for (uint32_t y = 0; y < sd.Height; ++y) {
       const uint8_t* row = static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch;
-      for (uint32_t x = 0; x < sd.Width; ++x) src[size_t(y) * sd.Width + x] = DecodePixel(sd.Fmt, row + x * bpp);
+      for (uint32_t x = 0; x < sd.Width; ++x)
+        src[size_t(y) * sd.Width + x] = DecodePixel(sd.Fmt, row + x * bpp);
     }
     tex.UnlockRect(level - 1);
     if (int32_t hr = tex.LockRect(level, lr, nullptr, 0)) return hr;

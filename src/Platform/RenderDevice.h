@@ -61,7 +61,14 @@ constexpr uint32_t kClearTarget = 1;
 constexpr uint32_t kClearZBuffer = 2;
 constexpr uint32_t kClearStencil = 4;
 
-enum class Primitive : uint32_t { PointList = 1, LineList = 2, LineStrip = 3, TriangleList = 4, TriangleStrip = 5, TriangleFan = 6 };
+enum class Primitive : uint32_t {
+  PointList = 1,
+  LineList = 2,
+  LineStrip = 3,
+  TriangleList = 4,
+  TriangleStrip = 5,
+  TriangleFan = 6
+};
 
 enum class TransformKind : uint32_t { View = 2, Projection = 3, World = 256 };
 
@@ -186,10 +193,17 @@ enum TexAddress : uint32_t { kTaddressWrap = 1, kTaddressMirror = 2, kTaddressCl
 
 enum LightType : uint32_t { kLightPoint = 1, kLightSpot = 2, kLightDirectional = 3 };
 
-enum CreateFlags : uint32_t { kCreateSoftwareVertexProcessing = 0x20, kCreateHardwareVertexProcessing = 0x40 };
+enum CreateFlags : uint32_t {
+  kCreateSoftwareVertexProcessing = 0x20,
+  kCreateHardwareVertexProcessing = 0x40
+};
 
 enum class SwapEffect : uint32_t { Discard = 1, Flip = 2, Copy = 3 };
-enum PresentInterval : uint32_t { kPresentIntervalDefault = 0, kPresentIntervalOne = 1, kPresentIntervalImmediate = 0x80000000u };
+enum PresentInterval : uint32_t {
+  kPresentIntervalDefault = 0,
+  kPresentIntervalOne = 1,
+  kPresentIntervalImmediate = 0x80000000u
+};
 constexpr uint32_t kPresentFlagLockableBackBuffer = 1;
 
 // ------------------------------------------------------------ records
@@ -307,7 +321,8 @@ class Device {
   virtual int32_t GetBackBuffer(std::shared_ptr<Surface>& out) = 0;
   virtual int32_t GetDepthStencilSurface(std::shared_ptr<Surface>& out) = 0;
   // depth may be nullptr (no depth buffer for that target).
-  virtual int32_t SetRenderTarget(const std::shared_ptr<Surface>& color, const std::shared_ptr<Surface>& depth) = 0;
+  virtual int32_t SetRenderTarget(const std::shared_ptr<Surface>& color,
+                                  const std::shared_ptr<Surface>& depth) = 0;
 
   virtual int32_t SetViewport(const Viewport& vp) = 0;
   virtual int32_t SetTransform(TransformKind kind, const d3dx::Matrix& m) = 0;
@@ -363,7 +378,7 @@ void EncodePixel(Format f, uint32_t argb, uint8_t* p);
 
 // The device's render and stage states after creation and after a reset.
 void DefaultRenderStates(uint32_t* states, bool hasDepth);  // kRenderStateCount entries
-void DefaultStageStates(uint32_t stage, uint32_t* states);   // kStageStateCount entries
+void DefaultStageStates(uint32_t stage, uint32_t* states);  // kStageStateCount entries
 
 // Fills levels 1.. of the texture from level 0 with a 2x2 box filter on the
 // CPU, through the texture's own lock (our D3DXFilterTexture).

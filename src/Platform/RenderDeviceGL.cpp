@@ -25,23 +25,41 @@ struct GLFormat {
 
 bool TextureFormatGL(Format f, GLFormat& out) {
   switch (f) {
-    case Format::A8R8G8B8: out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
-    case Format::X8R8G8B8: out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
-    case Format::A4R4G4B4: out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; return true;
-    case Format::A1R5G5B5: out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
-    case Format::X1R5G5B5: out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
-    case Format::R5G6B5: out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}; return true;
-    default: return false;
+    case Format::A8R8G8B8:
+      out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+      return true;
+    case Format::X8R8G8B8:
+      out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+      return true;
+    case Format::A4R4G4B4:
+      out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+      return true;
+    case Format::A1R5G5B5:
+      out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+      return true;
+    case Format::X1R5G5B5:
+      out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+      return true;
+    case Format::R5G6B5:
+      out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+      return true;
+    default:
+      return false;
   }
 }
 
 GLenum DepthFormatGL(Format f) {
   switch (f) {
-    case Format::D16: return GL_DEPTH_COMPONENT16;
-    case Format::D24X8: return GL_DEPTH_COMPONENT24;
-    case Format::D24S8: return GL_DEPTH24_STENCIL8;
-    case Format::D32: return GL_DEPTH_COMPONENT32;
-    default: return 0;
+    case Format::D16:
+      return GL_DEPTH_COMPONENT16;
+    case Format::D24X8:
+      return GL_DEPTH_COMPONENT24;
+    case Format::D24S8:
+      return GL_DEPTH24_STENCIL8;
+    case Format::D32:
+      return GL_DEPTH_COMPONENT32;
+    default:
+      return 0;
   }
 }
 
@@ -52,46 +70,74 @@ uint32_t LevelsFor(uint32_t w, uint32_t h) {
 }
 
 GLenum CmpGL(uint32_t c) {
-  static const GLenum t[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  static const GLenum t[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                             GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return c < 9 ? t[c] : GL_ALWAYS;
 }
 
 GLenum BlendGL(uint32_t b) {
-  static const GLenum t[] = {GL_ONE, GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
-                             GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR,
+  static const GLenum t[] = {GL_ONE,
+                             GL_ZERO,
+                             GL_ONE,
+                             GL_SRC_COLOR,
+                             GL_ONE_MINUS_SRC_COLOR,
+                             GL_SRC_ALPHA,
+                             GL_ONE_MINUS_SRC_ALPHA,
+                             GL_DST_ALPHA,
+                             GL_ONE_MINUS_DST_ALPHA,
+                             GL_DST_COLOR,
                              GL_ONE_MINUS_DST_COLOR};
   return b < 11 ? t[b] : GL_ONE;
 }
 
 GLenum StencilOpGL(uint32_t o) {
-  static const GLenum t[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+  static const GLenum t[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
+                             GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
   return o < 9 ? t[o] : GL_KEEP;
 }
 
 GLenum ArgGL(uint32_t a) {
   switch (a & 0xF) {
-    case kTaTexture: return GL_TEXTURE;
-    case kTaCurrent: return GL_PREVIOUS;
-    case kTaTFactor: return GL_CONSTANT;
-    default: return GL_PRIMARY_COLOR;  // diffuse (and specular, which the combiners cannot reach)
+    case kTaTexture:
+      return GL_TEXTURE;
+    case kTaCurrent:
+      return GL_PREVIOUS;
+    case kTaTFactor:
+      return GL_CONSTANT;
+    default:
+      return GL_PRIMARY_COLOR;  // diffuse (and specular, which the combiners cannot reach)
   }
 }
 
 GLenum PrimitiveGL(Primitive p, uint32_t prims, GLsizei& count) {
   const auto n = static_cast<GLsizei>(prims);
   switch (p) {
-    case Primitive::PointList: count = n; return GL_POINTS;
-    case Primitive::LineList: count = 2 * n; return GL_LINES;
-    case Primitive::LineStrip: count = n + 1; return GL_LINE_STRIP;
-    case Primitive::TriangleList: count = 3 * n; return GL_TRIANGLES;
-    case Primitive::TriangleStrip: count = n + 2; return GL_TRIANGLE_STRIP;
-    case Primitive::TriangleFan: count = n + 2; return GL_TRIANGLE_FAN;
+    case Primitive::PointList:
+      count = n;
+      return GL_POINTS;
+    case Primitive::LineList:
+      count = 2 * n;
+      return GL_LINES;
+    case Primitive::LineStrip:
+      count = n + 1;
+      return GL_LINE_STRIP;
+    case Primitive::TriangleList:
+      count = 3 * n;
+      return GL_TRIANGLES;
+    case Primitive::TriangleStrip:
+      count = n + 2;
+      return GL_TRIANGLE_STRIP;
+    case Primitive::TriangleFan:
+      count = n + 2;
+      return GL_TRIANGLE_FAN;
   }
   count = 0;
   return GL_POINTS;
 }
 
-void LoadMatrix(const d3dx::Matrix& m) { glLoadMatrixf(&m.m[0][0]); }
+void LoadMatrix(const d3dx::Matrix& m) {
+  glLoadMatrixf(&m.m[0][0]);
+}
 
 // What the context, the framebuffer cache and every GL object share: objects
 // hold it so that the context outlives them.
@@ -128,7 +174,8 @@ constexpr uint64_t kRenderbufferKey = uint64_t(1) << 40;
 class GLSurface : public Surface {
  public:
   enum class Kind { Color, Depth, TextureLevel };
-  GLSurface(std::shared_ptr<GLShared> sh, Kind k, const SurfaceDesc& d) : FShared(std::move(sh)), FKind(k), FDesc(d) {}
+  GLSurface(std::shared_ptr<GLShared> sh, Kind k, const SurfaceDesc& d)
+      : FShared(std::move(sh)), FKind(k), FDesc(d) {}
   ~GLSurface() override {
     if (FRenderbuffer) {
       FShared->Forget(Key());
@@ -136,7 +183,10 @@ class GLSurface : public Surface {
     }
   }
   SurfaceDesc GetDesc() const override { return FDesc; }
-  uint64_t Key() const { return FKind == Kind::TextureLevel ? (uint64_t(FTexture) << 8 | FLevel) : (kRenderbufferKey | FRenderbuffer); }
+  uint64_t Key() const {
+    return FKind == Kind::TextureLevel ? (uint64_t(FTexture) << 8 | FLevel)
+                                       : (kRenderbufferKey | FRenderbuffer);
+  }
   int32_t LockRect(LockedRect& out, const Rect* r, uint32_t flags) override;
   int32_t UnlockRect() override {
     if (!FLocked) return kInvalidCall;
@@ -164,7 +214,8 @@ GLuint FramebufferFor(GLShared& sh, const GLSurface& color, const GLSurface* dep
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   if (color.FKind == GLSurface::Kind::TextureLevel)
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.FTexture, GLint(color.FLevel));
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.FTexture,
+                           GLint(color.FLevel));
   else
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color.FRenderbuffer);
   if (depth) {
@@ -199,7 +250,8 @@ int32_t GLSurface::LockRect(LockedRect& out, const Rect* r, uint32_t) {
 
 class GLTexture : public Texture, public std::enable_shared_from_this<GLTexture> {
  public:
-  GLTexture(std::shared_ptr<GLShared> sh, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, Format f, Pool pool)
+  GLTexture(std::shared_ptr<GLShared> sh, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, Format f,
+            Pool pool)
       : FShared(std::move(sh)), FFormat(f), FUsage(usage), FPool(pool) {
     if (levels == 0) levels = LevelsFor(w, h);
     TextureFormatGL(f, FGL);
@@ -209,7 +261,8 @@ class GLTexture : public Texture, public std::enable_shared_from_this<GLTexture>
     for (uint32_t i = 0; i < levels; ++i) {
       const uint32_t lw = std::max(1u, w >> i), lh = std::max(1u, h >> i);
       FSizes.push_back({lw, lh});
-      glTexImage2D(GL_TEXTURE_2D, GLint(i), FGL.Internal, GLsizei(lw), GLsizei(lh), 0, FGL.Fmt, FGL.Type, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, GLint(i), FGL.Internal, GLsizei(lw), GLsizei(lh), 0, FGL.Fmt, FGL.Type,
+                   nullptr);
       if (!IsRenderTarget()) FLevels.emplace_back(size_t(lw) * lh * bpp, 0);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
@@ -268,8 +321,8 @@ class GLTexture : public Texture, public std::enable_shared_from_this<GLTexture>
     glBindTexture(GL_TEXTURE_2D, FId);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(w));
     const uint8_t* src = FLevels[level].data() + (size_t(r.Top) * w + r.Left) * BytesPerPixel(FFormat);
-    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, FGL.Fmt, FGL.Type,
-                    src);
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, FGL.Fmt,
+                    FGL.Type, src);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     FShared->BindingsDirty = true;
     return kOk;
@@ -394,7 +447,8 @@ class GLDevice : public Device {
       FAutoDepth = MakeRenderbuffer(GLSurface::Kind::Depth, p.AutoDepthStencilFormat, df, p.MultiSampleType);
     }
     FResolve.reset();
-    if (p.MultiSampleType > 0) FResolve = MakeRenderbuffer(GLSurface::Kind::Color, Format::X8R8G8B8, GL_RGBA8, 0);
+    if (p.MultiSampleType > 0)
+      FResolve = MakeRenderbuffer(GLSurface::Kind::Color, Format::X8R8G8B8, GL_RGBA8, 0);
 
     DefaultRenderStates(FRS.data(), p.EnableAutoDepthStencil);
     for (uint32_t i = 0; i < kMaxStages; ++i) DefaultStageStates(i, FTSS[i].data());
@@ -507,7 +561,8 @@ class GLDevice : public Device {
     return FAutoDepth ? kOk : d3dres::kNotFound;
   }
 
-  int32_t SetRenderTarget(const std::shared_ptr<Surface>& color, const std::shared_ptr<Surface>& depth) override {
+  int32_t SetRenderTarget(const std::shared_ptr<Surface>& color,
+                          const std::shared_ptr<Surface>& depth) override {
     auto c = std::dynamic_pointer_cast<GLSurface>(color);
     auto d = std::dynamic_pointer_cast<GLSurface>(depth);
     if (!c || c->FKind == GLSurface::Kind::Depth || (depth && (!d || d->FKind != GLSurface::Kind::Depth)))
@@ -529,10 +584,20 @@ class GLDevice : public Device {
 
   int32_t SetTransform(TransformKind kind, const d3dx::Matrix& m) override {
     switch (kind) {
-      case TransformKind::World: FWorld = m; FDirty |= kDirtyModelView; break;
-      case TransformKind::View: FView = m; FDirty |= kDirtyModelView | kDirtyLights | kDirtyClip; break;
-      case TransformKind::Projection: FProjection = m; FDirty |= kDirtyProjection; break;
-      default: return kInvalidCall;
+      case TransformKind::World:
+        FWorld = m;
+        FDirty |= kDirtyModelView;
+        break;
+      case TransformKind::View:
+        FView = m;
+        FDirty |= kDirtyModelView | kDirtyLights | kDirtyClip;
+        break;
+      case TransformKind::Projection:
+        FProjection = m;
+        FDirty |= kDirtyProjection;
+        break;
+      default:
+        return kInvalidCall;
     }
     return kOk;
   }
@@ -618,8 +683,8 @@ class GLDevice : public Device {
     return kOk;
   }
 
-  int32_t DrawIndexedPrimitiveUP(Primitive type, uint32_t, uint32_t, uint32_t primCount, const uint16_t* indices,
-                                 const void* vertices, uint32_t stride) override {
+  int32_t DrawIndexedPrimitiveUP(Primitive type, uint32_t, uint32_t, uint32_t primCount,
+                                 const uint16_t* indices, const void* vertices, uint32_t stride) override {
     if (!indices || !vertices || !FInScene || FFvf == 0) return kInvalidCall;
     GLsizei count = 0;
     const GLenum mode = PrimitiveGL(type, primCount, count);
@@ -630,8 +695,8 @@ class GLDevice : public Device {
     return kOk;
   }
 
-  int32_t CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format fmt, Pool pool,
-                        std::shared_ptr<Texture>& out) override {
+  int32_t CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format fmt,
+                        Pool pool, std::shared_ptr<Texture>& out) override {
     GLFormat gf;
     if (width == 0 || height == 0 || width > FCaps.MaxTextureWidth || height > FCaps.MaxTextureHeight ||
         !TextureFormatGL(fmt, gf))
@@ -654,12 +719,14 @@ class GLDevice : public Device {
                                     std::shared_ptr<Surface>& out) override {
     const GLenum df = DepthFormatGL(fmt);
     if (!df || width == 0 || height == 0) return kInvalidCall;
-    auto s = std::make_shared<GLSurface>(FShared, GLSurface::Kind::Depth,
-                                         SurfaceDesc{fmt, kUsageDepthStencil, Pool::Default, multiSample, width, height});
+    auto s = std::make_shared<GLSurface>(
+        FShared, GLSurface::Kind::Depth,
+        SurfaceDesc{fmt, kUsageDepthStencil, Pool::Default, multiSample, width, height});
     glGenRenderbuffers(1, &s->FRenderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, s->FRenderbuffer);
     if (multiSample > 0)
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(multiSample), df, GLsizei(width), GLsizei(height));
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(multiSample), df, GLsizei(width),
+                                       GLsizei(height));
     else
       glRenderbufferStorage(GL_RENDERBUFFER, df, GLsizei(width), GLsizei(height));
     FDefaultPool.push_back(s);
@@ -680,16 +747,18 @@ class GLDevice : public Device {
   };
   uint32_t FCaps_MaxSamples() const { return MaxSamples; }
 
-  std::shared_ptr<GLSurface> MakeRenderbuffer(GLSurface::Kind kind, Format fmt, GLenum internal, uint32_t samples) {
+  std::shared_ptr<GLSurface> MakeRenderbuffer(GLSurface::Kind kind, Format fmt, GLenum internal,
+                                              uint32_t samples) {
     auto s = std::make_shared<GLSurface>(
         FShared, kind,
-        SurfaceDesc{fmt, kind == GLSurface::Kind::Depth ? uint32_t(kUsageDepthStencil) : uint32_t(kUsageRenderTarget),
-                    Pool::Default, samples, FParams.BackBufferWidth, FParams.BackBufferHeight});
+        SurfaceDesc{
+            fmt, kind == GLSurface::Kind::Depth ? uint32_t(kUsageDepthStencil) : uint32_t(kUsageRenderTarget),
+            Pool::Default, samples, FParams.BackBufferWidth, FParams.BackBufferHeight});
     glGenRenderbuffers(1, &s->FRenderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, s->FRenderbuffer);
     if (samples > 0)
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(samples), internal, GLsizei(FParams.BackBufferWidth),
-                                       GLsizei(FParams.BackBufferHeight));
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(samples), internal,
+                                       GLsizei(FParams.BackBufferWidth), GLsizei(FParams.BackBufferHeight));
     else
       glRenderbufferStorage(GL_RENDERBUFFER, internal, GLsizei(FParams.BackBufferWidth),
                             GLsizei(FParams.BackBufferHeight));
@@ -703,11 +772,23 @@ class GLDevice : public Device {
   void ApplyRenderState(RS state, uint32_t v) {
     auto enable = [](GLenum cap, uint32_t on) { on ? glEnable(cap) : glDisable(cap); };
     switch (state) {
-      case RS::ZEnable: enable(GL_DEPTH_TEST, v); break;
-      case RS::FillMode: glPolygonMode(GL_FRONT_AND_BACK, v == kFillPoint ? GL_POINT : v == kFillWireframe ? GL_LINE : GL_FILL); break;
-      case RS::ShadeMode: glShadeModel(v == kShadeFlat ? GL_FLAT : GL_SMOOTH); break;
-      case RS::ZWriteEnable: glDepthMask(v ? GL_TRUE : GL_FALSE); break;
-      case RS::AlphaTestEnable: enable(GL_ALPHA_TEST, v); break;
+      case RS::ZEnable:
+        enable(GL_DEPTH_TEST, v);
+        break;
+      case RS::FillMode:
+        glPolygonMode(GL_FRONT_AND_BACK, v == kFillPoint       ? GL_POINT
+                                         : v == kFillWireframe ? GL_LINE
+                                                               : GL_FILL);
+        break;
+      case RS::ShadeMode:
+        glShadeModel(v == kShadeFlat ? GL_FLAT : GL_SMOOTH);
+        break;
+      case RS::ZWriteEnable:
+        glDepthMask(v ? GL_TRUE : GL_FALSE);
+        break;
+      case RS::AlphaTestEnable:
+        enable(GL_ALPHA_TEST, v);
+        break;
       case RS::AlphaRef:
       case RS::AlphaFunc:
         glAlphaFunc(CmpGL(FRS[uint32_t(RS::AlphaFunc)]), (FRS[uint32_t(RS::AlphaRef)] & 255) / 255.0f);
@@ -716,7 +797,9 @@ class GLDevice : public Device {
       case RS::DestBlend:
         glBlendFunc(BlendGL(FRS[uint32_t(RS::SrcBlend)]), BlendGL(FRS[uint32_t(RS::DestBlend)]));
         break;
-      case RS::AlphaBlendEnable: enable(GL_BLEND, v); break;
+      case RS::AlphaBlendEnable:
+        enable(GL_BLEND, v);
+        break;
       case RS::CullMode:
         // Rows run top-down in every target, so Direct3D's screen winding is
         // GL's reversed: Direct3D clockwise is GL counter-clockwise.
@@ -728,10 +811,18 @@ class GLDevice : public Device {
           glCullFace(v == kCullCCW ? GL_BACK : GL_FRONT);
         }
         break;
-      case RS::ZFunc: glDepthFunc(CmpGL(v)); break;
-      case RS::DitherEnable: enable(GL_DITHER, v); break;
-      case RS::SpecularEnable: FDirty |= kDirtyMaterial; break;
-      case RS::StencilEnable: enable(GL_STENCIL_TEST, v); break;
+      case RS::ZFunc:
+        glDepthFunc(CmpGL(v));
+        break;
+      case RS::DitherEnable:
+        enable(GL_DITHER, v);
+        break;
+      case RS::SpecularEnable:
+        FDirty |= kDirtyMaterial;
+        break;
+      case RS::StencilEnable:
+        enable(GL_STENCIL_TEST, v);
+        break;
       case RS::StencilFail:
       case RS::StencilZFail:
       case RS::StencilPass:
@@ -744,8 +835,12 @@ class GLDevice : public Device {
         glStencilFunc(CmpGL(FRS[uint32_t(RS::StencilFunc)]), GLint(FRS[uint32_t(RS::StencilRef)]),
                       FRS[uint32_t(RS::StencilMask)]);
         break;
-      case RS::StencilWriteMask: glStencilMask(v); break;
-      case RS::TextureFactor: FDirty |= kDirtyStages; break;
+      case RS::StencilWriteMask:
+        glStencilMask(v);
+        break;
+      case RS::TextureFactor:
+        FDirty |= kDirtyStages;
+        break;
       case RS::Lighting:
         enable(GL_LIGHTING, v);
         FDirty |= kDirtyMaterial;
@@ -756,17 +851,25 @@ class GLDevice : public Device {
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, a);
         break;
       }
-      case RS::LocalViewer: glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, v ? 1 : 0); break;
-      case RS::NormalizeNormals: enable(GL_NORMALIZE, v); break;
+      case RS::LocalViewer:
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, v ? 1 : 0);
+        break;
+      case RS::NormalizeNormals:
+        enable(GL_NORMALIZE, v);
+        break;
       case RS::ColorVertex:
       case RS::DiffuseMaterialSource:
       case RS::SpecularMaterialSource:
       case RS::AmbientMaterialSource:
-      case RS::EmissiveMaterialSource: FDirty |= kDirtyMaterial; break;
-      case RS::ClipPlaneEnable:
-        for (uint32_t i = 0; i < FCaps.MaxUserClipPlanes && i < 8; ++i) enable(GL_CLIP_PLANE0 + i, v & (1u << i));
+      case RS::EmissiveMaterialSource:
+        FDirty |= kDirtyMaterial;
         break;
-      default: break;
+      case RS::ClipPlaneEnable:
+        for (uint32_t i = 0; i < FCaps.MaxUserClipPlanes && i < 8; ++i)
+          enable(GL_CLIP_PLANE0 + i, v & (1u << i));
+        break;
+      default:
+        break;
     }
   }
 
@@ -785,7 +888,9 @@ class GLDevice : public Device {
     return d3dx::MatrixMultiply(FProjection, fix);
   }
 
-  static void ColorGL(const ColorValue& c, GLfloat* out) { out[0] = c.R, out[1] = c.G, out[2] = c.B, out[3] = c.A; }
+  static void ColorGL(const ColorValue& c, GLfloat* out) {
+    out[0] = c.R, out[1] = c.G, out[2] = c.B, out[3] = c.A;
+  }
 
   void Flush() {
     if (FShared->BindingsDirty) {
@@ -866,11 +971,14 @@ class GLDevice : public Device {
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(FMaterial.Power, 0.0f, 128.0f));
     // Vertex colours as material sources (only one can track in GL).
-    const bool vertexColor = FRS[uint32_t(RS::Lighting)] && FRS[uint32_t(RS::ColorVertex)] && (FFvf & kFvfDiffuse);
+    const bool vertexColor =
+        FRS[uint32_t(RS::Lighting)] && FRS[uint32_t(RS::ColorVertex)] && (FFvf & kFvfDiffuse);
     const bool diff = FRS[uint32_t(RS::DiffuseMaterialSource)] == kMcsColor1;
     const bool amb = FRS[uint32_t(RS::AmbientMaterialSource)] == kMcsColor1;
     if (vertexColor && (diff || amb)) {
-      glColorMaterial(GL_FRONT_AND_BACK, diff && amb ? GL_AMBIENT_AND_DIFFUSE : diff ? GL_DIFFUSE : GL_AMBIENT);
+      glColorMaterial(GL_FRONT_AND_BACK, diff && amb ? GL_AMBIENT_AND_DIFFUSE
+                                         : diff      ? GL_DIFFUSE
+                                                     : GL_AMBIENT);
       glEnable(GL_COLOR_MATERIAL);
     } else {
       glDisable(GL_COLOR_MATERIAL);
@@ -897,8 +1005,8 @@ class GLDevice : public Device {
       // An untextured stage that modulates white into the current colour
       // changes nothing: leave its unit off (GL passes the colour through).
       const bool identity =
-          !FTextures[i] && s[uint32_t(TSS::ColorOp)] == kTopModulate && s[uint32_t(TSS::ColorArg1)] == kTaTexture &&
-          s[uint32_t(TSS::ColorArg2)] == kTaCurrent &&
+          !FTextures[i] && s[uint32_t(TSS::ColorOp)] == kTopModulate &&
+          s[uint32_t(TSS::ColorArg1)] == kTaTexture && s[uint32_t(TSS::ColorArg2)] == kTaCurrent &&
           (s[uint32_t(TSS::AlphaOp)] == kTopDisable ||
            (s[uint32_t(TSS::AlphaOp)] == kTopModulate && s[uint32_t(TSS::AlphaArg1)] == kTaTexture &&
             s[uint32_t(TSS::AlphaArg2)] == kTaCurrent));
@@ -912,12 +1020,17 @@ class GLDevice : public Device {
       // A stage without a texture reads white, so its colour passes through.
       glBindTexture(GL_TEXTURE_2D, t ? t->FId : FWhite);
       if (t) {
-        const bool linMin = s[uint32_t(TSS::MinFilter)] >= kTexfLinear, linMag = s[uint32_t(TSS::MagFilter)] >= kTexfLinear;
+        const bool linMin = s[uint32_t(TSS::MinFilter)] >= kTexfLinear,
+                   linMag = s[uint32_t(TSS::MagFilter)] >= kTexfLinear;
         const uint32_t mip = t->GetLevelCount() > 1 ? s[uint32_t(TSS::MipFilter)] : kTexfNone;
         GLint minf = linMin ? GL_LINEAR : GL_NEAREST;
         if (mip == kTexfPoint) minf = linMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         if (mip >= kTexfLinear) minf = linMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        auto wrap = [](uint32_t a) { return GLint(a == kTaddressClamp ? GL_CLAMP_TO_EDGE : a == kTaddressMirror ? GL_MIRRORED_REPEAT : GL_REPEAT); };
+        auto wrap = [](uint32_t a) {
+          return GLint(a == kTaddressClamp    ? GL_CLAMP_TO_EDGE
+                       : a == kTaddressMirror ? GL_MIRRORED_REPEAT
+                                              : GL_REPEAT);
+        };
         SetTexParam(GL_TEXTURE_MIN_FILTER, minf, t->FMin);
         SetTexParam(GL_TEXTURE_MAG_FILTER, linMag ? GL_LINEAR : GL_NEAREST, t->FMag);
         SetTexParam(GL_TEXTURE_WRAP_S, wrap(s[uint32_t(TSS::AddressU)]), t->FWrapS);
@@ -925,7 +1038,8 @@ class GLDevice : public Device {
       }
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
       glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-      SendCombiner(s[uint32_t(TSS::ColorOp)], s[uint32_t(TSS::ColorArg1)], s[uint32_t(TSS::ColorArg2)], false);
+      SendCombiner(s[uint32_t(TSS::ColorOp)], s[uint32_t(TSS::ColorArg1)], s[uint32_t(TSS::ColorArg2)],
+                   false);
       SendCombiner(s[uint32_t(TSS::AlphaOp)], s[uint32_t(TSS::AlphaArg1)], s[uint32_t(TSS::AlphaArg2)], true);
     }
     glActiveTexture(GL_TEXTURE0);
@@ -934,20 +1048,34 @@ class GLDevice : public Device {
   static void SendCombiner(uint32_t op, uint32_t a1, uint32_t a2, bool alpha) {
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum src0 = alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB, src1 = alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB;
-    const GLenum opnd0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB, opnd1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
+    const GLenum opnd0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB,
+                 opnd1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
     const GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
     const GLint operand = alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
     GLint mode = GL_MODULATE;
     GLfloat s = 1;
     GLenum first = ArgGL(a1), second = ArgGL(a2);
     switch (op) {
-      case kTopSelectArg1: mode = GL_REPLACE; break;
-      case kTopSelectArg2: mode = GL_REPLACE, first = second; break;
-      case kTopModulate2x: s = 2; break;
-      case kTopModulate4x: s = 4; break;
-      case kTopAdd: mode = GL_ADD; break;
-      case kTopModulate: break;
-      default: mode = GL_REPLACE, first = GL_PREVIOUS; break;  // alpha disabled under a colour op: pass on
+      case kTopSelectArg1:
+        mode = GL_REPLACE;
+        break;
+      case kTopSelectArg2:
+        mode = GL_REPLACE, first = second;
+        break;
+      case kTopModulate2x:
+        s = 2;
+        break;
+      case kTopModulate4x:
+        s = 4;
+        break;
+      case kTopAdd:
+        mode = GL_ADD;
+        break;
+      case kTopModulate:
+        break;
+      default:
+        mode = GL_REPLACE, first = GL_PREVIOUS;
+        break;  // alpha disabled under a colour op: pass on
     }
     glTexEnvi(GL_TEXTURE_ENV, combine, mode);
     glTexEnvi(GL_TEXTURE_ENV, src0, GLint(first));
@@ -1014,7 +1142,8 @@ class GLDevice : public Device {
   std::array<d3dx::Plane, 8> FClipPlanes{};
   Material FMaterial{};
   Viewport FViewport{};
-  d3dx::Matrix FWorld = d3dx::MatrixIdentity(), FView = d3dx::MatrixIdentity(), FProjection = d3dx::MatrixIdentity();
+  d3dx::Matrix FWorld = d3dx::MatrixIdentity(), FView = d3dx::MatrixIdentity(),
+               FProjection = d3dx::MatrixIdentity();
   std::shared_ptr<GLVertexBuffer> FStream;
   uint32_t FStride = 0, FFvf = 0, FArraysFvf = ~0u;
   const uint8_t* FArraysBase = nullptr;
@@ -1028,8 +1157,10 @@ class GLApi : public Api {
   GLApi(std::shared_ptr<GLShared> sh, uint32_t gw, uint32_t gh) : FShared(std::move(sh)) {
     const int display = std::max(0, SDL_GetWindowDisplayIndex(FShared->Window));
     SDL_DisplayMode dm{};
-    if (SDL_GetDesktopDisplayMode(display, &dm) == 0) FDesktop = {uint32_t(dm.w), uint32_t(dm.h), uint32_t(dm.refresh_rate), Format::X8R8G8B8};
-    else FDesktop = {gw, gh, 60, Format::X8R8G8B8};
+    if (SDL_GetDesktopDisplayMode(display, &dm) == 0)
+      FDesktop = {uint32_t(dm.w), uint32_t(dm.h), uint32_t(dm.refresh_rate), Format::X8R8G8B8};
+    else
+      FDesktop = {gw, gh, 60, Format::X8R8G8B8};
     auto add = [this](uint32_t w, uint32_t h, uint32_t r) {
       for (const auto& m : FModes)
         if (m.Width == w && m.Height == h && m.RefreshRate == r) return;
@@ -1040,7 +1171,8 @@ class GLApi : public Api {
     add(gw, gh, FDesktop.RefreshRate);
     const int n = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < n; ++i)
-      if (SDL_GetDisplayMode(display, i, &dm) == 0) add(uint32_t(dm.w), uint32_t(dm.h), uint32_t(dm.refresh_rate));
+      if (SDL_GetDisplayMode(display, i, &dm) == 0)
+        add(uint32_t(dm.w), uint32_t(dm.h), uint32_t(dm.refresh_rate));
     GLint v = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
     FCaps.MaxTextureWidth = FCaps.MaxTextureHeight = uint32_t(v);
@@ -1071,7 +1203,8 @@ class GLApi : public Api {
     if (usage & kUsageDepthStencil) return DepthFormatGL(fmt) ? kOk : kNotAvailable;
     GLFormat gf;
     if (!TextureFormatGL(fmt, gf)) return kNotAvailable;
-    if ((usage & kUsageRenderTarget) && type == ResourceType::Texture) return RenderableFormat(fmt) ? kOk : kNotAvailable;
+    if ((usage & kUsageRenderTarget) && type == ResourceType::Texture)
+      return RenderableFormat(fmt) ? kOk : kNotAvailable;
     return kOk;
   }
   int32_t CheckDepthStencilMatch(Format, Format, Format depthFmt) override {
@@ -1081,7 +1214,8 @@ class GLApi : public Api {
     const bool pow2 = samples >= 2 && (samples & (samples - 1)) == 0;
     return pow2 && samples <= FMaxSamples ? kOk : kNotAvailable;
   }
-  int32_t CreateDevice(SDL_Window* focus, uint32_t, const PresentParams& params, std::shared_ptr<Device>& out) override {
+  int32_t CreateDevice(SDL_Window* focus, uint32_t, const PresentParams& params,
+                       std::shared_ptr<Device>& out) override {
     if (auto existing = FDevice.lock()) return kInvalidCall;  // one device per context
     if (focus && focus != FShared->Window) return kInvalidCall;
     auto dev = std::make_shared<GLDevice>(FShared, FCaps);
@@ -1129,7 +1263,8 @@ class GLApi : public Api {
 
 }  // namespace
 
-std::shared_ptr<Api> CreateGLApi(SDL_Window* Window, uint32_t GameWidth, uint32_t GameHeight, std::string& Error) {
+std::shared_ptr<Api> CreateGLApi(SDL_Window* Window, uint32_t GameWidth, uint32_t GameHeight,
+                                 std::string& Error) {
   Error.clear();
   if (!Window) {
     Error = "no window";
@@ -1151,7 +1286,8 @@ std::shared_ptr<Api> CreateGLApi(SDL_Window* Window, uint32_t GameWidth, uint32_
   sh->Context = ctx;
   if (epoxy_gl_version() < 21 ||
       (epoxy_gl_version() < 30 && !epoxy_has_gl_extension("GL_ARB_framebuffer_object"))) {
-    Error = std::string("the OpenGL driver offers only version ") + reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    Error = std::string("the OpenGL driver offers only version ") +
+            reinterpret_cast<const char*>(glGetString(GL_VERSION));
     return nullptr;
   }
   return std::make_shared<GLApi>(sh, GameWidth, GameHeight);

@@ -27,7 +27,8 @@ namespace rdev {
 // Makes the GL context on Window (created with SDL_WINDOW_OPENGL). Lists
 // GameWidth x GameHeight as a full-screen mode. Gives nullptr and the reason
 // in Error when no context of OpenGL 2.1 with framebuffer objects exists.
-std::shared_ptr<Api> CreateGLApi(SDL_Window* Window, uint32_t GameWidth, uint32_t GameHeight, std::string& Error);
+std::shared_ptr<Api> CreateGLApi(SDL_Window* Window, uint32_t GameWidth, uint32_t GameHeight,
+                                 std::string& Error);
 
 // The GL level the game needs, as said to the player.
 constexpr const char* kGLRequirement = "OpenGL 2.1 with framebuffer objects";

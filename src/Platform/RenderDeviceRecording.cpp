@@ -10,7 +10,9 @@ namespace {
 using d3dres::kInvalidCall;
 using d3dres::kOk;
 
-bool Has(const std::vector<Format>& v, Format f) { return std::find(v.begin(), v.end(), f) != v.end(); }
+bool Has(const std::vector<Format>& v, Format f) {
+  return std::find(v.begin(), v.end(), f) != v.end();
+}
 
 uint32_t LevelsFor(uint32_t w, uint32_t h) {
   uint32_t n = 1;
@@ -20,7 +22,8 @@ uint32_t LevelsFor(uint32_t w, uint32_t h) {
 
 class MemSurface : public Surface {
  public:
-  explicit MemSurface(const SurfaceDesc& d) : FDesc(d), FBits(size_t(d.Width) * d.Height * BytesPerPixel(d.Fmt)) {}
+  explicit MemSurface(const SurfaceDesc& d)
+      : FDesc(d), FBits(size_t(d.Width) * d.Height * BytesPerPixel(d.Fmt)) {}
   SurfaceDesc GetDesc() const override { return FDesc; }
   int32_t LockRect(LockedRect& out, const Rect* r, uint32_t) override {
     if (FLocked) return kInvalidCall;
@@ -130,9 +133,9 @@ RecordingDevice::RecordingDevice(const FakeAdapter& adapter, const PresentParams
 
 void RecordingDevice::MakeBackBuffer() {
   Format bf = FParams.BackBufferFormat == Format::Unknown ? FAdapter.Desktop.Fmt : FParams.BackBufferFormat;
-  FBackBuffer = std::make_shared<MemSurface>(
-      SurfaceDesc{bf, kUsageRenderTarget, Pool::Default, FParams.MultiSampleType, FParams.BackBufferWidth,
-                  FParams.BackBufferHeight});
+  FBackBuffer =
+      std::make_shared<MemSurface>(SurfaceDesc{bf, kUsageRenderTarget, Pool::Default, FParams.MultiSampleType,
+                                               FParams.BackBufferWidth, FParams.BackBufferHeight});
   FAutoDepth.reset();
   if (FParams.EnableAutoDepthStencil)
     FAutoDepth = std::make_shared<MemSurface>(SurfaceDesc{FParams.AutoDepthStencilFormat, kUsageDepthStencil,
@@ -149,9 +152,9 @@ void RecordingDevice::Record(Call kind, uint32_t a, uint32_t b, uint32_t c) {
 
 uint32_t RecordingDevice::StateCalls() const {
   uint32_t n = 0;
-  for (Call c : {Call::SetRenderState, Call::SetTextureStageState, Call::SetTexture, Call::SetLight, Call::LightEnable,
-                 Call::SetMaterial, Call::SetTransform, Call::SetViewport, Call::SetRenderTarget, Call::SetStreamSource,
-                 Call::SetVertexShader, Call::SetClipPlane})
+  for (Call c : {Call::SetRenderState, Call::SetTextureStageState, Call::SetTexture, Call::SetLight,
+                 Call::LightEnable, Call::SetMaterial, Call::SetTransform, Call::SetViewport,
+                 Call::SetRenderTarget, Call::SetStreamSource, Call::SetVertexShader, Call::SetClipPlane})
     n += Count(c);
   return n;
 }
@@ -254,7 +257,8 @@ int32_t RecordingDevice::GetDepthStencilSurface(std::shared_ptr<Surface>& out) {
   return FAutoDepth ? kOk : d3dres::kNotFound;
 }
 
-int32_t RecordingDevice::SetRenderTarget(const std::shared_ptr<Surface>& color, const std::shared_ptr<Surface>& depth) {
+int32_t RecordingDevice::SetRenderTarget(const std::shared_ptr<Surface>& color,
+                                         const std::shared_ptr<Surface>& depth) {
   Record(Call::SetRenderTarget, color == FBackBuffer ? 0 : 1, depth ? 1 : 0);
   if (!color) return kInvalidCall;
   FTarget = color;
@@ -273,9 +277,15 @@ int32_t RecordingDevice::SetViewport(const Viewport& vp) {
 int32_t RecordingDevice::SetTransform(TransformKind kind, const d3dx::Matrix& m) {
   Record(Call::SetTransform, static_cast<uint32_t>(kind));
   switch (kind) {
-    case TransformKind::World: FWorld = m; break;
-    case TransformKind::View: FView = m; break;
-    case TransformKind::Projection: FProjection = m; break;
+    case TransformKind::World:
+      FWorld = m;
+      break;
+    case TransformKind::View:
+      FView = m;
+      break;
+    case TransformKind::Projection:
+      FProjection = m;
+      break;
   }
   return kOk;
 }
@@ -366,8 +376,8 @@ int32_t RecordingDevice::DrawIndexedPrimitiveUP(Primitive type, uint32_t, uint32
   return indices && vertices && FInScene ? kOk : kInvalidCall;
 }
 
-int32_t RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format fmt,
-                                       Pool pool, std::shared_ptr<Texture>& out) {
+int32_t RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                       Format fmt, Pool pool, std::shared_ptr<Texture>& out) {
   Record(Call::CreateTexture, width, height, static_cast<uint32_t>(fmt));
   if (width == 0 || height == 0 || width > FAdapter.DeviceCaps.MaxTextureWidth ||
       height > FAdapter.DeviceCaps.MaxTextureHeight || BytesPerPixel(fmt) == 0 || IsDepthFormat(fmt))
@@ -390,11 +400,13 @@ int32_t RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t 
   return kOk;
 }
 
-int32_t RecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format fmt, uint32_t multiSample,
-                                                   std::shared_ptr<Surface>& out) {
+int32_t RecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format fmt,
+                                                   uint32_t multiSample, std::shared_ptr<Surface>& out) {
   Record(Call::CreateDepthStencilSurface, width, height, static_cast<uint32_t>(fmt));
-  if (!IsDepthFormat(fmt) || !Has(FAdapter.DepthFormats, fmt) || width == 0 || height == 0) return kInvalidCall;
-  auto s = std::make_shared<MemSurface>(SurfaceDesc{fmt, kUsageDepthStencil, Pool::Default, multiSample, width, height});
+  if (!IsDepthFormat(fmt) || !Has(FAdapter.DepthFormats, fmt) || width == 0 || height == 0)
+    return kInvalidCall;
+  auto s = std::make_shared<MemSurface>(
+      SurfaceDesc{fmt, kUsageDepthStencil, Pool::Default, multiSample, width, height});
   Track(s, Pool::Default);
   out = s;
   return kOk;
@@ -407,7 +419,9 @@ int32_t RecordingApi::GetAdapterDisplayMode(DisplayMode& out) {
   return kOk;
 }
 
-uint32_t RecordingApi::GetAdapterModeCount() { return uint32_t(Adapter.Modes.size()); }
+uint32_t RecordingApi::GetAdapterModeCount() {
+  return uint32_t(Adapter.Modes.size());
+}
 
 int32_t RecordingApi::EnumAdapterModes(uint32_t index, DisplayMode& out) {
   if (index >= Adapter.Modes.size()) return kInvalidCall;
@@ -416,7 +430,8 @@ int32_t RecordingApi::EnumAdapterModes(uint32_t index, DisplayMode& out) {
 }
 
 int32_t RecordingApi::CheckDeviceType(Format adapterFmt, Format backFmt, bool windowed) {
-  if (windowed) return adapterFmt == Adapter.Desktop.Fmt && backFmt == adapterFmt ? kOk : d3dres::kNotAvailable;
+  if (windowed)
+    return adapterFmt == Adapter.Desktop.Fmt && backFmt == adapterFmt ? kOk : d3dres::kNotAvailable;
   return Has(Adapter.FullScreenFormats, backFmt) && adapterFmt == backFmt ? kOk : d3dres::kNotAvailable;
 }
 
@@ -438,8 +453,8 @@ int32_t RecordingApi::CheckDeviceMultiSampleType(Format, bool windowed, uint32_t
 
 int32_t RecordingApi::CreateDevice(SDL_Window*, uint32_t flags, const PresentParams& params,
                                    std::shared_ptr<Device>& out) {
-  const int32_t hr = (flags & kCreateHardwareVertexProcessing) ? Adapter.HardwareCreateResult
-                                                                 : Adapter.SoftwareCreateResult;
+  const int32_t hr =
+      (flags & kCreateHardwareVertexProcessing) ? Adapter.HardwareCreateResult : Adapter.SoftwareCreateResult;
   if (hr != kOk) return hr;
   auto dev = std::make_shared<RecordingDevice>(Adapter, params);
   LastDevice = dev.get();

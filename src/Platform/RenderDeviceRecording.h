@@ -100,7 +100,8 @@ class RecordingDevice : public Device {
   int32_t Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
   int32_t GetBackBuffer(std::shared_ptr<Surface>& out) override;
   int32_t GetDepthStencilSurface(std::shared_ptr<Surface>& out) override;
-  int32_t SetRenderTarget(const std::shared_ptr<Surface>& color, const std::shared_ptr<Surface>& depth) override;
+  int32_t SetRenderTarget(const std::shared_ptr<Surface>& color,
+                          const std::shared_ptr<Surface>& depth) override;
   int32_t SetViewport(const Viewport& vp) override;
   int32_t SetTransform(TransformKind kind, const d3dx::Matrix& m) override;
   int32_t GetTransform(TransformKind kind, d3dx::Matrix& out) const override;
@@ -118,8 +119,8 @@ class RecordingDevice : public Device {
   int32_t DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t primCount) override;
   int32_t DrawIndexedPrimitiveUP(Primitive type, uint32_t minIndex, uint32_t numVertices, uint32_t primCount,
                                  const uint16_t* indices, const void* vertices, uint32_t stride) override;
-  int32_t CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format fmt, Pool pool,
-                        std::shared_ptr<Texture>& out) override;
+  int32_t CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format fmt,
+                        Pool pool, std::shared_ptr<Texture>& out) override;
   int32_t CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                              std::shared_ptr<VertexBuffer>& out) override;
   int32_t CreateDepthStencilSurface(uint32_t width, uint32_t height, Format fmt, uint32_t multiSample,

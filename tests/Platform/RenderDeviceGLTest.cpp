@@ -40,7 +40,9 @@ class GLDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Win.Api) << Win.Error;
-    ASSERT_EQ(Win.Api->CreateDevice(Win.Handle, kCreateHardwareVertexProcessing, gltest::WindowedParams(W, H), Dev), 0);
+    ASSERT_EQ(
+        Win.Api->CreateDevice(Win.Handle, kCreateHardwareVertexProcessing, gltest::WindowedParams(W, H), Dev),
+        0);
     Dev->SetTransform(TransformKind::Projection, Projection2D(W, H));
     Dev->SetRenderState(RS::Lighting, 0);
     Dev->SetRenderState(RS::CullMode, kCullNone);
@@ -68,7 +70,9 @@ class GLDeviceTest : public ::testing::Test {
     Draw<V>(Primitive::TriangleStrip, {{x0, y1, z, c}, {x1, y1, z, c}, {x0, y0, z, c}, {x1, y0, z, c}},
             kFvfXyz | kFvfDiffuse, 2);
   }
-  uint32_t Px(const std::vector<uint32_t>& img, uint32_t x, uint32_t y) { return img[y * W + x] | 0xFF000000u; }
+  uint32_t Px(const std::vector<uint32_t>& img, uint32_t x, uint32_t y) {
+    return img[y * W + x] | 0xFF000000u;
+  }
 
   gltest::Window Win{int(W), int(H)};
   std::shared_ptr<Device> Dev;
@@ -98,7 +102,8 @@ TEST_F(GLDeviceTest, PixelCentresLieOnIntegerCoordinatesAndRowZeroIsTheTop) {
 
 TEST_F(GLDeviceTest, MatricesAreRowVectorsWorldFirst) {
   // World = scale then translate (applied in that order as point x S x T).
-  const d3dx::Matrix world = d3dx::MatrixMultiply(d3dx::MatrixScaling(2, 2, 1), d3dx::MatrixTranslation(10, 0, 0));
+  const d3dx::Matrix world =
+      d3dx::MatrixMultiply(d3dx::MatrixScaling(2, 2, 1), d3dx::MatrixTranslation(10, 0, 0));
   Dev->SetTransform(TransformKind::World, world);
   Quad(-0.25f, -0.25f, 1.75f, 1.75f, 0xFFFFFFFF);  // becomes (9.5, -0.5)-(13.5, 3.5)
   const auto img = gltest::ReadBackBuffer(*Dev);
@@ -113,13 +118,13 @@ TEST_F(GLDeviceTest, ClipDepthRunsFromZeroToOneWithinTheViewportRange) {
   Dev->SetRenderState(RS::ZEnable, 1);
   Dev->SetRenderState(RS::ZFunc, kCmpLess);
   Dev->Clear(kClearZBuffer, 0, 0.6f, 0);
-  Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFF0000, 0.5f);     // 0.5 < 0.6: drawn
-  Quad(3.5f, -0.5f, 7.5f, 3.5f, 0xFFFF0000, 0.7f);      // 0.7: hidden
-  Quad(7.5f, -0.5f, 11.5f, 3.5f, 0xFFFF0000, -0.01f);   // in front of the near plane: clipped
+  Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFF0000, 0.5f);    // 0.5 < 0.6: drawn
+  Quad(3.5f, -0.5f, 7.5f, 3.5f, 0xFFFF0000, 0.7f);     // 0.7: hidden
+  Quad(7.5f, -0.5f, 11.5f, 3.5f, 0xFFFF0000, -0.01f);  // in front of the near plane: clipped
   Dev->SetViewport({0, 4, W, 4, 0.5f, 1});
   Dev->SetTransform(TransformKind::Projection, Projection2D(W, 4));
-  Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFF0000FF, 0.1f);     // 0.5 + 0.1 x 0.5 = 0.55: drawn
-  Quad(3.5f, -0.5f, 7.5f, 3.5f, 0xFF0000FF, 0.3f);      // 0.65: hidden
+  Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFF0000FF, 0.1f);  // 0.5 + 0.1 x 0.5 = 0.55: drawn
+  Quad(3.5f, -0.5f, 7.5f, 3.5f, 0xFF0000FF, 0.3f);   // 0.65: hidden
   const auto img = gltest::ReadBackBuffer(*Dev);
   EXPECT_EQ(Px(img, 1, 1), 0xFFFF0000u);
   EXPECT_EQ(Px(img, 5, 1), 0xFF000000u);
@@ -155,12 +160,15 @@ TEST_F(GLDeviceTest, TexturedQuadHitsTexelsExactly) {
   Dev->SetTextureStageState(0, TSS::ColorOp, kTopSelectArg1);
   // Quad (8,4)-(12,8) shifted by half a pixel, texture 0..1: one texel per pixel.
   Draw<VT>(Primitive::TriangleStrip,
-           {{7.5f, 7.5f, 0, 0xFFFFFFFF, 0, 1}, {11.5f, 7.5f, 0, 0xFFFFFFFF, 1, 1},
-            {7.5f, 3.5f, 0, 0xFFFFFFFF, 0, 0}, {11.5f, 3.5f, 0, 0xFFFFFFFF, 1, 0}},
+           {{7.5f, 7.5f, 0, 0xFFFFFFFF, 0, 1},
+            {11.5f, 7.5f, 0, 0xFFFFFFFF, 1, 1},
+            {7.5f, 3.5f, 0, 0xFFFFFFFF, 0, 0},
+            {11.5f, 3.5f, 0, 0xFFFFFFFF, 1, 0}},
            kFvfXyz | kFvfDiffuse | kFvfTex1, 2);
   const auto img = gltest::ReadBackBuffer(*Dev);
   for (uint32_t y = 0; y < 4; ++y)
-    for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(Px(img, 8 + x, 4 + y), 0xFF000000u | ((y * 4 + x) * 0x0F0B07u));
+    for (uint32_t x = 0; x < 4; ++x)
+      EXPECT_EQ(Px(img, 8 + x, 4 + y), 0xFF000000u | ((y * 4 + x) * 0x0F0B07u));
 }
 
 TEST_F(GLDeviceTest, EveryTextureFormatRoundTripsAndDrawsItsColours) {
@@ -172,8 +180,8 @@ TEST_F(GLDeviceTest, EveryTextureFormatRoundTripsAndDrawsItsColours) {
   };
   const Case cases[] = {
       {Format::A8R8G8B8, 0xFFFF00FFu, 0xFFFF00FFu}, {Format::X8R8G8B8, 0x0000FF00u, 0xFF00FF00u},
-      {Format::A4R4G4B4, 0xFF0Fu, 0xFFFF00FFu},    {Format::A1R5G5B5, 0xFC00u, 0xFFFF0000u},
-      {Format::X1R5G5B5, 0x03E0u, 0xFF00FF00u},    {Format::R5G6B5, 0x001Fu, 0xFF0000FFu},
+      {Format::A4R4G4B4, 0xFF0Fu, 0xFFFF00FFu},     {Format::A1R5G5B5, 0xFC00u, 0xFFFF0000u},
+      {Format::X1R5G5B5, 0x03E0u, 0xFF00FF00u},     {Format::R5G6B5, 0x001Fu, 0xFF0000FFu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(FormatName(c.F));
@@ -186,15 +194,18 @@ TEST_F(GLDeviceTest, EveryTextureFormatRoundTripsAndDrawsItsColours) {
     for (int i = 0; i < 6; ++i) std::memcpy(static_cast<uint8_t*>(lr.Bits) + i * bpp, &c.Raw, size_t(bpp));
     tex->UnlockRect(0);
     ASSERT_EQ(tex->LockRect(0, lr, nullptr, kLockReadOnly), 0);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(lr.Bits) + i * bpp, &c.Raw, size_t(bpp)), 0);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(lr.Bits) + i * bpp, &c.Raw, size_t(bpp)), 0);
     tex->UnlockRect(0);
     Dev->SetTexture(0, tex);
     Dev->SetTextureStageState(0, TSS::ColorOp, kTopSelectArg1);
     Dev->SetTextureStageState(0, TSS::AlphaOp, kTopSelectArg1);
     Dev->Clear(kClearTarget, 0xFF000000, 1, 0);
     Draw<VT>(Primitive::TriangleStrip,
-             {{-0.5f, 1.5f, 0, 0xFFFFFFFF, 0, 1}, {2.5f, 1.5f, 0, 0xFFFFFFFF, 1, 1},
-              {-0.5f, -0.5f, 0, 0xFFFFFFFF, 0, 0}, {2.5f, -0.5f, 0, 0xFFFFFFFF, 1, 0}},
+             {{-0.5f, 1.5f, 0, 0xFFFFFFFF, 0, 1},
+              {2.5f, 1.5f, 0, 0xFFFFFFFF, 1, 1},
+              {-0.5f, -0.5f, 0, 0xFFFFFFFF, 0, 0},
+              {2.5f, -0.5f, 0, 0xFFFFFFFF, 1, 0}},
              kFvfXyz | kFvfDiffuse | kFvfTex1, 2);
     EXPECT_EQ(gltest::ReadBackBuffer(*Dev)[W + 2], c.Shown);
   }
@@ -206,7 +217,8 @@ TEST_F(GLDeviceTest, BoxFilteredMipLevelsAreMadeOnTheCpu) {
   ASSERT_EQ(tex->GetLevelCount(), 3u);
   LockedRect lr;
   tex->LockRect(0, lr, nullptr, 0);
-  const uint32_t px[8] = {0xFF000000, 0xFF040404, 0x00FFFFFF, 0x00FFFFFF, 0xFF000000, 0xFF000000, 0x00FFFFFF, 0x00FFFFFF};
+  const uint32_t px[8] = {0xFF000000, 0xFF040404, 0x00FFFFFF, 0x00FFFFFF,
+                          0xFF000000, 0xFF000000, 0x00FFFFFF, 0x00FFFFFF};
   std::memcpy(lr.Bits, px, sizeof px);
   tex->UnlockRect(0);
   ASSERT_EQ(FilterTextureBox(*tex), 0);
@@ -235,7 +247,7 @@ TEST_F(GLDeviceTest, RenderTargetsReadBackRightSideUpWithAndWithoutDepth) {
     Dev->SetTransform(TransformKind::Projection, Projection2D(8, 8));
     Dev->Clear(withDepth ? kClearTarget | kClearZBuffer : kClearTarget, 0xFF0000FF, 1, 0);
     Dev->SetRenderState(RS::ZEnable, withDepth ? 1 : 0);
-    Quad(-0.5f, -0.5f, 7.5f, 1.5f, 0xFFFF0000, 0.5f);  // rows 0..1 red
+    Quad(-0.5f, -0.5f, 7.5f, 1.5f, 0xFFFF0000, 0.5f);                 // rows 0..1 red
     if (withDepth) Quad(-0.5f, -0.5f, 7.5f, 3.5f, 0xFF00FF00, 0.8f);  // behind the red, visible in rows 2..3
     const auto img = gltest::ReadSurface(*level);
     EXPECT_EQ(img[0], 0xFFFF0000u);
@@ -250,8 +262,10 @@ TEST_F(GLDeviceTest, RenderTargetsReadBackRightSideUpWithAndWithoutDepth) {
     Dev->SetTexture(0, rt);
     Dev->SetTextureStageState(0, TSS::ColorOp, kTopSelectArg1);
     Draw<VT>(Primitive::TriangleStrip,
-             {{-0.5f, 7.5f, 0, 0xFFFFFFFF, 0, 1}, {7.5f, 7.5f, 0, 0xFFFFFFFF, 1, 1},
-              {-0.5f, -0.5f, 0, 0xFFFFFFFF, 0, 0}, {7.5f, -0.5f, 0, 0xFFFFFFFF, 1, 0}},
+             {{-0.5f, 7.5f, 0, 0xFFFFFFFF, 0, 1},
+              {7.5f, 7.5f, 0, 0xFFFFFFFF, 1, 1},
+              {-0.5f, -0.5f, 0, 0xFFFFFFFF, 0, 0},
+              {7.5f, -0.5f, 0, 0xFFFFFFFF, 1, 0}},
              kFvfXyz | kFvfDiffuse | kFvfTex1, 2);
     const auto bb = gltest::ReadBackBuffer(*Dev);
     EXPECT_EQ(Px(bb, 0, 0), 0xFFFF0000u);
@@ -288,12 +302,16 @@ TEST_F(GLDeviceTest, LightingFollowsDirect3DFormula) {
   l.Direction = {0, s, c};  // travels into the screen at 0.5 rad from the normal
   Dev->SetLight(0, l);
   Dev->LightEnable(0, true);
-  Draw<VN>(Primitive::TriangleStrip, {{-0.5f, 7.5f, 0, 0, 0, -1}, {7.5f, 7.5f, 0, 0, 0, -1}, {-0.5f, -0.5f, 0, 0, 0, -1},
-                                       {7.5f, -0.5f, 0, 0, 0, -1}},
+  Draw<VN>(Primitive::TriangleStrip,
+           {{-0.5f, 7.5f, 0, 0, 0, -1},
+            {7.5f, 7.5f, 0, 0, 0, -1},
+            {-0.5f, -0.5f, 0, 0, 0, -1},
+            {7.5f, -0.5f, 0, 0, 0, -1}},
            kFvfXyz | kFvfNormal, 2);
   const uint32_t px = gltest::ReadBackBuffer(*Dev)[3 * W + 3];
   const float amb = 0x20 / 255.0f;
-  const float expect[3] = {amb * 1.0f + 0.8f * c * 1.0f, amb * 0.5f + 0.8f * c * 0.5f, amb * 0.25f + 0.8f * c * 0.25f};
+  const float expect[3] = {amb * 1.0f + 0.8f * c * 1.0f, amb * 0.5f + 0.8f * c * 0.5f,
+                           amb * 0.25f + 0.8f * c * 0.25f};
   const uint32_t got[3] = {(px >> 16) & 255, (px >> 8) & 255, px & 255};
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], std::min(1.0f, expect[i]) * 255, 2.0) << i;
 }

@@ -9,8 +9,9 @@ TGDeviceStateRec DefaultState(int32_t Width, int32_t Height) {
 }
 
 uint32_t StencilFuncToD3D(uint8_t F) {
-  static const uint32_t t[] = {rdev::kCmpNever,        rdev::kCmpAlways,  rdev::kCmpLess,    rdev::kCmpLessEqual,
-                               rdev::kCmpEqual,        rdev::kCmpGreaterEqual, rdev::kCmpGreater, rdev::kCmpNotEqual};
+  static const uint32_t t[] = {rdev::kCmpNever,     rdev::kCmpAlways,  rdev::kCmpLess,
+                               rdev::kCmpLessEqual, rdev::kCmpEqual,   rdev::kCmpGreaterEqual,
+                               rdev::kCmpGreater,   rdev::kCmpNotEqual};
   return F < 8 ? t[F] : rdev::kCmpAlways;
 }
 

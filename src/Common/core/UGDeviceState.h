@@ -19,7 +19,14 @@ enum TGStencilFunc : uint8_t {
   sfGreater = 6,
   sfNotEqual = 7
 };
-enum TGStencilOp : uint8_t { soKeep = 0, soZero = 1, soReplace = 2, soIncrSat = 3, soDecrSat = 4, soInvert = 5 };
+enum TGStencilOp : uint8_t {
+  soKeep = 0,
+  soZero = 1,
+  soReplace = 2,
+  soIncrSat = 3,
+  soDecrSat = 4,
+  soInvert = 5
+};
 enum TGStageFilter : uint8_t { sfLinear = 0, sfPoint = 1 };
 enum TGStageOp : uint8_t { soTexture = 0, soDiffuse = 1, soModulate = 2, soModulate2x = 3, soModulate4x = 4 };
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Clock.h"
+#include "MessageBox.h"
 #include "RenderDeviceGL.h"
 
 using rdev::Format;
@@ -19,7 +21,7 @@ using UGUtils::RaiseError;
 namespace {
 
 constexpr int32_t kStackSize = 1000;
-constexpr uint32_t kFvfRect = rdev::kFvfXyz | rdev::kFvfDiffuse;                         // 0x042
+constexpr uint32_t kFvfRect = rdev::kFvfXyz | rdev::kFvfDiffuse;                           // 0x042
 constexpr uint32_t kFvfTexturedRect = rdev::kFvfXyz | rdev::kFvfDiffuse | rdev::kFvfTex1;  // 0x142
 
 struct TRectVertex {
@@ -32,9 +34,15 @@ struct TTexturedRectVertex {
   float U, V;
 };
 
-bool Near(float A, float B) { return std::fabs(A - B) <= 0.001f; }
-bool NearVec(const TGVector3& A, const TGVector3& B) { return Near(A.X, B.X) && Near(A.Y, B.Y) && Near(A.Z, B.Z); }
-float Rad(float Degrees) { return Degrees * d3dx::kPi / 180.0f; }
+bool Near(float A, float B) {
+  return std::fabs(A - B) <= 0.001f;
+}
+bool NearVec(const TGVector3& A, const TGVector3& B) {
+  return Near(A.X, B.X) && Near(A.Y, B.Y) && Near(A.Z, B.Z);
+}
+float Rad(float Degrees) {
+  return Degrees * d3dx::kPi / 180.0f;
+}
 
 rdev::ColorValue ColorOf(uint32_t C, float Alpha) {
   return {((C >> 16) & 255) / 255.0f, ((C >> 8) & 255) / 255.0f, (C & 255) / 255.0f, Alpha};
@@ -42,10 +50,6 @@ rdev::ColorValue ColorOf(uint32_t C, float Alpha) {
 
 std::shared_ptr<rdev::Api> DefaultApi(const TGDeviceParamsRec& Params, std::string& Error) {
   return rdev::CreateGLApi(Params.Window, uint32_t(Params.Width), uint32_t(Params.Height), Error);
-}
-
-void DefaultMessageBox(const std::string& Title, const std::string& Text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, Title.c_str(), Text.c_str(), nullptr);
 }
 
 template <class T>
@@ -58,7 +62,8 @@ std::shared_ptr<T> PrivateOf(const std::shared_ptr<IGInterface>& Obj) {
 namespace UGGraphicsDevice {
 
 std::string PixelFormatName(TGPixelFormat Format) {
-  static const char* const names[] = {"pfA8R8G8B8", "pfA4R4G4B4", "pfA1R5G5B5", "pfX8R8G8B8", "pfX1R5G5B5", "pfR5G6B5"};
+  static const char* const names[] = {"pfA8R8G8B8", "pfA4R4G4B4", "pfA1R5G5B5",
+                                      "pfX8R8G8B8", "pfX1R5G5B5", "pfR5G6B5"};
   const auto i = static_cast<uint32_t>(Format);
   return i < 6 ? names[i] : "";
 }
@@ -67,12 +72,11 @@ std::string PixelFormatName(TGPixelFormat Format) {
 
 // ------------------------------------------------------------ creation
 
-TGGraphicsDevice::TGGraphicsDevice(const IGXMLNodePtr& Config, bool FramedWindow, TGDeviceApiFactory ApiFactory)
+TGGraphicsDevice::TGGraphicsDevice(const IGXMLNodePtr& Config, bool FramedWindow,
+                                   TGDeviceApiFactory ApiFactory)
     : FConfig(Config),
       FFramedWindow(FramedWindow),
       FApiFactory(ApiFactory ? std::move(ApiFactory) : TGDeviceApiFactory(DefaultApi)),
-      FMessageBox(DefaultMessageBox),
-      FClock([] { return uint32_t(SDL_GetTicks()); }),
       FStack(kStackSize + 1) {}
 
 TGGraphicsDevice::~TGGraphicsDevice() {
@@ -88,18 +92,19 @@ TGGraphicsDevice::~TGGraphicsDevice() {
 }
 
 void TGGraphicsDevice::NoDevice(const std::string& Reason) {
-  const std::string text = std::string(
-                               "Sorry, your system configuration does not meet the minimum system requirements.\n"
-                               "Description of the problem: the graphics driver does not offer ") +
-                           rdev::kGLRequirement + " (" + Reason +
-                           ").\n"
-                           "To be able to play the game you need " +
-                           rdev::kGLRequirement +
-                           " or later.\n"
-                           "\n"
-                           "Troubleshooting: install the latest graphics driver for your system "
-                           "(on Debian the Mesa packages libgl1-mesa-dri and libegl-mesa0 provide it).";
-  FMessageBox("Unable to run the game", text);
+  const std::string text =
+      std::string(
+          "Sorry, your system configuration does not meet the minimum system requirements.\n"
+          "Description of the problem: the graphics driver does not offer ") +
+      rdev::kGLRequirement + " (" + Reason +
+      ").\n"
+      "To be able to play the game you need " +
+      rdev::kGLRequirement +
+      " or later.\n"
+      "\n"
+      "Troubleshooting: install the latest graphics driver for your system "
+      "(on Debian the Mesa packages libgl1-mesa-dri and libegl-mesa0 provide it).";
+  platform::ShowMessageBox(text, "Unable to run the game", platform::MessageIcon::Warning);
   std::exit(1);
 }
 
@@ -120,7 +125,8 @@ void TGGraphicsDevice::Initialize(const TGDeviceParamsRec& Params) {
   FWindowedPossible = true;
   ZV_ASSERT(D3DCheck(D3D->GetAdapterDisplayMode(FDesktopMode)));
 
-  const bool fullScreenPossible = FindFullScreenFormat(Params.Fullscreen32Bit, Params.DepthBits, Params.StencilBits);
+  const bool fullScreenPossible =
+      FindFullScreenFormat(Params.Fullscreen32Bit, Params.DepthBits, Params.StencilBits);
 
   FHasDepth = FHasStencil = false;
   FWindowedDepthFormat = Format::Unknown;
@@ -137,11 +143,12 @@ void TGGraphicsDevice::Initialize(const TGDeviceParamsRec& Params) {
 
   for (int32_t i = 0; i < kPixelFormatCount; ++i) {
     const Format f = PixelFormatToD3D(static_cast<TGPixelFormat>(i));
-    FRTSupportedFull[i] = fullScreenPossible &&
-                          D3D->CheckDeviceFormat(FFullScreenFormat, rdev::kUsageRenderTarget,
-                                                 rdev::ResourceType::Texture, f) == d3dres::kOk;
-    FRTSupportedWindow[i] = FWindowedPossible && D3D->CheckDeviceFormat(FDesktopMode.Fmt, rdev::kUsageRenderTarget,
-                                                                        rdev::ResourceType::Texture, f) == d3dres::kOk;
+    FRTSupportedFull[i] =
+        fullScreenPossible && D3D->CheckDeviceFormat(FFullScreenFormat, rdev::kUsageRenderTarget,
+                                                     rdev::ResourceType::Texture, f) == d3dres::kOk;
+    FRTSupportedWindow[i] =
+        FWindowedPossible && D3D->CheckDeviceFormat(FDesktopMode.Fmt, rdev::kUsageRenderTarget,
+                                                    rdev::ResourceType::Texture, f) == d3dres::kOk;
   }
 
   FullScreen = !FWindowedPossible;
@@ -154,13 +161,15 @@ void TGGraphicsDevice::Initialize(const TGDeviceParamsRec& Params) {
   if (FWindow) SDL_GetWindowPosition(FWindow, &FWindowX, &FWindowY);
 
   int32_t hr = D3D->CreateDevice(FWindow, rdev::kCreateHardwareVertexProcessing, pp, D3DDevice);
-  if (hr != d3dres::kOk) hr = D3D->CreateDevice(FWindow, rdev::kCreateSoftwareVertexProcessing, pp, D3DDevice);
   if (hr != d3dres::kOk)
-    RaiseError("TGGraphicsDevice.Initialize", "Failed to create D3D device (" + UGUtils::D3DErrorName(hr) + ")");
+    hr = D3D->CreateDevice(FWindow, rdev::kCreateSoftwareVertexProcessing, pp, D3DDevice);
+  if (hr != d3dres::kOk)
+    RaiseError("TGGraphicsDevice.Initialize",
+               "Failed to create D3D device (" + UGUtils::D3DErrorName(hr) + ")");
 
   MaxTextureStages = int32_t(D3DDevice->GetCaps().MaxTextureBlendStages);
   if (FHasDepth) ZV_ASSERT(D3DCheck(D3DDevice->GetDepthStencilSurface(FDepthSurface)));
-  FFPSStart = FClock();
+  FFPSStart = platform::TimeGetTime();
   SetDefaults();
   FDynamicBuffer = CreateDynamicVertexBuffer(kFvfTexturedRect, 65536, 24);
 }
@@ -202,9 +211,12 @@ Format TGGraphicsDevice::FindDepthFormat(Format AdapterFormat, int32_t DepthBits
     Format F;
   };
   const Row rows[] = {
-      {DepthBits <= 16 && StencilBits == 0, Format::D16},  {DepthBits <= 15 && StencilBits == 1, Format::D15S1},
-      {DepthBits <= 24 && StencilBits == 0, Format::D24X8}, {DepthBits <= 24 && StencilBits <= 8, Format::D24S8},
-      {DepthBits <= 24 && StencilBits <= 4, Format::D24X4S4}, {DepthBits <= 32 && StencilBits == 0, Format::D32},
+      {DepthBits <= 16 && StencilBits == 0, Format::D16},
+      {DepthBits <= 15 && StencilBits == 1, Format::D15S1},
+      {DepthBits <= 24 && StencilBits == 0, Format::D24X8},
+      {DepthBits <= 24 && StencilBits <= 8, Format::D24S8},
+      {DepthBits <= 24 && StencilBits <= 4, Format::D24X4S4},
+      {DepthBits <= 32 && StencilBits == 0, Format::D32},
   };
   for (const Row& r : rows) {
     if (!r.Fits) continue;
@@ -265,7 +277,7 @@ bool TGGraphicsDevice::BeginFrame() {
     if (hr != d3dres::kOk) return false;
     FDeviceLost = false;
   }
-  const uint32_t now = FClock();
+  const uint32_t now = platform::TimeGetTime();
   const uint32_t elapsed = now - FFPSStart;
   if (elapsed > 1000) {
     FPS = int32_t(UGUtils::Round(double(FFrameCount) / elapsed * 1000.0));
@@ -419,7 +431,9 @@ void TGGraphicsDevice::MakeScreenShot() {
 
 // ------------------------------------------------------------ registry
 
-void TGGraphicsDevice::RegisterDeviceObject(const TGDeviceObjectRec& Entry) { FDeviceObjects.push_back(Entry); }
+void TGGraphicsDevice::RegisterDeviceObject(const TGDeviceObjectRec& Entry) {
+  FDeviceObjects.push_back(Entry);
+}
 
 void TGGraphicsDevice::UnregisterDeviceObject(const void* Owner) {
   for (auto& e : FDeviceObjects)
@@ -474,7 +488,9 @@ void TGGraphicsDevice::PopState() {
   --FStackDepth;
 }
 
-void TGGraphicsDevice::SetRS(RS S, uint32_t Value) { D3DDevice->SetRenderState(S, Value); }
+void TGGraphicsDevice::SetRS(RS S, uint32_t Value) {
+  D3DDevice->SetRenderState(S, Value);
+}
 void TGGraphicsDevice::SetTSS(uint32_t Stage, TSS Type, uint32_t Value) {
   D3DDevice->SetTextureStageState(Stage, Type, Value);
 }
@@ -511,7 +527,8 @@ void TGGraphicsDevice::Set3DProjection(const TGRect& Viewport, const TGVector3& 
                                        const TGVector3& CameraAngles, float Fov, float FarPlane, float MinZ,
                                        float MaxZ) {
   const int32_t w = Viewport.Right - Viewport.Left, h = Viewport.Bottom - Viewport.Top;
-  D3DDevice->SetViewport({uint32_t(Viewport.Left), uint32_t(Viewport.Top), uint32_t(w), uint32_t(h), MinZ, MaxZ});
+  D3DDevice->SetViewport(
+      {uint32_t(Viewport.Left), uint32_t(Viewport.Top), uint32_t(w), uint32_t(h), MinZ, MaxZ});
   TGMatrix view = d3dx::MatrixLookAtRH(CameraPos, {CameraPos.X + 100, CameraPos.Y, CameraPos.Z}, {0, 0, 1});
   view = d3dx::MatrixMultiply(view, d3dx::MatrixRotationY(Rad(CameraAngles.Y)));
   view = d3dx::MatrixMultiply(view, d3dx::MatrixRotationX(Rad(-CameraAngles.X)));
@@ -544,9 +561,9 @@ void TGGraphicsDevice::ApplyState(bool Force) {
 
   // 2. Projection, compared as a whole.
   if (Force || s.Viewport != c.Viewport || s.Zoom2D != c.Zoom2D || s.Offset2D.X != c.Offset2D.X ||
-      s.Offset2D.Y != c.Offset2D.Y || !NearVec(s.CameraPos, c.CameraPos) || !NearVec(s.CameraAngles, c.CameraAngles) ||
-      !Near(s.Fov, c.Fov) || !Near(s.MinZ, c.MinZ) || !Near(s.MaxZ, c.MaxZ) || !Near(s.FarPlane, c.FarPlane) ||
-      s.Is3D != c.Is3D) {
+      s.Offset2D.Y != c.Offset2D.Y || !NearVec(s.CameraPos, c.CameraPos) ||
+      !NearVec(s.CameraAngles, c.CameraAngles) || !Near(s.Fov, c.Fov) || !Near(s.MinZ, c.MinZ) ||
+      !Near(s.MaxZ, c.MaxZ) || !Near(s.FarPlane, c.FarPlane) || s.Is3D != c.Is3D) {
     if (s.Is3D)
       Set3DProjection(s.Viewport, s.CameraPos, s.CameraAngles, s.Fov, s.FarPlane, s.MinZ, s.MaxZ);
     else
@@ -568,7 +585,8 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     if (s.VertexBuffer) {
       auto vb = std::dynamic_pointer_cast<IGD3DVertexBuffer>(s.VertexBuffer);
       ZV_ASSERT(vb);
-      ZV_ASSERT(D3DCheck(D3DDevice->SetStreamSource(vb->GetD3DVertexBuffer(), uint32_t(s.VertexBuffer->Stride()))));
+      ZV_ASSERT(
+          D3DCheck(D3DDevice->SetStreamSource(vb->GetD3DVertexBuffer(), uint32_t(s.VertexBuffer->Stride()))));
       ZV_ASSERT(D3DCheck(D3DDevice->SetVertexShader(s.VertexBuffer->VertexFormat())));
     }
     c.VertexBuffer = s.VertexBuffer;
@@ -614,10 +632,11 @@ void TGGraphicsDevice::ApplyState(bool Force) {
           RaiseError("TGGraphicsDevice.ApplyState", "LightEnable failed");
         cl.Enabled = l.Enabled;
       }
-      const bool differs = l.LightType != cl.LightType || l.Color != cl.Color || !NearVec(l.Position, cl.Position) ||
-                           !Near(l.Range, cl.Range) || !Near(l.Attenuation0, cl.Attenuation0) ||
-                           !Near(l.Attenuation1, cl.Attenuation1) || !Near(l.Attenuation2, cl.Attenuation2) ||
-                           !NearVec(l.Direction, cl.Direction) || !Near(l.Theta, cl.Theta) || !Near(l.Phi, cl.Phi);
+      const bool differs = l.LightType != cl.LightType || l.Color != cl.Color ||
+                           !NearVec(l.Position, cl.Position) || !Near(l.Range, cl.Range) ||
+                           !Near(l.Attenuation0, cl.Attenuation0) || !Near(l.Attenuation1, cl.Attenuation1) ||
+                           !Near(l.Attenuation2, cl.Attenuation2) || !NearVec(l.Direction, cl.Direction) ||
+                           !Near(l.Theta, cl.Theta) || !Near(l.Phi, cl.Phi);
       if (Force || (l.Enabled && differs)) {
         if (l.LightType < 1 || l.LightType > 3)
           RaiseError("TGGraphicsDevice.ApplyState", "Invalid light type (" + IntToStr(l.LightType) + ")");
@@ -659,7 +678,8 @@ void TGGraphicsDevice::ApplyState(bool Force) {
 
   // 11. Material.
   if (Force || (s.MaterialDiffuse != c.MaterialDiffuse && s.DiffuseSource == 0) ||
-      (s.MaterialSpecular != c.MaterialSpecular && s.SpecularSource == 0) || s.MaterialPower != c.MaterialPower) {
+      (s.MaterialSpecular != c.MaterialSpecular && s.SpecularSource == 0) ||
+      s.MaterialPower != c.MaterialPower) {
     rdev::Material m;
     m.Diffuse = m.Ambient = ColorOf(s.MaterialDiffuse, (s.MaterialDiffuse >> 24) / 255.0f);
     m.Specular = ColorOf(s.MaterialSpecular, 1.0f);
@@ -673,12 +693,14 @@ void TGGraphicsDevice::ApplyState(bool Force) {
   }
 
   // 12 to 17. Stencil.
-  if (Force || s.StencilEnable != c.StencilEnable) SetRS(RS::StencilEnable, s.StencilEnable), c.StencilEnable = s.StencilEnable;
+  if (Force || s.StencilEnable != c.StencilEnable)
+    SetRS(RS::StencilEnable, s.StencilEnable), c.StencilEnable = s.StencilEnable;
   if (Force || s.StencilFunc != c.StencilFunc) {
     SetRS(RS::StencilFunc, UGDeviceState::StencilFuncToD3D(s.StencilFunc));
     c.StencilFunc = s.StencilFunc;
   }
-  if (Force || s.StencilRef != c.StencilRef) SetRS(RS::StencilRef, uint32_t(s.StencilRef)), c.StencilRef = s.StencilRef;
+  if (Force || s.StencilRef != c.StencilRef)
+    SetRS(RS::StencilRef, uint32_t(s.StencilRef)), c.StencilRef = s.StencilRef;
   if (Force || s.StencilPass != c.StencilPass) {
     SetRS(RS::StencilPass, UGDeviceState::StencilOpToD3D(s.StencilPass));
     c.StencilPass = s.StencilPass;
@@ -730,7 +752,9 @@ void TGGraphicsDevice::ApplyStages(bool Force) {
         case soModulate2x:
         case soModulate4x:
           SetTSS(u, TSS::ColorOp,
-                 st.Op == soModulate ? rdev::kTopModulate : st.Op == soModulate2x ? rdev::kTopModulate2x : rdev::kTopModulate4x);
+                 st.Op == soModulate     ? rdev::kTopModulate
+                 : st.Op == soModulate2x ? rdev::kTopModulate2x
+                                         : rdev::kTopModulate4x);
           SetTSS(u, TSS::ColorArg1, rdev::kTaTexture);
           SetTSS(u, TSS::ColorArg2, rdev::kTaCurrent);
           SetTSS(u, TSS::AlphaOp, rdev::kTopModulate);
@@ -769,18 +793,21 @@ IGTexturePtr TGGraphicsDevice::CreateTexture(int32_t W, int32_t H, TGPixelFormat
   return std::make_shared<TGTexture>(*this, W, H, Format, Mips, false, false, false);
 }
 
-IGTexturePtr TGGraphicsDevice::CreateRenderTargetTexture(int32_t W, int32_t H, bool WantAlpha, bool Want32Bit) {
+IGTexturePtr TGGraphicsDevice::CreateRenderTargetTexture(int32_t W, int32_t H, bool WantAlpha,
+                                                         bool Want32Bit) {
   const rdev::Caps caps = D3DDevice->GetCaps();
   if (W > int32_t(caps.MaxTextureWidth) || H > int32_t(caps.MaxTextureHeight))
     RaiseError("TGGraphicsDevice.CreateTexture", "");
-  return std::make_shared<TGTexture>(*this, W, H, TGPixelFormat::pfA8R8G8B8, false, true, WantAlpha, Want32Bit);
+  return std::make_shared<TGTexture>(*this, W, H, TGPixelFormat::pfA8R8G8B8, false, true, WantAlpha,
+                                     Want32Bit);
 }
 
 IGDSSurfacePtr TGGraphicsDevice::CreateDepthStencilSurface(int32_t W, int32_t H) {
   return std::make_shared<TGDSSurface>(*this, W, H);
 }
 
-IGVertexBufferPtr TGGraphicsDevice::CreateVertexBuffer(uint32_t VertexFormat, int32_t Capacity, int32_t Stride) {
+IGVertexBufferPtr TGGraphicsDevice::CreateVertexBuffer(uint32_t VertexFormat, int32_t Capacity,
+                                                       int32_t Stride) {
   return std::make_shared<TGVertexBuffer>(*this, VertexFormat, Capacity, Stride);
 }
 

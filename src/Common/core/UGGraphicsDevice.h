@@ -44,12 +44,12 @@ struct TGDeviceObjectRec {
 // Direct3D object); nullptr, with the reason in Error, when there is none.
 using TGDeviceApiFactory =
     std::function<std::shared_ptr<rdev::Api>(const TGDeviceParamsRec& Params, std::string& Error)>;
-// Shows the "Unable to run the game" box (title, text).
-using TGMessageBoxFunc = std::function<void(const std::string& Title, const std::string& Text)>;
 
 class TGGraphicsDevice {
  public:
-  // ApiFactory empty: the GL back end on Params.Window.
+  // ApiFactory empty: the GL back end on Params.Window. Without any, the
+  // "Unable to run the game" box (platform::ShowMessageBox) is shown and the
+  // process ends with exit code 1.
   TGGraphicsDevice(const IGXMLNodePtr& Config, bool FramedWindow, TGDeviceApiFactory ApiFactory = {});
   ~TGGraphicsDevice();
   TGGraphicsDevice(const TGGraphicsDevice&) = delete;
@@ -109,11 +109,11 @@ class TGGraphicsDevice {
   // --- used by the device objects
   // The render-target format for the wishes in the current mode; false when none.
   bool ChooseRenderTargetFormat(bool WantAlpha, bool Want32Bit, TGPixelFormat& Format) const;
-  rdev::Format CurrentDepthFormat() const { return FullScreen ? FFullScreenDepthFormat : FWindowedDepthFormat; }
+  rdev::Format CurrentDepthFormat() const {
+    return FullScreen ? FFullScreenDepthFormat : FWindowedDepthFormat;
+  }
 
   // --- what tests and the developer overlay look at
-  void SetClock(std::function<uint32_t()> Clock) { FClock = std::move(Clock); }
-  void SetMessageBox(TGMessageBoxFunc Box) { FMessageBox = std::move(Box); }
   bool WindowedPossible() const { return FWindowedPossible; }
   bool MultisamplingOn() const { return FMultisamplingOn; }
   rdev::Format FullScreenFormat() const { return FFullScreenFormat; }
@@ -135,8 +135,8 @@ class TGGraphicsDevice {
   void MakeScreenShot();
   [[noreturn]] void NoDevice(const std::string& Reason);
   void Set2DProjection(const TGRect& Viewport, const TGVector2& Offset, double Zoom);
-  void Set3DProjection(const TGRect& Viewport, const TGVector3& CameraPos, const TGVector3& CameraAngles, float Fov,
-                       float FarPlane, float MinZ, float MaxZ);
+  void Set3DProjection(const TGRect& Viewport, const TGVector3& CameraPos, const TGVector3& CameraAngles,
+                       float Fov, float FarPlane, float MinZ, float MaxZ);
   void ApplyStages(bool Force);
   void DrawPrimitive(rdev::Primitive Type, int32_t PrimCount, int32_t Start);
   void SetRS(rdev::RS State, uint32_t Value);
@@ -145,8 +145,6 @@ class TGGraphicsDevice {
   IGXMLNodePtr FConfig;
   bool FFramedWindow;
   TGDeviceApiFactory FApiFactory;
-  TGMessageBoxFunc FMessageBox;
-  std::function<uint32_t()> FClock;
 
   SDL_Window* FWindow = nullptr;
   int32_t FWindowX = 0, FWindowY = 0;  // the window's place, taken at Initialize

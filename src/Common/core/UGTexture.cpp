@@ -8,17 +8,25 @@ using UGUtils::RaiseError;
 
 rdev::Format PixelFormatToD3D(TGPixelFormat Format) {
   switch (Format) {
-    case TGPixelFormat::pfA8R8G8B8: return rdev::Format::A8R8G8B8;
-    case TGPixelFormat::pfA4R4G4B4: return rdev::Format::A4R4G4B4;
-    case TGPixelFormat::pfA1R5G5B5: return rdev::Format::A1R5G5B5;
-    case TGPixelFormat::pfX8R8G8B8: return rdev::Format::X8R8G8B8;
-    case TGPixelFormat::pfX1R5G5B5: return rdev::Format::X1R5G5B5;
-    case TGPixelFormat::pfR5G6B5: return rdev::Format::R5G6B5;
+    case TGPixelFormat::pfA8R8G8B8:
+      return rdev::Format::A8R8G8B8;
+    case TGPixelFormat::pfA4R4G4B4:
+      return rdev::Format::A4R4G4B4;
+    case TGPixelFormat::pfA1R5G5B5:
+      return rdev::Format::A1R5G5B5;
+    case TGPixelFormat::pfX8R8G8B8:
+      return rdev::Format::X8R8G8B8;
+    case TGPixelFormat::pfX1R5G5B5:
+      return rdev::Format::X1R5G5B5;
+    case TGPixelFormat::pfR5G6B5:
+      return rdev::Format::R5G6B5;
   }
   return rdev::Format::Unknown;
 }
 
-int32_t PixelFormatBytes(TGPixelFormat Format) { return rdev::BytesPerPixel(PixelFormatToD3D(Format)); }
+int32_t PixelFormatBytes(TGPixelFormat Format) {
+  return rdev::BytesPerPixel(PixelFormatToD3D(Format));
+}
 
 // ------------------------------------------------------------ TGTexture
 
@@ -45,7 +53,9 @@ TGTexture::TGTexture(TGGraphicsDevice& Device, int32_t Width, int32_t Height, TG
   FDevice.RegisterDeviceObject(rec);
 }
 
-TGTexture::~TGTexture() { FDevice.UnregisterDeviceObject(this); }
+TGTexture::~TGTexture() {
+  FDevice.UnregisterDeviceObject(this);
+}
 
 void TGTexture::CreateD3DTexture() {
   if (FRenderTarget) {
@@ -62,25 +72,28 @@ void TGTexture::CreateD3DTexture() {
       uint32_t(FWidth), uint32_t(FHeight), FMips ? 0 : 1, FRenderTarget ? rdev::kUsageRenderTarget : 0, f,
       FRenderTarget ? rdev::Pool::Default : rdev::Pool::Managed, FTexture);
   if (!D3DCheck(hr))
-    RaiseError("TGTexture.CreateD3DTexture", std::string("cannot create a ") + IntToStr(FWidth) + "x" +
-                                                 IntToStr(FHeight) + " texture in " +
-                                                 UGGraphicsDevice::PixelFormatName(FFormat) + " (" +
-                                                 UGUtils::D3DErrorName(hr) + ")");
+    RaiseError("TGTexture.CreateD3DTexture",
+               std::string("cannot create a ") + IntToStr(FWidth) + "x" + IntToStr(FHeight) + " texture in " +
+                   UGGraphicsDevice::PixelFormatName(FFormat) + " (" + UGUtils::D3DErrorName(hr) + ")");
   FLevelCount = int32_t(FTexture->GetLevelCount());
   FLockedLevel = -1;
 }
 
 rdev::SurfaceDesc TGTexture::LevelDesc(int32_t Level) const {
   if (Level < 0 || Level >= FLevelCount)
-    RaiseError("TGTexture.GetMipWidth", "no level " + IntToStr(Level) + ", texture has only" + IntToStr(FLevelCount) +
-                                            " levels");
+    RaiseError("TGTexture.GetMipWidth",
+               "no level " + IntToStr(Level) + ", texture has only" + IntToStr(FLevelCount) + " levels");
   rdev::SurfaceDesc d;
   ZV_ASSERT(FTexture && D3DCheck(FTexture->GetLevelDesc(uint32_t(Level), d)));
   return d;
 }
 
-int32_t TGTexture::GetMipWidth(int32_t Level) const { return int32_t(LevelDesc(Level).Width); }
-int32_t TGTexture::GetMipHeight(int32_t Level) const { return int32_t(LevelDesc(Level).Height); }
+int32_t TGTexture::GetMipWidth(int32_t Level) const {
+  return int32_t(LevelDesc(Level).Width);
+}
+int32_t TGTexture::GetMipHeight(int32_t Level) const {
+  return int32_t(LevelDesc(Level).Height);
+}
 
 void TGTexture::Lock(const TGRect* Rect, bool Write, int32_t Level, TGLockedRect& Locked) {
   if (FLockedLevel >= 0) RaiseError("TGTexture.Lock", "already locked");
@@ -88,7 +101,8 @@ void TGTexture::Lock(const TGRect* Rect, bool Write, int32_t Level, TGLockedRect
   if (Rect) r = {Rect->Left, Rect->Top, Rect->Right, Rect->Bottom};
   rdev::LockedRect lr;
   ZV_ASSERT(FTexture && Level >= 0 && Level < FLevelCount);
-  ZV_ASSERT(D3DCheck(FTexture->LockRect(uint32_t(Level), lr, Rect ? &r : nullptr, Write ? 0 : rdev::kLockReadOnly)));
+  ZV_ASSERT(D3DCheck(
+      FTexture->LockRect(uint32_t(Level), lr, Rect ? &r : nullptr, Write ? 0 : rdev::kLockReadOnly)));
   Locked.Pitch = lr.Pitch;
   Locked.Bits = lr.Bits;
   FLockedLevel = Level;
@@ -113,11 +127,12 @@ void TGTexture::GenerateMips() {
 
 // ------------------------------------------------------------ TGVertexBuffer
 
-TGVertexBuffer::TGVertexBuffer(TGGraphicsDevice& Device, uint32_t VertexFormat, int32_t Capacity, int32_t Stride)
+TGVertexBuffer::TGVertexBuffer(TGGraphicsDevice& Device, uint32_t VertexFormat, int32_t Capacity,
+                               int32_t Stride)
     : FVertexFormat(VertexFormat), FCapacity(Capacity), FStride(Stride) {
   ZV_ASSERT(Capacity > 0 && Stride > 0);
-  ZV_ASSERT(D3DCheck(Device.D3DDevice->CreateVertexBuffer(uint32_t(Capacity) * uint32_t(Stride), 0, VertexFormat,
-                                                          rdev::Pool::SystemMem, FBuffer)));
+  ZV_ASSERT(D3DCheck(Device.D3DDevice->CreateVertexBuffer(uint32_t(Capacity) * uint32_t(Stride), 0,
+                                                          VertexFormat, rdev::Pool::SystemMem, FBuffer)));
 }
 
 void* TGVertexBuffer::Lock(int32_t Count, bool Write, int32_t Start) {
@@ -129,12 +144,14 @@ void* TGVertexBuffer::Lock(int32_t Count, bool Write, int32_t Start) {
   return p;
 }
 
-void TGVertexBuffer::Unlock() { ZV_ASSERT(D3DCheck(FBuffer->Unlock())); }
+void TGVertexBuffer::Unlock() {
+  ZV_ASSERT(D3DCheck(FBuffer->Unlock()));
+}
 
 // ------------------------------------------------------------ TGDynamicVertexBuffer
 
-TGDynamicVertexBuffer::TGDynamicVertexBuffer(TGGraphicsDevice& Device, uint32_t VertexFormat, int32_t Capacity,
-                                             int32_t Stride)
+TGDynamicVertexBuffer::TGDynamicVertexBuffer(TGGraphicsDevice& Device, uint32_t VertexFormat,
+                                             int32_t Capacity, int32_t Stride)
     : FDevice(Device), FVertexFormat(VertexFormat), FCapacity(Capacity), FStride(Stride) {
   CreateBuffer();
   TGDeviceObjectRec rec;
@@ -144,14 +161,16 @@ TGDynamicVertexBuffer::TGDynamicVertexBuffer(TGGraphicsDevice& Device, uint32_t 
   FDevice.RegisterDeviceObject(rec);
 }
 
-TGDynamicVertexBuffer::~TGDynamicVertexBuffer() { FDevice.UnregisterDeviceObject(this); }
+TGDynamicVertexBuffer::~TGDynamicVertexBuffer() {
+  FDevice.UnregisterDeviceObject(this);
+}
 
 void TGDynamicVertexBuffer::CreateBuffer() {
   FPosition = 0;
   FBaseIndex = 0;
   ZV_ASSERT(D3DCheck(FDevice.D3DDevice->CreateVertexBuffer(uint32_t(FCapacity) * uint32_t(FStride),
-                                                           rdev::kUsageDynamic | rdev::kUsageWriteOnly, FVertexFormat,
-                                                           rdev::Pool::Default, FBuffer)));
+                                                           rdev::kUsageDynamic | rdev::kUsageWriteOnly,
+                                                           FVertexFormat, rdev::Pool::Default, FBuffer)));
 }
 
 void* TGDynamicVertexBuffer::Lock(int32_t Count, bool, int32_t) {
@@ -171,7 +190,9 @@ void* TGDynamicVertexBuffer::Lock(int32_t Count, bool, int32_t) {
   return p;
 }
 
-void TGDynamicVertexBuffer::Unlock() { ZV_ASSERT(D3DCheck(FBuffer->Unlock())); }
+void TGDynamicVertexBuffer::Unlock() {
+  ZV_ASSERT(D3DCheck(FBuffer->Unlock()));
+}
 
 // ------------------------------------------------------------ TGDSSurface
 
@@ -185,9 +206,11 @@ TGDSSurface::TGDSSurface(TGGraphicsDevice& Device, int32_t Width, int32_t Height
   FDevice.RegisterDeviceObject(rec);
 }
 
-TGDSSurface::~TGDSSurface() { FDevice.UnregisterDeviceObject(this); }
+TGDSSurface::~TGDSSurface() {
+  FDevice.UnregisterDeviceObject(this);
+}
 
 void TGDSSurface::CreateSurface() {
-  ZV_ASSERT(D3DCheck(FDevice.D3DDevice->CreateDepthStencilSurface(uint32_t(FWidth), uint32_t(FHeight),
-                                                                  FDevice.CurrentDepthFormat(), 0, FSurface)));
+  ZV_ASSERT(D3DCheck(FDevice.D3DDevice->CreateDepthStencilSurface(
+      uint32_t(FWidth), uint32_t(FHeight), FDevice.CurrentDepthFormat(), 0, FSurface)));
 }

@@ -1,15 +1,16 @@
 // The graphics device's logic on the recording back end: format, depth and
 // multisample selection, the frame bracket, resets, the state stack and the
 // device objects.
-#include "UGGraphicsDevice.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "Clock.h"
+#include "MessageBox.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
-#include <filesystem>
+#include "UGGraphicsDevice.h"
 
 using rdev::Call;
 using rdev::Format;
@@ -26,8 +27,10 @@ struct Rig {
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
       return std::static_pointer_cast<rdev::Api>(Api);
     });
-    Dev->SetClock([this] { return Now; });
+    FOldClock = platform::SetClock([this] { return Now; });
   }
+  ~Rig() { platform::SetClock(FOldClock); }
+  platform::ClockFunction FOldClock;
   void Init(TGDeviceParamsRec p = {}) { Dev->Initialize(p); }
   rdev::RecordingDevice& Rec() { return *Api->LastDevice; }
 };
@@ -87,7 +90,8 @@ TEST(DeviceSelectionTest, NoModeOfTheGameSizeStillRunsWindowed) {
   // Neither a window (no depth format) nor a full-screen mode: cannot start.
   a.DepthFormats.clear();
   Rig none(a);
-  EXPECT_EQ(ErrorOf([&] { none.Init(); }), "TGGraphicsDevice.FindFullScreenFormat: No acceptable fullscreen format!");
+  EXPECT_EQ(ErrorOf([&] { none.Init(); }),
+            "TGGraphicsDevice.FindFullScreenFormat: No acceptable fullscreen format!");
 }
 
 TEST(DeviceSelectionTest, DepthFormatTable) {
@@ -96,16 +100,13 @@ TEST(DeviceSelectionTest, DepthFormatTable) {
     std::vector<Format> Available;
     Format Expected;
   };
-  const std::vector<Format> all = {Format::D16, Format::D15S1, Format::D24X8, Format::D24S8, Format::D24X4S4, Format::D32};
+  const std::vector<Format> all = {Format::D16,   Format::D15S1,   Format::D24X8,
+                                   Format::D24S8, Format::D24X4S4, Format::D32};
   const Case cases[] = {
-      {16, 0, all, Format::D16},
-      {16, 0, {Format::D24X8, Format::D32}, Format::D24X8},
-      {15, 1, all, Format::D15S1},
-      {16, 1, all, Format::D24S8},
-      {24, 8, all, Format::D24S8},
-      {24, 4, {Format::D24X4S4}, Format::D24X4S4},
-      {32, 0, all, Format::D32},
-      {24, 0, {Format::D32}, Format::D32},
+      {16, 0, all, Format::D16},     {16, 0, {Format::D24X8, Format::D32}, Format::D24X8},
+      {15, 1, all, Format::D15S1},   {16, 1, all, Format::D24S8},
+      {24, 8, all, Format::D24S8},   {24, 4, {Format::D24X4S4}, Format::D24X4S4},
+      {32, 0, all, Format::D32},     {24, 0, {Format::D32}, Format::D32},
       {32, 8, all, Format::Unknown},
   };
   for (const Case& c : cases) {
@@ -133,8 +134,9 @@ TEST(DeviceSelectionTest, MultisampleSearchAndFallBack) {
     bool On;
   };
   const Case cases[] = {
-      {0, {2, 4}, {2, 4}, 0, 0, false},  {1, {2, 4}, {2, 4}, 0, 0, false},   {20, {2, 4, 16}, {2, 4}, 16, 4, true},
-      {3, {2, 4}, {2}, 2, 2, true},      {4, {}, {2, 4}, 0, 4, false},
+      {0, {2, 4}, {2, 4}, 0, 0, false},      {1, {2, 4}, {2, 4}, 0, 0, false},
+      {20, {2, 4, 16}, {2, 4}, 16, 4, true}, {3, {2, 4}, {2}, 2, 2, true},
+      {4, {}, {2, 4}, 0, 4, false},
   };
   for (const Case& c : cases) {
     rdev::FakeAdapter a = rdev::FakeAdapter::Typical();
@@ -161,7 +163,8 @@ TEST(DeviceSelectionTest, CreationFallsBackToSoftwareThenReportsTheResult) {
   EXPECT_EQ(soft.Api->LastCreateFlags, rdev::kCreateSoftwareVertexProcessing);
   a.SoftwareCreateResult = d3dres::kNotAvailable;
   Rig none(a);
-  EXPECT_EQ(ErrorOf([&] { none.Init(); }), "TGGraphicsDevice.Initialize: Failed to create D3D device (D3DERR_NOTAVAILABLE)");
+  EXPECT_EQ(ErrorOf([&] { none.Init(); }),
+            "TGGraphicsDevice.Initialize: Failed to create D3D device (D3DERR_NOTAVAILABLE)");
 }
 
 TEST(DeviceSelectionDeathTest, NoGraphicsLibraryShowsTheBoxAndExitsWithOne) {
@@ -172,9 +175,10 @@ TEST(DeviceSelectionDeathTest, NoGraphicsLibraryShowsTheBoxAndExitsWithOne) {
           e = "no context";
           return std::shared_ptr<rdev::Api>();
         });
-        dev.SetMessageBox([](const std::string& title, const std::string& text) {
-          fprintf(stderr, "[%s] %s", title.c_str(), text.c_str());
-        });
+        platform::SetMessageBoxFunction(
+            [](const std::string& text, const std::string& title, platform::MessageIcon) {
+              fprintf(stderr, "[%s] %s", title.c_str(), text.c_str());
+            });
         dev.Initialize({});
       },
       ::testing::ExitedWithCode(1), "\\[Unable to run the game\\] Sorry, .*OpenGL 2.1.*no context");
@@ -182,7 +186,8 @@ TEST(DeviceSelectionDeathTest, NoGraphicsLibraryShowsTheBoxAndExitsWithOne) {
 
 TEST(DeviceSelectionTest, PixelFormatNames) {
   const char* names[] = {"pfA8R8G8B8", "pfA4R4G4B4", "pfA1R5G5B5", "pfX8R8G8B8", "pfX1R5G5B5", "pfR5G6B5"};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(UGGraphicsDevice::PixelFormatName(static_cast<TGPixelFormat>(i)), names[i]);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(UGGraphicsDevice::PixelFormatName(static_cast<TGPixelFormat>(i)), names[i]);
 }
 
 // ------------------------------------------------------------ frames and resets
@@ -345,10 +350,12 @@ TEST(DeviceStateTest, ToleranceMaterialSourceAndLightRules) {
   rig.Dev->State.Lighting = true;
   rig.Dev->ApplyState(false);  // lighting on, but the light is disabled
   rig.Dev->State.Lights[2].Enabled = true;
-  EXPECT_EQ(ErrorOf([&] { rig.Dev->ApplyState(false); }), "TGGraphicsDevice.ApplyState: Invalid light type (0)");
+  EXPECT_EQ(ErrorOf([&] { rig.Dev->ApplyState(false); }),
+            "TGGraphicsDevice.ApplyState: Invalid light type (0)");
   rig.Dev->State.Lights[2].Enabled = false;
   rig.Dev->State.Lighting = false;
-  EXPECT_EQ(ErrorOf([&] { rig.Dev->ApplyState(true); }), "TGGraphicsDevice.ApplyState: Invalid light type (0)");
+  EXPECT_EQ(ErrorOf([&] { rig.Dev->ApplyState(true); }),
+            "TGGraphicsDevice.ApplyState: Invalid light type (0)");
 }
 
 TEST(DeviceStateTest, StackBoundsAreCheckedBeforeAnythingChanges) {
@@ -384,7 +391,8 @@ TEST(DeviceObjectsTest, TexturesReportTheFormatTheyHaveAndCheckTheirLocks) {
   EXPECT_EQ(t->LevelCount(), 9);
   EXPECT_EQ(t->GetMipWidth(8), 1);
   EXPECT_EQ(t->GetMipHeight(7), 1);
-  EXPECT_EQ(ErrorOf([&] { t->GetMipHeight(9); }), "TGTexture.GetMipWidth: no level 9, texture has only9 levels");
+  EXPECT_EQ(ErrorOf([&] { t->GetMipHeight(9); }),
+            "TGTexture.GetMipWidth: no level 9, texture has only9 levels");
   TGLockedRect lr;
   t->Lock(nullptr, true, 0, lr);
   static_cast<uint32_t*>(lr.Bits)[0] = 0x12345678;
@@ -458,7 +466,8 @@ TEST(DeviceObjectsTest, DynamicAndCommonVertexBuffers) {
   auto bigger = rig.Dev->CommonVertexBuffer(0x42, 8, 16);
   EXPECT_NE(bigger, a);
   EXPECT_EQ(bigger->Capacity(), 8);
-  EXPECT_EQ(ErrorOf([&] { rig.Dev->CommonVertexBuffer(0x42, 4, 24); }), "TGGraphicsDevice.CommonVertexBuffer failed");
+  EXPECT_EQ(ErrorOf([&] { rig.Dev->CommonVertexBuffer(0x42, 4, 24); }),
+            "TGGraphicsDevice.CommonVertexBuffer failed");
 }
 
 TEST(DeviceObjectsTest, DrawRectWritesShiftedCornersAndKeepsTheCallersTextures) {
