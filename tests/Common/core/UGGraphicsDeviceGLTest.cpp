@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "GameWindow.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
 
@@ -19,7 +20,8 @@ constexpr int32_t W = 32, H = 24;
 class GLGraphicsDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    std::string error;
+    ASSERT_TRUE(platform::VideoInit(error)) << error;
     Window = SDL_CreateWindow("test", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(Window, nullptr);
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
