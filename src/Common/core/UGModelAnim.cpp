@@ -1,6 +1,7 @@
 // Key animation of model frames: animation sets, frame animations, key
 // look-up and posing.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "UGModel.h"
@@ -22,14 +23,15 @@ template <class TKey>
 bool FindKeySpan(const std::vector<TKey>& Keys, float T, TKeySpan& Span) {
   const size_t n = Keys.size();
   if (n == 0) return false;
-  if (T <= Keys.front().Time) {
+  // One key, or a time no comparison orders (NaN): the first key.
+  if (n == 1 || T <= Keys.front().Time || std::isnan(T)) {
     Span = {0, 0, 0};
   } else if (T >= Keys.back().Time) {
     Span = {n - 1, n - 1, 0};
   } else {
     // Backward scan: the last key before T, or the first key.
     size_t k = 0;
-    for (size_t i = n - 2; i >= 1; --i)
+    for (size_t i = n - 2; i >= 1; --i)  // n >= 2 here
       if (T > Keys[i].Time) {
         k = i;
         break;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 
 #include "FileIO.h"
@@ -127,7 +128,13 @@ TEST(ModelAnimTest, KeyLookupTable) {
     EXPECT_FLOAT_EQ(p.X, c.Position) << c.T;
     EXPECT_FLOAT_EQ(m.m[3][0], c.Matrix) << c.T;
   }
+  // Keys whose times do not compare (a broken dump) still give a key.
+  const float nan = std::nanf("");
+  TGXFrameAnim odd(f, {}, {}, {VKey(nan, 4)}, {VKey(nan, 1), VKey(nan, 2)});
   TGVector3 s;
+  EXPECT_TRUE(odd.GetScaleKey(0.5f, s));
+  EXPECT_FLOAT_EQ(s.X, 4);
+  EXPECT_TRUE(odd.GetPositionKey(nan, s));
   d3dx::Quaternion q;
   EXPECT_FALSE(a.GetScaleKey(1, s));
   EXPECT_FALSE(a.GetRotationKey(1, q));
