@@ -144,7 +144,6 @@ struct Scene {
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
       return std::static_pointer_cast<rdev::Api>(Api);
     });
-    Dev->SetClock([] { return 0u; });
     Dev->Initialize({});
     IGTexturePtr tex = Dev->CreateTexture(8, 8, TGPixelFormat::pfA8R8G8B8, false);
     for (int p = 0; p < 4; ++p) {

@@ -13,6 +13,7 @@
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
+#include "GameWindow.h"
 #include "UGModel.h"
 #include "UGResManager.h"
 #include "ValueStream.h"
@@ -655,7 +656,6 @@ struct DrawRig {
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
       return std::static_pointer_cast<rdev::Api>(Api);
     });
-    Dev->SetClock([] { return 0u; });
     Dev->Initialize({});
     Tex = Dev->CreateTexture(8, 8, TGPixelFormat::pfA8R8G8B8, false);
     Manager.Items.push_back(std::make_unique<TFakeSeqRes>(TGResContextRec{}, "models/TEX", Tex));
@@ -737,12 +737,12 @@ TEST(ModelDrawTest, ShieldIsLitFromTheOtherSide) {
 }
 
 TEST(ModelDrawTest, TexturedModelDrawsItsTextureOnGL) {
-  SDL_InitSubSystem(SDL_INIT_VIDEO);
+  std::string error;
+  ASSERT_TRUE(platform::VideoInit(error)) << error;
   SDL_Window* window = SDL_CreateWindow("model", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr);
   {
     TGGraphicsDevice dev(nullptr, true);
-    dev.SetClock([] { return 0u; });
     TGDeviceParamsRec p;
     p.Width = p.Height = 64;
     p.Window = window;
