@@ -16,7 +16,7 @@ class TGAbstractResManager;
 class TGResource;
 
 // A texture format of the engine; the device unit defines the values.
-enum TGPixelFormat : uint8_t;
+enum class TGPixelFormat : uint8_t;
 
 // The context every resource is created with; each resource keeps a copy.
 struct TGResContextRec {
