@@ -1,2 +1,81 @@
-// The program's entry.
-int main() { return 0; }
+// The program's entry: the data folder, the single-instance guard, the main
+// form and its message loop.
+#include <SDL.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "DataFolder.h"
+#include "InstanceGuard.h"
+#include "MessageBox.h"
+#include "UGGameForm.h"
+#include "UGUtils.h"
+#include "UGameForm.h"
+
+namespace {
+
+// The guard's name, after the file mapping the game has always used.
+constexpr const char* kInstanceName = "ZorvexTrindleFM";
+
+// $XDG_RUNTIME_DIR, else the per-user data folder.
+std::string GuardFolder() {
+  std::string folder = platform::RuntimeFolder();
+  if (folder.empty()) folder = UGUtils::GameDataPath();
+  return folder;
+}
+
+void Box(const std::string& Text, platform::MessageIcon Icon) {
+  platform::ShowMessageBox(Text, UGGameForm::kTitle, Icon);
+}
+
+// Creates the main form and runs the loop; the form, and with it the
+// application root, is destroyed (and has stored the settings) on return.
+int RunGame() {
+  try {
+    TGameForm form;
+    form.Create();
+    return form.Run();
+  } catch (const std::exception& E) {
+    // A start-up failure is fatal like an error in a frame.
+    Box(E.what(), platform::MessageIcon::Error);
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Every file of the game is addressed from the data folder.
+  const std::optional<std::string> data = platform::FindDataFolder(args, platform::ExecutableFolder());
+  if (!data || !platform::EnterFolder(*data)) {
+    Box("The game data folder was not found (start the game with --data FOLDER)",
+        platform::MessageIcon::Error);
+    return 1;
+  }
+
+  platform::InstanceGuard guard;
+  platform::InstanceGuard::Result guarded = platform::InstanceGuard::Result::Failed;
+  std::string reason;
+  try {
+    guarded = guard.Acquire(GuardFolder(), kInstanceName);
+    reason = guard.ErrorText();
+  } catch (const TMyException& E) {
+    reason = E.what();
+  }
+  if (guarded == platform::InstanceGuard::Result::AlreadyRunning) {
+    Box("One instance of application is already running", platform::MessageIcon::Warning);
+    return 0;
+  }
+  if (guarded == platform::InstanceGuard::Result::Failed)
+    Box("CreateFileMapping failed with: " + reason, platform::MessageIcon::Warning);
+
+  UGUtils::Log("App started");
+  const int code = RunGame();
+  // Released only now: a second copy must not start before this one has
+  // stored its settings and profiles.
+  guard.Release();
+  SDL_Quit();
+  return code;
+}

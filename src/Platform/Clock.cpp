@@ -17,8 +17,12 @@ uint32_t RealTimeGetTime() {
   return static_cast<uint32_t>(ms);
 }
 
-uint32_t TimeGetTime() { return gClock ? gClock() : RealTimeGetTime(); }
+uint32_t TimeGetTime() {
+  return gClock ? gClock() : RealTimeGetTime();
+}
 
-ClockFunction SetClock(ClockFunction Clock) { return std::exchange(gClock, std::move(Clock)); }
+ClockFunction SetClock(ClockFunction Clock) {
+  return std::exchange(gClock, std::move(Clock));
+}
 
 }  // namespace platform

@@ -22,6 +22,8 @@ uint32_t RealTimeGetTime();
 
 // Milliseconds from From to To on the wrapping clock, negative when To lies
 // before From (valid for intervals shorter than about 24.8 days).
-inline int32_t ClockDiff(uint32_t From, uint32_t To) { return static_cast<int32_t>(To - From); }
+inline int32_t ClockDiff(uint32_t From, uint32_t To) {
+  return static_cast<int32_t>(To - From);
+}
 
 }  // namespace platform

@@ -10,12 +10,12 @@ namespace platform {
 namespace {
 
 bool IsFolder(const std::string& Path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool HoldsConfig(const std::string& Folder) {
-  struct stat st{};
+  struct stat st {};
   return ::stat((Folder + "/CoreConfig.xml").c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -31,7 +31,8 @@ std::string ExecutableFolder() {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::optional<std::string> FindDataFolder(const std::vector<std::string>& Args, const std::string& ExeFolder) {
+std::optional<std::string> FindDataFolder(const std::vector<std::string>& Args,
+                                          const std::string& ExeFolder) {
   for (size_t i = 0; i < Args.size(); ++i) {
     if (Args[i] == "--data") {
       if (i + 1 < Args.size() && IsFolder(Args[i + 1])) return Args[i + 1];
@@ -49,6 +50,8 @@ std::optional<std::string> FindDataFolder(const std::vector<std::string>& Args, 
   return std::nullopt;
 }
 
-bool EnterFolder(const std::string& Folder) { return ::chdir(Folder.c_str()) == 0; }
+bool EnterFolder(const std::string& Folder) {
+  return ::chdir(Folder.c_str()) == 0;
+}
 
 }  // namespace platform

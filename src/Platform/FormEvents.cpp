@@ -30,10 +30,17 @@ namespace {
 
 bool ButtonOf(uint8_t SdlButton, TMouseButton& Button) {
   switch (SdlButton) {
-    case SDL_BUTTON_LEFT: Button = TMouseButton::mbLeft; return true;
-    case SDL_BUTTON_RIGHT: Button = TMouseButton::mbRight; return true;
-    case SDL_BUTTON_MIDDLE: Button = TMouseButton::mbMiddle; return true;
-    default: return false;
+    case SDL_BUTTON_LEFT:
+      Button = TMouseButton::mbLeft;
+      return true;
+    case SDL_BUTTON_RIGHT:
+      Button = TMouseButton::mbRight;
+      return true;
+    case SDL_BUTTON_MIDDLE:
+      Button = TMouseButton::mbMiddle;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -114,21 +121,33 @@ void EventTranslator::Translate(const SDL_Event& E, std::vector<FormEvent>& Out)
     }
     case SDL_WINDOWEVENT:
       switch (E.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: Out.push_back(Make(FormEventKind::Activate, Shift())); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          Out.push_back(Make(FormEventKind::Activate, Shift()));
+          break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Keys and buttons held are released with the focus.
           FMods = 0;
           FButtons = 0;
           Out.push_back(Make(FormEventKind::Deactivate, Shift()));
           break;
-        case SDL_WINDOWEVENT_RESTORED: Out.push_back(Make(FormEventKind::Restore, Shift())); break;
-        case SDL_WINDOWEVENT_LEAVE: Out.push_back(Make(FormEventKind::MouseLeave, Shift())); break;
-        case SDL_WINDOWEVENT_ENTER: Out.push_back(Make(FormEventKind::MouseEnter, Shift())); break;
-        default: break;
+        case SDL_WINDOWEVENT_RESTORED:
+          Out.push_back(Make(FormEventKind::Restore, Shift()));
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          Out.push_back(Make(FormEventKind::MouseLeave, Shift()));
+          break;
+        case SDL_WINDOWEVENT_ENTER:
+          Out.push_back(Make(FormEventKind::MouseEnter, Shift()));
+          break;
+        default:
+          break;
       }
       break;
-    case SDL_QUIT: Out.push_back(Make(FormEventKind::Quit, Shift())); break;
-    default: break;
+    case SDL_QUIT:
+      Out.push_back(Make(FormEventKind::Quit, Shift()));
+      break;
+    default:
+      break;
   }
 }
 

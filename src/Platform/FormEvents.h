@@ -47,15 +47,15 @@ enum class FormEventKind : uint8_t {
   Restore,     // the window came back from being minimised
   MouseLeave,
   MouseEnter,
-  Quit,        // the window was closed
+  Quit,  // the window was closed
 };
 
 struct FormEvent {
   FormEventKind Kind = FormEventKind::MouseMove;
-  int32_t X = 0, Y = 0;                          // MouseMove, MouseDown, MouseUp
-  TMouseButton Button = TMouseButton::mbLeft;    // MouseDown, MouseUp
-  uint16_t Key = 0;                              // KeyDown, KeyUp: virtual-key code
-  char Char = 0;                                 // KeyPress: a Windows-1251 character
+  int32_t X = 0, Y = 0;                        // MouseMove, MouseDown, MouseUp
+  TMouseButton Button = TMouseButton::mbLeft;  // MouseDown, MouseUp
+  uint16_t Key = 0;                            // KeyDown, KeyUp: virtual-key code
+  char Char = 0;                               // KeyPress: a Windows-1251 character
   TShiftState Shift;
 };
 
@@ -69,8 +69,8 @@ class EventTranslator {
 
  private:
   void SetButton(uint8_t SdlButton, bool Down);
-  uint16_t FMods = 0;     // SDL modifier bits after the last key event
-  uint8_t FButtons = 0;   // bit 0 left, 1 right, 2 middle
+  uint16_t FMods = 0;    // SDL modifier bits after the last key event
+  uint8_t FButtons = 0;  // bit 0 left, 1 right, 2 middle
 };
 
 }  // namespace platform

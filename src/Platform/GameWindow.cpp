@@ -15,6 +15,12 @@ bool VideoInit(std::string& Error) {
     Error = SDL_GetError();
     return false;
   }
+  // The GL library stays loaded for the whole run, so that closing or
+  // re-creating a window never unloads the driver under the device.
+  if (SDL_GL_LoadLibrary(nullptr) != 0) {
+    Error = SDL_GetError();
+    return false;
+  }
   return true;
 }
 
@@ -41,7 +47,9 @@ void GameWindow::Show() {
   SDL_RaiseWindow(FWindow);
 }
 
-bool GameWindow::Visible() const { return (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_SHOWN) != 0; }
+bool GameWindow::Visible() const {
+  return (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_SHOWN) != 0;
+}
 
 void GameWindow::SetClientSize(int32_t Width, int32_t Height) {
   SDL_SetWindowSize(FWindow, Width, Height);
@@ -63,9 +71,13 @@ bool GameWindow::DesktopFullScreen() const {
   return (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-void GameWindow::Minimise() { SDL_MinimizeWindow(FWindow); }
+void GameWindow::Minimise() {
+  SDL_MinimizeWindow(FWindow);
+}
 
-void GameWindow::SetSystemCursorVisible(bool Visible) { SDL_ShowCursor(Visible ? SDL_ENABLE : SDL_DISABLE); }
+void GameWindow::SetSystemCursorVisible(bool Visible) {
+  SDL_ShowCursor(Visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void GameWindow::ReleaseCursorClip() {
   SDL_SetWindowGrab(FWindow, SDL_FALSE);

@@ -22,7 +22,7 @@ InstanceGuard::Result InstanceGuard::Acquire(const std::string& Folder, const st
     FErrorText = std::strerror(errno);
     return Result::Failed;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
     FErrorText = "Lock file " + FPath + " is not a regular file of this user";
     ::close(fd);
@@ -49,7 +49,7 @@ void InstanceGuard::Release() {
 std::string RuntimeFolder() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
   if (!dir || dir[0] != '/') return std::string();
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
   return dir;
 }

@@ -34,6 +34,8 @@ void ShowMessageBox(const std::string& Text, const std::string& Caption, Message
     RealMessageBox(Text, Caption, Icon);
 }
 
-MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction Box) { return std::exchange(gBox, std::move(Box)); }
+MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction Box) {
+  return std::exchange(gBox, std::move(Box));
+}
 
 }  // namespace platform

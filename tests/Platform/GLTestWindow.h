@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "GameWindow.h"
 #include "RenderDeviceGL.h"
 
 namespace gltest {
@@ -16,7 +17,9 @@ struct Window {
   std::string Error;
 
   Window(int w, int h) {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    // Video comes up as the game brings it up: the GL library stays loaded
+    // for the whole process, so its leaks remain attributable and suppressed.
+    if (!platform::VideoInit(Error)) return;
     Handle = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (Handle) Api = rdev::CreateGLApi(Handle, uint32_t(w), uint32_t(h), Error);
   }

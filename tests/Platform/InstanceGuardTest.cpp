@@ -59,7 +59,7 @@ TEST(InstanceGuard, SecondProcessIsRefusedWhileTheFirstHoldsIt) {
     InstanceGuard first;
     ASSERT_EQ(first.Acquire(dir, kName), InstanceGuard::Result::Acquired) << first.ErrorText();
     EXPECT_EQ(first.LockPath(), dir + "/ZorvexTrindleFM.lock");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(first.LockPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(SecondProcess(dir), kAlreadyRunning);

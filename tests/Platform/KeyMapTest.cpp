@@ -121,13 +121,9 @@ TEST(FormEvents, TypedTextBecomesSingleByteCharacters) {
     const char* Utf8;
     std::string Chars;
   } cases[] = {
-      {"a", "a"},
-      {"Ж", "\xC6"},
-      {"ё", "\xB8"},
-      {"№", "\xB9"},
-      {"€", "\x88"},
-      {"日", ""},         // no single-byte form: dropped
-      {"\t", ""},         // control characters come from their keys only
+      {"a", "a"},      {"Ж", "\xC6"}, {"ё", "\xB8"},
+      {"№", "\xB9"},   {"€", "\x88"}, {"日", ""},  // no single-byte form: dropped
+      {"\t", ""},                                  // control characters come from their keys only
       {"Aб", "A\xE1"},
   };
   for (const auto& c : cases) {

@@ -13,13 +13,17 @@ namespace {
 std::filesystem::path gScratch;
 std::vector<testsupport::RecordedBox> gBoxes;
 
-void SetDefault(const char* name, const char* value) { setenv(name, value, 0); }
+void SetDefault(const char* name, const char* value) {
+  setenv(name, value, 0);
+}
 
 }  // namespace
 
 namespace testsupport {
 
-const std::filesystem::path& ScratchRoot() { return gScratch; }
+const std::filesystem::path& ScratchRoot() {
+  return gScratch;
+}
 
 std::filesystem::path MakeTempDir(const std::string& tag) {
   std::string tmpl = (gScratch / (tag + "-XXXXXX")).string();
@@ -27,9 +31,13 @@ std::filesystem::path MakeTempDir(const std::string& tag) {
   return tmpl;
 }
 
-std::filesystem::path TestDataDir() { return ZV_TEST_DATA_DIR; }
+std::filesystem::path TestDataDir() {
+  return ZV_TEST_DATA_DIR;
+}
 
-std::vector<RecordedBox>& MessageBoxes() { return gBoxes; }
+std::vector<RecordedBox>& MessageBoxes() {
+  return gBoxes;
+}
 
 }  // namespace testsupport
 

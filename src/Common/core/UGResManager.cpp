@@ -50,7 +50,8 @@ void FreeResources(std::vector<std::unique_ptr<TGResource>>& Resources, Pred Dro
 
 uint32_t ElapsedMs(std::chrono::steady_clock::time_point Start) {
   return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start)
+          .count());
 }
 
 }  // namespace
@@ -66,7 +67,9 @@ TGResManager::~TGResManager() {
   FreeResources(FResources, [](const TGResource&) { return true; });
 }
 
-int32_t TGResManager::Count() const { return static_cast<int32_t>(FResources.size()); }
+int32_t TGResManager::Count() const {
+  return static_cast<int32_t>(FResources.size());
+}
 
 TGResource* TGResManager::GetResource(int32_t Index) const {
   if (Index < 0 || Index >= Count())
@@ -80,7 +83,9 @@ TGResource* TGResManager::GetItem(const TGResourceClass& C, const std::string& I
   UGUtils::RaiseError("TGResManager.GetItem", std::string(C.TypeName) + " \"" + Id + "\" not found");
 }
 
-bool TGResManager::NeedMips(const std::string& TextureName) const { return !FIgnoreMips.contains(TextureName); }
+bool TGResManager::NeedMips(const std::string& TextureName) const {
+  return !FIgnoreMips.contains(TextureName);
+}
 
 TGPixelFormat TGResManager::AdjustFormat(TGPixelFormat Format) const {
   // Per requested format: the 16-bit and the 32-bit choice.
@@ -99,8 +104,9 @@ TGPixelFormat TGResManager::AdjustFormat(TGPixelFormat Format) const {
 
 void TGResManager::Set32Bit(bool Flag) {
   if (Flag == FIs32Bit) return;
-  FreeResources(FResources,
-                [](const TGResource& r) { return r.ClassType().InheritsFrom("SeqPool") && r.Id != "Photos"; });
+  FreeResources(FResources, [](const TGResource& r) {
+    return r.ClassType().InheritsFrom("SeqPool") && r.Id != "Photos";
+  });
   FIs32Bit = Flag;
   if (!FActiveSet.empty()) Activate();
 }
@@ -152,7 +158,9 @@ std::vector<TGResourceSetItemRec> TGResManager::UpdateResources(const std::strin
     }
   }
   if (excludes->Count() > 0)
-    std::erase_if(items, [&](const TGResourceSetItemRec& it) { return !present.contains({it.Class, it.Id}); });
+    std::erase_if(items, [&](const TGResourceSetItemRec& it) {
+      return !present.contains({it.Class, it.Id});
+    });
   return items;
 }
 

@@ -37,7 +37,9 @@ std::vector<const TGResourceClass*>& ResourceClasses() {
   return registry;
 }
 
-void RegisterResourceClass(const TGResourceClass& C) { ResourceClasses().push_back(&C); }
+void RegisterResourceClass(const TGResourceClass& C) {
+  ResourceClasses().push_back(&C);
+}
 
 void CheckAbort(const TGResContextRec& Context) {
   if (Context.Abort) throw TResCreateAbortException();

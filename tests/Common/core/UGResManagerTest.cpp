@@ -1,13 +1,12 @@
-#include "UGResManager.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "UGXML.h"
+#include "UGResManager.h"
 #include "UGUtils.h"
+#include "UGXML.h"
 
 namespace {
 
@@ -24,13 +23,13 @@ class TFakeRes : public TGResource {
   ~TFakeRes() override { gEvents.push_back("-" + Id); }
 };
 
-#define FAKE_RES(Name, Base, TypeText)                                           \
-  class Name : public Base {                                                     \
-   public:                                                                       \
-    using Base::Base;                                                            \
-    static const TGResourceClass Class;                                          \
-    const TGResourceClass& ClassType() const override { return Class; }          \
-  };                                                                             \
+#define FAKE_RES(Name, Base, TypeText)                                  \
+  class Name : public Base {                                            \
+   public:                                                              \
+    using Base::Base;                                                   \
+    static const TGResourceClass Class;                                 \
+    const TGResourceClass& ClassType() const override { return Class; } \
+  };                                                                    \
   const TGResourceClass Name::Class{TypeText, &Base::Class, &CreateResourceFromXML<Name>};
 
 class TFakeBase : public TFakeRes {
@@ -88,8 +87,9 @@ class ResManagerTest : public ::testing::Test {
   void SetUp() override {
     FSaved = UGResource::ResourceClasses();
     UGResource::ResourceClasses().clear();
-    for (const TGResourceClass* c : {&TFakePool::Class, &TFakeBigPool::Class, &TFakeFont::Class, &TFakeSysFont::Class,
-                                     &TFakeImageFont::Class, &TFakeModel::Class, &TFakeBase::Class})
+    for (const TGResourceClass* c :
+         {&TFakePool::Class, &TFakeBigPool::Class, &TFakeFont::Class, &TFakeSysFont::Class,
+          &TFakeImageFont::Class, &TFakeModel::Class, &TFakeBase::Class})
       UGResource::RegisterResourceClass(*c);
     gEvents.clear();
   }
@@ -141,7 +141,8 @@ TEST_F(ResManagerTest, RegistryTakesFirstExactNameAndWalksParents) {
 TEST_F(ResManagerTest, SetBuilding) {
   TGResManager m(ContextFor(kConfig));
   // Prefix and derived types, the duplicate Include, the Exclude written first.
-  EXPECT_EQ(Ids(m.UpdateResources("Menu")), (V{"SeqPool:menu.bg", "SeqPool:menu.fx", "Font:f.main", "SysFont:f.sys"}));
+  EXPECT_EQ(Ids(m.UpdateResources("Menu")),
+            (V{"SeqPool:menu.bg", "SeqPool:menu.fx", "Font:f.main", "SysFont:f.sys"}));
   // The last of equal set names counts.
   EXPECT_EQ(Ids(m.UpdateResources("Dup")), (V{"SysFont:f.sys"}));
   // Equal Ids of different classes are different items.
@@ -262,9 +263,11 @@ TEST_F(ResManagerTest, AdjustFormatTable) {
   for (int bits : {16, 32}) {
     m.Set32Bit(bits == 32);
     for (int f = 0; f < 6; ++f)
-      EXPECT_EQ(static_cast<int>(m.AdjustFormat(static_cast<TGPixelFormat>(f))), bits == 32 ? in32[f] : in16[f])
+      EXPECT_EQ(static_cast<int>(m.AdjustFormat(static_cast<TGPixelFormat>(f))),
+                bits == 32 ? in32[f] : in16[f])
           << "format " << f << " at " << bits << " bits";
-    EXPECT_EQ(ErrorOf([&] { m.AdjustFormat(static_cast<TGPixelFormat>(6)); }), "TGResManager.AdjustFormat failed");
+    EXPECT_EQ(ErrorOf([&] { m.AdjustFormat(static_cast<TGPixelFormat>(6)); }),
+              "TGResManager.AdjustFormat failed");
   }
 }
 

@@ -1,0 +1,322 @@
+#include "UGGameForm.h"
+
+#include <SDL.h>
+
+#include <exception>
+#include <vector>
+
+#include "Clock.h"
+#include "KeyMap.h"
+#include "MessageBox.h"
+#include "UGUtils.h"
+#include "UGXML.h"
+
+using platform::FormEvent;
+using platform::FormEventKind;
+using platform::TMouseButton;
+using platform::TShiftState;
+
+TGGameForm::TGGameForm() : FWindow(std::make_unique<platform::GameWindow>(UGGameForm::kTitle, 800, 600)) {}
+
+void TGGameForm::Create() {
+  FormCreate();
+}
+
+void TGGameForm::FormCreate() {
+  FWindow->SetTitle(UGGameForm::kTitle);
+  TGFormRoot* root = GetAppData();
+  if (!root) return;
+  // The game draws its own cursor.
+  FWindow->SetSystemCursorVisible(false);
+  FNextFrameTime = 0;
+  // Stored unsigned: a negative value becomes a cap so large that frames
+  // are 0 ms apart, a tick on every turn of the loop.
+  const IGXMLNode* config = root->CoreConfig();
+  FMaxFPS = config ? static_cast<uint32_t>(config->GetIntDef("MaxFPS", 0)) : 0;
+  FIdleHooked = true;
+}
+
+void TGGameForm::FormPaint() {
+  // The whole window is drawn by the frame tick.
+}
+
+void TGGameForm::GameTimerTimer() {
+  if (GetAppData()) FrameTick();
+}
+
+bool TGGameForm::FrameDue(uint32_t t) const {
+  // Due once t has reached FNextFrameTime, compared modulo 2^32 so that the
+  // clock's wrap changes nothing. A next time further ahead than one frame
+  // cannot come from pacing (the first one, 0, or a clock that went back)
+  // and is due at once.
+  const uint32_t interval = FMaxFPS > 0 ? 1000u / FMaxFPS : 0u;
+  return platform::ClockDiff(FNextFrameTime, t) >= 0 || FNextFrameTime - t > interval;
+}
+
+void TGGameForm::FormIdle(bool& Done) {
+  if (FMaxFPS > 0) {
+    const uint32_t t = platform::TimeGetTime();
+    if (FrameDue(t)) {
+      GameTimerTimer();
+      FNextFrameTime = t + 1000u / FMaxFPS;
+    }
+  } else {
+    GameTimerTimer();
+  }
+  Done = false;
+}
+
+uint32_t TGGameForm::IdleWaitTime() const {
+  if (FMaxFPS == 0) return 0;
+  const uint32_t t = platform::TimeGetTime();
+  if (FrameDue(t)) return 0;
+  return FNextFrameTime - t;
+}
+
+void TGGameForm::FrameTick() {
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root) return;
+  try {
+    root->UpdateTimers(FAppActive);
+    if (root->HasWidgetManager()) root->WidgetsUpdate();
+    if (FFirstFrame) root->DeviceClear(0, 1.0f, 0);
+    FFirstFrame = false;
+    root->DevicePresent();
+    if (!root->DeviceBeginFrame()) return;
+    try {
+      root->DeviceClearDepthStencil(1.0f, 0);
+      if (root->HasWidgetManager()) root->WidgetsDraw();
+      DrawOverlay();
+    } catch (...) {
+      root->DeviceEndFrame();
+      throw;
+    }
+    root->DeviceEndFrame();
+  } catch (const TMyException& E) {
+    ReportFatal(E.what());
+  }
+}
+
+void TGGameForm::ReportFatal(const std::string& Message) {
+  // Set first: events dispatched while the box is open must do nothing.
+  FFatal = true;
+  platform::ShowMessageBox(Message, UGGameForm::kTitle, platform::MessageIcon::Error);
+  FExitCode = 1;
+  Terminate();
+}
+
+void TGGameForm::DrawOverlay() {}
+
+// ------------------------------------------------------------------- input
+
+void TGGameForm::FormMouseDown(TMouseButton Button, TShiftState Shift, int32_t, int32_t) {
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root || !root->HasWidgetManager()) return;
+  root->SetWidgetsShift(Shift);
+  if (Button == TMouseButton::mbLeft) root->WidgetsMouseDown(0);
+  if (Button == TMouseButton::mbRight) root->WidgetsMouseDown(1);
+}
+
+void TGGameForm::FormMouseUp(TMouseButton Button, TShiftState Shift, int32_t, int32_t) {
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root || !root->HasWidgetManager()) return;
+  root->SetWidgetsShift(Shift);
+  if (Button == TMouseButton::mbLeft) root->WidgetsMouseUp(0);
+  if (Button == TMouseButton::mbRight) root->WidgetsMouseUp(1);
+}
+
+void TGGameForm::FormMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  TrackMouseLeave();
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root) return;
+  root->SetModalCursorVisible(true);
+  if (root->HasWidgetManager()) {
+    root->WidgetsMouseMove(X, Y);
+    root->SetWidgetsShift(Shift);
+  }
+}
+
+void TGGameForm::WMMouseLeave() {
+  if (TGFormRoot* root = GetAppData()) root->SetModalCursorVisible(false);
+}
+
+void TGGameForm::FormKeyDown(uint16_t& Key, TShiftState Shift) {
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root || !root->HasWidgetManager()) return;
+  root->SetWidgetsShift(Shift);
+  if (Key == platform::vk::F5)
+    root->DeviceRequestScreenshot();
+  else
+    root->WidgetsKeyDown(Key);
+}
+
+void TGGameForm::FormKeyPress(char& Key) {
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root || !root->HasWidgetManager()) return;
+  root->WidgetsKeyPress(Key);
+}
+
+void TGGameForm::FormKeyUp(uint16_t& Key, TShiftState Shift) {
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root || !root->HasWidgetManager()) return;
+  root->SetWidgetsShift(Shift);
+  root->WidgetsKeyUp(Key);
+}
+
+void TGGameForm::FormMouseWheelDown(TShiftState Shift, bool&) {
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root || !root->HasWidgetManager()) return;
+  root->SetWidgetsShift(Shift);
+  root->WidgetsMouseWheelDown();
+}
+
+void TGGameForm::FormMouseWheelUp(TShiftState Shift, bool&) {
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root || !root->HasWidgetManager()) return;
+  root->SetWidgetsShift(Shift);
+  root->WidgetsMouseWheelUp();
+}
+
+void TGGameForm::FormDblClick() {
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root || !root->HasWidgetManager()) return;
+  root->WidgetsDblClick();
+}
+
+void TGGameForm::TrackMouseLeave() {
+  // As the window system's leave tracking: one report per request.
+  FTrackingLeave = true;
+}
+
+// -------------------------------------------------------------- activation
+
+void TGGameForm::AppActivate() {
+  FAppActive = true;
+  if (TGFormRoot* root = GetAppData()) {
+    if (!root->GetMuteSounds()) root->SoundSetMuted(false);
+    root->Resume();
+  }
+  TrackMouseLeave();
+}
+
+void TGGameForm::AppDeactivate() {
+  FAppActive = false;
+  TGFormRoot* root = GetAppData();
+  if (root && root->DeviceFullScreen()) FWindow->Minimise();
+  if (root) {
+    root->SoundSetMuted(true);
+    root->Pause();
+  }
+  FWindow->ReleaseCursorClip();
+}
+
+// ------------------------------------------------------------ message loop
+
+void TGGameForm::Dispatch(const FormEvent& Event) {
+  switch (Event.Kind) {
+    case FormEventKind::MouseMove:
+      FormMouseMove(Event.Shift, Event.X, Event.Y);
+      break;
+    case FormEventKind::MouseDown:
+      FormMouseDown(Event.Button, Event.Shift, Event.X, Event.Y);
+      break;
+    case FormEventKind::MouseUp:
+      FormMouseUp(Event.Button, Event.Shift, Event.X, Event.Y);
+      break;
+    case FormEventKind::MouseWheelDown: {
+      bool handled = false;
+      FormMouseWheelDown(Event.Shift, handled);
+      break;
+    }
+    case FormEventKind::MouseWheelUp: {
+      bool handled = false;
+      FormMouseWheelUp(Event.Shift, handled);
+      break;
+    }
+    case FormEventKind::DblClick:
+      FormDblClick();
+      break;
+    case FormEventKind::KeyDown: {
+      uint16_t key = Event.Key;
+      FormKeyDown(key, Event.Shift);
+      break;
+    }
+    case FormEventKind::KeyUp: {
+      uint16_t key = Event.Key;
+      FormKeyUp(key, Event.Shift);
+      break;
+    }
+    case FormEventKind::KeyPress: {
+      char ch = Event.Char;
+      FormKeyPress(ch);
+      break;
+    }
+    case FormEventKind::Activate:
+    case FormEventKind::Restore:
+      AppActivate();
+      break;
+    case FormEventKind::Deactivate:
+      AppDeactivate();
+      break;
+    case FormEventKind::MouseLeave:
+      if (FTrackingLeave) {
+        FTrackingLeave = false;
+        WMMouseLeave();
+      }
+      break;
+    case FormEventKind::MouseEnter:
+      break;  // the next move shows the cursor again
+    case FormEventKind::Quit:
+      Terminate();
+      break;
+  }
+}
+
+void TGGameForm::ReportUnhandled(const std::exception& E) {
+  platform::ShowMessageBox(E.what(), UGGameForm::kTitle, platform::MessageIcon::Error);
+}
+
+void TGGameForm::DispatchGuarded(const FormEvent& Event) {
+  try {
+    Dispatch(Event);
+  } catch (const TMyException& E) {
+    ReportFatal(E.what());
+  } catch (const std::exception& E) {
+    ReportUnhandled(E);
+  }
+}
+
+int32_t TGGameForm::Run() {
+  FWindow->Show();
+  std::vector<FormEvent> events;
+  auto handle = [&](const SDL_Event& E) {
+    events.clear();
+    FTranslator.Translate(E, events);
+    for (const FormEvent& e : events) {
+      if (FTerminated) break;
+      DispatchGuarded(e);
+    }
+  };
+  SDL_Event e;
+  while (!FTerminated) {
+    while (!FTerminated && SDL_PollEvent(&e)) handle(e);
+    if (FTerminated) break;
+    if (!FIdleHooked) {
+      // Nothing to do between events.
+      if (SDL_WaitEvent(&e)) handle(e);
+      continue;
+    }
+    try {
+      bool done = true;
+      FormIdle(done);
+    } catch (const TMyException& E) {
+      ReportFatal(E.what());
+    } catch (const std::exception& E) {
+      ReportUnhandled(E);
+    }
+    // Rest until the next event or the next frame time instead of spinning.
+    const uint32_t wait = IdleWaitTime();
+    if (!FTerminated && wait > 0 && SDL_WaitEventTimeout(&e, static_cast<int>(wait))) handle(e);
+  }
+  return FExitCode;
+}

@@ -1,0 +1,63 @@
+// The game's main form. Until the game's own application root (TGameData)
+// exists, the form owns the engine's root, TGBaseAppData, built from the
+// shipped "CoreConfig.xml": the frame loop then runs on its real device,
+// timers and sound engine, without widgets.
+#pragma once
+#include <memory>
+
+#include "UGBaseAppData.h"
+#include "UGGameForm.h"
+
+// What the form calls on the application root, forwarded to TGBaseAppData.
+class TGameFormRoot : public TGFormRoot {
+ public:
+  explicit TGameFormRoot(std::unique_ptr<TGBaseAppData> AppData) : FAppData(std::move(AppData)) {}
+  TGBaseAppData& AppData() { return *FAppData; }
+
+  const IGXMLNode* CoreConfig() const override { return FAppData->Config.get(); }
+  void UpdateTimers(bool Active) override { FAppData->UpdateTimers(Active); }
+  bool HasWidgetManager() const override { return false; }
+  void WidgetsUpdate() override {}
+  void WidgetsDraw() override {}
+  void WidgetsMouseDown(int32_t) override {}
+  void WidgetsMouseUp(int32_t) override {}
+  void WidgetsMouseMove(int32_t, int32_t) override {}
+  void WidgetsKeyDown(uint16_t) override {}
+  void WidgetsKeyUp(uint16_t) override {}
+  void WidgetsKeyPress(char) override {}
+  void WidgetsMouseWheelDown() override {}
+  void WidgetsMouseWheelUp() override {}
+  void WidgetsDblClick() override {}
+  void SetWidgetsShift(platform::TShiftState) override {}
+  void SetModalCursorVisible(bool) override {}
+  void DeviceClear(uint32_t Color, float Depth, uint32_t Stencil) override {
+    FAppData->Device->Clear(Color, Depth, Stencil);
+  }
+  void DevicePresent() override { FAppData->Device->Present(); }
+  bool DeviceBeginFrame() override { return FAppData->Device->BeginFrame(); }
+  void DeviceClearDepthStencil(float Depth, uint32_t Stencil) override {
+    FAppData->Device->ClearDepth(Depth, Stencil);
+  }
+  void DeviceEndFrame() override { FAppData->Device->EndFrame(); }
+  void DeviceRequestScreenshot() override { FAppData->Device->RequestScreenShot(); }
+  bool DeviceFullScreen() const override { return FAppData->Device->FullScreen; }
+  void SoundSetMuted(bool Muted) override { FAppData->Sound->SetMuted(Muted); }
+  // The engine root has no player settings and no match to pause.
+  bool GetMuteSounds() const override { return false; }
+  void Pause() override {}
+  void Resume() override {}
+
+ private:
+  std::unique_ptr<TGBaseAppData> FAppData;
+};
+
+class TGameForm : public TGGameForm {
+ public:
+  // Builds the root from "CoreConfig.xml" in the current folder on the
+  // form's window, then the inherited creation.
+  void FormCreate() override;
+  TGFormRoot* GetAppData() override { return FRoot.get(); }
+
+ private:
+  std::unique_ptr<TGameFormRoot> FRoot;
+};

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Clock.h"
+#include "RenderDeviceRecording.h"
+#include "TestSupport.h"
+#include "UGBaseAppData.h"
+#include "UGConfigProcessor.h"
+#include "UGUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the test with Folder as the current folder.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& Folder) : FOld(fs::current_path()) { fs::current_path(Folder); }
+  ~InFolder() { fs::current_path(FOld); }
+
+ private:
+  fs::path FOld;
+};
+
+std::string ErrorOf(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const TMyException& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+void WriteFile(const fs::path& P, const std::string& Bytes) {
+  fs::create_directories(P.parent_path());
+  std::ofstream(P, std::ios::binary) << Bytes;
+}
+
+std::string ConfigWith(const std::string& Attrs) {
+  return "<CoreConfig ScreenWidth=\"640\" ScreenHeight=\"480\" " + Attrs +
+         "><ResourceSet Name=\"MenuScreen\"/></CoreConfig>";
+}
+
+TGDeviceApiFactory RecordingFactory() {
+  auto api = std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
+  return [api](const TGDeviceParamsRec&, std::string&) { return std::static_pointer_cast<rdev::Api>(api); };
+}
+
+class BaseAppDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FOldClock = platform::SetClock([this] { return FNow; });
+  }
+  void TearDown() override { platform::SetClock(FOldClock); }
+
+  std::unique_ptr<TGBaseAppData> Make(const std::string& Attrs) {
+    auto app = std::make_unique<TGBaseAppData>(UGXML::LoadXML(ConfigWith(Attrs)));
+    app->Create(nullptr, true, {}, false, RecordingFactory());
+    return app;
+  }
+
+  uint32_t FNow = 100000;
+  platform::ClockFunction FOldClock;
+};
+
+TEST_F(BaseAppDataTest, SettingsRoundTripBinaryBytesAndFoldedKeys) {
+  TGBaseAppData app(UGXML::LoadXML(ConfigWith("RegistryKey=\"Round/Trip\"")));
+  const std::string bytes(
+      "\0\x01\xFF\r\n\x1A"
+      "end",
+      9);
+  app.WriteSetting("Data:1/x\\y", bytes);
+  EXPECT_EQ(app.ReadSetting("Data1xy"), bytes);
+  EXPECT_EQ(app.ReadSetting("Data:1xy"), bytes);
+  std::ifstream f(UGUtils::GameDataPath() + "Round/Trip/Data1xy", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), bytes);
+  app.WriteSetting("Data1xy", "ab");
+  EXPECT_EQ(app.ReadSetting("Data:1/x\\y"), "ab");
+  EXPECT_EQ(app.ReadSetting("Missing"), "");
+}
+
+TEST_F(BaseAppDataTest, RegistryKeyMustStayInsideThePerUserFolder) {
+  for (const std::string key : {"/etc", "..", "a/../b", "..\\up", "\\root", "a/..", ""}) {
+    TGBaseAppData app(UGXML::LoadXML(ConfigWith("RegistryKey=\"" + key + "\"")));
+    EXPECT_EQ(ErrorOf([&] { app.WriteSetting("K", "v"); }),
+              "TGBaseAppData.SettingsFolder: RegistryKey \"" + key +
+                  "\" must name a folder inside the per-user data folder")
+        << key;
+    EXPECT_THROW(app.ReadSetting("K"), TMyException) << key;
+  }
+  for (const std::string key : {"a/b", "..x", "a..b", "Vostrel\\Keys"}) {
+    TGBaseAppData app(UGXML::LoadXML(ConfigWith("RegistryKey=\"" + key + "\"")));
+    app.WriteSetting("K", key);
+    EXPECT_EQ(app.ReadSetting("K"), key);
+  }
+  TGBaseAppData none(UGXML::LoadXML(ConfigWith("")));
+  EXPECT_EQ(ErrorOf([&] { none.ReadSetting("K"); }), "Attribute \"RegistryKey\" not found failed");
+}
+
+TEST_F(BaseAppDataTest, CacheEmptiedWhenTheArtFolderChanged) {
+  const fs::path work = testsupport::MakeTempDir("gfxstamp");
+  WriteFile(work / "gfx" / "ui" / "button.png", "png");
+  InFolder in(work);
+  TGBaseAppData app(UGXML::LoadXML(ConfigWith("RegistryKey=\"Stamp\"")));
+  const fs::path cached = fs::path(UGUtils::CacheDir()) / "menu.bun";
+  auto check = [&] {
+    WriteFile(cached, "bundle");
+    app.CheckGfxCache();
+    return !fs::exists(cached);
+  };
+  EXPECT_TRUE(check());   // first run: no stored stamp
+  EXPECT_FALSE(check());  // nothing changed
+  EXPECT_FALSE(check());
+  WriteFile(work / "gfx" / "ui" / "button.png", "a larger png");
+  EXPECT_TRUE(check());
+  WriteFile(work / "gfx" / "new.png", "new");
+  EXPECT_TRUE(check());
+  WriteFile(work / "gfx" / "made.gfx", "generated archive");  // not part of the stamp
+  EXPECT_FALSE(check());
+  fs::remove(work / "gfx" / "new.png");
+  EXPECT_TRUE(check());
+  EXPECT_EQ(app.ReadSetting("folder:gfx"), UGUtils::IntToStr(UGUtils::FolderStamp("gfx")));
+}
+
+TEST_F(BaseAppDataTest, ConstructionBuildsTheServicesFromTheConfiguration) {
+  EXPECT_EQ(ErrorOf([&] { Make("RegistryKey=\"C\""); }), "Attribute \"SoundsEnabled\" not found failed");
+
+  auto app = Make("RegistryKey=\"C\" SoundsEnabled=\"0\" Speed=\"2,5\" ViewportScale=\"2,0\"");
+  EXPECT_EQ(app->Device->Width, 640);
+  EXPECT_EQ(app->Device->Height, 480);
+  EXPECT_EQ(app->Device->ViewportScale, 2.0);
+  EXPECT_EQ(app->GameTimer->Speed, 2.5);
+  EXPECT_EQ(app->InterfaceTimer->Speed, 2.5);
+  EXPECT_EQ(app->RealTimer->Speed, 1.0);
+  EXPECT_NE(dynamic_cast<TGSilentBassEngine*>(app->Sound.get()), nullptr);
+  EXPECT_EQ(app->Resources->Context().Device, app->Device.get());
+  EXPECT_EQ(app->Resources->Context().Config, app->Config);
+  app->Resources->SetResourceSet("MenuScreen");
+
+  auto defaults = Make("RegistryKey=\"C\" SoundsEnabled=\"1\"");
+  EXPECT_EQ(defaults->GameTimer->Speed, 1.0);
+  EXPECT_EQ(defaults->Device->ViewportScale, 1.0);
+  EXPECT_NE(defaults->Sound, nullptr);
+}
+
+// The cache check runs through the virtual slot, after the device and before
+// the resource manager.
+TEST_F(BaseAppDataTest, CacheCheckReachesTheDerivedRoot) {
+  struct TRoot : TGBaseAppData {
+    using TGBaseAppData::TGBaseAppData;
+    void CheckGfxCache() override { Seen = Device && !Resources && !GameTimer; }
+    bool Seen = false;
+  };
+  TRoot app(UGXML::LoadXML(ConfigWith("RegistryKey=\"C\" SoundsEnabled=\"0\"")));
+  app.Create(nullptr, true, {}, false, RecordingFactory());
+  EXPECT_TRUE(app.Seen);
+}
+
+TEST_F(BaseAppDataTest, TimersAndTheFullScreenSwitch) {
+  auto app = Make("RegistryKey=\"C\" SoundsEnabled=\"0\" Speed=\"2,0\"");
+  FNow += 10;
+  app->UpdateTimers(true);
+  EXPECT_DOUBLE_EQ(app->GameTimer->Delta, 0.02);
+  EXPECT_DOUBLE_EQ(app->InterfaceTimer->Delta, 0.02);
+  EXPECT_DOUBLE_EQ(app->RealTimer->Delta, 0.01);
+  FNow += 10;
+  app->UpdateTimers(false);  // inactive: only real time goes on
+  EXPECT_EQ(app->GameTimer->Delta, 0.0);
+  EXPECT_EQ(app->InterfaceTimer->Delta, 0.0);
+  EXPECT_DOUBLE_EQ(app->RealTimer->Delta, 0.01);
+
+  FNow += 40;  // the switch takes 40 ms
+  app->ToggleFullscreen();
+  EXPECT_TRUE(app->Device->FullScreen);
+  FNow += 5;
+  app->UpdateTimers(true);  // the next step counts from the end of the switch
+  EXPECT_DOUBLE_EQ(app->GameTimer->Delta, 0.01);
+  EXPECT_DOUBLE_EQ(app->RealTimer->Delta, 0.005);
+  app->ToggleFullscreen();
+  EXPECT_FALSE(app->Device->FullScreen);
+}
+
+TEST_F(BaseAppDataTest, ShippedConfigurationBuildsTheRoot) {
+  const fs::path copy = testsupport::MakeTempDir("shippedroot");
+  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
+  InFolder in(copy);
+  const IGXMLNodePtr core = UGConfigProcessor::ReadConfig("CoreConfig.xml");
+  EXPECT_EQ(core->GetCollection("ResourceSet")->Item(0)->GetString("Name"), "MenuScreen");
+  TGBaseAppData app(core);
+  app.Create(nullptr, true, {}, false, RecordingFactory());
+  EXPECT_EQ(app.Device->Width, 800);
+  EXPECT_EQ(app.Device->Height, 600);
+  app.Resources->SetResourceSet("MenuScreen");
+  EXPECT_EQ(app.Resources->GetResourceSet(), "MenuScreen");
+  app.WriteSetting("DefaultScores", "1");
+  EXPECT_EQ(app.ReadSetting("DefaultScores"), "1");
+}
+
+}  // namespace
