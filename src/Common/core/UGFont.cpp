@@ -178,6 +178,7 @@ void TGSysFont::Draw(const std::string& Text, const TGColorArray& Colors, double
 // ------------------------------------------------------------ registration
 
 void UGFont::RegisterClasses() {
-  UGResource::RegisterResourceClass(TGFont::Class);
-  UGResource::RegisterResourceClass(TGSysFont::Class);
+  auto& classes = UGResource::ResourceClasses();
+  for (const TGResourceClass* c : {&TGFont::Class, &TGSysFont::Class})
+    if (std::find(classes.begin(), classes.end(), c) == classes.end()) UGResource::RegisterResourceClass(*c);
 }

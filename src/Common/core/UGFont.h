@@ -52,7 +52,8 @@ namespace UGFont {
 // few drawers that set it reset it right after their drawing).
 extern bool ImageFontFiltering;
 
-// Registers "Font", "SysFont" and "ImageFont" (called from start-up code).
+// Registers "Font" and "SysFont" (called from start-up code; a class that
+// is registered already is not added again).
 void RegisterClasses();
 
 }  // namespace UGFont
