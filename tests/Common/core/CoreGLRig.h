@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameWindow.h"
 #include "RenderDeviceGL.h"
 #include "UGGraphicsDevice.h"
 
@@ -18,7 +19,10 @@ struct Rig {
   std::unique_ptr<TGGraphicsDevice> Dev;
 
   Rig(int32_t W, int32_t H, double ViewportScale = 1.0) {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    // Video comes up as the game brings it up: the GL library stays loaded
+    // for the whole process, so its leaks remain attributable and suppressed.
+    std::string error;
+    if (!platform::VideoInit(error)) return;
     Window = SDL_CreateWindow("test", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!Window) return;
     Dev =
