@@ -288,6 +288,9 @@ std::unique_ptr<TGSprite> TGSprite::CreateFromStream(TGGraphicsDevice& Device,
     BadSprite("bad size " + IntToStr(S->Width) + "x" + IntToStr(S->Height));
 
   const TGTexturePack& P = *S->Pack;
+  // Before its pixels are written, a fragment of a pack without border may
+  // reach one texel past the page (see TGTexturePack.NewRect).
+  const int32_t Slack = P.Border == 0 ? 1 : 0;
   for (int32_t i = 0; i < Count; ++i) {
     const TGSpriteFragment& F = S->Fragments[size_t(i)];
     const std::string Which = "fragment " + IntToStr(i);
@@ -297,7 +300,7 @@ std::unique_ptr<TGSprite> TGSprite::CreateFromStream(TGGraphicsDevice& Device,
         F.Bottom > S->Height)
       BadSprite(Which + " outside the sprite");
     if (F.PageLeft < 0 || F.PageTop < 0 || F.PageLeft > F.PageRight || F.PageTop > F.PageBottom ||
-        F.PageRight > P.TextureWidth || F.PageBottom > P.TextureHeight ||
+        F.PageRight > P.TextureWidth + Slack || F.PageBottom > P.TextureHeight + Slack ||
         F.PageRight - F.PageLeft != F.Right - F.Left || F.PageBottom - F.PageTop != F.Bottom - F.Top)
       BadSprite(Which + " outside its page");
   }

@@ -243,6 +243,9 @@ std::unique_ptr<TGTexturePack> TGTexturePack::CreateFromStream(TGGraphicsDevice&
   const int32_t PageCount = Reader.ReadCount(1);
   for (int32_t i = 0; i < PageCount; ++i) TGRectAllocator::CreateFromStream(Reader);
 
+  // Places start one pixel inside their cell: without a border a rectangle
+  // may reach one past the page (its pixels go one up and left).
+  const int32_t Slack = Pack->Border == 0 ? 1 : 0;
   // Each entry: a Boolean and five integers, two bytes at least each.
   const int32_t RecordLength = Reader.ReadCount(11);
   Pack->Placements.reserve(size_t(RecordLength));
@@ -257,7 +260,7 @@ std::unique_ptr<TGTexturePack> TGTexturePack::CreateFromStream(TGGraphicsDevice&
     if (E.Page < 0 || E.Page >= PageCount)
       BadStream("placement on page " + IntToStr(E.Page) + " of " + IntToStr(PageCount));
     if (E.Rect.Left < 0 || E.Rect.Top < 0 || E.Rect.Left > E.Rect.Right || E.Rect.Top > E.Rect.Bottom ||
-        E.Rect.Right > Pack->TextureWidth || E.Rect.Bottom > Pack->TextureHeight)
+        E.Rect.Right > Pack->TextureWidth + Slack || E.Rect.Bottom > Pack->TextureHeight + Slack)
       BadStream("placement outside its page");
     Pack->Placements.push_back(E);
   }

@@ -320,6 +320,14 @@ TEST(SpriteTest, StreamFormsRoundTrip) {
   EXPECT_DOUBLE_EQ(back->GetHeight(), 100);
   EXPECT_THROW(back->GetFrame(3), std::out_of_range);
 
+  // A page-sized sprite in a pack without border reaches one texel past the
+  // page until its pixels are written; its stream still reads back.
+  auto full = TGSprite::Create(*rig.Dev, 256, 256, TGPixelFormat::pfA8R8G8B8, true, false, false);
+  EXPECT_EQ(full->GetFragment(0).PageRight, 257);
+  const std::string fullBytes = SpriteStream(*full);
+  valuestream::ValueReader fr(fullBytes);
+  EXPECT_EQ(TGSprite::CreateFromStream(*rig.Dev, fr, nullptr)->GetFragment(0), full->GetFragment(0));
+
   TGSequence empty("none");
   EXPECT_EQ(ErrorOf([&] { empty.GetWidth(); }), "TGSequence.GetWidth failed");
   EXPECT_EQ(ErrorOf([&] { empty.GetHeight(); }), "TGSequence.GetHeight failed");
