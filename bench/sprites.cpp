@@ -5,6 +5,8 @@
 // end, one device call being one or a few GL calls) beside the raw GL calls
 // per quad of the baseline. Their time ratio is engine / raw.
 #include <SDL.h>
+
+#include <string>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "RenderDeviceRecording.h"
+#include "GameWindow.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
 
@@ -78,10 +81,10 @@ struct Window {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    std::string videoError;
+    platform::VideoInit(videoError);
     Handle = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
-    Dev->SetClock([] { return SDL_GetTicks(); });
     TGDeviceParamsRec P;
     P.Width = kW;
     P.Height = kH;
@@ -100,7 +103,6 @@ double DeviceCallsPerSprite() {
   TGGraphicsDevice Dev(nullptr, true, [Api](const TGDeviceParamsRec&, std::string&) {
     return std::static_pointer_cast<rdev::Api>(Api);
   });
-  Dev.SetClock([] { return 0u; });
   Dev.Initialize({});
   Scene S(Dev);
   const auto List = Items(int32_t(S.Sprites.size()));
@@ -151,7 +153,6 @@ void BM_Sprites3000_RawGL(benchmark::State& State) {
   TGGraphicsDevice Rec(nullptr, true, [Api](const TGDeviceParamsRec&, std::string&) {
     return std::static_pointer_cast<rdev::Api>(Api);
   });
-  Rec.SetClock([] { return 0u; });
   TGDeviceParamsRec P;
   P.Width = kW;
   P.Height = kH;

@@ -1,8 +1,11 @@
 // Sprites through the GL back end: drawn at integer positions, every texel
 // lands on exactly one pixel, in the back buffer and in a render target.
 #include <SDL.h>
+
+#include <string>
 #include <gtest/gtest.h>
 
+#include "GameWindow.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
 
@@ -13,11 +16,11 @@ constexpr int32_t W = 64, H = 48;
 class SpriteGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    std::string videoError;
+    platform::VideoInit(videoError);
     Window = SDL_CreateWindow("sprites", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(Window, nullptr) << SDL_GetError();
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
-    Dev->SetClock([] { return 0u; });
     TGDeviceParamsRec p;
     p.Width = W;
     p.Height = H;

@@ -28,7 +28,6 @@ struct Rig {
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
       return std::static_pointer_cast<rdev::Api>(Api);
     });
-    Dev->SetClock([] { return 0u; });
     TGDeviceParamsRec p;
     p.ViewportScale = viewportScale;
     Dev->Initialize(p);
