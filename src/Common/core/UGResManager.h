@@ -9,6 +9,11 @@
 
 #include "UGResource.h"
 
+class TGFont;
+class TGModel;
+class TGSeqPool;
+class TGSequence;
+
 // One resource a set asks for.
 struct TGResourceSetItemRec {
   std::string Id;
@@ -34,6 +39,14 @@ class TGResManager : public TGAbstractResManager {
   // Switches the texture depth: frees every sequence pool but "Photos" and
   // reloads them through the active set.
   void Set32Bit(bool Flag) override;
+
+  // GetItem with the font, sequence-pool or model class (a model resource
+  // gives its model).
+  TGFont& GetFont(const std::string& Id) const;
+  TGSeqPool& GetSeqPool(const std::string& Id) const;
+  TGModel& GetModel(const std::string& Id) const;
+  // The sequence Name of the first loaded pool that has it.
+  TGSequence& GetSeq(const std::string& Name) const;
 
   const std::string& GetResourceSet() const { return FActiveSet; }
   // Activates the set Name unless it is already the active one.
