@@ -57,10 +57,11 @@ class TGResManager : public TGAbstractResManager {
 
   // The resources the set Name asks for, in the order first added.
   std::vector<TGResourceSetItemRec> UpdateResources(const std::string& Name) const;
-
- private:
+  // Frees what the active set lacks and creates what it misses (also what
+  // an earlier activation with Abort set gave up).
   void Activate();
 
+ private:
   TGResContextRec FContext;
   std::vector<std::unique_ptr<TGResource>> FResources;  // in load order
   std::string FActiveSet;
