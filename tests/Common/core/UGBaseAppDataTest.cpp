@@ -9,6 +9,9 @@
 #include "TestSupport.h"
 #include "UGBaseAppData.h"
 #include "UGConfigProcessor.h"
+#include "UGFont.h"
+#include "UGModel.h"
+#include "UGSeqPool.h"
 #include "UGUtils.h"
 
 namespace fs = std::filesystem;
@@ -197,6 +200,21 @@ TEST_F(BaseAppDataTest, ShippedConfigurationBuildsTheRoot) {
   EXPECT_EQ(app.Resources->GetResourceSet(), "MenuScreen");
   app.WriteSetting("DefaultScores", "1");
   EXPECT_EQ(app.ReadSetting("DefaultScores"), "1");
+
+  // The shipped art: the loading movie, both fonts and the textured model.
+  EXPECT_EQ(app.GetSequence("ui/loading_movie").FrameCount(), 4);
+  EXPECT_EQ(app.GetSequence("fonts/12px").FrameCount(), 1);
+  TGFont& small = app.GetFont("12px");
+  EXPECT_EQ(small.TypeName(), "ImageFont");
+  EXPECT_EQ(small.Height(), 13);
+  EXPECT_EQ(app.GetFont("System").TypeName(), "SysFont");
+  TGModel& model = app.Resources->GetModel("TestChar");
+  (void)model;
+  EXPECT_NE(UGModel::FindSeqTexture(app.Resources.get(), "models/testchar_skin.png"), nullptr);
+  EXPECT_EQ(ErrorOf([&] { app.GetSequence("ui/none"); }), "TGResManager.GetSeq: Sequence \"ui/none\" not found");
+  EXPECT_EQ(ErrorOf([&] { app.GetFont("Nope"); }), "TGResManager.GetItem: Font \"Nope\" not found");
+  for (const char* pool : {"Interface", "ModelTextures"})
+    EXPECT_TRUE(fs::exists(app.Resources->GetSeqPool(pool).GetBundleFileName())) << pool;
 }
 
 }  // namespace
