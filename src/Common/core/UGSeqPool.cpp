@@ -373,17 +373,21 @@ std::string TGSeqPool::GetBundleFileName() const {
 
 void TGSeqPool::LoadBundle(const std::string& FileName, const std::vector<std::string>* Names) {
   if (Dynamic && !Names) return;
-  const std::string bytes = fileio::ReadExistingFile(FileName);
+  ReadBundle(fileio::ReadExistingFile(FileName), FileName, Names);
+}
+
+void TGSeqPool::ReadBundle(std::string_view Bytes, const std::string& FileName,
+                           const std::vector<std::string>* Names) {
   ClearSequences();
   Pack.reset();
-  valuestream::ValueReader reader(bytes);
+  valuestream::ValueReader reader(Bytes);
   Pack = TGTexturePack::CreateFromStream(*Context.Device, reader);
   // A sequence takes at least its name and its frame count.
   const int32_t count = reader.ReadCount(4);
   Sequences.reserve(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     std::unique_ptr<TGSequence> seq = TGSequence::CreateFromStream(*Context.Device, reader, Pack.get());
-    if (Dynamic && std::none_of(Names->begin(), Names->end(),
+    if (Dynamic && Names && std::none_of(Names->begin(), Names->end(),
                                 [&](const std::string& N) { return SameText(N, seq->Name); }))
       continue;
     AddSequence(std::move(seq));

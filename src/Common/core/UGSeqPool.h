@@ -131,6 +131,9 @@ class TGSeqPool : public TGResource {
   // Replaces the pack and the sequences by the bundle's; a Dynamic pool
   // keeps only the sequences in Names and reads nothing without Names.
   void LoadBundle(const std::string& FileName, const std::vector<std::string>* Names = nullptr);
+  // LoadBundle's reading of the bundle's bytes (FileName for error texts);
+  // bytes that are no bundle raise TMyException or the stream's error.
+  void ReadBundle(std::string_view Bytes, const std::string& FileName, const std::vector<std::string>* Names);
   // Writes the bundle (to a temporary file renamed into place), then the
   // page bitmaps when ExportTextureMaps is set.
   void SaveBundle(const std::string& FileName) const;
