@@ -5,12 +5,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "UGTexture.h"
 #include "UGUtils.h"
 
 namespace {
-
-// The texture formats in their enumeration order.
-enum : uint8_t { kA8R8G8B8, kA4R4G4B4, kA1R5G5B5, kX8R8G8B8, kX1R5G5B5, kR5G6B5, kFormatCount };
 
 // A "Resource" element of the configuration with its class resolved.
 struct ConfigResource {
@@ -88,18 +86,19 @@ bool TGResManager::NeedMips(const std::string& TextureName) const {
 }
 
 TGPixelFormat TGResManager::AdjustFormat(TGPixelFormat Format) const {
-  // Per requested format: the 16-bit and the 32-bit choice.
-  static constexpr uint8_t kTable[kFormatCount][2] = {
-      {kA4R4G4B4, kA8R8G8B8},  // A8R8G8B8
-      {kA4R4G4B4, kA8R8G8B8},  // A4R4G4B4
-      {kA1R5G5B5, kA8R8G8B8},  // A1R5G5B5
-      {kR5G6B5, kX8R8G8B8},    // X8R8G8B8
-      {kX1R5G5B5, kX8R8G8B8},  // X1R5G5B5
-      {kR5G6B5, kX8R8G8B8},    // R5G6B5
+  using enum TGPixelFormat;
+  // Per requested format, in the enumeration's order: the 16-bit and the 32-bit choice.
+  static constexpr TGPixelFormat kTable[kPixelFormatCount][2] = {
+      {pfA4R4G4B4, pfA8R8G8B8},  // pfA8R8G8B8
+      {pfA4R4G4B4, pfA8R8G8B8},  // pfA4R4G4B4
+      {pfA1R5G5B5, pfA8R8G8B8},  // pfA1R5G5B5
+      {pfR5G6B5, pfX8R8G8B8},    // pfX8R8G8B8
+      {pfX1R5G5B5, pfX8R8G8B8},  // pfX1R5G5B5
+      {pfR5G6B5, pfX8R8G8B8},    // pfR5G6B5
   };
-  const auto f = static_cast<uint8_t>(Format);
-  if (f >= kFormatCount) UGUtils::RaiseError("TGResManager.AdjustFormat", "");
-  return static_cast<TGPixelFormat>(kTable[f][FIs32Bit ? 1 : 0]);
+  const auto f = static_cast<int32_t>(Format);
+  if (f < 0 || f >= kPixelFormatCount) UGUtils::RaiseError("TGResManager.AdjustFormat", "");
+  return kTable[f][FIs32Bit ? 1 : 0];
 }
 
 void TGResManager::Set32Bit(bool Flag) {
