@@ -125,37 +125,30 @@ std::vector<TGResourceSetItemRec> TGResManager::UpdateResources(const std::strin
   }
   if (!set) UGUtils::RaiseError("TGResManager.UpdateResources", "ResourceSet \"" + Name + "\" not found");
 
-  std::vector<TGResourceSetItemRec> items;
-  std::set<ItemKey> present;
   std::vector<ConfigResource> all;
   bool read = false;
-  auto allResources = [&]() -> const std::vector<ConfigResource>& {
+  // Calls Fn for every configured resource an Include or Exclude element
+  // names: of its ResType's class or derived from it, the Id beginning with
+  // its Path.
+  auto forEachNamed = [&](const IGXMLNodePtr& Rule, auto&& Fn) {
+    const TGResourceClass& c = TGResource::ResolveClass(Rule->GetString("ResType"));
+    const std::string path = Rule->GetStringDef("Path", "");
     if (!read) all = ReadConfigResources(*FContext.Config);
     read = true;
-    return all;
+    for (const ConfigResource& r : all)
+      if (r.Id.starts_with(path) && r.Class->InheritsFrom(c)) Fn(r);
   };
 
+  std::vector<TGResourceSetItemRec> items;
+  std::set<ItemKey> present;
   const IGXMLCollectionPtr includes = set->GetCollection("Include");
-  for (int32_t i = 0; i < includes->Count(); ++i) {
-    const IGXMLNodePtr inc = includes->Item(i);
-    const TGResourceClass& c = TGResource::ResolveClass(inc->GetString("ResType"));
-    const std::string path = inc->GetStringDef("Path", "");
-    for (const ConfigResource& r : allResources()) {
-      if (!r.Id.starts_with(path) || !r.Class->InheritsFrom(c)) continue;
+  for (int32_t i = 0; i < includes->Count(); ++i)
+    forEachNamed(includes->Item(i), [&](const ConfigResource& r) {
       if (present.insert({r.Class, r.Id}).second) items.push_back({r.Id, r.Node, r.Class});
-    }
-  }
-
+    });
   const IGXMLCollectionPtr excludes = set->GetCollection("Exclude");
-  for (int32_t i = 0; i < excludes->Count(); ++i) {
-    const IGXMLNodePtr exc = excludes->Item(i);
-    const TGResourceClass& c = TGResource::ResolveClass(exc->GetString("ResType"));
-    const std::string path = exc->GetStringDef("Path", "");
-    for (const ConfigResource& r : allResources()) {
-      if (!r.Id.starts_with(path) || !r.Class->InheritsFrom(c)) continue;
-      present.erase({r.Class, r.Id});
-    }
-  }
+  for (int32_t i = 0; i < excludes->Count(); ++i)
+    forEachNamed(excludes->Item(i), [&](const ConfigResource& r) { present.erase({r.Class, r.Id}); });
   if (excludes->Count() > 0)
     std::erase_if(items, [&](const TGResourceSetItemRec& it) {
       return !present.contains({it.Class, it.Id});
