@@ -33,17 +33,18 @@ std::vector<ConfigResource> ReadConfigResources(const IGXMLNode& Config) {
 using ItemKey = std::pair<const TGResourceClass*, std::string>;
 
 // Frees, in load order, every resource for which Drop is true; the others
-// keep their order.
+// keep their order. Each one leaves the list before it is freed, so that the
+// list holds only live resources should a destructor reach the manager.
 template <class Pred>
 void FreeResources(std::vector<std::unique_ptr<TGResource>>& Resources, Pred Drop) {
-  size_t kept = 0;
-  for (size_t i = 0; i < Resources.size(); ++i) {
-    if (Drop(*Resources[i]))
-      Resources[i].reset();
-    else
-      Resources[kept++] = std::move(Resources[i]);
+  for (size_t i = 0; i < Resources.size();) {
+    if (!Drop(*Resources[i])) {
+      ++i;
+      continue;
+    }
+    const std::unique_ptr<TGResource> dropped = std::move(Resources[i]);
+    Resources.erase(Resources.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  Resources.resize(kept);
 }
 
 uint32_t ElapsedMs(std::chrono::steady_clock::time_point Start) {

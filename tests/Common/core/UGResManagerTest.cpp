@@ -22,7 +22,13 @@ class TFakeRes : public TGResource {
     if (N->HasAttribute("Fails")) UGUtils::RaiseError("TFakeRes.Create", N->GetString("Fails"));
     gEvents.push_back("+" + Id);
   }
-  ~TFakeRes() override { gEvents.push_back("-" + Id); }
+  ~TFakeRes() override {
+    gEvents.push_back("-" + Id);
+    // A resource may still reach the manager while it is freed: the manager
+    // lists only live resources then.
+    for (int32_t i = 0; i < Context.Manager->Count(); ++i)
+      EXPECT_NE(Context.Manager->GetResource(i), nullptr) << "while freeing " << Id;
+  }
 };
 
 #define FAKE_RES(Name, Base, TypeText)                                  \
