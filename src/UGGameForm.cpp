@@ -277,10 +277,10 @@ void TGGameForm::ReportUnhandled(const std::exception& E) {
 }
 
 void TGGameForm::DispatchGuarded(const FormEvent& Event) {
+  // Only an engine error of the frame tick ends the game; an error escaping
+  // an input handler is reported by the loop, which goes on.
   try {
     Dispatch(Event);
-  } catch (const TMyException& E) {
-    ReportFatal(E.what());
   } catch (const std::exception& E) {
     ReportUnhandled(E);
   }

@@ -26,7 +26,7 @@ class RecordingRoot : public TGFormRoot {
   std::vector<std::string> Calls;
   IGXMLNodePtr Config;
   bool WidgetManager = true, CanDraw = true, FullScreen = false, MuteSounds = false;
-  bool ThrowInUpdate = false, ThrowInDraw = false;
+  bool ThrowInUpdate = false, ThrowInDraw = false, ThrowInKeyDown = false;
 
   const IGXMLNode* CoreConfig() const override { return Config.get(); }
   void UpdateTimers(bool Active) override { Add(std::string("UpdateTimers ") + (Active ? "1" : "0")); }
@@ -44,7 +44,10 @@ class RecordingRoot : public TGFormRoot {
   void WidgetsMouseMove(int32_t X, int32_t Y) override {
     Add("MouseMove " + std::to_string(X) + "," + std::to_string(Y));
   }
-  void WidgetsKeyDown(uint16_t K) override { Add("KeyDown " + std::to_string(K)); }
+  void WidgetsKeyDown(uint16_t K) override {
+    Add("KeyDown " + std::to_string(K));
+    if (ThrowInKeyDown) UGUtils::RaiseError("TGTest", "key failed");
+  }
   void WidgetsKeyUp(uint16_t K) override { Add("KeyUp " + std::to_string(K)); }
   void WidgetsKeyPress(char C) override { Add("KeyPress " + std::to_string(static_cast<uint8_t>(C))); }
   void WidgetsMouseWheelDown() override { Add("WheelDown"); }
@@ -395,4 +398,26 @@ TEST_F(GameFormTest, RunEndsWithTheWindowClosedOrAFatalError) {
   form.Create();
   EXPECT_EQ(form.Run(), 1);
   EXPECT_EQ(testsupport::MessageBoxes().size(), 1u);
+}
+
+// Only the frame tick's engine errors are fatal: one escaping an input
+// handler is reported, and the game goes on.
+TEST_F(GameFormTest, ErrorInAnInputHandlerIsReportedAndTheGameGoesOn) {
+  Make();
+  Root.ThrowInKeyDown = true;
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_A;
+  SDL_PushEvent(&key);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(Form.Run(), 0);
+  ASSERT_EQ(testsupport::MessageBoxes().size(), 1u);
+  EXPECT_EQ(testsupport::MessageBoxes()[0].Text, "TGTest: key failed");
+  EXPECT_EQ(testsupport::MessageBoxes()[0].Caption, "Zorvex 7");
+  EXPECT_FALSE(Form.Fatal());
+  Root.Calls.clear();
+  Form.FrameTick();
+  EXPECT_FALSE(Root.Calls.empty());
 }
