@@ -127,6 +127,10 @@ class TGGameForm {
   platform::GameWindow& Window() { return *FWindow; }
 
  protected:
+  // The root for an input handler: nullptr after a fatal error, without a
+  // root or without a widget manager, when the handler does nothing.
+  TGFormRoot* InputRoot();
+
   bool FAppActive = false;
   bool FFatal = false;
   bool FFirstFrame = true;
