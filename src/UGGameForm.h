@@ -55,6 +55,9 @@ class TGFormRoot {
   virtual void DeviceRequestScreenshot() = 0;
   virtual bool DeviceFullScreen() const = 0;
 
+  // Switches between full screen and window; the switch is no frame time.
+  virtual void ToggleFullScreen() = 0;
+
   // The sound engine.
   virtual void SoundSetMuted(bool Muted) = 0;
 

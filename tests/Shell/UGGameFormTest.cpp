@@ -69,6 +69,7 @@ class RecordingRoot : public TGFormRoot {
   void DeviceEndFrame() override { Add("EndFrame"); }
   void DeviceRequestScreenshot() override { Add("Screenshot"); }
   bool DeviceFullScreen() const override { return FullScreen; }
+  void ToggleFullScreen() override { Add("ToggleFullScreen"); }
   void SoundSetMuted(bool M) override { Add(std::string("Muted ") + (M ? "1" : "0")); }
   bool GetMuteSounds() const override { return MuteSounds; }
   void Pause() override { Add("Pause"); }
@@ -247,6 +248,22 @@ TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
     EXPECT_EQ(game.GetAppData()->CoreConfig()->GetString("RegistryKey"), "Settings");
     game.FrameTick();
     game.FrameTick();
+    // Alt+Enter switches to full screen and back; Enter alone does not.
+    const TGGraphicsDevice& device = *static_cast<TGameFormRoot*>(game.GetAppData())->AppData().Device;
+    const auto press = [&](TShiftState Shift) {
+      FormEvent e;
+      e.Kind = FormEventKind::KeyDown;
+      e.Key = platform::vk::Return;
+      e.Shift = Shift;
+      game.Dispatch(e);
+    };
+    press({});
+    EXPECT_FALSE(device.FullScreen);
+    press({platform::ssAlt});
+    EXPECT_TRUE(device.FullScreen);
+    game.FrameTick();
+    press({platform::ssAlt});
+    EXPECT_FALSE(device.FullScreen);
   }
   fs::current_path(old);
 }
