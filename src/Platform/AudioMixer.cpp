@@ -276,9 +276,13 @@ int32_t AudioMixer::Open(OutputKind Kind) {
   FOpen = true;
   FFramesMixed = 0;
   FOutput = std::move(Out);
-  if (Kind == OutputKind::Device) SDL_PauseAudioDevice(FOutput->Device, 0);
   if (Kind == OutputKind::NoSound)
     FOutput->Thread = std::thread([this, Out = FOutput.get()] { NoSoundLoop(*Out); });
+  const SDL_AudioDeviceID Device = FOutput->Device;
+  Guard.unlock();
+  // SDL's audio thread holds the device lock while it calls back into ours,
+  // so the device is started outside our lock.
+  if (Device != 0) SDL_PauseAudioDevice(Device, 0);
   return kOk;
 }
 
