@@ -489,6 +489,9 @@ void TGBassEngine::PlayAmbientSound(const std::string& Name, double FadeIn, doub
   if (L.StopSyncs[L.Next]) FMixer.RemoveSync(C, L.StopSyncs[L.Next]);
   L.StopSyncs[L.Next] = 0;
   FAmbientChannel = C;
+  // The MOD sound that played here is gone; sound-volume changes must not
+  // reach the ambient sound (they would end its fade-out, and it would loop on).
+  if (FLastModChannel == C) FLastModChannel = 0;
   FMixer.SetSync(C, SyncKind::MusicPosition, MusicPosition(M.Pattern + 1, 0),
                  JumpTo(MusicPosition(M.Pattern, 0)), FAmbientSync);
   FMixer.SetPosition(C, MusicPosition(M.Pattern, 0));
