@@ -136,7 +136,8 @@ class AudioMixer {
   int32_t SlideVolume(Handle Channel, float Target, uint32_t Ms);
   bool IsSliding(Handle Channel) const;
 
-  // Tempo streams only: the sample rate, which moves speed and pitch together.
+  // Tempo streams only: the sample rate (100 Hz to 1 MHz), which moves speed
+  // and pitch together.
   int32_t SetTempoRate(Handle Channel, float Rate);
   int32_t GetRate(Handle Channel, float& Rate) const;
 
