@@ -350,7 +350,9 @@ void TGBassEngine::SetTempo(float Percent) {
 void TGBassEngine::PlayMusic(const std::string& Name, bool Loop, double FadeTime, bool FadeIn,
                              int64_t Position) {
   const auto Batch = FMixer.Hold();
-  const int32_t V = Name == "Poem" ? std::max(FMusicVolume, FSoundVolume) : FMusicVolume;
+  // The poem is spoken at the louder of the two volumes, but mute silences
+  // it as it does the music.
+  const int32_t V = Name == "Poem" && !FMuted ? std::max(FMusicVolume, FSoundVolume) : FMusicVolume;
   if (Name == FCurrentMusic && IsMusicPlaying()) return;
   FCurrentMusic = Name;
   TGTrack& T = GetTrack(Name);

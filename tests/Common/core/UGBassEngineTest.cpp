@@ -151,6 +151,13 @@ TEST_F(BassEngineTest, UnloopedTrackEndsAndPoemTakesTheLouderVolume) {
   Engine->SetSoundVolume(10);
   Engine->PlayMusic("Poem", false, 0, false, 0);
   EXPECT_FLOAT_EQ(Volume(P), 0.3f);
+  Engine->SetSoundVolume(75);
+  Engine->SetMuted(true);
+  Engine->PlayMusic("B", false, 0, false, 0);
+  Engine->PlayMusic("Poem", false, 0, false, 0);
+  EXPECT_FLOAT_EQ(Volume(P), 0.0f) << "muted, the poem is as silent as the music";
+  Engine->SetMuted(false);
+  EXPECT_FLOAT_EQ(Volume(P), 0.3f);
 }
 
 TEST_F(BassEngineTest, TempoHalvesTempoTracksButNotPoem) {
