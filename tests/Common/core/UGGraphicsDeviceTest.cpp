@@ -405,6 +405,12 @@ TEST(DeviceObjectsTest, TexturesReportTheFormatTheyHaveAndCheckTheirLocks) {
   t->Unlock();
   t->ChangeFormat(TGPixelFormat::pfR5G6B5);
   EXPECT_EQ(t->Format(), TGPixelFormat::pfR5G6B5);
+  // A rectangle reaching outside the level is refused; the texture stays unlocked.
+  for (const TGRect& bad : {UGUtils::MakeRect(250, 0, 257, 4), UGUtils::MakeRect(-1, 0, 4, 4),
+                            UGUtils::MakeRect(4, 4, 4, 8)})
+    EXPECT_THROW(t->Lock(&bad, true, 0, lr), TMyException);
+  t->Lock(nullptr, false, 0, lr);
+  t->Unlock();
   EXPECT_EQ(ErrorOf([&] { rig.Dev->CreateTexture(2048, 4, TGPixelFormat::pfA8R8G8B8, false); }),
             "TGGraphicsDevice.CreateTexture failed");
   auto rt = rig.Dev->CreateRenderTargetTexture(8, 8, true, true);
