@@ -289,17 +289,19 @@ class GLTexture : public Texture, public std::enable_shared_from_this<GLTexture>
         !LockRectFits(r, FSizes[level].first, FSizes[level].second))
       return kInvalidCall;
     if (IsRenderTarget()) {
-      // Render targets read back their picture (read-only).
+      // Render targets read their picture back; what is written goes up at unlock.
       std::shared_ptr<Surface> s;
       GetSurfaceLevel(level, s);
       FReadSurface = std::static_pointer_cast<GLSurface>(s);
-      const int32_t hr = FReadSurface->LockRect(out, r, flags);
-      if (hr == kOk) FLockedLevel[level] = true;
-      return hr;
+      if (const int32_t hr = FReadSurface->LockRect(out, r, kLockReadOnly)) {
+        FReadSurface.reset();
+        return hr;
+      }
+    } else {
+      const int32_t bpp = BytesPerPixel(FFormat);
+      out.Pitch = int32_t(FSizes[level].first) * bpp;
+      out.Bits = FLevels[level].data() + (r ? size_t(r->Top) * out.Pitch + size_t(r->Left) * bpp : 0);
     }
-    const int32_t bpp = BytesPerPixel(FFormat);
-    out.Pitch = int32_t(FSizes[level].first) * bpp;
-    out.Bits = FLevels[level].data() + (r ? size_t(r->Top) * out.Pitch + size_t(r->Left) * bpp : 0);
     FLockedLevel[level] = true;
     FLockRect = r ? *r : Rect{0, 0, int32_t(FSizes[level].first), int32_t(FSizes[level].second)};
     FLockReadOnly = (flags & kLockReadOnly) != 0;
@@ -308,17 +310,16 @@ class GLTexture : public Texture, public std::enable_shared_from_this<GLTexture>
   int32_t UnlockRect(uint32_t level) override {
     if (level >= FSizes.size() || !FLockedLevel[level]) return kInvalidCall;
     FLockedLevel[level] = false;
-    if (IsRenderTarget()) {
-      FReadSurface->UnlockRect();
-      FReadSurface.reset();
-      return kOk;
-    }
+    // The whole level as it was locked: the render target's read-back or the managed copy.
+    std::shared_ptr<GLSurface> read = std::move(FReadSurface);
+    if (read) read->UnlockRect();
     if (FLockReadOnly) return kOk;
     const uint32_t w = FSizes[level].first;
     const Rect& r = FLockRect;
+    const uint8_t* base = read ? read->FRead.data() : FLevels[level].data();
     glBindTexture(GL_TEXTURE_2D, FId);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(w));
-    const uint8_t* src = FLevels[level].data() + (size_t(r.Top) * w + r.Left) * BytesPerPixel(FFormat);
+    const uint8_t* src = base + (size_t(r.Top) * w + r.Left) * BytesPerPixel(FFormat);
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, FGL.Fmt,
                     FGL.Type, src);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
