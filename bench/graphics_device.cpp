@@ -6,6 +6,8 @@
 #include <epoxy/gl.h>
 // epoxy first.
 #include <SDL.h>
+
+#include <string>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <memory>
 
 #include "RenderDeviceRecording.h"
+#include "GameWindow.h"
 #include "UGGraphicsDevice.h"
 
 namespace {
@@ -24,7 +27,8 @@ struct GLRig {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    std::string videoError;
+    platform::VideoInit(videoError);
     Window = SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
     TGDeviceParamsRec p;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstring>
 
 namespace rdev {
 
@@ -336,6 +337,24 @@ int32_t RecordingDevice::SetVertexShader(uint32_t fvf) {
 
 int32_t RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t primCount) {
   Record(Call::DrawPrimitive, static_cast<uint32_t>(type), startVertex, primCount);
+  if (KeepVertices && FStream && FStride > 0) {
+    uint32_t count = primCount;
+    switch (type) {
+      case Primitive::TriangleStrip:
+      case Primitive::TriangleFan: count = primCount + 2; break;
+      case Primitive::TriangleList: count = primCount * 3; break;
+      case Primitive::LineList: count = primCount * 2; break;
+      case Primitive::LineStrip: count = primCount + 1; break;
+      case Primitive::PointList: break;
+    }
+    DrawnPrimitive d{type, FStride, std::vector<uint8_t>(size_t(count) * FStride), FTextures[0]};
+    void* p = nullptr;
+    if (FStream->Lock(startVertex * FStride, count * FStride, p, kLockReadOnly) == kOk) {
+      std::memcpy(d.Vertices.data(), p, d.Vertices.size());
+      FStream->Unlock();
+    }
+    Drawn.push_back(std::move(d));
+  }
   return FStream && FInScene ? kOk : kInvalidCall;
 }
 

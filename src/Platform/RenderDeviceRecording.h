@@ -89,6 +89,16 @@ class RecordingDevice : public Device {
   bool InScene() const { return FInScene; }
   // Default-pool objects still alive (a reset refuses while there are any).
   int32_t LiveDefaultPoolObjects() const;
+  // With KeepVertices set, every DrawPrimitive also keeps the vertices it
+  // drew (from the stream source) and the texture bound to stage 0.
+  struct DrawnPrimitive {
+    Primitive Type;
+    uint32_t Stride;
+    std::vector<uint8_t> Vertices;
+    std::shared_ptr<Texture> Texture0;
+  };
+  bool KeepVertices = false;
+  std::vector<DrawnPrimitive> Drawn;
 
   // ---- Device
   Caps GetCaps() const override { return FAdapter.DeviceCaps; }

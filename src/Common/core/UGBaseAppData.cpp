@@ -1,5 +1,6 @@
 #include "UGBaseAppData.h"
 
+#include "UGFont.h"
 #include "UGUtils.h"
 
 TGBaseAppData::TGBaseAppData(const IGXMLNodePtr& Config) : Config(Config) {}
@@ -31,6 +32,7 @@ void TGBaseAppData::Create(SDL_Window* Window, bool AppWindow, const TGProgressE
 
   CheckGfxCache();
 
+  UGFont::RegisterClasses();
   TGResContextRec context;
   context.Device = Device.get();
   context.Config = Config;

@@ -1,5 +1,7 @@
 #include "UGSoftwareSurface.h"
 
+#include "UGTexturePack.h"
+
 namespace {
 
 softblit::Rect ToBlitRect(const TGRect& R) {
@@ -63,4 +65,16 @@ void TGSoftwareSurface::Blit(const TGSoftwareSurface& Source, TGSoftwareSurface&
   const auto BlitMode = Mode == 12 ? softblit::BlitMode::CopyKeepDestAlpha : softblit::BlitMode::Copy;
   softblit::Blit(Source.FDesc, Dest.FDesc, ToBlitRect(SourceRect), ColorKey, UseKey, Alpha, BlitMode,
                  ToBlitRect(DestRect));
+}
+
+TGTextureMapSurface::TGTextureMapSurface(TGTexturePack& Pack, int32_t Page) : FPack(Pack), FPage(Page) {
+  const IGTexturePtr Texture = Pack.GetPage(Page);
+  TGLockedRect Locked;
+  Pack.LockPage(Page, nullptr, true, Locked);
+  FDesc = softblit::DescribeMemory(Locked.Bits, Locked.Pitch, LayoutOf(Texture->Format()), Texture->Width(),
+                                   Texture->Height());
+}
+
+TGTextureMapSurface::~TGTextureMapSurface() {
+  FPack.UnlockPage(FPage);
 }

@@ -10,6 +10,8 @@
 #include "UGTexture.h"
 #include "UGUtils.h"
 
+class TGTexturePack;
+
 class TGSoftwareSurface {
  public:
   // The bitmap copied into own 32-bit memory laid out as A8R8G8B8: opaque
@@ -45,4 +47,18 @@ class TGSoftwareSurface {
 
  private:
   std::vector<uint32_t> FOwnPixels;
+};
+
+// Level 0 of a page of a texture pack, kept locked for writing while the
+// surface lives and described in the page texture's format.
+class TGTextureMapSurface : public TGSoftwareSurface {
+ public:
+  TGTextureMapSurface(TGTexturePack& Pack, int32_t Page);
+  ~TGTextureMapSurface() override;
+  TGTextureMapSurface(const TGTextureMapSurface&) = delete;
+  TGTextureMapSurface& operator=(const TGTextureMapSurface&) = delete;
+
+ private:
+  TGTexturePack& FPack;
+  int32_t FPage;
 };
