@@ -331,8 +331,7 @@ void TGGraphicsDevice::ClearDepth(float Z, uint32_t Stencil) {
 
 void TGGraphicsDevice::Reset() {
   if (D3DDevice->TestCooperativeLevel() == d3dres::kDeviceLost) return;
-  for (size_t i = 0; i < FDeviceObjects.size(); ++i)
-    if (FDeviceObjects[i].OnLost) FDeviceObjects[i].OnLost(*this);
+  NotifyDeviceObjects(&TGDeviceObjectRec::OnLost);
   rdev::PresentParams pp = BuildPresentParams();
   FDepthSurface.reset();
   int32_t hr = D3DDevice->Reset(pp);
@@ -345,8 +344,7 @@ void TGGraphicsDevice::Reset() {
   FDeviceLost = false;
   FInScene = false;
   if (FHasDepth) ZV_ASSERT(D3DCheck(D3DDevice->GetDepthStencilSurface(FDepthSurface)));
-  for (size_t i = 0; i < FDeviceObjects.size(); ++i)
-    if (FDeviceObjects[i].OnReset) FDeviceObjects[i].OnReset(*this);
+  NotifyDeviceObjects(&TGDeviceObjectRec::OnReset);
   SetDefaults();
 }
 
@@ -433,6 +431,17 @@ void TGGraphicsDevice::MakeScreenShot() {
 
 void TGGraphicsDevice::RegisterDeviceObject(const TGDeviceObjectRec& Entry) {
   FDeviceObjects.push_back(Entry);
+}
+
+void TGGraphicsDevice::NotifyDeviceObjects(TGDeviceEvent TGDeviceObjectRec::*Event) {
+  // The pass covers the entries there when it starts. Each event is copied
+  // before it runs: a handler may register new objects (the registry grows
+  // and moves) or unregister its own owner (its entry is zeroed).
+  const size_t count = FDeviceObjects.size();
+  for (size_t i = 0; i < count; ++i) {
+    const TGDeviceEvent event = FDeviceObjects[i].*Event;
+    if (event) event(*this);
+  }
 }
 
 void TGGraphicsDevice::UnregisterDeviceObject(const void* Owner) {

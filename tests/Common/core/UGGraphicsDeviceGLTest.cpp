@@ -144,6 +144,16 @@ TEST_F(GLGraphicsDeviceTest, RenderTargetWithDepthSurfaceReadsBackRightSideUp) {
   EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[0], 0xFFFF0000u);
   EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[8 * 7], 0xFF0000FFu);
   rt->Unlock();
+  // Pixels written through a lock reach the target; the rest of it stays.
+  const TGRect row7 = UGUtils::MakeRect(0, 7, 8, 8);
+  rt->Lock(&row7, true, 0, lr);
+  static_cast<uint32_t*>(lr.Bits)[1] = 0xFF00FF00u;
+  rt->Unlock();
+  rt->Lock(nullptr, false, 0, lr);
+  EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[8 * 7 + 1], 0xFF00FF00u);
+  EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[8 * 7], 0xFF0000FFu);
+  EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[0], 0xFFFF0000u);
+  rt->Unlock();
 }
 
 std::vector<uint8_t> ReadJpeg(const std::string& name, int& w, int& h) {
