@@ -204,4 +204,25 @@ TEST_F(GLGraphicsDeviceTest, ScreenshotTakesTheFirstFreeNumberAndIsNotUpsideDown
   Dev->BeginFrame();
 }
 
+// A screenshot that cannot be written is a reported engine error, not an
+// exit from inside the JPEG library.
+TEST_F(GLGraphicsDeviceTest, UnwritableScreenshotRaises) {
+  const auto dir = testsupport::MakeTempDir("glshotfail");
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  for (int i = 0; i < 99; ++i) std::ofstream("screenshot" + UGUtils::TwoDigits(i) + ".jpg") << "x";
+  std::filesystem::create_directory("screenshot99.jpg");  // every name taken, the last one a folder
+  Dev->EndFrame();
+  Dev->RequestScreenShot();
+  try {
+    Dev->Present();
+    ADD_FAILURE() << "no error";
+  } catch (const TMyException& E) {
+    EXPECT_EQ(std::string(E.what()).rfind("TGGraphicsDevice.MakeScreenShot: cannot write screenshot99.jpg", 0), 0u)
+        << E.what();
+  }
+  std::filesystem::current_path(old);
+  Dev->BeginFrame();
+}
+
 }  // namespace
