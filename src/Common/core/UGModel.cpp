@@ -638,7 +638,11 @@ TGModelRes::TGModelRes(const TGResContextRec& Context, const IGXMLNodePtr& Node)
   if (fileio::FileExists(FDumpName)) {
     UGResource::CheckAbort(Context);
     UGUtils::Log("Loading dump " + FDumpName);
-    FModel = UGModel::ReadDump(Context.Device, fileio::ReadExistingFile(FDumpName), Context.Manager);
+    try {
+      FModel = UGModel::ReadDump(Context.Device, fileio::ReadExistingFile(FDumpName), Context.Manager);
+    } catch (const StreamReadError& e) {
+      throw StreamReadError(FDumpName + ": " + e.what());  // say which dump is broken
+    }
     return;
   }
   if (!generate) UGResource::CheckAbort(Context);

@@ -587,6 +587,12 @@ TEST(ModelResTest, DumpWrittenWithGenerationAndUsedWhenPresent) {
   EXPECT_TRUE(fromDump->Model().SafeGetMesh("TestCharMesh").Edges().empty());
   EXPECT_FALSE(fromDump->Model().Shadow());
   for (float t : {0.1f, 1.0f, 1.7f}) EXPECT_EQ(PoseOf(generated->Model(), t), PoseOf(fromDump->Model(), t));
+
+  // A dump cut short names itself in the error.
+  const std::string bytes = fileio::ReadExistingFile(dump);
+  fileio::AtomicWriteFile(dump, bytes.substr(0, bytes.size() / 2));
+  const std::string e = ErrorOf([&] { rig.Load(root); });
+  EXPECT_EQ(e.rfind(dump + ": ", 0), 0u) << e;
 }
 
 TEST(ModelResTest, AbortMatrix) {
