@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "RenderDeviceRecording.h"
+#include "TestSupport.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
 #include "ValueStream.h"
@@ -50,14 +51,7 @@ struct Rig {
   }
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using testsupport::ErrorOf;
 
 void ExpectCorner(const Vertex& v, float x, float y, float u, float t, const char* what) {
   EXPECT_NEAR(v.X, x, 1e-4) << what;
