@@ -15,6 +15,7 @@
 #include "RenderDeviceRecording.h"
 #include "UGGraphicsDevice.h"
 #include "UGModel.h"
+#include "UGSeqPool.h"
 #include "ValueStream.h"
 #include "XFile.h"
 
@@ -105,21 +106,18 @@ xfile::XFile Parse(const std::string& text) {
                              "bench.x");
 }
 
-// A pool-like resource holding a few dozen sequences.
-class TBenchSeqRes : public TGResource, public IGSequenceTextureSource {
- public:
-  TBenchSeqRes(std::vector<std::string> Names, IGTexturePtr Tex)
-      : TGResource(TGResContextRec{}), FNames(std::move(Names)), FTex(std::move(Tex)) {}
-  IGTexturePtr FindSequenceTexture(const std::string& Name) const override {
-    for (const std::string& n : FNames)
-      if (strcasecmp(n.c_str(), Name.c_str()) == 0) return FTex;
-    return nullptr;
+// A pool holding a few dozen one-frame sequences.
+std::unique_ptr<TGSeqPool> BenchPool(TGGraphicsDevice& Dev, const std::vector<std::string>& Names) {
+  TGResContextRec ctx;
+  ctx.Device = &Dev;
+  auto pool = std::make_unique<TGSeqPool>(ctx, TGPixelFormat::pfA8R8G8B8, 256, 256);
+  for (const std::string& n : Names) {
+    auto seq = std::make_unique<TGSequence>(n);
+    seq->AddFrame(TGSprite::CreateInPack(*pool->Pack, 16, 16, false));
+    pool->AddSequence(std::move(seq));
   }
-
- private:
-  std::vector<std::string> FNames;
-  IGTexturePtr FTex;
-};
+  return pool;
+}
 
 class TBenchManager : public TGAbstractResManager {
  public:
@@ -145,12 +143,11 @@ struct Scene {
       return std::static_pointer_cast<rdev::Api>(Api);
     });
     Dev->Initialize({});
-    IGTexturePtr tex = Dev->CreateTexture(8, 8, TGPixelFormat::pfA8R8G8B8, false);
     for (int p = 0; p < 4; ++p) {
       std::vector<std::string> names;
       for (int i = 0; i < 30; ++i) names.push_back("misc/seq" + std::to_string(p * 30 + i));
       if (p == 3) names.insert(names.end(), {"models/skin", "models/wood", "models/metal"});
-      Manager.Items.push_back(std::make_unique<TBenchSeqRes>(names, tex));
+      Manager.Items.push_back(BenchPool(*Dev, names));
     }
     const xfile::XFile skinned = Parse(SkinnedX()), prop = Parse(PropX());
     for (int i = 0; i < kSkinned; ++i)

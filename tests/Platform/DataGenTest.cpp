@@ -89,7 +89,8 @@ TEST_F(DataGen, WritesTheSameBytesEveryRun) {
     EXPECT_TRUE(bytes == second.at(name)) << name << " differs between runs";
   }
   for (const std::string& f : {datagen::kLoadingMovieFile, datagen::ImageFontSheetFile("12px"),
-                               datagen::ImageFontAlphaFile("12px"), datagen::ImageFontElementFile("12px")})
+                               datagen::ImageFontAlphaFile("12px"), datagen::ImageFontElementFile("12px"),
+                               datagen::kTestCharacterSkinFile})
     EXPECT_TRUE(first.count(f)) << f << " missing";
 }
 

@@ -11,6 +11,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateLoadingMovie,
     GenerateImageFonts,
     GenerateTestCharacter,
+    GenerateModelTextures,
     GenerateSounds,
 };
 

@@ -33,11 +33,16 @@ inline const std::string kComixLoopFile = "sfx/tracks/comixloop.mod";
 inline const std::string kPoemFile = "sfx/tracks/ZVPoem.ogg";
 inline const std::string kClickFile = "sfx/ui/compress.wav";
 
-// The skinned, animated test character.
+// The skinned, animated test character and its texture, the sequence
+// "models/testchar_skin" of a pool folder that gives each image a texture of
+// its own (Root "gfx", Path "models").
 inline const std::string kTestCharacterFile = "models/testchar.x";
+inline const std::string kTestCharacterSkinFile = "gfx/models/testchar_skin.png";
+inline constexpr int kTestCharacterSkinSize = 128;
 
 // The generators.
 void GenerateTestCharacter(const std::filesystem::path& dataDir);
+void GenerateModelTextures(const std::filesystem::path& dataDir);
 void GenerateLoadingMovie(const std::filesystem::path& dataDir);
 void GenerateImageFonts(const std::filesystem::path& dataDir);
 void GenerateSounds(const std::filesystem::path& dataDir);

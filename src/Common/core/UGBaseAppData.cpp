@@ -1,6 +1,8 @@
 #include "UGBaseAppData.h"
 
+#include "UGCoreClasses.h"
 #include "UGFont.h"
+#include "UGSeqPool.h"
 #include "UGUtils.h"
 
 TGBaseAppData::TGBaseAppData(const IGXMLNodePtr& Config) : Config(Config) {}
@@ -32,7 +34,7 @@ void TGBaseAppData::Create(SDL_Window* Window, bool AppWindow, const TGProgressE
 
   CheckGfxCache();
 
-  UGFont::RegisterClasses();
+  UGCoreClasses::RegisterClasses();
   TGResContextRec context;
   context.Device = Device.get();
   context.Config = Config;
@@ -90,6 +92,14 @@ std::string TGBaseAppData::ReadSetting(const std::string& Key) const {
 
 void TGBaseAppData::WriteSetting(const std::string& Key, const std::string& Value) {
   UGUtils::SaveTextFile(SettingsFolder(), Key, Value);
+}
+
+TGFont& TGBaseAppData::GetFont(const std::string& FontId) const {
+  return Resources->GetFont(FontId);
+}
+
+TGSequence& TGBaseAppData::GetSequence(const std::string& Name) const {
+  return Resources->GetSeq(Name);
 }
 
 bool TGBaseAppData::FolderChanged(const std::string& Folder) {

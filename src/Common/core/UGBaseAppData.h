@@ -47,6 +47,10 @@ class TGBaseAppData {
   // from the stored one; the new stamp is stored in any case.
   bool FolderChanged(const std::string& Folder);
 
+  // Short-cuts to the resource manager's look-ups.
+  TGFont& GetFont(const std::string& FontId) const;
+  TGSequence& GetSequence(const std::string& Name) const;
+
   IGXMLNodePtr Config;
   std::unique_ptr<TGGraphicsDevice> Device;
   IGBassEnginePtr Sound;

@@ -52,10 +52,6 @@ namespace UGFont {
 // few drawers that set it reset it right after their drawing).
 extern bool ImageFontFiltering;
 
-// Registers "Font" and "SysFont" (called from start-up code; a class that
-// is registered already is not added again).
-void RegisterClasses();
-
 }  // namespace UGFont
 
 // A font face at a size in points, drawn from a glyph texture made through
@@ -89,4 +85,54 @@ class TGSysFont : public TGFont {
 
   std::unique_ptr<sysfont::SystemFont> FFont;
   IGTexturePtr FTexture;
+};
+
+// One glyph of an image font: the band X .. X + Width of the font sprite,
+// with extra space before and after it (screen units).
+struct TGGlyph {
+  uint8_t Char = 0;
+  double LeftIndent = 0, RightIndent = 0;
+  double X = 0, Width = 0;
+};
+
+// Extra space Delta (screen units) between C1 and a following C2.
+struct TGKernPair {
+  uint8_t C1 = 0, C2 = 0;
+  double Delta = 0;
+};
+
+// A bitmap font: the glyphs are cells side by side in frame 0 of the
+// sequence SeqId of a loaded sequence pool.
+class TGImageFont : public TGFont {
+ public:
+  static const TGResourceClass Class;
+  const TGResourceClass& ClassType() const override { return Class; }
+
+  // Reads "Chars", "Widths" or "Cuts", the "Indent" and "Pair" children and
+  // "MaxCharWidth".
+  TGImageFont(const TGResContextRec& Context, const IGXMLNodePtr& Node);
+  TGImageFont(const TGResContextRec& Context, bool MixedCase, std::vector<TGGlyph> Glyphs,
+              const std::string& SeqId, const std::string& Id);
+
+  void Draw(const std::string& Text, const TGColorArray& Colors, double X, double Y, double Scale) override;
+  void TextExtent(const std::string& Text, double& Width, double& Height) override;
+  bool HasChar(char C) override;
+  double MaxCharWidth() override { return FMaxCharWidth; }
+  double Height() override { return FHeight; }
+
+  // Frame 0 of SeqId in the first sequence pool that has it.
+  TGSprite& GetSprite() const;
+  const TGGlyph& FindGlyph(char C) const;
+  double Kerning(char C1, char C2) const;
+
+  std::string SeqId;
+  std::vector<TGGlyph> Glyphs;
+  std::vector<TGKernPair> Pairs;
+
+ private:
+  void Create(bool MixedCase);
+  const TGGlyph* GlyphOf(uint8_t C) const { return FGlyphOf[C] < 0 ? nullptr : &Glyphs[size_t(FGlyphOf[C])]; }
+
+  double FMaxCharWidth = 0, FHeight = 0;
+  int32_t FGlyphOf[256];  // the first glyph of each character, or -1
 };

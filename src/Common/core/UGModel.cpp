@@ -7,6 +7,7 @@
 
 #include "FileIO.h"
 #include "UGGraphicsDevice.h"
+#include "UGSeqPool.h"
 #include "ValueStream.h"
 #include "XFile.h"
 
@@ -58,19 +59,18 @@ constexpr size_t kMinFrameBytes = 2 + 64 + 2 + 2;
 
 namespace UGModel {
 
-namespace {
-// The one place that knows which resources hold sequences.
-IGTexturePtr SequencePageTexture(const TGResource& Resource, const std::string& SeqName) {
-  const auto* source = dynamic_cast<const IGSequenceTextureSource*>(&Resource);
-  return source ? source->FindSequenceTexture(SeqName) : nullptr;
-}
-}  // namespace
-
 IGTexturePtr FindSeqTexture(const TGAbstractResManager* Manager, const std::string& FileName) {
   if (FileName.empty() || !Manager) return nullptr;
   const std::string seqName = FileName.substr(0, FileName.find('.'));
-  for (int32_t i = 0, n = Manager->Count(); i < n; ++i)
-    if (IGTexturePtr t = SequencePageTexture(*Manager->GetResource(i), seqName)) return t;
+  for (int32_t i = 0, n = Manager->Count(); i < n; ++i) {
+    const TGResource* r = Manager->GetResource(i);
+    if (!r->IsA(TGSeqPool::Class)) continue;
+    const TGSequence* seq = static_cast<const TGSeqPool*>(r)->FindSeq(seqName);
+    if (!seq || seq->FrameCount() == 0) continue;
+    const TGSprite& frame = seq->GetFrame(0);
+    if (frame.FragmentCount() == 0) return nullptr;
+    return frame.Pack->GetPage(frame.Fragments[0].Page);
+  }
   return nullptr;
 }
 
@@ -97,10 +97,6 @@ std::unique_ptr<TGModel> ReadDump(TGGraphicsDevice* Device, std::string_view Byt
   auto model = std::make_unique<TGModel>(Device, reader, Manager);
   if (!reader.AtEnd()) BadDump("bytes left after the model");
   return model;
-}
-
-void RegisterResourceClasses() {
-  UGResource::RegisterResourceClass(TGModelRes::Class);
 }
 
 }  // namespace UGModel

@@ -314,19 +314,11 @@ class TGModelRes : public TGResource {
   std::string FSourceName, FDumpName;
 };
 
-// A resource that holds sequences answers a model's texture look-up with
-// the page texture of fragment 0 of frame 0 of its sequence Name (names
-// compared without regard to case), or none.
-class IGSequenceTextureSource {
- public:
-  virtual ~IGSequenceTextureSource() = default;
-  virtual IGTexturePtr FindSequenceTexture(const std::string& Name) const = 0;
-};
-
 namespace UGModel {
 
 // The texture of a material's file name: the name up to its first "." names
-// a sequence, searched in the manager's resources in order. Empty name, no
+// a sequence, searched in the manager's sequence pools in order; the page
+// texture of fragment 0 of frame 0 of the first found. Empty name, no
 // manager or no such sequence: none.
 IGTexturePtr FindSeqTexture(const TGAbstractResManager* Manager, const std::string& FileName);
 // Source and dump file names of a "Model" element's Root and Path.
@@ -337,7 +329,5 @@ std::string TextureDirOf(const std::string& Path);
 // Reads a whole dump held in memory (the fuzz target and the resource use it).
 std::unique_ptr<TGModel> ReadDump(TGGraphicsDevice* Device, std::string_view Bytes,
                                   TGAbstractResManager* Manager);
-// Registers the "Model" resource class (called from start-up).
-void RegisterResourceClasses();
 
 }  // namespace UGModel

@@ -5,6 +5,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "UGFont.h"
+#include "UGModel.h"
+#include "UGSeqPool.h"
 #include "UGTexture.h"
 #include "UGUtils.h"
 
@@ -80,6 +83,25 @@ TGResource* TGResManager::GetItem(const TGResourceClass& C, const std::string& I
   for (const auto& r : FResources)
     if (r->Id == Id && r->IsA(C)) return r.get();
   UGUtils::RaiseError("TGResManager.GetItem", std::string(C.TypeName) + " \"" + Id + "\" not found");
+}
+
+TGFont& TGResManager::GetFont(const std::string& Id) const {
+  return Get<TGFont>(Id);
+}
+
+TGSeqPool& TGResManager::GetSeqPool(const std::string& Id) const {
+  return Get<TGSeqPool>(Id);
+}
+
+TGModel& TGResManager::GetModel(const std::string& Id) const {
+  return Get<TGModelRes>(Id).Model();
+}
+
+TGSequence& TGResManager::GetSeq(const std::string& Name) const {
+  for (const auto& r : FResources)
+    if (r->IsA(TGSeqPool::Class))
+      if (TGSequence* seq = static_cast<const TGSeqPool&>(*r).FindSeq(Name)) return *seq;
+  UGUtils::RaiseError("TGResManager.GetSeq", "Sequence \"" + Name + "\" not found");
 }
 
 bool TGResManager::NeedMips(const std::string& TextureName) const {

@@ -9,6 +9,11 @@
 
 #include "UGResource.h"
 
+class TGFont;
+class TGModel;
+class TGSeqPool;
+class TGSequence;
+
 // One resource a set asks for.
 struct TGResourceSetItemRec {
   std::string Id;
@@ -35,6 +40,14 @@ class TGResManager : public TGAbstractResManager {
   // reloads them through the active set.
   void Set32Bit(bool Flag) override;
 
+  // GetItem with the font, sequence-pool or model class (a model resource
+  // gives its model).
+  TGFont& GetFont(const std::string& Id) const;
+  TGSeqPool& GetSeqPool(const std::string& Id) const;
+  TGModel& GetModel(const std::string& Id) const;
+  // The sequence Name of the first loaded pool that has it.
+  TGSequence& GetSeq(const std::string& Name) const;
+
   const std::string& GetResourceSet() const { return FActiveSet; }
   // Activates the set Name unless it is already the active one.
   void SetResourceSet(const std::string& Name);
@@ -44,10 +57,11 @@ class TGResManager : public TGAbstractResManager {
 
   // The resources the set Name asks for, in the order first added.
   std::vector<TGResourceSetItemRec> UpdateResources(const std::string& Name) const;
-
- private:
+  // Frees what the active set lacks and creates what it misses (also what
+  // an earlier activation with Abort set gave up).
   void Activate();
 
+ private:
   TGResContextRec FContext;
   std::vector<std::unique_ptr<TGResource>> FResources;  // in load order
   std::string FActiveSet;

@@ -1,11 +1,14 @@
 #include "UGSeqPool.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "FileIO.h"
+#include "UGGraphicsDevice.h"
 #include "UGUtils.h"
+#include "ValueStream.h"
 
 using UGUtils::RaiseError;
 
@@ -229,3 +232,182 @@ void ReadArchiveImages(std::string_view Bytes, const TGSeqDirRec& Dir, const std
 }
 
 }  // namespace UGSeqPool
+
+// ------------------------------------------------------------ TGSeqPool
+
+const TGResourceClass TGSeqPool::Class{"SeqPool", &TGResource::Class, &CreateResourceFromXML<TGSeqPool>};
+
+TGSeqPool::TGSeqPool(const TGResContextRec& Context, const IGXMLNodePtr& Node) : TGResource(Context, Node) {
+  ZV_ASSERT(Context.Manager != nullptr && Context.Device != nullptr);
+  FRenderTarget = Node->GetBoolDef("RenderTarget", false);
+  const bool noCache = Node->GetBoolDef("NoCache", false);
+  const bool ignoreBundle = noCache || Node->GetBoolDef("IgnoreBundle", false);
+  Dynamic = Node->GetBoolDef("Dynamic", false);
+  ExportTextureMaps = Node->GetBoolDef("ExportTextureMaps", false);
+  Is16Bit = !Context.Manager->Is32Bit();
+  FFormat = Context.Manager->AdjustFormat(StrToPixelFormat(Node->GetString("PixelFormat")));
+  FTextureWidth = Node->GetIntDef("TextureWidth", 0);
+  FTextureHeight = Node->GetIntDef("TextureHeight", 0);
+  FGenerateGFX = Context.Config && Context.Config->GetBoolDef("GenerateGFX", false);
+  const IGXMLCollectionPtr attrs = Node->GetCollection("SeqAttribute");
+  for (int32_t i = 0; i < attrs->Count(); ++i) {
+    const IGXMLNodePtr a = attrs->Item(i);
+    FAttributes.push_back({LowerAscii(a->GetString("Id")), a->GetBoolDef("Aligned", false)});
+  }
+  CreatePack();
+
+  const std::string bundle = GetBundleFileName();
+  if (!ignoreBundle && fileio::FileExists(bundle)) {
+    UGResource::CheckAbort(Context);
+    try {
+      LoadBundle(bundle);
+      return;
+    } catch (const std::exception& e) {
+      // A bundle cut short or spoilt would fail every later start: it goes,
+      // and the pool is built again from its folders.
+      UGUtils::Log("TGSeqPool: bundle " + bundle + " unreadable (" + e.what() + "), rebuilding <" + Id + ">");
+      std::remove(bundle.c_str());
+      ClearSequences();
+      CreatePack();
+    }
+  }
+  BuildFromFolders(Node->GetCollection("SeqDir"), noCache);
+  if (!noCache && !fileio::FileExists(bundle)) SaveBundle(bundle);
+}
+
+TGSeqPool::TGSeqPool(const TGResContextRec& Context, TGPixelFormat Format, int32_t TextureWidth,
+                     int32_t TextureHeight)
+    : TGResource(Context), FFormat(Format), FTextureWidth(TextureWidth), FTextureHeight(TextureHeight) {
+  ZV_ASSERT(Context.Device != nullptr);
+  Is16Bit = Context.Manager && !Context.Manager->Is32Bit();
+  CreatePack();
+}
+
+TGSeqPool::~TGSeqPool() {
+  ClearSequences();
+  Pack.reset();
+}
+
+void TGSeqPool::CreatePack() {
+  Pack = std::make_unique<TGTexturePack>(*Context.Device, FRenderTarget, FFormat, FTextureWidth, FTextureHeight,
+                                         false, false);
+}
+
+void TGSeqPool::ClearSequences() {
+  Sequences.clear();
+}
+
+void TGSeqPool::BuildFromFolders(const IGXMLCollectionPtr& Dirs, bool NoCache) {
+  if (NoCache && !FGenerateGFX) UGResource::CheckAbort(Context);
+  const int32_t n = Dirs->Count();
+  for (int32_t i = 0; i < n; ++i) {
+    const TGSeqDirRec dir = UGSeqPool::ReadSeqDir(Dirs->Item(i));
+    if (Context.OnProgress)
+      Context.OnProgress("First Time Initialization: Extracting \"" + dir.RootAsWritten + "/" +
+                             dir.PathAsWritten + "\"",
+                         int32_t(UGUtils::Round(double(i) * 100 / n)));
+    LoadDir(dir);
+  }
+}
+
+void TGSeqPool::LoadDir(const TGSeqDirRec& Dir) {
+  UGSeqPool::ReadDirImages(Dir, Dir.GenerateGFX && FGenerateGFX,
+                           [&](TGSeqImageRec& Image) { AddImage(Dir, Image); });
+}
+
+bool TGSeqPool::IsAligned(const std::string& Name) const {
+  const std::string lower = LowerAscii(Name);
+  return std::any_of(FAttributes.begin(), FAttributes.end(),
+                     [&](const TSeqAttribute& a) { return a.Aligned && a.Id == lower; });
+}
+
+void TGSeqPool::AddImage(const TGSeqDirRec& Dir, TGSeqImageRec& Image) {
+  const bool dither = FFormat == TGPixelFormat::pfA4R4G4B4 || FFormat == TGPixelFormat::pfA1R5G5B5;
+  std::shared_ptr<IGGraphicsFile> color = Image.Color, alpha = Image.Alpha;
+  // An undithered copy is the image itself.
+  if (!Dir.DontPack && dither) {
+    color = std::make_shared<TGDitherFilter>(*Image.Color, true);
+    if (alpha) alpha = std::make_shared<TGDitherFilter>(*Image.Alpha, true);
+  }
+  auto seq = std::make_unique<TGSequence>(Image.Name);
+  const bool aligned = IsAligned(Image.Name);
+  for (int32_t k = 0; k < color->FrameCount(); ++k) {
+    const TGBitmap& frame = color->Frame(k);
+    std::unique_ptr<TGSprite> sprite;
+    if (Dir.DontPack) {
+      const TGPixelFormat format = dither && !alpha ? TGPixelFormat::pfR5G6B5 : FFormat;
+      sprite = TGSprite::Create(*Context.Device, frame.Width, frame.Height, format, true, false,
+                                Context.Manager->NeedMips(Image.Name));
+    } else {
+      sprite = TGSprite::CreateInPack(*Pack, frame.Width, frame.Height, aligned);
+      if (Dir.OneMap && (sprite->FragmentCount() != 1 || sprite->Fragments[0].Page != 0))
+        RaiseError("TGSeqPool.LoadDir",
+                   "OneMap conditions failed (Sequence <" + Image.ColorPath + ">, sprite " +
+                       UGUtils::IntToStr(k) + ", FragmentCount " + UGUtils::IntToStr(sprite->FragmentCount()) +
+                       ", Zero fragment TextureMap id " +
+                       UGUtils::IntToStr(sprite->FragmentCount() > 0 ? sprite->Fragments[0].Page : -1));
+    }
+    const TGBitmap* alphaFrame = alpha && k < alpha->FrameCount() ? &alpha->Frame(k) : nullptr;
+    sprite->LoadBitmaps(frame, alphaFrame, Dir.DontPack);
+    seq->AddFrame(std::move(sprite));
+  }
+  AddSequence(std::move(seq));
+}
+
+void TGSeqPool::AddSequence(std::unique_ptr<TGSequence> Seq) {
+  const auto at = std::upper_bound(Sequences.begin(), Sequences.end(), Seq->Name,
+                                   [](const std::string& N, const auto& S) { return N < S->Name; });
+  Sequences.insert(at, std::move(Seq));
+}
+
+TGSequence* TGSeqPool::FindSeq(const std::string& Name) const {
+  const std::string key = LowerAscii(Name);
+  const auto at = std::lower_bound(Sequences.begin(), Sequences.end(), key,
+                                   [](const auto& S, const std::string& N) { return S->Name < N; });
+  return at != Sequences.end() && (*at)->Name == key ? at->get() : nullptr;
+}
+
+std::string TGSeqPool::GetBundleFileName() const {
+  return UGUtils::CacheDir() + "_" + Id + (Is16Bit ? ".16" : ".32") + ".bun";
+}
+
+void TGSeqPool::LoadBundle(const std::string& FileName, const std::vector<std::string>* Names) {
+  if (Dynamic && !Names) return;
+  const std::string bytes = fileio::ReadExistingFile(FileName);
+  ClearSequences();
+  Pack.reset();
+  valuestream::ValueReader reader(bytes);
+  Pack = TGTexturePack::CreateFromStream(*Context.Device, reader);
+  // A sequence takes at least its name and its frame count.
+  const int32_t count = reader.ReadCount(4);
+  Sequences.reserve(size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    std::unique_ptr<TGSequence> seq = TGSequence::CreateFromStream(*Context.Device, reader, Pack.get());
+    if (Dynamic && std::none_of(Names->begin(), Names->end(),
+                                [&](const std::string& N) { return SameText(N, seq->Name); }))
+      continue;
+    AddSequence(std::move(seq));
+  }
+  if (!reader.AtEnd())
+    RaiseError("TGSeqPool.LoadBundle", "Bundle \"" + FileName + "\" has bytes after its last sequence");
+}
+
+void TGSeqPool::SaveBundle(const std::string& FileName) const {
+  valuestream::ValueWriter writer;
+  Pack->WriteToStream(writer);
+  writer.WriteInteger(int32_t(Sequences.size()));
+  for (const auto& seq : Sequences) seq->WriteToStream(writer);
+  fileio::AtomicWriteFile(FileName, writer.Data());
+  if (ExportTextureMaps) Pack->ExportMaps(UGUtils::CacheDir() + Id);
+}
+
+TGPixelFormat TGSeqPool::StrToPixelFormat(const std::string& Text) {
+  static const std::pair<const char*, TGPixelFormat> kNames[] = {
+      {"A8R8G8B8", TGPixelFormat::pfA8R8G8B8}, {"A4R4G4B4", TGPixelFormat::pfA4R4G4B4},
+      {"A1R5G5B5", TGPixelFormat::pfA1R5G5B5}, {"R5G6B5", TGPixelFormat::pfR5G6B5},
+      {"X8R8G8B8", TGPixelFormat::pfX8R8G8B8},
+  };
+  for (const auto& [name, format] : kNames)
+    if (Text == name) return format;
+  RaiseError("TGSeqPool.StrToPixelFormat", "Invalid pixel format: \"" + Text + "\"");
+}

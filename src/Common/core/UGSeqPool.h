@@ -18,6 +18,8 @@
 
 #include "UGGraphicsFile.h"
 #include "UGResource.h"
+#include "UGSprite.h"
+#include "UGTexturePack.h"
 
 // One image folder of a pool ("SeqDir").
 struct TGSeqDirRec {
@@ -103,3 +105,60 @@ void ReadArchiveImages(std::string_view Bytes, const TGSeqDirRec& Dir, const std
                        const TGSeqImageSink& Sink);
 
 }  // namespace UGSeqPool
+
+// The "SeqPool" resource: its sequences, sorted by name (equal names stay in
+// the order they were added, and the first of them is the one found), and
+// the pack they share.
+class TGSeqPool : public TGResource {
+ public:
+  static const TGResourceClass Class;
+  const TGResourceClass& ClassType() const override { return Class; }
+
+  // Loads the bundle when there is one, else builds the pool from its
+  // folders and saves the bundle. A bundle that cannot be read is deleted
+  // and the pool built again from its folders.
+  TGSeqPool(const TGResContextRec& Context, const IGXMLNodePtr& Node);
+  // An empty pool made in code (no element, empty Id), its pack in Format.
+  TGSeqPool(const TGResContextRec& Context, TGPixelFormat Format, int32_t TextureWidth = 0,
+            int32_t TextureHeight = 0);
+  ~TGSeqPool() override;
+
+  // Inserts Seq after every sequence of an equal name.
+  void AddSequence(std::unique_ptr<TGSequence> Seq);
+  // The sequence named Name in lower case, or null.
+  TGSequence* FindSeq(const std::string& Name) const;
+  std::string GetBundleFileName() const;
+  // Replaces the pack and the sequences by the bundle's; a Dynamic pool
+  // keeps only the sequences in Names and reads nothing without Names.
+  void LoadBundle(const std::string& FileName, const std::vector<std::string>* Names = nullptr);
+  // Writes the bundle (to a temporary file renamed into place), then the
+  // page bitmaps when ExportTextureMaps is set.
+  void SaveBundle(const std::string& FileName) const;
+  static TGPixelFormat StrToPixelFormat(const std::string& Text);
+
+  int32_t SeqCount() const { return int32_t(Sequences.size()); }
+
+  std::vector<std::unique_ptr<TGSequence>> Sequences;
+  std::unique_ptr<TGTexturePack> Pack;
+  bool Is16Bit = false;
+  bool ExportTextureMaps = false;
+  bool Dynamic = false;
+
+ private:
+  struct TSeqAttribute {
+    std::string Id;
+    bool Aligned = false;
+  };
+  void CreatePack();
+  void BuildFromFolders(const IGXMLCollectionPtr& Dirs, bool NoCache);
+  void LoadDir(const TGSeqDirRec& Dir);
+  void AddImage(const TGSeqDirRec& Dir, TGSeqImageRec& Image);
+  bool IsAligned(const std::string& Name) const;
+  void ClearSequences();
+
+  bool FRenderTarget = false;
+  TGPixelFormat FFormat{};
+  int32_t FTextureWidth = 0, FTextureHeight = 0;
+  bool FGenerateGFX = false;  // the configuration root's switch
+  std::vector<TSeqAttribute> FAttributes;
+};

@@ -16,6 +16,7 @@
 #include "GameWindow.h"
 #include "UGModel.h"
 #include "UGResManager.h"
+#include "UGSeqPool.h"
 #include "ValueStream.h"
 #include "XFile.h"
 
@@ -626,19 +627,19 @@ TEST(ModelResTest, AbortMatrix) {
 
 namespace {
 
-// A resource holding one sequence whose page texture it hands out.
-class TFakeSeqRes : public TGResource, public IGSequenceTextureSource {
- public:
-  TFakeSeqRes(const TGResContextRec& C, std::string Seq, IGTexturePtr Tex)
-      : TGResource(C), FSeq(std::move(Seq)), FTex(std::move(Tex)) {}
-  IGTexturePtr FindSequenceTexture(const std::string& Name) const override {
-    return strcasecmp(Name.c_str(), FSeq.c_str()) == 0 ? FTex : nullptr;
-  }
-
- private:
-  std::string FSeq;
-  IGTexturePtr FTex;
-};
+// A pool holding one sequence of one small frame on a page of Page x Page
+// texels; that page is the model's texture.
+std::unique_ptr<TGSeqPool> OneSeqPool(TGGraphicsDevice& Dev, const std::string& Seq, IGTexturePtr& Tex,
+                                      int32_t Page = 64) {
+  TGResContextRec ctx;
+  ctx.Device = &Dev;
+  auto pool = std::make_unique<TGSeqPool>(ctx, TGPixelFormat::pfA8R8G8B8, Page, Page);
+  auto seq = std::make_unique<TGSequence>(Seq);
+  seq->AddFrame(TGSprite::CreateInPack(*pool->Pack, 4, 4, true));
+  pool->AddSequence(std::move(seq));
+  Tex = pool->Pack->GetPage(0);
+  return pool;
+}
 
 class TFakeManager : public TGAbstractResManager {
  public:
@@ -663,8 +664,7 @@ struct DrawRig {
       return std::static_pointer_cast<rdev::Api>(Api);
     });
     Dev->Initialize({});
-    Tex = Dev->CreateTexture(8, 8, TGPixelFormat::pfA8R8G8B8, false);
-    Manager.Items.push_back(std::make_unique<TFakeSeqRes>(TGResContextRec{}, "models/TEX", Tex));
+    Manager.Items.push_back(OneSeqPool(*Dev, "models/tex", Tex));
     Dev->BeginFrame();
   }
   rdev::RecordingDevice& Rec() { return *Api->LastDevice; }
@@ -774,7 +774,9 @@ TEST(ModelDrawTest, TexturedModelDrawsItsTextureOnGL) {
     p.Width = p.Height = 64;
     p.Window = window;
     dev.Initialize(p);
-    IGTexturePtr tex = dev.CreateTexture(8, 8, TGPixelFormat::pfA8R8G8B8, false);
+    TFakeManager manager;
+    IGTexturePtr tex;
+    manager.Items.push_back(OneSeqPool(dev, "models/tex", tex, 8));
     TGLockedRect lr;
     tex->Lock(nullptr, true, 0, lr);
     for (int y = 0; y < 8; ++y)
@@ -782,8 +784,6 @@ TEST(ModelDrawTest, TexturedModelDrawsItsTextureOnGL) {
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] =
             x < 4 ? 0xFF20C040u : 0xFFC02040u;
     tex->Unlock();
-    TFakeManager manager;
-    manager.Items.push_back(std::make_unique<TFakeSeqRes>(TGResContextRec{}, "models/tex", tex));
     auto model = ModelFromX(kQuad, "models/q.x", false, &dev, &manager);
     ASSERT_TRUE(dev.BeginFrame());
     dev.Clear(0xFF000000u, 1, 0);
