@@ -67,6 +67,7 @@ class TimingRoot : public TGFormRoot {
   void DeviceEndFrame() override {}
   void DeviceRequestScreenshot() override {}
   bool DeviceFullScreen() const override { return false; }
+  void ToggleFullScreen() override {}
   void SoundSetMuted(bool) override {}
   bool GetMuteSounds() const override { return false; }
   void Pause() override {}

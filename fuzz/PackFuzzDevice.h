@@ -12,7 +12,6 @@ inline TGGraphicsDevice& FuzzDevice() {
     auto D = std::make_unique<TGGraphicsDevice>(nullptr, true, [Api](const TGDeviceParamsRec&, std::string&) {
       return std::static_pointer_cast<rdev::Api>(Api);
     });
-    D->SetClock([] { return 0u; });
     D->Initialize({});
     D->BeginFrame();
     return D;

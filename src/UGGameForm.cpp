@@ -109,20 +109,32 @@ void TGGameForm::DrawOverlay() {}
 
 // ------------------------------------------------------------------- input
 
-void TGGameForm::FormMouseDown(TMouseButton Button, TShiftState Shift, int32_t, int32_t) {
+TGFormRoot* TGGameForm::InputRoot() {
   TGFormRoot* root = GetAppData();
-  if (FFatal || !root || !root->HasWidgetManager()) return;
+  return !FFatal && root && root->HasWidgetManager() ? root : nullptr;
+}
+
+namespace {
+// The widget manager's number of a button; -1 for the middle one, which the game ignores.
+int32_t WidgetButton(TMouseButton Button) {
+  if (Button == TMouseButton::mbLeft) return 0;
+  if (Button == TMouseButton::mbRight) return 1;
+  return -1;
+}
+}  // namespace
+
+void TGGameForm::FormMouseDown(TMouseButton Button, TShiftState Shift, int32_t, int32_t) {
+  TGFormRoot* root = InputRoot();
+  if (!root) return;
   root->SetWidgetsShift(Shift);
-  if (Button == TMouseButton::mbLeft) root->WidgetsMouseDown(0);
-  if (Button == TMouseButton::mbRight) root->WidgetsMouseDown(1);
+  if (const int32_t b = WidgetButton(Button); b >= 0) root->WidgetsMouseDown(b);
 }
 
 void TGGameForm::FormMouseUp(TMouseButton Button, TShiftState Shift, int32_t, int32_t) {
-  TGFormRoot* root = GetAppData();
-  if (FFatal || !root || !root->HasWidgetManager()) return;
+  TGFormRoot* root = InputRoot();
+  if (!root) return;
   root->SetWidgetsShift(Shift);
-  if (Button == TMouseButton::mbLeft) root->WidgetsMouseUp(0);
-  if (Button == TMouseButton::mbRight) root->WidgetsMouseUp(1);
+  if (const int32_t b = WidgetButton(Button); b >= 0) root->WidgetsMouseUp(b);
 }
 
 void TGGameForm::FormMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
@@ -141,8 +153,8 @@ void TGGameForm::WMMouseLeave() {
 }
 
 void TGGameForm::FormKeyDown(uint16_t& Key, TShiftState Shift) {
-  TGFormRoot* root = GetAppData();
-  if (FFatal || !root || !root->HasWidgetManager()) return;
+  TGFormRoot* root = InputRoot();
+  if (!root) return;
   root->SetWidgetsShift(Shift);
   if (Key == platform::vk::F5)
     root->DeviceRequestScreenshot();
@@ -151,35 +163,35 @@ void TGGameForm::FormKeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 void TGGameForm::FormKeyPress(char& Key) {
-  TGFormRoot* root = GetAppData();
-  if (FFatal || !root || !root->HasWidgetManager()) return;
+  TGFormRoot* root = InputRoot();
+  if (!root) return;
   root->WidgetsKeyPress(Key);
 }
 
 void TGGameForm::FormKeyUp(uint16_t& Key, TShiftState Shift) {
-  TGFormRoot* root = GetAppData();
-  if (FFatal || !root || !root->HasWidgetManager()) return;
+  TGFormRoot* root = InputRoot();
+  if (!root) return;
   root->SetWidgetsShift(Shift);
   root->WidgetsKeyUp(Key);
 }
 
 void TGGameForm::FormMouseWheelDown(TShiftState Shift, bool&) {
-  TGFormRoot* root = GetAppData();
-  if (FFatal || !root || !root->HasWidgetManager()) return;
+  TGFormRoot* root = InputRoot();
+  if (!root) return;
   root->SetWidgetsShift(Shift);
   root->WidgetsMouseWheelDown();
 }
 
 void TGGameForm::FormMouseWheelUp(TShiftState Shift, bool&) {
-  TGFormRoot* root = GetAppData();
-  if (FFatal || !root || !root->HasWidgetManager()) return;
+  TGFormRoot* root = InputRoot();
+  if (!root) return;
   root->SetWidgetsShift(Shift);
   root->WidgetsMouseWheelUp();
 }
 
 void TGGameForm::FormDblClick() {
-  TGFormRoot* root = GetAppData();
-  if (FFatal || !root || !root->HasWidgetManager()) return;
+  TGFormRoot* root = InputRoot();
+  if (!root) return;
   root->WidgetsDblClick();
 }
 
@@ -277,10 +289,10 @@ void TGGameForm::ReportUnhandled(const std::exception& E) {
 }
 
 void TGGameForm::DispatchGuarded(const FormEvent& Event) {
+  // Only an engine error of the frame tick ends the game; an error escaping
+  // an input handler is reported by the loop, which goes on.
   try {
     Dispatch(Event);
-  } catch (const TMyException& E) {
-    ReportFatal(E.what());
   } catch (const std::exception& E) {
     ReportUnhandled(E);
   }

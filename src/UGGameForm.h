@@ -55,6 +55,9 @@ class TGFormRoot {
   virtual void DeviceRequestScreenshot() = 0;
   virtual bool DeviceFullScreen() const = 0;
 
+  // Switches between full screen and window; the switch is no frame time.
+  virtual void ToggleFullScreen() = 0;
+
   // The sound engine.
   virtual void SoundSetMuted(bool Muted) = 0;
 
@@ -127,6 +130,10 @@ class TGGameForm {
   platform::GameWindow& Window() { return *FWindow; }
 
  protected:
+  // The root for an input handler: nullptr after a fatal error, without a
+  // root or without a widget manager, when the handler does nothing.
+  TGFormRoot* InputRoot();
+
   bool FAppActive = false;
   bool FFatal = false;
   bool FFirstFrame = true;

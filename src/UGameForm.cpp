@@ -1,5 +1,6 @@
 #include "UGameForm.h"
 
+#include "KeyMap.h"
 #include "UGConfigProcessor.h"
 
 namespace {
@@ -27,4 +28,12 @@ void TGameForm::FormCreate() {
   LoadStartResources(*appData->Resources, *appData->Config);
   FRoot = std::make_unique<TGameFormRoot>(std::move(appData));
   TGGameForm::FormCreate();
+}
+
+void TGameForm::FormKeyDown(uint16_t& Key, platform::TShiftState Shift) {
+  TGGameForm::FormKeyDown(Key, Shift);
+  TGFormRoot* root = GetAppData();
+  if (FFatal || !root) return;
+  // In every screen, with or without widgets.
+  if (Shift.Contains(platform::ssAlt) && Key == platform::vk::Return) root->ToggleFullScreen();
 }

@@ -1,7 +1,9 @@
 // The game's main form. Until the game's own application root (TGameData)
 // exists, the form owns the engine's root, TGBaseAppData, built from the
 // shipped "CoreConfig.xml": the frame loop then runs on its real device,
-// timers and sound engine, without widgets.
+// timers and sound engine, without widgets. The developer's F1 (the
+// statistics overlay) and the overlay drawn after the widgets come with the
+// game's root.
 #pragma once
 #include <memory>
 
@@ -41,6 +43,7 @@ class TGameFormRoot : public TGFormRoot {
   void DeviceEndFrame() override { FAppData->Device->EndFrame(); }
   void DeviceRequestScreenshot() override { FAppData->Device->RequestScreenShot(); }
   bool DeviceFullScreen() const override { return FAppData->Device->FullScreen; }
+  void ToggleFullScreen() override { FAppData->ToggleFullscreen(); }
   void SoundSetMuted(bool Muted) override { FAppData->Sound->SetMuted(Muted); }
   // The engine root has no player settings and no match to pause.
   bool GetMuteSounds() const override { return false; }
@@ -56,6 +59,8 @@ class TGameForm : public TGGameForm {
   // Builds the root from "CoreConfig.xml" in the current folder on the
   // form's window, then the inherited creation.
   void FormCreate() override;
+  // The inherited keys, then Alt+Enter switches between full screen and window.
+  void FormKeyDown(uint16_t& Key, platform::TShiftState Shift) override;
   TGFormRoot* GetAppData() override { return FRoot.get(); }
 
  private:

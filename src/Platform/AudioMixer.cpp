@@ -21,6 +21,9 @@ namespace {
 
 // Frames mixed per step: short enough for music syncs to land within a row.
 constexpr int32_t kChunk = 256;
+// Tempo-stream rates: a tenth to ten times any usual file rate.
+constexpr float kMinRate = 100.0f;
+constexpr float kMaxRate = 1000000.0f;
 // libopenmpt's limit of virtual channels; notes are cut on all of them.
 constexpr int32_t kMaxModChannels = 256;
 
@@ -276,9 +279,13 @@ int32_t AudioMixer::Open(OutputKind Kind) {
   FOpen = true;
   FFramesMixed = 0;
   FOutput = std::move(Out);
-  if (Kind == OutputKind::Device) SDL_PauseAudioDevice(FOutput->Device, 0);
   if (Kind == OutputKind::NoSound)
     FOutput->Thread = std::thread([this, Out = FOutput.get()] { NoSoundLoop(*Out); });
+  const SDL_AudioDeviceID Device = FOutput->Device;
+  Guard.unlock();
+  // SDL's audio thread holds the device lock while it calls back into ours,
+  // so the device is started outside our lock.
+  if (Device != 0) SDL_PauseAudioDevice(Device, 0);
   return kOk;
 }
 
@@ -689,7 +696,7 @@ int32_t AudioMixer::SetTempoRate(Handle Channel, float Rate) {
   Object* C = FindChannel(Channel);
   if (!C) return kErrHandle;
   if (C->Kind != Object::Type::TempoStream) return kErrIllegalType;
-  if (!(Rate >= 100.0f && Rate <= 10.0f * kOutputRate)) return kErrIllegalParam;
+  if (!(Rate >= kMinRate && Rate <= kMaxRate)) return kErrIllegalParam;
   C->Rate = Rate;
   return kOk;
 }

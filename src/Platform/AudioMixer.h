@@ -136,7 +136,8 @@ class AudioMixer {
   int32_t SlideVolume(Handle Channel, float Target, uint32_t Ms);
   bool IsSliding(Handle Channel) const;
 
-  // Tempo streams only: the sample rate, which moves speed and pitch together.
+  // Tempo streams only: the sample rate (100 Hz to 1 MHz), which moves speed
+  // and pitch together.
   int32_t SetTempoRate(Handle Channel, float Rate);
   int32_t GetRate(Handle Channel, float& Rate) const;
 
@@ -145,6 +146,10 @@ class AudioMixer {
   // of order 0, row 0 as its start.
   int32_t GetPosition(Handle Channel, int64_t& Position) const;
   int32_t SetPosition(Handle Channel, int64_t Position);
+
+  // Holds the mixer lock for a sequence of calls, so that they all take
+  // effect between the same two mixed blocks (the lock is recursive).
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock(FLock); }
 
   int32_t SetSync(Handle Channel, SyncKind Kind, int64_t Param, SyncProc Proc, SyncHandle& Sync);
   int32_t RemoveSync(Handle Channel, SyncHandle Sync);

@@ -100,7 +100,9 @@ void EventTranslator::Translate(const SDL_Event& E, std::vector<FormEvent>& Out)
         e.Key = code;
         Out.push_back(e);
       }
-      if (down) {
+      // With Alt held the key is a system key (Alt+Enter switches the
+      // screen mode) and sends no character.
+      if (down && !(FMods & KMOD_ALT)) {
         if (const char c = ControlCharOf(sc); c != 0) {
           FormEvent e = Make(FormEventKind::KeyPress, Shift());
           e.Char = c;

@@ -220,6 +220,33 @@ void DefaultStageStates(uint32_t stage, uint32_t* s) {
   set(TSS::MipFilter, kTexfNone);
 }
 
+uint32_t FullMipLevels(uint32_t w, uint32_t h) {
+  uint32_t n = 1;
+  while (w > 1 || h > 1) w = std::max(1u, w / 2), h = std::max(1u, h / 2), ++n;
+  return n;
+}
+
+bool LockRectFits(const Rect* r, uint32_t w, uint32_t h) {
+  return !r || (r->Left >= 0 && r->Top >= 0 && r->Left < r->Right && r->Top < r->Bottom &&
+                uint32_t(r->Right) <= w && uint32_t(r->Bottom) <= h);
+}
+
+MemoryVertexBuffer::MemoryVertexBuffer(uint32_t length, uint32_t fvf, Pool pool)
+    : FBits(length), FFvf(fvf), FPool(pool) {}
+
+int32_t MemoryVertexBuffer::Lock(uint32_t offset, uint32_t size, void*& out, uint32_t) {
+  if (FLocked || offset > FBits.size() || size > FBits.size() - offset) return d3dres::kInvalidCall;
+  out = FBits.data() + offset;
+  FLocked = true;
+  return d3dres::kOk;
+}
+
+int32_t MemoryVertexBuffer::Unlock() {
+  if (!FLocked) return d3dres::kInvalidCall;
+  FLocked = false;
+  return d3dres::kOk;
+}
+
 int32_t FilterTextureBox(Texture& tex) {
   const uint32_t levels = tex.GetLevelCount();
   for (uint32_t level = 1; level < levels; ++level) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "D3DResult.h"
 #include "D3DXMath.h"
@@ -305,6 +306,24 @@ class VertexBuffer {
   virtual int32_t Unlock() = 0;
 };
 
+// A vertex buffer in plain memory: both back ends draw from client memory.
+class MemoryVertexBuffer : public VertexBuffer {
+ public:
+  MemoryVertexBuffer(uint32_t length, uint32_t fvf, Pool pool);
+  uint32_t GetLength() const override { return uint32_t(FBits.size()); }
+  uint32_t GetFvf() const override { return FFvf; }
+  Pool GetPool() const override { return FPool; }
+  int32_t Lock(uint32_t offset, uint32_t size, void*& out, uint32_t flags) override;
+  int32_t Unlock() override;
+  const uint8_t* Data() const { return FBits.data(); }
+
+ private:
+  std::vector<uint8_t> FBits;
+  uint32_t FFvf;
+  Pool FPool;
+  bool FLocked = false;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -370,6 +389,13 @@ class Api {
 };
 
 // ------------------------------------------------------------ helpers
+
+// Levels of a full mip chain of a w x h texture, down to 1 x 1.
+uint32_t FullMipLevels(uint32_t w, uint32_t h);
+
+// A lock rectangle lies inside a w x h surface and is not empty (nullptr,
+// the whole surface, always fits).
+bool LockRectFits(const Rect* r, uint32_t w, uint32_t h);
 
 // Pixel conversions between a colour format and ARGB (X formats read alpha
 // as 255; 5- and 6-bit channels expand by bit replication).

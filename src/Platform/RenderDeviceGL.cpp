@@ -63,12 +63,6 @@ GLenum DepthFormatGL(Format f) {
   }
 }
 
-uint32_t LevelsFor(uint32_t w, uint32_t h) {
-  uint32_t n = 1;
-  while (w > 1 || h > 1) w = std::max(1u, w / 2), h = std::max(1u, h / 2), ++n;
-  return n;
-}
-
 GLenum CmpGL(uint32_t c) {
   static const GLenum t[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                              GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
@@ -227,7 +221,9 @@ GLuint FramebufferFor(GLShared& sh, const GLSurface& color, const GLSurface* dep
 }
 
 int32_t GLSurface::LockRect(LockedRect& out, const Rect* r, uint32_t) {
-  if (FLocked || FKind == Kind::Depth || FDesc.MultiSampleType > 0) return kInvalidCall;
+  if (FLocked || FKind == Kind::Depth || FDesc.MultiSampleType > 0 ||
+      !LockRectFits(r, FDesc.Width, FDesc.Height))
+    return kInvalidCall;
   GLFormat gf;
   if (!TextureFormatGL(FDesc.Fmt, gf)) return kInvalidCall;
   const int32_t bpp = BytesPerPixel(FDesc.Fmt);
@@ -253,7 +249,7 @@ class GLTexture : public Texture, public std::enable_shared_from_this<GLTexture>
   GLTexture(std::shared_ptr<GLShared> sh, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, Format f,
             Pool pool)
       : FShared(std::move(sh)), FFormat(f), FUsage(usage), FPool(pool) {
-    if (levels == 0) levels = LevelsFor(w, h);
+    if (levels == 0) levels = FullMipLevels(w, h);
     TextureFormatGL(f, FGL);
     const int32_t bpp = BytesPerPixel(f);
     glGenTextures(1, &FId);
@@ -289,19 +285,23 @@ class GLTexture : public Texture, public std::enable_shared_from_this<GLTexture>
     return kOk;
   }
   int32_t LockRect(uint32_t level, LockedRect& out, const Rect* r, uint32_t flags) override {
-    if (level >= FSizes.size() || FLockedLevel[level]) return kInvalidCall;
+    if (level >= FSizes.size() || FLockedLevel[level] ||
+        !LockRectFits(r, FSizes[level].first, FSizes[level].second))
+      return kInvalidCall;
     if (IsRenderTarget()) {
-      // Render targets read back their picture (read-only).
+      // Render targets read their picture back; what is written goes up at unlock.
       std::shared_ptr<Surface> s;
       GetSurfaceLevel(level, s);
       FReadSurface = std::static_pointer_cast<GLSurface>(s);
-      const int32_t hr = FReadSurface->LockRect(out, r, flags);
-      if (hr == kOk) FLockedLevel[level] = true;
-      return hr;
+      if (const int32_t hr = FReadSurface->LockRect(out, r, kLockReadOnly)) {
+        FReadSurface.reset();
+        return hr;
+      }
+    } else {
+      const int32_t bpp = BytesPerPixel(FFormat);
+      out.Pitch = int32_t(FSizes[level].first) * bpp;
+      out.Bits = FLevels[level].data() + (r ? size_t(r->Top) * out.Pitch + size_t(r->Left) * bpp : 0);
     }
-    const int32_t bpp = BytesPerPixel(FFormat);
-    out.Pitch = int32_t(FSizes[level].first) * bpp;
-    out.Bits = FLevels[level].data() + (r ? size_t(r->Top) * out.Pitch + size_t(r->Left) * bpp : 0);
     FLockedLevel[level] = true;
     FLockRect = r ? *r : Rect{0, 0, int32_t(FSizes[level].first), int32_t(FSizes[level].second)};
     FLockReadOnly = (flags & kLockReadOnly) != 0;
@@ -310,17 +310,16 @@ class GLTexture : public Texture, public std::enable_shared_from_this<GLTexture>
   int32_t UnlockRect(uint32_t level) override {
     if (level >= FSizes.size() || !FLockedLevel[level]) return kInvalidCall;
     FLockedLevel[level] = false;
-    if (IsRenderTarget()) {
-      FReadSurface->UnlockRect();
-      FReadSurface.reset();
-      return kOk;
-    }
+    // The whole level as it was locked: the render target's read-back or the managed copy.
+    std::shared_ptr<GLSurface> read = std::move(FReadSurface);
+    if (read) read->UnlockRect();
     if (FLockReadOnly) return kOk;
     const uint32_t w = FSizes[level].first;
     const Rect& r = FLockRect;
+    const uint8_t* base = read ? read->FRead.data() : FLevels[level].data();
     glBindTexture(GL_TEXTURE_2D, FId);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(w));
-    const uint8_t* src = FLevels[level].data() + (size_t(r.Top) * w + r.Left) * BytesPerPixel(FFormat);
+    const uint8_t* src = base + (size_t(r.Top) * w + r.Left) * BytesPerPixel(FFormat);
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, FGL.Fmt,
                     FGL.Type, src);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -355,32 +354,6 @@ class GLTexture : public Texture, public std::enable_shared_from_this<GLTexture>
   std::shared_ptr<GLSurface> FReadSurface;
   // Sampler state last given to GL (Direct3D keeps it per stage, GL per texture).
   GLint FMin = GL_NEAREST, FMag = GL_NEAREST, FWrapS = GL_REPEAT, FWrapT = GL_REPEAT;
-};
-
-class GLVertexBuffer : public VertexBuffer {
- public:
-  GLVertexBuffer(uint32_t length, uint32_t fvf, Pool pool) : FBits(length), FFvf(fvf), FPool(pool) {}
-  uint32_t GetLength() const override { return uint32_t(FBits.size()); }
-  uint32_t GetFvf() const override { return FFvf; }
-  Pool GetPool() const override { return FPool; }
-  int32_t Lock(uint32_t offset, uint32_t size, void*& out, uint32_t) override {
-    if (FLocked || offset > FBits.size() || size > FBits.size() - offset) return kInvalidCall;
-    out = FBits.data() + offset;
-    FLocked = true;
-    return kOk;
-  }
-  int32_t Unlock() override {
-    if (!FLocked) return kInvalidCall;
-    FLocked = false;
-    return kOk;
-  }
-  const uint8_t* Data() const { return FBits.data(); }
-
- private:
-  std::vector<uint8_t> FBits;  // client memory: drawn with client-side arrays
-  uint32_t FFvf;
-  Pool FPool;
-  bool FLocked = false;
 };
 
 // ------------------------------------------------------------ device
@@ -658,7 +631,7 @@ class GLDevice : public Device {
     return kOk;
   }
   int32_t SetStreamSource(const std::shared_ptr<VertexBuffer>& vb, uint32_t stride) override {
-    auto b = std::dynamic_pointer_cast<GLVertexBuffer>(vb);
+    auto b = std::dynamic_pointer_cast<MemoryVertexBuffer>(vb);
     if (vb && !b) return kInvalidCall;
     FStream = b;
     FStride = stride;
@@ -710,7 +683,7 @@ class GLDevice : public Device {
   int32_t CreateVertexBuffer(uint32_t length, uint32_t, uint32_t fvf, Pool pool,
                              std::shared_ptr<VertexBuffer>& out) override {
     if (length == 0) return kInvalidCall;
-    auto vb = std::make_shared<GLVertexBuffer>(length, fvf, pool);
+    auto vb = std::make_shared<MemoryVertexBuffer>(length, fvf, pool);
     if (pool == Pool::Default) FDefaultPool.push_back(vb);
     out = vb;
     return kOk;
@@ -1144,7 +1117,7 @@ class GLDevice : public Device {
   Viewport FViewport{};
   d3dx::Matrix FWorld = d3dx::MatrixIdentity(), FView = d3dx::MatrixIdentity(),
                FProjection = d3dx::MatrixIdentity();
-  std::shared_ptr<GLVertexBuffer> FStream;
+  std::shared_ptr<MemoryVertexBuffer> FStream;
   uint32_t FStride = 0, FFvf = 0, FArraysFvf = ~0u;
   const uint8_t* FArraysBase = nullptr;
   GLuint FWhite = 0;

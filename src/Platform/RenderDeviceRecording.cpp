@@ -15,19 +15,13 @@ bool Has(const std::vector<Format>& v, Format f) {
   return std::find(v.begin(), v.end(), f) != v.end();
 }
 
-uint32_t LevelsFor(uint32_t w, uint32_t h) {
-  uint32_t n = 1;
-  while (w > 1 || h > 1) w = std::max(1u, w / 2), h = std::max(1u, h / 2), ++n;
-  return n;
-}
-
 class MemSurface : public Surface {
  public:
   explicit MemSurface(const SurfaceDesc& d)
       : FDesc(d), FBits(size_t(d.Width) * d.Height * BytesPerPixel(d.Fmt)) {}
   SurfaceDesc GetDesc() const override { return FDesc; }
   int32_t LockRect(LockedRect& out, const Rect* r, uint32_t) override {
-    if (FLocked) return kInvalidCall;
+    if (FLocked || !LockRectFits(r, FDesc.Width, FDesc.Height)) return kInvalidCall;
     const int32_t bpp = BytesPerPixel(FDesc.Fmt);
     out.Pitch = int32_t(FDesc.Width) * bpp;
     const size_t off = r ? size_t(r->Top) * out.Pitch + size_t(r->Left) * bpp : 0;
@@ -51,7 +45,7 @@ class MemSurface : public Surface {
 class MemTexture : public Texture {
  public:
   MemTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, Format f, Pool pool) {
-    if (levels == 0) levels = LevelsFor(w, h);
+    if (levels == 0) levels = FullMipLevels(w, h);
     for (uint32_t i = 0; i < levels; ++i) {
       SurfaceDesc d{f, usage, pool, 0, std::max(1u, w >> i), std::max(1u, h >> i)};
       FLevels.push_back(std::make_shared<MemSurface>(d));
@@ -79,31 +73,6 @@ class MemTexture : public Texture {
 
  private:
   std::vector<std::shared_ptr<MemSurface>> FLevels;
-};
-
-class MemVertexBuffer : public VertexBuffer {
- public:
-  MemVertexBuffer(uint32_t length, uint32_t fvf, Pool pool) : FBits(length), FFvf(fvf), FPool(pool) {}
-  uint32_t GetLength() const override { return uint32_t(FBits.size()); }
-  uint32_t GetFvf() const override { return FFvf; }
-  Pool GetPool() const override { return FPool; }
-  int32_t Lock(uint32_t offset, uint32_t size, void*& out, uint32_t) override {
-    if (FLocked || offset > FBits.size() || size > FBits.size() - offset) return kInvalidCall;
-    out = FBits.data() + offset;
-    FLocked = true;
-    return kOk;
-  }
-  int32_t Unlock() override {
-    if (!FLocked) return kInvalidCall;
-    FLocked = false;
-    return kOk;
-  }
-
- private:
-  std::vector<uint8_t> FBits;
-  uint32_t FFvf;
-  Pool FPool;
-  bool FLocked = false;
 };
 
 }  // namespace
@@ -413,7 +382,7 @@ int32_t RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t 
                                             std::shared_ptr<VertexBuffer>& out) {
   Record(Call::CreateVertexBuffer, length, fvf);
   if (length == 0) return kInvalidCall;
-  auto vb = std::make_shared<MemVertexBuffer>(length, fvf, pool);
+  auto vb = std::make_shared<MemoryVertexBuffer>(length, fvf, pool);
   Track(vb, pool);
   out = vb;
   return kOk;

@@ -862,26 +862,17 @@ const uint8_t* DataReader::Take(size_t n) {
   return p;
 }
 
-uint16_t DataReader::ReadWord() {
-  uint16_t v;
-  std::memcpy(&v, Take(2), 2);
+template <class T>
+T DataReader::Read() {
+  T v;
+  std::memcpy(&v, Take(sizeof v), sizeof v);
   return v;
 }
-uint32_t DataReader::ReadDword() {
-  uint32_t v;
-  std::memcpy(&v, Take(4), 4);
-  return v;
-}
-float DataReader::ReadFloat() {
-  float v;
-  std::memcpy(&v, Take(4), 4);
-  return v;
-}
-double DataReader::ReadDouble() {
-  double v;
-  std::memcpy(&v, Take(8), 8);
-  return v;
-}
+
+uint16_t DataReader::ReadWord() { return Read<uint16_t>(); }
+uint32_t DataReader::ReadDword() { return Read<uint32_t>(); }
+float DataReader::ReadFloat() { return Read<float>(); }
+double DataReader::ReadDouble() { return Read<double>(); }
 uint8_t DataReader::ReadByte() { return *Take(1); }
 
 const std::string& DataReader::ReadString() {

@@ -157,6 +157,9 @@ class DataReader {
 
  private:
   const uint8_t* Take(size_t n);
+  // One little-endian value of the size of T.
+  template <class T>
+  T Read();
   [[noreturn]] void Fail(const std::string& what) const;
   const DataObject& FObject;
   std::span<const uint8_t> FData;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
+#include <utility>
 
 #include "XFile.h"
 
@@ -205,38 +206,31 @@ SkinMesh::SkinMesh(Mesh mesh, uint32_t boneCount) : FMesh(std::make_unique<Mesh>
   FBones.resize(boneCount, Bone{"", d3dx::MatrixIdentity(), {}});
 }
 
-void SkinMesh::SetBoneInfluence(uint32_t bone, std::span<const uint32_t> vertices, std::span<const float> weights) {
+const SkinMesh::Bone& SkinMesh::BoneAt(uint32_t bone) const {
   if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
+  return FBones[bone];
+}
+SkinMesh::Bone& SkinMesh::BoneAt(uint32_t bone) {
+  return const_cast<Bone&>(std::as_const(*this).BoneAt(bone));
+}
+
+void SkinMesh::SetBoneInfluence(uint32_t bone, std::span<const uint32_t> vertices, std::span<const float> weights) {
+  Bone& b = BoneAt(bone);
   if (vertices.size() != weights.size()) throw MeshError("bone influence lists differ in length");
   for (uint32_t v : vertices)
     if (v >= FMesh->VertexCount())
-      throw MeshError("bone \"" + FBones[bone].Name + "\" moves vertex " + std::to_string(v) + " of " +
+      throw MeshError("bone \"" + b.Name + "\" moves vertex " + std::to_string(v) + " of " +
                       std::to_string(FMesh->VertexCount()));
-  FBones[bone].Influences.Vertices.assign(vertices.begin(), vertices.end());
-  FBones[bone].Influences.Weights.assign(weights.begin(), weights.end());
+  b.Influences.Vertices.assign(vertices.begin(), vertices.end());
+  b.Influences.Weights.assign(weights.begin(), weights.end());
   FCompiled = false;
 }
 
-const BoneInfluences& SkinMesh::GetBoneInfluence(uint32_t bone) const {
-  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
-  return FBones[bone].Influences;
-}
-void SkinMesh::SetBoneName(uint32_t bone, const std::string& name) {
-  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
-  FBones[bone].Name = name;
-}
-const std::string& SkinMesh::GetBoneName(uint32_t bone) const {
-  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
-  return FBones[bone].Name;
-}
-void SkinMesh::SetBoneOffset(uint32_t bone, const d3dx::Matrix& offset) {
-  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
-  FBones[bone].Offset = offset;
-}
-const d3dx::Matrix& SkinMesh::GetBoneOffset(uint32_t bone) const {
-  if (bone >= FBones.size()) throw MeshError("bone " + std::to_string(bone) + " out of range");
-  return FBones[bone].Offset;
-}
+const BoneInfluences& SkinMesh::GetBoneInfluence(uint32_t bone) const { return BoneAt(bone).Influences; }
+void SkinMesh::SetBoneName(uint32_t bone, const std::string& name) { BoneAt(bone).Name = name; }
+const std::string& SkinMesh::GetBoneName(uint32_t bone) const { return BoneAt(bone).Name; }
+void SkinMesh::SetBoneOffset(uint32_t bone, const d3dx::Matrix& offset) { BoneAt(bone).Offset = offset; }
+const d3dx::Matrix& SkinMesh::GetBoneOffset(uint32_t bone) const { return BoneAt(bone).Offset; }
 
 void SkinMesh::Compile() {
   const uint32_t n = FMesh->VertexCount();

@@ -189,6 +189,9 @@ class SkinMesh {
     d3dx::Matrix Offset;
     BoneInfluences Influences;
   };
+  // The bone of that index; one out of range raises MeshError.
+  const Bone& BoneAt(uint32_t bone) const;
+  Bone& BoneAt(uint32_t bone);
   void Compile();
   std::unique_ptr<Mesh> FMesh;
   std::vector<Bone> FBones;

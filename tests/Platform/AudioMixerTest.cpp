@@ -130,6 +130,27 @@ TEST_F(AudioMixerTest, TempoStreamRateMovesPlaybackAndLoops) {
   EXPECT_EQ(Mixer.CreateTempoStream(Plain, 0, T), kErrIllegalType);
 }
 
+TEST_F(AudioMixerTest, TempoRateTakesATenthToTenTimesTheSourceRate) {
+  // The game's tempo runs from 10 to 1000 percent of the file's own rate.
+  for (const int32_t Source : {8000, 22050, 44100, 48000, 96000}) {
+    Handle Src = 0, T = 0;
+    ASSERT_EQ(Mixer.CreateStream(Tone("r.wav", {.Seconds = 0.05, .Rate = Source}), kDecode, Src), kOk);
+    ASSERT_EQ(Mixer.CreateTempoStream(Src, kLoop, T), kOk);
+    for (const float Percent : {10.0f, 1000.0f}) {
+      const float Rate = Percent * static_cast<float>(Source) / 100.0f;
+      EXPECT_EQ(Mixer.SetTempoRate(T, Rate), kOk) << Source << " Hz at " << Percent << "%";
+      float Got = 0;
+      Mixer.GetRate(T, Got);
+      EXPECT_EQ(Got, Rate);
+    }
+    EXPECT_EQ(Mixer.SetTempoRate(T, 0), kErrIllegalParam);
+    Mixer.Play(T, false);
+    Run(1024);
+    EXPECT_EQ(Mixer.State(T), ChannelState::Playing);
+    Mixer.Free(T);
+  }
+}
+
 TEST_F(AudioMixerTest, StreamEndSyncCanRewindItsOwnChannel) {
   Handle S = 0;
   SyncHandle Sync = 0;

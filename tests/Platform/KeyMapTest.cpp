@@ -113,6 +113,12 @@ TEST(FormEvents, KeysSendTheirCodeAndControlCharacters) {
     EXPECT_EQ(up[0].Key, c.Code);
   }
   EXPECT_TRUE(Feed(t, Key(true, SDL_SCANCODE_MUTE)).empty());
+  // Alt+Enter is a system key: its key down, but no Enter for the widgets.
+  auto altEnter = Feed(t, Key(true, SDL_SCANCODE_RETURN, KMOD_LALT));
+  ASSERT_EQ(altEnter.size(), 1u);
+  EXPECT_EQ(altEnter[0].Kind, FormEventKind::KeyDown);
+  EXPECT_EQ(altEnter[0].Key, 13);
+  EXPECT_TRUE(altEnter[0].Shift.Contains(ssAlt));
 }
 
 TEST(FormEvents, TypedTextBecomesSingleByteCharacters) {

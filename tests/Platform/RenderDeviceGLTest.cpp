@@ -189,6 +189,8 @@ TEST_F(GLDeviceTest, EveryTextureFormatRoundTripsAndDrawsItsColours) {
     ASSERT_EQ(Dev->CreateTexture(3, 2, 1, 0, c.F, Pool::Managed, tex), 0);
     const int32_t bpp = BytesPerPixel(c.F);
     LockedRect lr;
+    const Rect outside{0, 0, 4, 2};  // one column too wide
+    EXPECT_NE(tex->LockRect(0, lr, &outside, 0), 0);
     ASSERT_EQ(tex->LockRect(0, lr, nullptr, 0), 0);
     EXPECT_EQ(lr.Pitch, 3 * bpp);
     for (int i = 0; i < 6; ++i) std::memcpy(static_cast<uint8_t*>(lr.Bits) + i * bpp, &c.Raw, size_t(bpp));

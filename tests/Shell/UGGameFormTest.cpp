@@ -26,7 +26,7 @@ class RecordingRoot : public TGFormRoot {
   std::vector<std::string> Calls;
   IGXMLNodePtr Config;
   bool WidgetManager = true, CanDraw = true, FullScreen = false, MuteSounds = false;
-  bool ThrowInUpdate = false, ThrowInDraw = false;
+  bool ThrowInUpdate = false, ThrowInDraw = false, ThrowInKeyDown = false;
 
   const IGXMLNode* CoreConfig() const override { return Config.get(); }
   void UpdateTimers(bool Active) override { Add(std::string("UpdateTimers ") + (Active ? "1" : "0")); }
@@ -44,7 +44,10 @@ class RecordingRoot : public TGFormRoot {
   void WidgetsMouseMove(int32_t X, int32_t Y) override {
     Add("MouseMove " + std::to_string(X) + "," + std::to_string(Y));
   }
-  void WidgetsKeyDown(uint16_t K) override { Add("KeyDown " + std::to_string(K)); }
+  void WidgetsKeyDown(uint16_t K) override {
+    Add("KeyDown " + std::to_string(K));
+    if (ThrowInKeyDown) UGUtils::RaiseError("TGTest", "key failed");
+  }
   void WidgetsKeyUp(uint16_t K) override { Add("KeyUp " + std::to_string(K)); }
   void WidgetsKeyPress(char C) override { Add("KeyPress " + std::to_string(static_cast<uint8_t>(C))); }
   void WidgetsMouseWheelDown() override { Add("WheelDown"); }
@@ -66,6 +69,7 @@ class RecordingRoot : public TGFormRoot {
   void DeviceEndFrame() override { Add("EndFrame"); }
   void DeviceRequestScreenshot() override { Add("Screenshot"); }
   bool DeviceFullScreen() const override { return FullScreen; }
+  void ToggleFullScreen() override { Add("ToggleFullScreen"); }
   void SoundSetMuted(bool M) override { Add(std::string("Muted ") + (M ? "1" : "0")); }
   bool GetMuteSounds() const override { return MuteSounds; }
   void Pause() override { Add("Pause"); }
@@ -244,6 +248,22 @@ TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
     EXPECT_EQ(game.GetAppData()->CoreConfig()->GetString("RegistryKey"), "Settings");
     game.FrameTick();
     game.FrameTick();
+    // Alt+Enter switches to full screen and back; Enter alone does not.
+    const TGGraphicsDevice& device = *static_cast<TGameFormRoot*>(game.GetAppData())->AppData().Device;
+    const auto press = [&](TShiftState Shift) {
+      FormEvent e;
+      e.Kind = FormEventKind::KeyDown;
+      e.Key = platform::vk::Return;
+      e.Shift = Shift;
+      game.Dispatch(e);
+    };
+    press({});
+    EXPECT_FALSE(device.FullScreen);
+    press({platform::ssAlt});
+    EXPECT_TRUE(device.FullScreen);
+    game.FrameTick();
+    press({platform::ssAlt});
+    EXPECT_FALSE(device.FullScreen);
   }
   fs::current_path(old);
 }
@@ -395,4 +415,26 @@ TEST_F(GameFormTest, RunEndsWithTheWindowClosedOrAFatalError) {
   form.Create();
   EXPECT_EQ(form.Run(), 1);
   EXPECT_EQ(testsupport::MessageBoxes().size(), 1u);
+}
+
+// Only the frame tick's engine errors are fatal: one escaping an input
+// handler is reported, and the game goes on.
+TEST_F(GameFormTest, ErrorInAnInputHandlerIsReportedAndTheGameGoesOn) {
+  Make();
+  Root.ThrowInKeyDown = true;
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_A;
+  SDL_PushEvent(&key);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(Form.Run(), 0);
+  ASSERT_EQ(testsupport::MessageBoxes().size(), 1u);
+  EXPECT_EQ(testsupport::MessageBoxes()[0].Text, "TGTest: key failed");
+  EXPECT_EQ(testsupport::MessageBoxes()[0].Caption, "Zorvex 7");
+  EXPECT_FALSE(Form.Fatal());
+  Root.Calls.clear();
+  Form.FrameTick();
+  EXPECT_FALSE(Root.Calls.empty());
 }

@@ -1,6 +1,8 @@
 // Helpers shared by the tests.
 #pragma once
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,5 +25,15 @@ struct RecordedBox {
 };
 // Every box shown since the process started or the test cleared the list.
 std::vector<RecordedBox>& MessageBoxes();
+
+// The message of the exception f raises, or "" when it returns.
+inline std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
 
 }  // namespace testsupport

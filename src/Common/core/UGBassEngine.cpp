@@ -323,6 +323,7 @@ void TGBassEngine::SetMuted(bool On) {
 }
 
 void TGBassEngine::Pause(bool On) {
+  const auto Batch = FMixer.Hold();
   std::vector<Handle> Channels;
   for (const auto& L : FSoundLibs) Channels.insert(Channels.end(), L->Channels.begin(), L->Channels.end());
   for (const auto& S : FSounds) {
@@ -336,6 +337,7 @@ void TGBassEngine::Pause(bool On) {
 }
 
 void TGBassEngine::SetTempo(float Percent) {
+  const auto Batch = FMixer.Hold();
   // Only tempo streams take a rate; the plain "Poem" stream and MOD tracks
   // refuse it and keep their speed.
   for (const auto& T : FTracks) {
@@ -347,7 +349,10 @@ void TGBassEngine::SetTempo(float Percent) {
 
 void TGBassEngine::PlayMusic(const std::string& Name, bool Loop, double FadeTime, bool FadeIn,
                              int64_t Position) {
-  const int32_t V = Name == "Poem" ? std::max(FMusicVolume, FSoundVolume) : FMusicVolume;
+  const auto Batch = FMixer.Hold();
+  // The poem is spoken at the louder of the two volumes, but mute silences
+  // it as it does the music.
+  const int32_t V = Name == "Poem" && !FMuted ? std::max(FMusicVolume, FSoundVolume) : FMusicVolume;
   if (Name == FCurrentMusic && IsMusicPlaying()) return;
   FCurrentMusic = Name;
   TGTrack& T = GetTrack(Name);
@@ -392,6 +397,7 @@ void TGBassEngine::FadeOutMusic(double Time) {
 }
 
 void TGBassEngine::RestartMusic() {
+  const auto Batch = FMixer.Hold();
   const Handle C = FMusicChannels[FMusicSlot];
   if (!C) return;
   FMixer.Play(C, true);
@@ -405,6 +411,7 @@ void TGBassEngine::RestartMusic() {
 // ------------------------------------------------------------------ sounds
 
 uint32_t TGBassEngine::PlaySound(const std::string& Name) {
+  const auto Batch = FMixer.Hold();
   if (FMuted) return 0;
   TGSound& S = GetSound(Name);
   const float V = static_cast<float>(UGUtils::Round(FSoundVolume * S.Volume / 100.0)) / 100.0f;
@@ -446,6 +453,7 @@ int32_t TGBassEngine::GetChannelLevel(uint32_t Channel) const {
 }
 
 void TGBassEngine::PlayModSound(const std::string& Name) {
+  const auto Batch = FMixer.Hold();
   if (FMuted) return;
   TGModSound& M = GetModSound(Name);
   TGSoundLib& L = *M.Lib;
@@ -474,6 +482,7 @@ void TGBassEngine::StopModSound(const std::string& Name) {
 }
 
 void TGBassEngine::PlayAmbientSound(const std::string& Name, double FadeIn, double Duration, double FadeOut) {
+  const auto Batch = FMixer.Hold();
   if (FMuted) return;
   TGModSound& M = GetModSound(Name);
   TGSoundLib& L = *M.Lib;
@@ -489,6 +498,9 @@ void TGBassEngine::PlayAmbientSound(const std::string& Name, double FadeIn, doub
   if (L.StopSyncs[L.Next]) FMixer.RemoveSync(C, L.StopSyncs[L.Next]);
   L.StopSyncs[L.Next] = 0;
   FAmbientChannel = C;
+  // The MOD sound that played here is gone; sound-volume changes must not
+  // reach the ambient sound (they would end its fade-out, and it would loop on).
+  if (FLastModChannel == C) FLastModChannel = 0;
   FMixer.SetSync(C, SyncKind::MusicPosition, MusicPosition(M.Pattern + 1, 0),
                  JumpTo(MusicPosition(M.Pattern, 0)), FAmbientSync);
   FMixer.SetPosition(C, MusicPosition(M.Pattern, 0));

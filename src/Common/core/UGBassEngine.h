@@ -136,6 +136,9 @@ struct TGBassEngineOptions {
   std::function<uint32_t()> Clock;
 };
 
+// Operations that make several mixer calls hold the mixer across them, so
+// the output never mixes a block in between (a track started but not yet
+// moved to its start, one slot faded but the other not yet raised).
 class TGBassEngine : public IGBassEngine {
  public:
   explicit TGBassEngine(IGXMLNodePtr Config, TGBassEngineOptions Options = {});

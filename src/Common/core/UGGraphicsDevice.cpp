@@ -1,13 +1,13 @@
 #include "UGGraphicsDevice.h"
 
 #include <SDL.h>
-#include <jpeglib.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "Clock.h"
+#include "FileIO.h"
+#include "ImageFile.h"
 #include "MessageBox.h"
 #include "RenderDeviceGL.h"
 
@@ -331,8 +331,7 @@ void TGGraphicsDevice::ClearDepth(float Z, uint32_t Stencil) {
 
 void TGGraphicsDevice::Reset() {
   if (D3DDevice->TestCooperativeLevel() == d3dres::kDeviceLost) return;
-  for (size_t i = 0; i < FDeviceObjects.size(); ++i)
-    if (FDeviceObjects[i].OnLost) FDeviceObjects[i].OnLost(*this);
+  NotifyDeviceObjects(&TGDeviceObjectRec::OnLost);
   rdev::PresentParams pp = BuildPresentParams();
   FDepthSurface.reset();
   int32_t hr = D3DDevice->Reset(pp);
@@ -345,8 +344,7 @@ void TGGraphicsDevice::Reset() {
   FDeviceLost = false;
   FInScene = false;
   if (FHasDepth) ZV_ASSERT(D3DCheck(D3DDevice->GetDepthStencilSurface(FDepthSurface)));
-  for (size_t i = 0; i < FDeviceObjects.size(); ++i)
-    if (FDeviceObjects[i].OnReset) FDeviceObjects[i].OnReset(*this);
+  NotifyDeviceObjects(&TGDeviceObjectRec::OnReset);
   SetDefaults();
 }
 
@@ -395,44 +393,43 @@ void TGGraphicsDevice::MakeScreenShot() {
   rdev::LockedRect lr;
   ZV_ASSERT(D3DCheck(back->LockRect(lr, nullptr, rdev::kLockReadOnly)));
   const int32_t bpp = rdev::BytesPerPixel(f);
-  std::vector<uint8_t> rgb(size_t(Width) * Height * 3);
+  imagefile::Bitmap picture(Width, Height);
   for (int32_t y = 0; y < Height; ++y) {
     const uint8_t* row = static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch;
+    uint8_t* out = picture.Row(y);
     for (int32_t x = 0; x < Width; ++x) {
       const uint32_t c = rdev::DecodePixel(f, row + size_t(x) * bpp);
-      uint8_t* o = &rgb[(size_t(y) * Width + x) * 3];
+      uint8_t* o = out + size_t(x) * 3;
       o[0] = uint8_t(c >> 16), o[1] = uint8_t(c >> 8), o[2] = uint8_t(c);
     }
   }
   back->UnlockRect();
 
-  FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) RaiseError("TGGraphicsDevice.MakeScreenShot", "cannot write " + name);
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = JDIMENSION(Width);
-  cinfo.image_height = JDIMENSION(Height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = &rgb[size_t(cinfo.next_scanline) * Width * 3];
-    jpeg_write_scanlines(&cinfo, &row, 1);
+  // Encoded in memory and written with checked I/O, so a full disk is an
+  // error the game reports, never a silent exit inside the JPEG library.
+  try {
+    const std::vector<uint8_t> jpeg = imagefile::EncodeJpeg(picture, 100);
+    fileio::AtomicWriteFile(name, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+  } catch (const std::exception& E) {
+    RaiseError("TGGraphicsDevice.MakeScreenShot", "cannot write " + name + ": " + E.what());
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(file);
 }
 
 // ------------------------------------------------------------ registry
 
 void TGGraphicsDevice::RegisterDeviceObject(const TGDeviceObjectRec& Entry) {
   FDeviceObjects.push_back(Entry);
+}
+
+void TGGraphicsDevice::NotifyDeviceObjects(TGDeviceEvent TGDeviceObjectRec::*Event) {
+  // The pass covers the entries there when it starts. Each event is copied
+  // before it runs: a handler may register new objects (the registry grows
+  // and moves) or unregister its own owner (its entry is zeroed).
+  const size_t count = FDeviceObjects.size();
+  for (size_t i = 0; i < count; ++i) {
+    const TGDeviceEvent event = FDeviceObjects[i].*Event;
+    if (event) event(*this);
+  }
 }
 
 void TGGraphicsDevice::UnregisterDeviceObject(const void* Owner) {

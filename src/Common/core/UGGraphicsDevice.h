@@ -132,6 +132,7 @@ class TGGraphicsDevice {
   uint32_t MultiSampleType(bool Windowed, int32_t Samples);
   rdev::PresentParams BuildPresentParams() const;
   void ToggleFullScreen();
+  void NotifyDeviceObjects(TGDeviceEvent TGDeviceObjectRec::*Event);
   void MakeScreenShot();
   [[noreturn]] void NoDevice(const std::string& Reason);
   void Set2DProjection(const TGRect& Viewport, const TGVector2& Offset, double Zoom);

@@ -483,9 +483,19 @@ void TGXFrame::UpdateMatrices(const TGMatrix& Parent) {
 int32_t TGXFrame::Draw() {
   int32_t faces = 0;
   if (!FMeshes.empty()) {
-    ZV_ASSERT(
-        UGUtils::D3DCheck(FModel->Device()->D3DDevice->SetTransform(rdev::TransformKind::World, Combined)));
-    for (auto& mesh : FMeshes) faces += mesh->DrawMesh();
+    rdev::Device& d = *FModel->Device()->D3DDevice;
+    ZV_ASSERT(UGUtils::D3DCheck(d.SetTransform(rdev::TransformKind::World, Combined)));
+    // A skinned mesh draws with an identity world; a static mesh after it
+    // in this frame gets the frame's matrix back.
+    bool worldIsCombined = true;
+    for (auto& mesh : FMeshes) {
+      if (!mesh->IsSkinned() && !worldIsCombined) {
+        ZV_ASSERT(UGUtils::D3DCheck(d.SetTransform(rdev::TransformKind::World, Combined)));
+        worldIsCombined = true;
+      }
+      faces += mesh->DrawMesh();
+      if (mesh->IsSkinned() && mesh->Visible) worldIsCombined = false;
+    }
   }
   for (auto& child : FChildren) faces += child->Draw();
   return faces;
@@ -624,7 +634,11 @@ TGModelRes::TGModelRes(const TGResContextRec& Context, const IGXMLNodePtr& Node)
   if (fileio::FileExists(FDumpName)) {
     UGResource::CheckAbort(Context);
     UGUtils::Log("Loading dump " + FDumpName);
-    FModel = UGModel::ReadDump(Context.Device, fileio::ReadExistingFile(FDumpName), Context.Manager);
+    try {
+      FModel = UGModel::ReadDump(Context.Device, fileio::ReadExistingFile(FDumpName), Context.Manager);
+    } catch (const StreamReadError& e) {
+      throw StreamReadError(FDumpName + ": " + e.what());  // say which dump is broken
+    }
     return;
   }
   if (!generate) UGResource::CheckAbort(Context);

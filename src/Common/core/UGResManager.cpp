@@ -8,12 +8,10 @@
 #include "UGFont.h"
 #include "UGModel.h"
 #include "UGSeqPool.h"
+#include "UGTexture.h"
 #include "UGUtils.h"
 
 namespace {
-
-// The texture formats in their enumeration order.
-enum : uint8_t { kA8R8G8B8, kA4R4G4B4, kA1R5G5B5, kX8R8G8B8, kX1R5G5B5, kR5G6B5, kFormatCount };
 
 // A "Resource" element of the configuration with its class resolved.
 struct ConfigResource {
@@ -38,17 +36,18 @@ std::vector<ConfigResource> ReadConfigResources(const IGXMLNode& Config) {
 using ItemKey = std::pair<const TGResourceClass*, std::string>;
 
 // Frees, in load order, every resource for which Drop is true; the others
-// keep their order.
+// keep their order. Each one leaves the list before it is freed, so that the
+// list holds only live resources should a destructor reach the manager.
 template <class Pred>
 void FreeResources(std::vector<std::unique_ptr<TGResource>>& Resources, Pred Drop) {
-  size_t kept = 0;
-  for (size_t i = 0; i < Resources.size(); ++i) {
-    if (Drop(*Resources[i]))
-      Resources[i].reset();
-    else
-      Resources[kept++] = std::move(Resources[i]);
+  for (size_t i = 0; i < Resources.size();) {
+    if (!Drop(*Resources[i])) {
+      ++i;
+      continue;
+    }
+    const std::unique_ptr<TGResource> dropped = std::move(Resources[i]);
+    Resources.erase(Resources.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  Resources.resize(kept);
 }
 
 uint32_t ElapsedMs(std::chrono::steady_clock::time_point Start) {
@@ -110,18 +109,19 @@ bool TGResManager::NeedMips(const std::string& TextureName) const {
 }
 
 TGPixelFormat TGResManager::AdjustFormat(TGPixelFormat Format) const {
-  // Per requested format: the 16-bit and the 32-bit choice.
-  static constexpr uint8_t kTable[kFormatCount][2] = {
-      {kA4R4G4B4, kA8R8G8B8},  // A8R8G8B8
-      {kA4R4G4B4, kA8R8G8B8},  // A4R4G4B4
-      {kA1R5G5B5, kA8R8G8B8},  // A1R5G5B5
-      {kR5G6B5, kX8R8G8B8},    // X8R8G8B8
-      {kX1R5G5B5, kX8R8G8B8},  // X1R5G5B5
-      {kR5G6B5, kX8R8G8B8},    // R5G6B5
+  using enum TGPixelFormat;
+  // Per requested format, in the enumeration's order: the 16-bit and the 32-bit choice.
+  static constexpr TGPixelFormat kTable[kPixelFormatCount][2] = {
+      {pfA4R4G4B4, pfA8R8G8B8},  // pfA8R8G8B8
+      {pfA4R4G4B4, pfA8R8G8B8},  // pfA4R4G4B4
+      {pfA1R5G5B5, pfA8R8G8B8},  // pfA1R5G5B5
+      {pfR5G6B5, pfX8R8G8B8},    // pfX8R8G8B8
+      {pfX1R5G5B5, pfX8R8G8B8},  // pfX1R5G5B5
+      {pfR5G6B5, pfX8R8G8B8},    // pfR5G6B5
   };
-  const auto f = static_cast<uint8_t>(Format);
-  if (f >= kFormatCount) UGUtils::RaiseError("TGResManager.AdjustFormat", "");
-  return static_cast<TGPixelFormat>(kTable[f][FIs32Bit ? 1 : 0]);
+  const auto f = static_cast<int32_t>(Format);
+  if (f < 0 || f >= kPixelFormatCount) UGUtils::RaiseError("TGResManager.AdjustFormat", "");
+  return kTable[f][FIs32Bit ? 1 : 0];
 }
 
 void TGResManager::Set32Bit(bool Flag) {
@@ -148,37 +148,30 @@ std::vector<TGResourceSetItemRec> TGResManager::UpdateResources(const std::strin
   }
   if (!set) UGUtils::RaiseError("TGResManager.UpdateResources", "ResourceSet \"" + Name + "\" not found");
 
-  std::vector<TGResourceSetItemRec> items;
-  std::set<ItemKey> present;
   std::vector<ConfigResource> all;
   bool read = false;
-  auto allResources = [&]() -> const std::vector<ConfigResource>& {
+  // Calls Fn for every configured resource an Include or Exclude element
+  // names: of its ResType's class or derived from it, the Id beginning with
+  // its Path.
+  auto forEachNamed = [&](const IGXMLNodePtr& Rule, auto&& Fn) {
+    const TGResourceClass& c = TGResource::ResolveClass(Rule->GetString("ResType"));
+    const std::string path = Rule->GetStringDef("Path", "");
     if (!read) all = ReadConfigResources(*FContext.Config);
     read = true;
-    return all;
+    for (const ConfigResource& r : all)
+      if (r.Id.starts_with(path) && r.Class->InheritsFrom(c)) Fn(r);
   };
 
+  std::vector<TGResourceSetItemRec> items;
+  std::set<ItemKey> present;
   const IGXMLCollectionPtr includes = set->GetCollection("Include");
-  for (int32_t i = 0; i < includes->Count(); ++i) {
-    const IGXMLNodePtr inc = includes->Item(i);
-    const TGResourceClass& c = TGResource::ResolveClass(inc->GetString("ResType"));
-    const std::string path = inc->GetStringDef("Path", "");
-    for (const ConfigResource& r : allResources()) {
-      if (!r.Id.starts_with(path) || !r.Class->InheritsFrom(c)) continue;
+  for (int32_t i = 0; i < includes->Count(); ++i)
+    forEachNamed(includes->Item(i), [&](const ConfigResource& r) {
       if (present.insert({r.Class, r.Id}).second) items.push_back({r.Id, r.Node, r.Class});
-    }
-  }
-
+    });
   const IGXMLCollectionPtr excludes = set->GetCollection("Exclude");
-  for (int32_t i = 0; i < excludes->Count(); ++i) {
-    const IGXMLNodePtr exc = excludes->Item(i);
-    const TGResourceClass& c = TGResource::ResolveClass(exc->GetString("ResType"));
-    const std::string path = exc->GetStringDef("Path", "");
-    for (const ConfigResource& r : allResources()) {
-      if (!r.Id.starts_with(path) || !r.Class->InheritsFrom(c)) continue;
-      present.erase({r.Class, r.Id});
-    }
-  }
+  for (int32_t i = 0; i < excludes->Count(); ++i)
+    forEachNamed(excludes->Item(i), [&](const ConfigResource& r) { present.erase({r.Class, r.Id}); });
   if (excludes->Count() > 0)
     std::erase_if(items, [&](const TGResourceSetItemRec& it) {
       return !present.contains({it.Class, it.Id});

@@ -40,6 +40,35 @@ int32_t GetLE(const uint8_t* In) {
   return int32_t(uint32_t(In[0]) | uint32_t(In[1]) << 8 | uint32_t(In[2]) << 16 | uint32_t(In[3]) << 24);
 }
 
+// Puts back, when it goes, the fields of the device state a fragment's draw
+// writes. It stands for a push and pop of the whole state around the draw:
+// the device applies the state only when drawing, so the device sees the
+// same calls, and the state afterwards is the same, without copying the
+// whole record (lights, stages) twice per quad.
+class TSpriteStateGuard {
+ public:
+  explicit TSpriteStateGuard(TGDeviceStateRec& State)
+      : FState(State),
+        FVertexBuffer(State.VertexBuffer),
+        FTexture(State.Stages[0].Texture),
+        FBlendMode(State.BlendMode),
+        FOp(State.Stages[0].Op) {}
+  ~TSpriteStateGuard() {
+    FState.VertexBuffer = std::move(FVertexBuffer);
+    FState.Stages[0].Texture = std::move(FTexture);
+    FState.BlendMode = FBlendMode;
+    FState.Stages[0].Op = FOp;
+  }
+  TSpriteStateGuard(const TSpriteStateGuard&) = delete;
+  TSpriteStateGuard& operator=(const TSpriteStateGuard&) = delete;
+
+ private:
+  TGDeviceStateRec& FState;
+  IGVertexBufferPtr FVertexBuffer;
+  IGTexturePtr FTexture;
+  uint8_t FBlendMode, FOp;
+};
+
 [[noreturn]] void BadSprite(const std::string& What) {
   RaiseError("TGSprite.CreateFromStream", What);
 }
@@ -228,7 +257,7 @@ void TGSprite::DrawFragments(const TGVector2& Origin, const TGVector2& AxisX, co
     const float S1 = (S0 + float(R - L)) / TW, T1 = (T0 + float(B - T)) / TH;
     const float S0N = S0 / TW, T0N = T0 / TH;
 
-    Device.PushState();
+    TSpriteStateGuard Saved(Device.State);
     Device.State.VertexBuffer = Device.CommonVertexBuffer(kFvfSprite, 4, kSpriteStride);
     auto* Vx = static_cast<TSpriteVertex*>(Device.State.VertexBuffer->Lock(4, true, 0));
     const TGVector2 P00 = Point(X0, Y1), P10 = Point(X1, Y1), P01 = Point(X0, Y0), P11 = Point(X1, Y0);
@@ -241,7 +270,6 @@ void TGSprite::DrawFragments(const TGVector2& Origin, const TGVector2& AxisX, co
     Device.State.Stages[0].Texture = Pack->GetPage(F.Page);
     Device.State.Stages[0].Op = VertexColor == 0xFFFFFFFFu ? soTexture : soModulate;
     Device.DrawTriangleStrip(2, 0);
-    Device.PopState();
   }
 }
 

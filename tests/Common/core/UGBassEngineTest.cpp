@@ -151,6 +151,13 @@ TEST_F(BassEngineTest, UnloopedTrackEndsAndPoemTakesTheLouderVolume) {
   Engine->SetSoundVolume(10);
   Engine->PlayMusic("Poem", false, 0, false, 0);
   EXPECT_FLOAT_EQ(Volume(P), 0.3f);
+  Engine->SetSoundVolume(75);
+  Engine->SetMuted(true);
+  Engine->PlayMusic("B", false, 0, false, 0);
+  Engine->PlayMusic("Poem", false, 0, false, 0);
+  EXPECT_FLOAT_EQ(Volume(P), 0.0f) << "muted, the poem is as silent as the music";
+  Engine->SetMuted(false);
+  EXPECT_FLOAT_EQ(Volume(P), 0.3f);
 }
 
 TEST_F(BassEngineTest, TempoHalvesTempoTracksButNotPoem) {
@@ -250,6 +257,23 @@ TEST_F(BassEngineTest, NewAmbientOnAnotherChannelFreesTheOldLoop) {
     ASSERT_EQ(Order(R), 3);
   }
   EXPECT_GT(MaxW, 2) << "the old channel no longer loops pattern 2";
+}
+
+TEST_F(BassEngineTest, SoundVolumeLeavesAnAmbientOnTheLastModSoundChannelAlone) {
+  Engine->PlayModSound("Jingle");
+  const TGSoundLib& L = *Engine->GetModSound("Jingle").Lib;
+  const Handle Last = L.Channels[L.Next];
+  Engine->PlayAmbientSound("Wind", 0, 0.1, 0.2);  // takes the channel the jingle used
+  const Handle W = Engine->AmbientChannel();
+  ASSERT_EQ(W, Last);
+  Clock += 100;
+  Engine->Update();
+  ASSERT_TRUE(Engine->Mixer().IsSliding(W));
+  Engine->SetSoundVolume(50);
+  Engine->SlideSoundVolume(60, 0.05);
+  EXPECT_TRUE(Engine->Mixer().IsSliding(W)) << "the fade-out goes on";
+  Run(44100 / 5 + 10);
+  EXPECT_EQ(State(W), ChannelState::Stopped);
 }
 
 struct MuteCase {

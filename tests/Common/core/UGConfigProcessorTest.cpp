@@ -71,7 +71,8 @@ TEST(UGConfigProcessor, ExpandsAFixtureTree) {
   const fs::path root = testsupport::MakeTempDir("cfg");
   Write(root / "Top.xml",
         "<R>[%INCLUDE parts\\*.XML r%]|[% include \"sub dir/q.xml\" %]|[%CURRENTDIR%]|[%unknown x%][%%][%]"
-        "[%INCLUDE%][%INCLUDE nothing/*.xml%][%INCLUDE twice.xml%][%INCLUDE twice.xml%]|[% open</R>");
+        "[%INCLUDE%][%INCLUDE nothing/*.xml%][%INCLUDE twice.xml%][%INCLUDE twice.xml%]|"
+        "[%INCLUDE\"twice.xml\"%][%INCLUDE parts/*.xml R more%][%include parts/*.xml x%]|[% open</R>");
   Write(root / "parts" / "b.xml", "<B/>");
   Write(root / "parts" / "a.Xml", "<A/>");
   Write(root / "parts" / "c.txt", "<no/>");
@@ -84,8 +85,8 @@ TEST(UGConfigProcessor, ExpandsAFixtureTree) {
   const std::string r = root.string();
   InFolder in(root);
   TGConfigPreprocessor pre;
-  EXPECT_EQ(pre.ProcessFile("Top.xml"),
-            "<R><A/><B/><E><T/></E><D>" + r + "/parts/z</D>|<Q/>|" + r + "|<T/><T/>|[% open</R>");
+  EXPECT_EQ(pre.ProcessFile("Top.xml"), "<R><A/><B/><E><T/></E><D>" + r + "/parts/z</D>|<Q/>|" + r +
+                                            "|<T/><T/>|<T/><A/><B/><A/><B/>|[% open</R>");
   EXPECT_EQ(pre.ProcessFile("twice.xml"), "<T/>");  // the chain is empty again afterwards
 }
 
@@ -131,7 +132,12 @@ TEST(UGConfigProcessor, CacheIsRebuiltAndReadBack) {
   EXPECT_NE(text.find("<Level Name=\"Первый\"/>"), std::string::npos);
   EXPECT_EQ(UGConfigProcessor::EncodeCache(text), cache);
 
-  // Rewritten at every start while the source exists ...
+  // Rewritten at every start while the source exists, even when nothing
+  // changed: a spoilt cache is replaced by the same bytes as before.
+  Write(root / "GameConfig.xml.cr", "spoilt");
+  EXPECT_EQ(UGConfigProcessor::ReadConfig("GameConfig.xml")->GetCollection("Level")->Count(), 1);
+  EXPECT_EQ(fileio::ReadExistingFile("GameConfig.xml.cr"), cache);
+  // A new fragment comes in at once ...
   Write(root / "game" / "level2.xml", "<Level/>");
   EXPECT_EQ(UGConfigProcessor::ReadConfig("GameConfig.xml")->GetCollection("Level")->Count(), 2);
   // ... and read from the cache alone once the XML is gone.

@@ -144,6 +144,16 @@ TEST_F(GLGraphicsDeviceTest, RenderTargetWithDepthSurfaceReadsBackRightSideUp) {
   EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[0], 0xFFFF0000u);
   EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[8 * 7], 0xFF0000FFu);
   rt->Unlock();
+  // Pixels written through a lock reach the target; the rest of it stays.
+  const TGRect row7 = UGUtils::MakeRect(0, 7, 8, 8);
+  rt->Lock(&row7, true, 0, lr);
+  static_cast<uint32_t*>(lr.Bits)[1] = 0xFF00FF00u;
+  rt->Unlock();
+  rt->Lock(nullptr, false, 0, lr);
+  EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[8 * 7 + 1], 0xFF00FF00u);
+  EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[8 * 7], 0xFF0000FFu);
+  EXPECT_EQ(static_cast<uint32_t*>(lr.Bits)[0], 0xFFFF0000u);
+  rt->Unlock();
 }
 
 std::vector<uint8_t> ReadJpeg(const std::string& name, int& w, int& h) {
@@ -190,6 +200,27 @@ TEST_F(GLGraphicsDeviceTest, ScreenshotTakesTheFirstFreeNumberAndIsNotUpsideDown
   EXPECT_GT(at(16, 20, 2), 230);
   EXPECT_LT(at(16, 20, 0), 25);
   EXPECT_FALSE(std::filesystem::exists("screenshot06.jpg"));
+  std::filesystem::current_path(old);
+  Dev->BeginFrame();
+}
+
+// A screenshot that cannot be written is a reported engine error, not an
+// exit from inside the JPEG library.
+TEST_F(GLGraphicsDeviceTest, UnwritableScreenshotRaises) {
+  const auto dir = testsupport::MakeTempDir("glshotfail");
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  for (int i = 0; i < 99; ++i) std::ofstream("screenshot" + UGUtils::TwoDigits(i) + ".jpg") << "x";
+  std::filesystem::create_directory("screenshot99.jpg");  // every name taken, the last one a folder
+  Dev->EndFrame();
+  Dev->RequestScreenShot();
+  try {
+    Dev->Present();
+    ADD_FAILURE() << "no error";
+  } catch (const TMyException& E) {
+    EXPECT_EQ(std::string(E.what()).rfind("TGGraphicsDevice.MakeScreenShot: cannot write screenshot99.jpg", 0), 0u)
+        << E.what();
+  }
   std::filesystem::current_path(old);
   Dev->BeginFrame();
 }

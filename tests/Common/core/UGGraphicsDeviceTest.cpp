@@ -252,6 +252,34 @@ TEST(DeviceFrameTest, InjectedLossResetsObjectsInRegistrationOrderAndRestoresDef
   EXPECT_TRUE(rig.Dev->BeginFrame());
 }
 
+TEST(DeviceFrameTest, HandlersMayRegisterAndUnregisterDuringTheReset) {
+  // A font-like owner makes its texture again in OnReset (registering a new
+  // entry while the registry is walked); another leaves in its own OnLost.
+  Rig rig;
+  rig.Init();
+  int font = 0, leaver = 0;
+  std::vector<IGTexturePtr> made;
+  int resets = 0;
+  TGDeviceObjectRec f;
+  f.Owner = &font;
+  f.OnLost = [&](TGGraphicsDevice&) { made.clear(); };
+  f.OnReset = [&](TGGraphicsDevice& d) {
+    ++resets;
+    for (int i = 0; i < 64; ++i) made.push_back(d.CreateTexture(8, 8, TGPixelFormat::pfA8R8G8B8, false));
+  };
+  rig.Dev->RegisterDeviceObject(f);
+  TGDeviceObjectRec l;
+  l.Owner = &leaver;
+  l.OnLost = [&](TGGraphicsDevice& d) { d.UnregisterDeviceObject(&leaver); };
+  l.OnReset = [&](TGGraphicsDevice&) { ADD_FAILURE() << "unregistered owner was reset"; };
+  rig.Dev->RegisterDeviceObject(l);
+
+  rig.Dev->Reset();
+  rig.Dev->Reset();
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(made.size(), 64u);
+}
+
 TEST(DeviceFrameTest, HeldLossDrawsNothingUntilTheDeviceCanBeReset) {
   Rig rig;
   rig.Init();
@@ -405,6 +433,12 @@ TEST(DeviceObjectsTest, TexturesReportTheFormatTheyHaveAndCheckTheirLocks) {
   t->Unlock();
   t->ChangeFormat(TGPixelFormat::pfR5G6B5);
   EXPECT_EQ(t->Format(), TGPixelFormat::pfR5G6B5);
+  // A rectangle reaching outside the level is refused; the texture stays unlocked.
+  for (const TGRect& bad : {UGUtils::MakeRect(250, 0, 257, 4), UGUtils::MakeRect(-1, 0, 4, 4),
+                            UGUtils::MakeRect(4, 4, 4, 8)})
+    EXPECT_THROW(t->Lock(&bad, true, 0, lr), TMyException);
+  t->Lock(nullptr, false, 0, lr);
+  t->Unlock();
   EXPECT_EQ(ErrorOf([&] { rig.Dev->CreateTexture(2048, 4, TGPixelFormat::pfA8R8G8B8, false); }),
             "TGGraphicsDevice.CreateTexture failed");
   auto rt = rig.Dev->CreateRenderTargetTexture(8, 8, true, true);

@@ -588,6 +588,12 @@ TEST(ModelResTest, DumpWrittenWithGenerationAndUsedWhenPresent) {
   EXPECT_TRUE(fromDump->Model().SafeGetMesh("TestCharMesh").Edges().empty());
   EXPECT_FALSE(fromDump->Model().Shadow());
   for (float t : {0.1f, 1.0f, 1.7f}) EXPECT_EQ(PoseOf(generated->Model(), t), PoseOf(fromDump->Model(), t));
+
+  // A dump cut short names itself in the error.
+  const std::string bytes = fileio::ReadExistingFile(dump);
+  fileio::AtomicWriteFile(dump, bytes.substr(0, bytes.size() / 2));
+  const std::string e = ErrorOf([&] { rig.Load(root); });
+  EXPECT_EQ(e.rfind(dump + ": ", 0), 0u) << e;
 }
 
 TEST(ModelResTest, AbortMatrix) {
@@ -713,6 +719,27 @@ TEST(ModelDrawTest, TransformsOnTheRecordingDevice) {
   EXPECT_EQ(rig.Dev->StackDepth(), 0);
   // Only the world transforms of the frames with meshes: no render state.
   EXPECT_EQ(rig.Rec().StateCalls(), rig.Rec().Count(rdev::Call::SetTransform));
+}
+
+TEST(ModelDrawTest, StaticMeshAfterASkinnedOneKeepsTheFrameWorld) {
+  DrawRig rig;
+  // The root frame holds the skinned Arm, then a static prop.
+  auto model = ModelFromX(std::string(kTwoBones) + R"(
+Mesh Prop { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;
+  MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } })",
+                          "models/p.x", false, rig.Dev.get(), &rig.Manager);
+  ASSERT_EQ(model->RootFrame().MeshCount(), 2);
+  const TGMatrix world = d3dx::MatrixTranslation(5, 6, 7);
+  for (bool armVisible : {true, false}) {
+    model->SafeGetMesh("Arm").Visible = armVisible;
+    model->RootFrame().UpdateMatrices(world);
+    rig.Rec().ClearLog();
+    EXPECT_EQ(model->RootFrame().Draw(), armVisible ? 2 : 1);
+    // The prop was the last to draw: the world is still the root's Combined.
+    d3dx::Matrix w;
+    rig.Rec().GetTransform(rdev::TransformKind::World, w);
+    EXPECT_EQ(0, std::memcmp(&w, &world, sizeof w)) << armVisible;
+  }
 }
 
 TEST(ModelDrawTest, ShieldIsLitFromTheOtherSide) {

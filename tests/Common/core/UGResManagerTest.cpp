@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "UGGraphicsDevice.h"
 #include "UGResManager.h"
+#include "UGTexture.h"
 #include "UGUtils.h"
 #include "UGXML.h"
 
@@ -20,7 +22,13 @@ class TFakeRes : public TGResource {
     if (N->HasAttribute("Fails")) UGUtils::RaiseError("TFakeRes.Create", N->GetString("Fails"));
     gEvents.push_back("+" + Id);
   }
-  ~TFakeRes() override { gEvents.push_back("-" + Id); }
+  ~TFakeRes() override {
+    gEvents.push_back("-" + Id);
+    // A resource may still reach the manager while it is freed: the manager
+    // lists only live resources then.
+    for (int32_t i = 0; i < Context.Manager->Count(); ++i)
+      EXPECT_NE(Context.Manager->GetResource(i), nullptr) << "while freeing " << Id;
+  }
 };
 
 #define FAKE_RES(Name, Base, TypeText)                                  \
@@ -256,17 +264,22 @@ TEST_F(ResManagerTest, NeedMipsAndContext) {
 }
 
 TEST_F(ResManagerTest, AdjustFormatTable) {
+  using enum TGPixelFormat;
   TGResManager m(ContextFor("<C/>"));
-  // Requested A8R8G8B8, A4R4G4B4, A1R5G5B5, X8R8G8B8, X1R5G5B5, R5G6B5 (0..5).
-  const int in16[6] = {1, 1, 2, 5, 4, 5};
-  const int in32[6] = {0, 0, 0, 3, 3, 3};
-  for (int bits : {16, 32}) {
-    m.Set32Bit(bits == 32);
-    for (int f = 0; f < 6; ++f)
-      EXPECT_EQ(static_cast<int>(m.AdjustFormat(static_cast<TGPixelFormat>(f))),
-                bits == 32 ? in32[f] : in16[f])
-          << "format " << f << " at " << bits << " bits";
-    EXPECT_EQ(ErrorOf([&] { m.AdjustFormat(static_cast<TGPixelFormat>(6)); }),
+  struct Row {
+    TGPixelFormat requested, at16, at32;
+  };
+  const Row rows[] = {
+      {pfA8R8G8B8, pfA4R4G4B4, pfA8R8G8B8}, {pfA4R4G4B4, pfA4R4G4B4, pfA8R8G8B8},
+      {pfA1R5G5B5, pfA1R5G5B5, pfA8R8G8B8}, {pfX8R8G8B8, pfR5G6B5, pfX8R8G8B8},
+      {pfX1R5G5B5, pfX1R5G5B5, pfX8R8G8B8}, {pfR5G6B5, pfR5G6B5, pfX8R8G8B8},
+  };
+  for (bool is32 : {false, true}) {
+    m.Set32Bit(is32);
+    for (const Row& r : rows)
+      EXPECT_EQ(m.AdjustFormat(r.requested), is32 ? r.at32 : r.at16)
+          << UGGraphicsDevice::PixelFormatName(r.requested) << (is32 ? " at 32 bits" : " at 16 bits");
+    EXPECT_EQ(ErrorOf([&] { m.AdjustFormat(static_cast<TGPixelFormat>(kPixelFormatCount)); }),
               "TGResManager.AdjustFormat failed");
   }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "RenderDeviceRecording.h"
+#include "TestSupport.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
 #include "ValueStream.h"
@@ -50,14 +51,7 @@ struct Rig {
   }
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using testsupport::ErrorOf;
 
 void ExpectCorner(const Vertex& v, float x, float y, float u, float t, const char* what) {
   EXPECT_NEAR(v.X, x, 1e-4) << what;
@@ -132,6 +126,32 @@ TEST(SpriteTest, DrawAtSendsOneQuadPerFragment) {
   EXPECT_EQ(rig.Rec().Count(rdev::Call::DrawPrimitive), 2u);
   EXPECT_EQ(rig.Rec().GetTextureStageState(0, rdev::TSS::ColorOp), rdev::kTopSelectArg1);
   EXPECT_EQ(rig.Dev->State.Stages[0].Texture, nullptr);  // popped
+}
+
+TEST(SpriteTest, DrawingLeavesTheCallersStateAsItWas) {
+  Rig rig;
+  TGTexturePack pack(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, 256, 256, false, false);
+  auto s = TGSprite::CreateInPack(pack, 300, 100, false);
+  auto other = rig.Dev->CreateTexture(16, 16, TGPixelFormat::pfA8R8G8B8, false);
+  TGDeviceStateRec& st = rig.Dev->State;
+  st.BlendMode = bmAdd;
+  st.Stages[0].Texture = other;
+  st.Stages[0].Op = soModulate;
+  st.Stages[0].Filter = sfPoint;
+  st.VertexBuffer = nullptr;
+  const int32_t depth = rig.Dev->StackDepth();
+  s->DrawRotated({5, 5}, {2, 1}, 10, 20, 0.5f, 0xFFFFFFFF, bmDefault);
+  ASSERT_EQ(rig.Quads().size(), 2u);
+  EXPECT_EQ(rig.Dev->StackDepth(), depth);
+  EXPECT_EQ(st.BlendMode, bmAdd);
+  EXPECT_EQ(st.Stages[0].Texture, other);
+  EXPECT_EQ(st.Stages[0].Op, soModulate);
+  EXPECT_EQ(st.Stages[0].Filter, sfPoint);
+  EXPECT_EQ(st.VertexBuffer, nullptr);
+  // The next draw of the caller's own state sends that state again.
+  rig.Rec().ClearLog();
+  rig.Dev->ApplyState(false);
+  EXPECT_EQ(rig.Rec().GetTextureStageState(0, rdev::TSS::ColorOp), rdev::kTopModulate);
 }
 
 TEST(SpriteTest, ClippingActsAsASourceRectangle) {

@@ -27,14 +27,7 @@ struct Rig {
   }
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using testsupport::ErrorOf;
 
 // Fills every level of every page with bytes that depend on page, level and
 // position.
