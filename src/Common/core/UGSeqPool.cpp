@@ -361,7 +361,10 @@ void TGSeqPool::AddSequence(std::unique_ptr<TGSequence> Seq) {
 }
 
 TGSequence* TGSeqPool::FindSeq(const std::string& Name) const {
-  const std::string key = LowerAscii(Name);
+  // Names asked for are mostly lower case already: no copy for those.
+  const bool lower = std::none_of(Name.begin(), Name.end(), [](char C) { return C >= 'A' && C <= 'Z'; });
+  const std::string lowered = lower ? std::string() : LowerAscii(Name);
+  const std::string& key = lower ? Name : lowered;
   const auto at = std::lower_bound(Sequences.begin(), Sequences.end(), key,
                                    [](const auto& S, const std::string& N) { return S->Name < N; });
   return at != Sequences.end() && (*at)->Name == key ? at->get() : nullptr;
