@@ -95,7 +95,8 @@ struct Shipped {
 
   // Every shipped pool made once, from its bundle when one exists.
   void LoadPools() {
-    for (const IGXMLNodePtr& node : Pools) benchmark::DoNotOptimize(TGSeqPool(Res->Context(), node).SeqCount());
+    for (const IGXMLNodePtr& node : Pools)
+      benchmark::DoNotOptimize(TGSeqPool(Res->Context(), node).SeqCount());
     glFinish();
   }
   void DeleteBundles() { UGUtils::DeleteFiles(UGUtils::CacheDir(), "*.bun"); }
@@ -201,7 +202,8 @@ void BM_GetSeq100000Over5Pools(benchmark::State& State) {
   const auto saved = classes;
   classes = {&kLookupPoolClass};
   std::string xml = "<CoreConfig>";
-  for (int32_t p = 0; p < 5; ++p) xml += "<Resource Id=\"p" + UGUtils::IntToStr(p) + "\" Type=\"LookupPool\"/>";
+  for (int32_t p = 0; p < 5; ++p)
+    xml += "<Resource Id=\"p" + UGUtils::IntToStr(p) + "\" Type=\"LookupPool\"/>";
   xml += "<ResourceSet Name=\"S\"><Include ResType=\"LookupPool\"/></ResourceSet></CoreConfig>";
   TGResContextRec ctx;
   ctx.Device = &dev;

@@ -273,7 +273,8 @@ TGImageFont::TGImageFont(const TGResContextRec& Context, const IGXMLNodePtr& Nod
   for (int32_t i = 0; i < pairs->Count(); ++i) {
     const IGXMLNodePtr p = pairs->Item(i);
     const std::string c1 = p->GetString("C1"), c2 = p->GetString("C2");
-    Pairs.push_back({uint8_t(c1.empty() ? 0 : c1[0]), uint8_t(c2.empty() ? 0 : c2[0]), p->GetFloat("Delta") / vs});
+    Pairs.push_back(
+        {uint8_t(c1.empty() ? 0 : c1[0]), uint8_t(c2.empty() ? 0 : c2[0]), p->GetFloat("Delta") / vs});
   }
   if (Node->HasAttribute("MaxCharWidth")) FMaxCharWidth = Node->GetFloat("MaxCharWidth");
 }
@@ -308,7 +309,8 @@ void TGImageFont::Create(bool MixedCase) {
   }
   FMaxCharWidth = FHeight = 0;
   if (!Glyphs.empty()) TextExtent(std::string(1, char(Glyphs[0].Char)), FMaxCharWidth, FHeight);
-  for (const TGGlyph& g : Glyphs) FMaxCharWidth = std::max(FMaxCharWidth, g.Width + g.LeftIndent + g.RightIndent);
+  for (const TGGlyph& g : Glyphs)
+    FMaxCharWidth = std::max(FMaxCharWidth, g.Width + g.LeftIndent + g.RightIndent);
 }
 
 TGSprite& TGImageFont::GetSprite() const {
@@ -348,7 +350,8 @@ void TGImageFont::TextExtent(const std::string& Text, double& Width, double& Hei
   Height = GetSprite().GetHeight();
 }
 
-void TGImageFont::Draw(const std::string& Text, const TGColorArray& Colors, double X, double Y, double Scale) {
+void TGImageFont::Draw(const std::string& Text, const TGColorArray& Colors, double X, double Y,
+                       double Scale) {
   TGGraphicsDevice& dev = *Context.Device;
   dev.PushState();
   dev.State.Stages[0].Filter = UGFont::ImageFontFiltering ? sfLinear : sfPoint;

@@ -289,8 +289,8 @@ TGSeqPool::~TGSeqPool() {
 }
 
 void TGSeqPool::CreatePack() {
-  Pack = std::make_unique<TGTexturePack>(*Context.Device, FRenderTarget, FFormat, FTextureWidth, FTextureHeight,
-                                         false, false);
+  Pack = std::make_unique<TGTexturePack>(*Context.Device, FRenderTarget, FFormat, FTextureWidth,
+                                         FTextureHeight, false, false);
 }
 
 void TGSeqPool::ClearSequences() {
@@ -303,9 +303,9 @@ void TGSeqPool::BuildFromFolders(const IGXMLCollectionPtr& Dirs, bool NoCache) {
   for (int32_t i = 0; i < n; ++i) {
     const TGSeqDirRec dir = UGSeqPool::ReadSeqDir(Dirs->Item(i));
     if (Context.OnProgress)
-      Context.OnProgress("First Time Initialization: Extracting \"" + dir.RootAsWritten + "/" +
-                             dir.PathAsWritten + "\"",
-                         int32_t(UGUtils::Round(double(i) * 100 / n)));
+      Context.OnProgress(
+          "First Time Initialization: Extracting \"" + dir.RootAsWritten + "/" + dir.PathAsWritten + "\"",
+          int32_t(UGUtils::Round(double(i) * 100 / n)));
     LoadDir(dir);
   }
 }
@@ -343,8 +343,8 @@ void TGSeqPool::AddImage(const TGSeqDirRec& Dir, TGSeqImageRec& Image) {
       if (Dir.OneMap && (sprite->FragmentCount() != 1 || sprite->Fragments[0].Page != 0))
         RaiseError("TGSeqPool.LoadDir",
                    "OneMap conditions failed (Sequence <" + Image.ColorPath + ">, sprite " +
-                       UGUtils::IntToStr(k) + ", FragmentCount " + UGUtils::IntToStr(sprite->FragmentCount()) +
-                       ", Zero fragment TextureMap id " +
+                       UGUtils::IntToStr(k) + ", FragmentCount " +
+                       UGUtils::IntToStr(sprite->FragmentCount()) + ", Zero fragment TextureMap id " +
                        UGUtils::IntToStr(sprite->FragmentCount() > 0 ? sprite->Fragments[0].Page : -1));
     }
     const TGBitmap* alphaFrame = alpha && k < alpha->FrameCount() ? &alpha->Frame(k) : nullptr;
@@ -390,8 +390,9 @@ void TGSeqPool::ReadBundle(std::string_view Bytes, const std::string& FileName,
   Sequences.reserve(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     std::unique_ptr<TGSequence> seq = TGSequence::CreateFromStream(*Context.Device, reader, Pack.get());
-    if (Dynamic && Names && std::none_of(Names->begin(), Names->end(),
-                                [&](const std::string& N) { return SameText(N, seq->Name); }))
+    if (Dynamic && Names && std::none_of(Names->begin(), Names->end(), [&](const std::string& N) {
+          return SameText(N, seq->Name);
+        }))
       continue;
     AddSequence(std::move(seq));
   }

@@ -59,13 +59,14 @@ struct Rig {
   std::unique_ptr<TGImageFont> Font(const std::string& Xml) {
     return std::make_unique<TGImageFont>(Ctx, UGXML::LoadXML(Xml));
   }
-  // The left edge of each quad drawn so far (the first vertex's x).
-  std::vector<float> QuadLefts() {
+  // The left edge and the colour of each quad drawn so far.
+  std::vector<float> QuadLefts(std::vector<uint32_t>* Colors = nullptr) {
     std::vector<float> out;
     for (const auto& d : Api->LastDevice->Drawn) {
       Vertex v[4];
       std::memcpy(v, d.Vertices.data(), sizeof v);
       out.push_back(std::min({v[0].X, v[1].X, v[2].X, v[3].X}));
+      if (Colors) Colors->push_back(v[0].Color);
     }
     Api->LastDevice->Drawn.clear();
     return out;
@@ -118,12 +119,15 @@ TEST(ImageFontTest, DrawsEachGlyphAtItsPenPosition) {
   Rig rig(2.0);  // widths in pixels become half as many screen units
   auto font = rig.Font(kCuts);
   EXPECT_EQ(font->Glyphs[1].Width, 7.5);
-  font->Draw("abca", {0xFFFFFFFFu}, 100, 20, 2);
+  font->Draw("abca", {0xFF0000FFu, 0xFF00FF00u}, 100, 20, 2);
   // Scale 2 of screen units: a at 100; b after a (10 px), its kerning (-3)
   // and its left indent (1); c after b's width and right indent.
   const double a = 100, b = a + 2 * (5 - 1.5) + 2 * 0.5, c = b + 2 * (7.5 + 1), a2 = c + 2 * 7.5;
-  const std::vector<float> lefts = rig.QuadLefts();
+  std::vector<uint32_t> colors;
+  const std::vector<float> lefts = rig.QuadLefts(&colors);
   ASSERT_EQ(lefts.size(), 4u);
+  // Two colours: the third and later characters take the second.
+  EXPECT_EQ(colors, (std::vector<uint32_t>{0xFF0000FFu, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u}));
   // Quads are drawn in pixels shifted by half a pixel, divided by the viewport scale.
   const double expected[] = {a, b, c, a2};
   for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(lefts[i], (expected[i] * 2 - 0.5) / 2, 1e-4) << i;
@@ -164,5 +168,6 @@ TEST(ImageFontTest, AbortComesBeforeAnyLoading) {
   Rig rig;
   rig.Ctx.Abort = true;
   // Not even the missing sequence is looked for.
-  EXPECT_THROW(rig.Font(R"(<Resource Id="T" SeqId="fonts/none" Chars="a" Widths="1"/>)"), TResCreateAbortException);
+  EXPECT_THROW(rig.Font(R"(<Resource Id="T" SeqId="fonts/none" Chars="a" Widths="1"/>)"),
+               TResCreateAbortException);
 }

@@ -49,16 +49,21 @@ void MakeArt(const fs::path& Root, uint32_t Tint = 0) {
   Png(Root / "gfx/art/walk.4.png", 32, 8,
       [&](int x, int y) { return (0xFF000000u | uint32_t((x * 8) << 16 | y * 30)) ^ Tint; });
   Png(Root / "gfx/art/walk_a.4.png", 32, 8, [](int x, int) { return x % 8 < 4 ? 0xFFFFFFFFu : 0xFF000000u; });
-  Png(Root / "gfx/art/key.png", 6, 6, [](int x, int y) { return x > 1 && y > 1 ? 0xFF30C050u : 0xFFFF00FFu; });
-  Png(Root / "gfx/art/big.png", 20, 20, [](int x, int y) { return 0xFF000000u | uint32_t(x * 12 << 8 | y * 12); });
-  Png(Root / "gfx/own/pic.png", 16, 16, [](int x, int y) { return uint32_t(x * 16) << 24 | uint32_t(y * 16); }, true);
+  Png(Root / "gfx/art/key.png", 6, 6,
+      [](int x, int y) { return x > 1 && y > 1 ? 0xFF30C050u : 0xFFFF00FFu; });
+  Png(Root / "gfx/art/big.png", 20, 20,
+      [](int x, int y) { return 0xFF000000u | uint32_t(x * 12 << 8 | y * 12); });
+  Png(
+      Root / "gfx/own/pic.png", 16, 16,
+      [](int x, int y) { return uint32_t(x * 16) << 24 | uint32_t(y * 16); }, true);
   Png(Root / "alt/art/big.png", 10, 10, [](int, int) { return 0xFF0000FFu; });
 }
 
 std::string Config(const std::string& PoolAttrs, bool GenerateGFX = false) {
   return std::string("<CoreConfig GenerateGFX=\"") + (GenerateGFX ? "1" : "0") +
          "\" RegistryKey=\"PoolTest\">"
-         "<Resource Id=\"Art\" Type=\"SeqPool\" PixelFormat=\"A8R8G8B8\" TextureWidth=\"64\" TextureHeight=\"64\" " +
+         "<Resource Id=\"Art\" Type=\"SeqPool\" PixelFormat=\"A8R8G8B8\" TextureWidth=\"64\" "
+         "TextureHeight=\"64\" " +
          PoolAttrs +
          ">"
          "<SeqDir Root=\"gfx\" Path=\"art\" AutoMask=\"1\"/>"
@@ -93,7 +98,9 @@ struct Rig {
     TGResContextRec ctx;
     ctx.Device = Dev.get();
     ctx.Config = Cfg;
-    ctx.OnProgress = [this](const std::string& T, int32_t P) { Progress.push_back(T + " " + UGUtils::IntToStr(P)); };
+    ctx.OnProgress = [this](const std::string& T, int32_t P) {
+      Progress.push_back(T + " " + UGUtils::IntToStr(P));
+    };
     Res = std::make_unique<TGResManager>(ctx);
     Res->Set32Bit(true);
     Res->SetAbort(Abort);
@@ -186,7 +193,7 @@ TEST_F(SeqPoolTest, ChangedArtEmptiesTheCacheAndTheBundleIsBuiltAgain) {
   MakeArt(Dir);
   Rig rig(Config(""));
   TGBaseAppData root(rig.Cfg);
-  rig.Load();             // AutoMask saves its mask into the art
+  rig.Load();            // AutoMask saves its mask into the art
   root.CheckGfxCache();  // the first start stores the stamp (and empties the cache)
   const PoolSnapshot first = Snap(rig.Load());
   const std::string bundle = rig.Res->GetSeqPool("Art").GetBundleFileName();
@@ -209,7 +216,8 @@ TEST_F(SeqPoolTest, ASpoiltBundleIsDeletedAndThePoolBuiltAgain) {
   fs::remove(bundle);  // built again with the mask AutoMask saved
   const PoolSnapshot built = Snap(rig.Load());
   const std::string whole = fileio::ReadExistingFile(bundle);
-  for (const std::string& spoilt : {whole.substr(0, whole.size() / 2), whole + "x", std::string("\x04junk", 5)}) {
+  for (const std::string& spoilt :
+       {whole.substr(0, whole.size() / 2), whole + "x", std::string("\x04junk", 5)}) {
     fileio::WriteWholeFile(bundle, spoilt);
     EXPECT_EQ(Snap(rig.Load()), built);
     EXPECT_EQ(fileio::ReadExistingFile(bundle), whole);
