@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Clock.h"
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGBaseAppData.h"
@@ -45,8 +46,7 @@ std::string ConfigWith(const std::string& Attrs) {
 }
 
 TGDeviceApiFactory RecordingFactory() {
-  auto api = std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  return [api](const TGDeviceParamsRec&, std::string&) { return std::static_pointer_cast<rdev::Api>(api); };
+  return testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical()));
 }
 
 class BaseAppDataTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "Clock.h"
 #include "MessageBox.h"
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
@@ -17,22 +18,15 @@ using rdev::Format;
 
 namespace {
 
-struct Rig {
-  std::shared_ptr<rdev::RecordingApi> Api;
-  std::unique_ptr<TGGraphicsDevice> Dev;
+struct Rig : testsupport::RecordingRig {
   uint32_t Now = 5000;
 
-  explicit Rig(rdev::FakeAdapter adapter = rdev::FakeAdapter::Typical())
-      : Api(std::make_shared<rdev::RecordingApi>(std::move(adapter))) {
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
+  explicit Rig(rdev::FakeAdapter adapter = rdev::FakeAdapter::Typical()) : RecordingRig(std::move(adapter)) {
     FOldClock = platform::SetClock([this] { return Now; });
   }
   ~Rig() { platform::SetClock(FOldClock); }
   platform::ClockFunction FOldClock;
   void Init(TGDeviceParamsRec p = {}) { Dev->Initialize(p); }
-  rdev::RecordingDevice& Rec() { return *Api->LastDevice; }
 };
 
 std::string ErrorOf(const std::function<void()>& f) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
@@ -20,14 +21,8 @@ struct Vertex {
   float U, V;
 };
 
-struct Rig {
-  std::shared_ptr<rdev::RecordingApi> Api =
-      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  std::unique_ptr<TGGraphicsDevice> Dev;
+struct Rig : testsupport::RecordingRig {
   explicit Rig(double viewportScale = 1.0) {
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
     TGDeviceParamsRec p;
     p.ViewportScale = viewportScale;
     Dev->Initialize(p);
@@ -35,7 +30,6 @@ struct Rig {
     Rec().KeepVertices = true;
   }
   ~Rig() { UGSprite::GlobalSpriteColor = UGSprite::kNoSpriteColor; }
-  rdev::RecordingDevice& Rec() { return *Api->LastDevice; }
   // The four vertices of each quad drawn so far.
   std::vector<std::vector<Vertex>> Quads() {
     std::vector<std::vector<Vertex>> out;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
@@ -15,16 +16,8 @@
 
 namespace {
 
-struct Rig {
-  std::shared_ptr<rdev::RecordingApi> Api =
-      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  std::unique_ptr<TGGraphicsDevice> Dev;
-  Rig() {
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
-    Dev->Initialize({});
-  }
+struct Rig : testsupport::RecordingRig {
+  Rig() { Dev->Initialize({}); }
 };
 
 std::string ErrorOf(const std::function<void()>& f) {
