@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #pragma once
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,27 @@ const std::filesystem::path& ScratchRoot();
 std::filesystem::path MakeTempDir(const std::string& tag);
 // tests/data in the source tree.
 std::filesystem::path TestDataDir();
+
+// Writes Bytes as the whole of the file P, making its folders.
+inline void WriteFile(const std::filesystem::path& P, const std::string& Bytes) {
+  std::filesystem::create_directories(P.parent_path());
+  std::ofstream(P, std::ios::binary) << Bytes;
+}
+
+// Runs the rest of a scope with Dir as the current folder (as the game runs
+// from its own folder), and goes back afterwards.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& Dir) : FOld(std::filesystem::current_path()) {
+    std::filesystem::current_path(Dir);
+  }
+  ~InFolder() { std::filesystem::current_path(FOld); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path FOld;
+};
 
 // A message box a test has caused. The test main installs a recorder in
 // place of the real box, so no test can open one.

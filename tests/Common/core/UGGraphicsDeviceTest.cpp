@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "CoreErrors.h"
 #include "Clock.h"
 #include "MessageBox.h"
 #include "DeviceRigs.h"
@@ -29,14 +30,7 @@ struct Rig : testsupport::RecordingRig {
   void Init(TGDeviceParamsRec p = {}) { Dev->Initialize(p); }
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TMyException& e) {
-    return e.what();
-  }
-  return "";
-}
+using testsupport::ErrorOf;
 
 rdev::FakeAdapter AdapterWith(std::vector<Format> fullScreenFormats) {
   rdev::FakeAdapter a = rdev::FakeAdapter::Typical();
@@ -111,7 +105,7 @@ TEST(DeviceSelectionTest, DepthFormatTable) {
     p.DepthBits = c.Depth;
     p.StencilBits = c.Stencil;
     if (c.Expected == Format::Unknown) {
-      EXPECT_NE(ErrorOf([&] { rig.Init(p); }), "") << c.Depth << "/" << c.Stencil;
+      EXPECT_NE(ErrorOf([&] { rig.Init(p); }), "(no error)") << c.Depth << "/" << c.Stencil;
       continue;
     }
     rig.Init(p);
