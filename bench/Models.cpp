@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "UGGraphicsDevice.h"
 #include "UGModel.h"
@@ -131,17 +132,11 @@ class TBenchManager : public TGAbstractResManager {
   void Set32Bit(bool) override {}
 };
 
-struct Scene {
-  std::shared_ptr<rdev::RecordingApi> Api =
-      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  std::unique_ptr<TGGraphicsDevice> Dev;
+struct Scene : testsupport::RecordingRig {
   TBenchManager Manager;
   std::vector<std::unique_ptr<TGModel>> Skinned, Props;
 
   Scene() {
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
     Dev->Initialize({});
     for (int p = 0; p < 4; ++p) {
       std::vector<std::string> names;

@@ -15,33 +15,12 @@
 #include <memory>
 
 #include "RenderDeviceRecording.h"
-#include "GameWindow.h"
+#include "DeviceRigs.h"
 #include "UGGraphicsDevice.h"
 
 namespace {
 
-struct GLRig {
-  SDL_Window* Window = nullptr;
-  std::unique_ptr<TGGraphicsDevice> Dev;
-  GLRig(int w, int h) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-    std::string videoError;
-    platform::VideoInit(videoError);
-    Window = SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
-    TGDeviceParamsRec p;
-    p.Width = w;
-    p.Height = h;
-    p.Window = Window;
-    Dev->Initialize(p);
-  }
-  ~GLRig() {
-    Dev.reset();
-    SDL_DestroyWindow(Window);
-  }
-};
+using GLRig = testsupport::HeadlessGLDeviceRig;
 
 void StateCycles(TGGraphicsDevice& dev, const IGTexturePtr& a, const IGTexturePtr& b, bool alternate, int n) {
   for (int i = 0; i < n; ++i) {
@@ -55,17 +34,15 @@ void StateCycles(TGGraphicsDevice& dev, const IGTexturePtr& a, const IGTexturePt
 
 // The device calls one cycle sends, counted on the recording back end.
 double DeviceCallsPerCycle(bool alternate) {
-  auto api = std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  TGGraphicsDevice dev(nullptr, true, [api](const TGDeviceParamsRec&, std::string&) {
-    return std::static_pointer_cast<rdev::Api>(api);
-  });
+  testsupport::RecordingRig rig;
+  TGGraphicsDevice& dev = *rig.Dev;
   dev.Initialize({});
   auto a = dev.CreateTexture(64, 64, TGPixelFormat::pfA8R8G8B8, false);
   auto b = dev.CreateTexture(64, 64, TGPixelFormat::pfA8R8G8B8, false);
   StateCycles(dev, a, b, alternate, 2);
-  api->LastDevice->ClearLog();
+  rig.Rec().ClearLog();
   StateCycles(dev, a, b, alternate, 10000);
-  return api->LastDevice->Calls.size() / 10000.0;
+  return rig.Rec().Calls.size() / 10000.0;
 }
 
 void BM_StateStackCycles(benchmark::State& st) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "RenderDeviceRecording.h"
-#include "GameWindow.h"
+#include "DeviceRigs.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
 
@@ -74,35 +74,15 @@ struct Scene {
   }
 };
 
-struct Window {
-  SDL_Window* Handle = nullptr;
-  std::unique_ptr<TGGraphicsDevice> Dev;
-  Window() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-    std::string videoError;
-    platform::VideoInit(videoError);
-    Handle = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
-    TGDeviceParamsRec P;
-    P.Width = kW;
-    P.Height = kH;
-    P.Window = Handle;
-    Dev->Initialize(P);
-  }
-  ~Window() {
-    Dev.reset();
-    SDL_DestroyWindow(Handle);
-  }
+struct Window : testsupport::HeadlessGLDeviceRig {
+  Window() : HeadlessGLDeviceRig(kW, kH) {}
 };
 
 // Device-layer calls of one frame on the recording back end.
 double DeviceCallsPerSprite() {
-  auto Api = std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  TGGraphicsDevice Dev(nullptr, true, [Api](const TGDeviceParamsRec&, std::string&) {
-    return std::static_pointer_cast<rdev::Api>(Api);
-  });
+  testsupport::RecordingRig Rig;
+  TGGraphicsDevice& Dev = *Rig.Dev;
+  const auto& Api = Rig.Api;
   Dev.Initialize({});
   Scene S(Dev);
   const auto List = Items(int32_t(S.Sprites.size()));
@@ -149,10 +129,9 @@ void BM_Sprites3000_RawGL(benchmark::State& State) {
   Scene S(*Win.Dev);
   const auto List = Items(int32_t(S.Sprites.size()));
   // The engine's own quads, captured on the recording back end.
-  auto Api = std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  TGGraphicsDevice Rec(nullptr, true, [Api](const TGDeviceParamsRec&, std::string&) {
-    return std::static_pointer_cast<rdev::Api>(Api);
-  });
+  testsupport::RecordingRig RecRig;
+  TGGraphicsDevice& Rec = *RecRig.Dev;
+  const auto& Api = RecRig.Api;
   TGDeviceParamsRec P;
   P.Width = kW;
   P.Height = kH;

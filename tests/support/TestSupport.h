@@ -2,6 +2,7 @@
 #pragma once
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,27 @@ std::filesystem::path MakeTempDir(const std::string& tag);
 // tests/data in the source tree.
 std::filesystem::path TestDataDir();
 
+// Writes Bytes as the whole of the file P, making its folders.
+inline void WriteFile(const std::filesystem::path& P, const std::string& Bytes) {
+  std::filesystem::create_directories(P.parent_path());
+  std::ofstream(P, std::ios::binary) << Bytes;
+}
+
+// Runs the rest of a scope with Dir as the current folder (as the game runs
+// from its own folder), and goes back afterwards.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& Dir) : FOld(std::filesystem::current_path()) {
+    std::filesystem::current_path(Dir);
+  }
+  ~InFolder() { std::filesystem::current_path(FOld); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path FOld;
+};
+
 // A message box a test has caused. The test main installs a recorder in
 // place of the real box, so no test can open one.
 struct RecordedBox {
@@ -26,8 +48,9 @@ struct RecordedBox {
 // Every box shown since the process started or the test cleared the list.
 std::vector<RecordedBox>& MessageBoxes();
 
-// The message of the exception f raises, or "" when it returns.
-inline std::string ErrorOf(const std::function<void()>& f) {
+// The message of any exception f raises (engine errors and stream or range
+// errors alike), or "" when it returns. CoreErrors.h has the engine-only form.
+inline std::string AnyErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <string>
 
+#include "CoreErrors.h"
 #include "Clock.h"
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGBaseAppData.h"
@@ -18,29 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the test with Folder as the current folder.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& Folder) : FOld(fs::current_path()) { fs::current_path(Folder); }
-  ~InFolder() { fs::current_path(FOld); }
-
- private:
-  fs::path FOld;
-};
-
-std::string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const TMyException& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
-void WriteFile(const fs::path& P, const std::string& Bytes) {
-  fs::create_directories(P.parent_path());
-  std::ofstream(P, std::ios::binary) << Bytes;
-}
+using testsupport::ErrorOf;
+using testsupport::InFolder;
+using testsupport::WriteFile;
 
 std::string ConfigWith(const std::string& Attrs) {
   return "<CoreConfig ScreenWidth=\"640\" ScreenHeight=\"480\" " + Attrs +
@@ -48,8 +30,7 @@ std::string ConfigWith(const std::string& Attrs) {
 }
 
 TGDeviceApiFactory RecordingFactory() {
-  auto api = std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  return [api](const TGDeviceParamsRec&, std::string&) { return std::static_pointer_cast<rdev::Api>(api); };
+  return testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical()));
 }
 
 class BaseAppDataTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <pugixml.hpp>
 
+#include "CoreErrors.h"
 #include "FileIO.h"
 #include "TestSupport.h"
 #include "TextCodec.h"
@@ -14,29 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string Failure(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TMyException& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
-// Runs the test body from Dir as the current folder, as the game runs.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& Dir) : FOld(fs::current_path()) { fs::current_path(Dir); }
-  ~InFolder() { fs::current_path(FOld); }
-
- private:
-  fs::path FOld;
-};
+using testsupport::ErrorOf;
+using testsupport::InFolder;
+using testsupport::WriteFile;
 
 }  // namespace
 
@@ -69,19 +50,19 @@ TEST(UGConfigProcessor, KeyParser) {
 
 TEST(UGConfigProcessor, ExpandsAFixtureTree) {
   const fs::path root = testsupport::MakeTempDir("cfg");
-  Write(root / "Top.xml",
+  WriteFile(root / "Top.xml",
         "<R>[%INCLUDE parts\\*.XML r%]|[% include \"sub dir/q.xml\" %]|[%CURRENTDIR%]|[%unknown x%][%%][%]"
         "[%INCLUDE%][%INCLUDE nothing/*.xml%][%INCLUDE twice.xml%][%INCLUDE twice.xml%]|"
         "[%INCLUDE\"twice.xml\"%][%INCLUDE parts/*.xml R more%][%include parts/*.xml x%]|[% open</R>");
-  Write(root / "parts" / "b.xml", "<B/>");
-  Write(root / "parts" / "a.Xml", "<A/>");
-  Write(root / "parts" / "c.txt", "<no/>");
-  Write(root / "parts" / ".hidden.xml", "<no/>");
-  Write(root / "parts" / "z" / "d.xml", "<D>[%CURRENTDIR%]</D>");
-  Write(root / "parts" / "y" / "e.xml", "<E>[%INCLUDE ../../twice.xml%]</E>");
-  Write(root / "parts" / ".git" / "f.xml", "<no/>");
-  Write(root / "sub dir" / "q.xml", "<Q/>");
-  Write(root / "twice.xml", "<T/>");
+  WriteFile(root / "parts" / "b.xml", "<B/>");
+  WriteFile(root / "parts" / "a.Xml", "<A/>");
+  WriteFile(root / "parts" / "c.txt", "<no/>");
+  WriteFile(root / "parts" / ".hidden.xml", "<no/>");
+  WriteFile(root / "parts" / "z" / "d.xml", "<D>[%CURRENTDIR%]</D>");
+  WriteFile(root / "parts" / "y" / "e.xml", "<E>[%INCLUDE ../../twice.xml%]</E>");
+  WriteFile(root / "parts" / ".git" / "f.xml", "<no/>");
+  WriteFile(root / "sub dir" / "q.xml", "<Q/>");
+  WriteFile(root / "twice.xml", "<T/>");
   const std::string r = root.string();
   InFolder in(root);
   TGConfigPreprocessor pre;
@@ -93,20 +74,20 @@ TEST(UGConfigProcessor, ExpandsAFixtureTree) {
 TEST(UGConfigProcessor, ErrorTexts) {
   const fs::path root = testsupport::MakeTempDir("cfgerr");
   const std::string r = root.string();
-  Write(root / "a.xml", "[%INCLUDE sub/b.xml%]");
-  Write(root / "sub" / "b.xml", "[%INCLUDE ../a.xml%]");
-  Write(root / "self.xml", "x[%INCLUDE SELF.xml%]");
-  Write(root / "bad.xml", "[%INCLUDE missing.xml%][%INCLUDE none/*.xml%]");
+  WriteFile(root / "a.xml", "[%INCLUDE sub/b.xml%]");
+  WriteFile(root / "sub" / "b.xml", "[%INCLUDE ../a.xml%]");
+  WriteFile(root / "self.xml", "x[%INCLUDE SELF.xml%]");
+  WriteFile(root / "bad.xml", "[%INCLUDE missing.xml%][%INCLUDE none/*.xml%]");
   TGConfigPreprocessor pre;
-  EXPECT_EQ(Failure([&] { pre.ProcessFile(r + "/a.xml"); }),
+  EXPECT_EQ(ErrorOf([&] { pre.ProcessFile(r + "/a.xml"); }),
             "Config preprocessing:  Circular reference. File \"" + r + "/sub/b.xml\" references file \"" + r +
                 "/a.xml\", which includes \"" + r + "/sub/b.xml\"");
   // The include chain compares without regard to case; a mask finds
   // "self.xml" under the name "SELF.xml".
-  EXPECT_EQ(Failure([&] { pre.ProcessFile(r + "/self.xml"); }),
+  EXPECT_EQ(ErrorOf([&] { pre.ProcessFile(r + "/self.xml"); }),
             "Config preprocessing:  Circular reference. File \"" + r + "/self.xml\" references file \"" + r +
                 "/self.xml\", which includes \"" + r + "/self.xml\"");
-  EXPECT_EQ(Failure([&] { pre.Run(r + "/nope.xml", r + "/nope.xml.cr", true, true); }),
+  EXPECT_EQ(ErrorOf([&] { pre.Run(r + "/nope.xml", r + "/nope.xml.cr", true, true); }),
             "Config preprocessing:  File not found: \"" + r + "/nope.xml\"");
   // An INCLUDE without a mask only takes matching files: a missing plain
   // name matches nothing and is no error.
@@ -115,10 +96,10 @@ TEST(UGConfigProcessor, ErrorTexts) {
 
 TEST(UGConfigProcessor, CacheIsRebuiltAndReadBack) {
   const fs::path root = testsupport::MakeTempDir("cfgcache");
-  Write(root / "GameConfig.xml",
+  WriteFile(root / "GameConfig.xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GameConfig Speed=\"1,5\">[%INCLUDE "
         "game/*.xml%]</GameConfig>");
-  Write(root / "game" / "level.xml", "<Level Name=\"Первый\"/>");
+  WriteFile(root / "game" / "level.xml", "<Level Name=\"Первый\"/>");
   InFolder in(root);
   IGXMLNodePtr cfg = UGConfigProcessor::ReadConfig("GameConfig.xml");
   EXPECT_DOUBLE_EQ(cfg->GetFloat("Speed"), 1.5);
@@ -134,11 +115,11 @@ TEST(UGConfigProcessor, CacheIsRebuiltAndReadBack) {
 
   // Rewritten at every start while the source exists, even when nothing
   // changed: a spoilt cache is replaced by the same bytes as before.
-  Write(root / "GameConfig.xml.cr", "spoilt");
+  WriteFile(root / "GameConfig.xml.cr", "spoilt");
   EXPECT_EQ(UGConfigProcessor::ReadConfig("GameConfig.xml")->GetCollection("Level")->Count(), 1);
   EXPECT_EQ(fileio::ReadExistingFile("GameConfig.xml.cr"), cache);
   // A new fragment comes in at once ...
-  Write(root / "game" / "level2.xml", "<Level/>");
+  WriteFile(root / "game" / "level2.xml", "<Level/>");
   EXPECT_EQ(UGConfigProcessor::ReadConfig("GameConfig.xml")->GetCollection("Level")->Count(), 2);
   // ... and read from the cache alone once the XML is gone.
   fs::remove_all(root / "game");
@@ -149,9 +130,9 @@ TEST(UGConfigProcessor, CacheIsRebuiltAndReadBack) {
 
   // Neither file: the file error; a broken cache or XML: their errors.
   EXPECT_THROW(UGConfigProcessor::ReadConfig("CoreConfig.xml"), fileio::FileError);
-  Write(root / "Broken.xml", "<A><B></A>");
+  WriteFile(root / "Broken.xml", "<A><B></A>");
   EXPECT_THROW(UGConfigProcessor::ReadConfig("Broken.xml"), TMyException);
-  Write(root / "Cut.xml.cr", cache.substr(0, cache.size() / 2));
+  WriteFile(root / "Cut.xml.cr", cache.substr(0, cache.size() / 2));
   EXPECT_THROW(UGConfigProcessor::ReadConfig("Cut.xml"), EZDecompressionError);
 }
 

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "GameWindow.h"
+#include "DeviceRigs.h"
+#include "GLTestWindow.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
 
@@ -20,39 +21,24 @@ constexpr int32_t W = 32, H = 24;
 class GLGraphicsDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(platform::VideoInit(error)) << error;
-    Window = SDL_CreateWindow("test", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(Window, nullptr);
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
-    TGDeviceParamsRec p;
-    p.Width = W;
-    p.Height = H;
-    p.Window = Window;
-    Dev->Initialize(p);
+    Rig = std::make_unique<testsupport::GLDeviceRig>(W, H);
+    ASSERT_TRUE(Rig->Ok()) << Rig->Error;
+    Dev = Rig->Dev.get();
     Dev->Clear(0xFF000000, 1, 0);
     ASSERT_TRUE(Dev->BeginFrame());
   }
   void TearDown() override {
     if (Dev) Dev->EndFrame();
-    Dev.reset();
-    if (Window) SDL_DestroyWindow(Window);
+    Rig.reset();
   }
   std::vector<uint32_t> Read() {
-    std::shared_ptr<rdev::Surface> bb;
-    Dev->D3DDevice->GetBackBuffer(bb);
-    rdev::LockedRect lr;
-    EXPECT_EQ(bb->LockRect(lr, nullptr, rdev::kLockReadOnly), 0);
-    std::vector<uint32_t> out(size_t(W) * H);
-    for (int32_t y = 0; y < H; ++y)
-      std::memcpy(&out[size_t(y) * W], static_cast<uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch, size_t(W) * 4);
-    bb->UnlockRect();
+    std::vector<uint32_t> out = gltest::ReadBackBuffer(*Dev->D3DDevice);
     for (auto& v : out) v |= 0xFF000000u;
     return out;
   }
 
-  SDL_Window* Window = nullptr;
-  std::unique_ptr<TGGraphicsDevice> Dev;
+  std::unique_ptr<testsupport::GLDeviceRig> Rig;
+  TGGraphicsDevice* Dev = nullptr;
 };
 
 TEST_F(GLGraphicsDeviceTest, DrawRectCoversExactlyItsPixelsAndClearKeepsToTheViewport) {

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "CoreErrors.h"
 #include "Clock.h"
 #include "MessageBox.h"
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
@@ -17,32 +19,18 @@ using rdev::Format;
 
 namespace {
 
-struct Rig {
-  std::shared_ptr<rdev::RecordingApi> Api;
-  std::unique_ptr<TGGraphicsDevice> Dev;
+struct Rig : testsupport::RecordingRig {
   uint32_t Now = 5000;
 
-  explicit Rig(rdev::FakeAdapter adapter = rdev::FakeAdapter::Typical())
-      : Api(std::make_shared<rdev::RecordingApi>(std::move(adapter))) {
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
+  explicit Rig(rdev::FakeAdapter adapter = rdev::FakeAdapter::Typical()) : RecordingRig(std::move(adapter)) {
     FOldClock = platform::SetClock([this] { return Now; });
   }
   ~Rig() { platform::SetClock(FOldClock); }
   platform::ClockFunction FOldClock;
   void Init(TGDeviceParamsRec p = {}) { Dev->Initialize(p); }
-  rdev::RecordingDevice& Rec() { return *Api->LastDevice; }
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TMyException& e) {
-    return e.what();
-  }
-  return "";
-}
+using testsupport::ErrorOf;
 
 rdev::FakeAdapter AdapterWith(std::vector<Format> fullScreenFormats) {
   rdev::FakeAdapter a = rdev::FakeAdapter::Typical();
@@ -117,7 +105,7 @@ TEST(DeviceSelectionTest, DepthFormatTable) {
     p.DepthBits = c.Depth;
     p.StencilBits = c.Stencil;
     if (c.Expected == Format::Unknown) {
-      EXPECT_NE(ErrorOf([&] { rig.Init(p); }), "") << c.Depth << "/" << c.Stencil;
+      EXPECT_NE(ErrorOf([&] { rig.Init(p); }), "(no error)") << c.Depth << "/" << c.Stencil;
       continue;
     }
     rig.Init(p);

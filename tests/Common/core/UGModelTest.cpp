@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "FileIO.h"
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
@@ -653,21 +654,14 @@ class TFakeManager : public TGAbstractResManager {
   void Set32Bit(bool) override {}
 };
 
-struct DrawRig {
-  std::shared_ptr<rdev::RecordingApi> Api =
-      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  std::unique_ptr<TGGraphicsDevice> Dev;
+struct DrawRig : testsupport::RecordingRig {
   TFakeManager Manager;
   IGTexturePtr Tex;
   DrawRig() {
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
     Dev->Initialize({});
     Manager.Items.push_back(OneSeqPool(*Dev, "models/tex", Tex));
     Dev->BeginFrame();
   }
-  rdev::RecordingDevice& Rec() { return *Api->LastDevice; }
 };
 
 }  // namespace
@@ -764,16 +758,10 @@ TEST(ModelDrawTest, ShieldIsLitFromTheOtherSide) {
 }
 
 TEST(ModelDrawTest, TexturedModelDrawsItsTextureOnGL) {
-  std::string error;
-  ASSERT_TRUE(platform::VideoInit(error)) << error;
-  SDL_Window* window = SDL_CreateWindow("model", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr);
+  testsupport::GLDeviceRig rig(64, 64, "model");
+  ASSERT_TRUE(rig.Ok()) << rig.Error;
+  TGGraphicsDevice& dev = *rig.Dev;
   {
-    TGGraphicsDevice dev(nullptr, true);
-    TGDeviceParamsRec p;
-    p.Width = p.Height = 64;
-    p.Window = window;
-    dev.Initialize(p);
     TFakeManager manager;
     IGTexturePtr tex;
     manager.Items.push_back(OneSeqPool(dev, "models/tex", tex, 8));
@@ -802,5 +790,4 @@ TEST(ModelDrawTest, TexturedModelDrawsItsTextureOnGL) {
     EXPECT_EQ(pixel(54, 32), 0xC02040u);  // right half
     bb->UnlockRect();
   }
-  SDL_DestroyWindow(window);
 }

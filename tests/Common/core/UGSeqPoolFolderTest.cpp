@@ -17,13 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the test inside Dir (archives name their images by paths relative
-// to the working folder, "gfx/..."), and back out afterwards.
-struct InFolder {
-  fs::path Old = fs::current_path();
-  explicit InFolder(const fs::path& Dir) { fs::current_path(Dir); }
-  ~InFolder() { fs::current_path(Old); }
-};
+// Tests run inside their folder: archives name their images by paths
+// relative to the working folder, "gfx/...".
+using testsupport::InFolder;
 
 std::vector<uint32_t> Fill(int32_t W, int32_t H, const std::function<uint32_t(int32_t, int32_t)>& F) {
   std::vector<uint32_t> px;

@@ -5,7 +5,8 @@
 #include <string>
 #include <gtest/gtest.h>
 
-#include "GameWindow.h"
+#include "DeviceRigs.h"
+#include "GLTestWindow.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
 
@@ -16,22 +17,14 @@ constexpr int32_t W = 64, H = 48;
 class SpriteGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string videoError;
-    platform::VideoInit(videoError);
-    Window = SDL_CreateWindow("sprites", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(Window, nullptr) << SDL_GetError();
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
-    TGDeviceParamsRec p;
-    p.Width = W;
-    p.Height = H;
-    p.Window = Window;
-    Dev->Initialize(p);
+    Rig = std::make_unique<testsupport::GLDeviceRig>(W, H, "sprites");
+    ASSERT_TRUE(Rig->Ok()) << Rig->Error;
+    Dev = Rig->Dev.get();
     ASSERT_TRUE(Dev->BeginFrame());
   }
   void TearDown() override {
     if (Dev) Dev->EndFrame();
-    Dev.reset();
-    if (Window) SDL_DestroyWindow(Window);
+    Rig.reset();
   }
 
   // A 5 x 3 picture whose channels survive a 4-bit page (every nibble doubled).
@@ -43,17 +36,8 @@ class SpriteGLTest : public ::testing::Test {
   }
 
   static std::vector<uint32_t> Read(rdev::Surface& s) {
-    const rdev::SurfaceDesc d = s.GetDesc();
-    std::vector<uint32_t> out(size_t(d.Width) * d.Height);
-    rdev::LockedRect lr;
-    EXPECT_EQ(s.LockRect(lr, nullptr, rdev::kLockReadOnly), 0);
-    const int32_t bpp = rdev::BytesPerPixel(d.Fmt);
-    for (uint32_t y = 0; y < d.Height; ++y)
-      for (uint32_t x = 0; x < d.Width; ++x)
-        out[size_t(y) * d.Width + x] =
-            rdev::DecodePixel(d.Fmt, static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch + x * bpp) |
-            0xFF000000u;
-    s.UnlockRect();
+    std::vector<uint32_t> out = gltest::ReadSurface(s);
+    for (auto& v : out) v |= 0xFF000000u;
     return out;
   }
 
@@ -75,8 +59,8 @@ class SpriteGLTest : public ::testing::Test {
     return bb;
   }
 
-  SDL_Window* Window = nullptr;
-  std::unique_ptr<TGGraphicsDevice> Dev;
+  std::unique_ptr<testsupport::GLDeviceRig> Rig;
+  TGGraphicsDevice* Dev = nullptr;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
@@ -21,14 +22,8 @@ struct Vertex {
   float U, V;
 };
 
-struct Rig {
-  std::shared_ptr<rdev::RecordingApi> Api =
-      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  std::unique_ptr<TGGraphicsDevice> Dev;
+struct Rig : testsupport::RecordingRig {
   explicit Rig(double viewportScale = 1.0) {
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
     TGDeviceParamsRec p;
     p.ViewportScale = viewportScale;
     Dev->Initialize(p);
@@ -36,7 +31,6 @@ struct Rig {
     Rec().KeepVertices = true;
   }
   ~Rig() { UGSprite::GlobalSpriteColor = UGSprite::kNoSpriteColor; }
-  rdev::RecordingDevice& Rec() { return *Api->LastDevice; }
   // The four vertices of each quad drawn so far.
   std::vector<std::vector<Vertex>> Quads() {
     std::vector<std::vector<Vertex>> out;
@@ -51,7 +45,7 @@ struct Rig {
   }
 };
 
-using testsupport::ErrorOf;
+using testsupport::AnyErrorOf;
 
 void ExpectCorner(const Vertex& v, float x, float y, float u, float t, const char* what) {
   EXPECT_NEAR(v.X, x, 1e-4) << what;
@@ -92,7 +86,7 @@ TEST(SpriteTest, FragmentsCoverTheSpriteRowByRow) {
   auto one = TGSprite::CreateInPack(pack, 20, 20, true);
   EXPECT_EQ(one->FragmentCount(), 1);
   EXPECT_EQ(one->GetFragment(0).Page, pagesBefore);
-  EXPECT_EQ(ErrorOf([&] { TGSprite::CreateInPack(pack, 255, 20, true); }),
+  EXPECT_EQ(AnyErrorOf([&] { TGSprite::CreateInPack(pack, 255, 20, true); }),
             "TGSprite.CreateFragments: Sprite too large");
 
   // An own pack without border: one page of the next powers of two.
@@ -348,8 +342,8 @@ TEST(SpriteTest, StreamFormsRoundTrip) {
   EXPECT_EQ(TGSprite::CreateFromStream(*rig.Dev, fr, nullptr)->GetFragment(0), full->GetFragment(0));
 
   TGSequence empty("none");
-  EXPECT_EQ(ErrorOf([&] { empty.GetWidth(); }), "TGSequence.GetWidth failed");
-  EXPECT_EQ(ErrorOf([&] { empty.GetHeight(); }), "TGSequence.GetHeight failed");
+  EXPECT_EQ(AnyErrorOf([&] { empty.GetWidth(); }), "TGSequence.GetWidth failed");
+  EXPECT_EQ(AnyErrorOf([&] { empty.GetHeight(); }), "TGSequence.GetHeight failed");
 }
 
 TEST(SpriteTest, CraftedSpriteStreamsGiveTheirErrors) {
@@ -358,7 +352,7 @@ TEST(SpriteTest, CraftedSpriteStreamsGiveTheirErrors) {
   auto s = TGSprite::CreateInPack(pack, 100, 30, false);  // two fragments on page 0
   ASSERT_EQ(s->FragmentCount(), 2);
   auto read = [&](const std::string& bytes, TGTexturePack* p) {
-    return ErrorOf([&] {
+    return AnyErrorOf([&] {
       valuestream::ValueReader r(bytes);
       TGSprite::CreateFromStream(*rig.Dev, r, p);
     });

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
@@ -15,19 +16,11 @@
 
 namespace {
 
-struct Rig {
-  std::shared_ptr<rdev::RecordingApi> Api =
-      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  std::unique_ptr<TGGraphicsDevice> Dev;
-  Rig() {
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
-    Dev->Initialize({});
-  }
+struct Rig : testsupport::RecordingRig {
+  Rig() { Dev->Initialize({}); }
 };
 
-using testsupport::ErrorOf;
+using testsupport::AnyErrorOf;
 
 // Fills every level of every page with bytes that depend on page, level and
 // position.
@@ -66,7 +59,7 @@ TEST(TexturePackTest, PageSizeTable) {
     EXPECT_EQ(pack.PageCount(), 0);
   }
   for (auto [w, h] : {std::pair{2000, 10}, std::pair{10, 1025}})
-    EXPECT_EQ(ErrorOf([&] { TGTexturePack(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, w, h, false, false); }),
+    EXPECT_EQ(AnyErrorOf([&] { TGTexturePack(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, w, h, false, false); }),
               "TGTexturePack.Create: TextureSize too large");
   TGTexturePack bordered(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, 256, 128, false, false);
   TGTexturePack plain(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, 256, 128, true, false);
@@ -81,7 +74,7 @@ TEST(TexturePackTest, PlacementAcrossPages) {
   TGTexturePack pack(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, 256, 256, false, false);
   TGRect r;
   int32_t page = -1;
-  EXPECT_EQ(ErrorOf([&] { pack.NewRect(255, 10, false, r, page); }), "TGTexturePack.NewRect failed");
+  EXPECT_EQ(AnyErrorOf([&] { pack.NewRect(255, 10, false, r, page); }), "TGTexturePack.NewRect failed");
   EXPECT_EQ(pack.PageCount(), 0);
 
   pack.NewRect(254, 254, false, r, page);  // fills page 0
@@ -208,7 +201,7 @@ struct Crafted {
 
 std::string ReadError(const std::string& bytes) {
   Rig rig;
-  return ErrorOf([&] {
+  return AnyErrorOf([&] {
     valuestream::ValueReader reader(bytes);
     TGTexturePack::CreateFromStream(*rig.Dev, reader);
   });
@@ -289,5 +282,5 @@ TEST(TexturePackTest, ExportMapsWritesBitmaps) {
 
   TGTexturePack small(*rig.Dev, false, TGPixelFormat::pfR5G6B5, 4, 2, true, false);
   small.NewRect(4, 2, false, r, page);
-  EXPECT_EQ(ErrorOf([&] { small.ExportMaps((dir / "x").string()); }), "TGTexturePack.ExportMaps failed");
+  EXPECT_EQ(AnyErrorOf([&] { small.ExportMaps((dir / "x").string()); }), "TGTexturePack.ExportMaps failed");
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "CoreErrors.h"
 #include "TestSupport.h"
 #include "UGUtils.h"
 
@@ -17,19 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Failure(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TMyException& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
-void Write(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using testsupport::ErrorOf;
+using testsupport::WriteFile;
 
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
@@ -67,7 +57,7 @@ TEST(UGUtilsFiles, HexCodec) {
   }
   for (const char* bad : {"0", "00B", "0a", "ba", "G0", "0 ", "-1"}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(Failure([&] { HexToStr(bad); }), "HexToStr failed");
+    EXPECT_EQ(ErrorOf([&] { HexToStr(bad); }), "HexToStr failed");
   }
 }
 
@@ -143,12 +133,12 @@ TEST(UGUtilsFiles, GameDataPathFollowsTheDataHome) {
   {
     ScopedEnv xdg("XDG_DATA_HOME", nullptr);
     ScopedEnv h("HOME", nullptr);
-    EXPECT_EQ(Failure([] { GameDataPath(); }), "SHGetSpecialFolderPath failed! failed");
+    EXPECT_EQ(ErrorOf([] { GameDataPath(); }), "SHGetSpecialFolderPath failed! failed");
   }
   {
-    Write(home / "blocked" / "Vostrel", "a file where the folder should be");
+    WriteFile(home / "blocked" / "Vostrel", "a file where the folder should be");
     ScopedEnv xdg("XDG_DATA_HOME", (home / "blocked").c_str());
-    EXPECT_EQ(Failure([] { GameDataPath(); }),
+    EXPECT_EQ(ErrorOf([] { GameDataPath(); }),
               "GameDataPath: Failed to create directory " + (home / "blocked").string() + "/Vostrel/");
   }
 }
@@ -183,17 +173,17 @@ TEST(UGUtilsFiles, ListFolderAndStamp) {
     ~Restore() { fs::current_path(dir); }
   } restore{oldCwd};
   const std::string p = "gfx";
-  Write(root / "gfx" / "b.png", "12345");
-  Write(root / "gfx" / "a" / "x.jpg", "1");
-  Write(root / "gfx" / "A.GFX", "listed: endings are case-sensitive");
-  Write(root / "gfx" / "c.gfx", "");
-  Write(root / "gfx" / "d.msh", "");
-  Write(root / "gfx" / "e.x", "");
-  Write(root / "gfx" / "f.X", "");
-  Write(root / "gfx" / ".x", "hidden");
-  Write(root / "gfx" / ".hidden", "");
-  Write(root / "gfx" / "ui" / "comixscreens" / "page.jpg", "");
-  Write(root / "gfx" / "ui" / "menu.png", "");
+  WriteFile(root / "gfx" / "b.png", "12345");
+  WriteFile(root / "gfx" / "a" / "x.jpg", "1");
+  WriteFile(root / "gfx" / "A.GFX", "listed: endings are case-sensitive");
+  WriteFile(root / "gfx" / "c.gfx", "");
+  WriteFile(root / "gfx" / "d.msh", "");
+  WriteFile(root / "gfx" / "e.x", "");
+  WriteFile(root / "gfx" / "f.X", "");
+  WriteFile(root / "gfx" / ".x", "hidden");
+  WriteFile(root / "gfx" / ".hidden", "");
+  WriteFile(root / "gfx" / "ui" / "comixscreens" / "page.jpg", "");
+  WriteFile(root / "gfx" / "ui" / "menu.png", "");
   fs::create_directory_symlink(root / "gfx", root / "gfx" / "loop");  // never entered
 
   const std::string listing = ListFolder(p);
@@ -226,20 +216,20 @@ TEST(UGUtilsFiles, ListFolderAndStamp) {
 
   const uint32_t stamp = FolderStamp(p);
   EXPECT_EQ(stamp, StrHash32(listing));
-  Write(root / "gfx" / "g.gfx", "generated archives do not count");
+  WriteFile(root / "gfx" / "g.gfx", "generated archives do not count");
   EXPECT_EQ(FolderStamp(p), stamp);
-  Write(root / "gfx" / "a" / "x.jpg", "12");
+  WriteFile(root / "gfx" / "a" / "x.jpg", "12");
   EXPECT_NE(FolderStamp(p), stamp);
 }
 
 TEST(UGUtilsFiles, DeleteFilesUnlinksMatchingFilesOnly) {
   const fs::path root = testsupport::MakeTempDir("delete");
-  Write(root / "cache" / "one.bun", "");
-  Write(root / "cache" / "TWO.BUN", "");
-  Write(root / "cache" / ".three.bun", "");
-  Write(root / "cache" / "keep.txt", "");
-  Write(root / "cache" / "sub.bun" / "inner.bun", "");
-  Write(root / "target" / "precious.bun", "");
+  WriteFile(root / "cache" / "one.bun", "");
+  WriteFile(root / "cache" / "TWO.BUN", "");
+  WriteFile(root / "cache" / ".three.bun", "");
+  WriteFile(root / "cache" / "keep.txt", "");
+  WriteFile(root / "cache" / "sub.bun" / "inner.bun", "");
+  WriteFile(root / "target" / "precious.bun", "");
   fs::create_directory_symlink(root / "target", root / "cache" / "link.bun");
   DeleteFiles((root / "cache").string(), "*.bun");
   EXPECT_FALSE(fs::exists(root / "cache" / "one.bun"));

@@ -2,19 +2,13 @@
 
 #include <stdexcept>
 
+#include "CoreErrors.h"
 #include "TextCodec.h"
 #include "UGXML.h"
 
 namespace {
 
-std::string Failure(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TMyException& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testsupport::ErrorOf;
 
 }  // namespace
 
@@ -84,10 +78,10 @@ TEST(UGXML, UIntOf32BitsOrMoreIsARangeErrorWhileBuilding) {
 
 TEST(UGXML, MissingAttributesAndDefaults) {
   const IGXMLNodePtr n = UGXML::LoadXML("<R A=\"7\"/>");
-  EXPECT_EQ(Failure([&] { n->GetInt("Name"); }), "Attribute \"Name\" not found failed");
-  EXPECT_EQ(Failure([&] { n->GetString("a"); }), "Attribute \"a\" not found failed");  // case-sensitive
-  EXPECT_EQ(Failure([&] { n->SetString("B", "1"); }), "Attribute \"B\" not found failed");
-  EXPECT_EQ(Failure([&] { n->GetVectorSwapped("B"); }), "Attribute \"B\" not found failed");
+  EXPECT_EQ(ErrorOf([&] { n->GetInt("Name"); }), "Attribute \"Name\" not found failed");
+  EXPECT_EQ(ErrorOf([&] { n->GetString("a"); }), "Attribute \"a\" not found failed");  // case-sensitive
+  EXPECT_EQ(ErrorOf([&] { n->SetString("B", "1"); }), "Attribute \"B\" not found failed");
+  EXPECT_EQ(ErrorOf([&] { n->GetVectorSwapped("B"); }), "Attribute \"B\" not found failed");
   EXPECT_EQ(n->GetStringDef("B", "d"), "d");
   EXPECT_EQ(n->GetIntDef("B", -3), -3);
   EXPECT_EQ(n->GetUIntDef("B", 9u), 9u);
