@@ -24,9 +24,8 @@
 #include <vector>
 
 #include "DataFolder.h"
+#include "DeviceRigs.h"
 #include "FileIO.h"
-#include "GameWindow.h"
-#include "RenderDeviceRecording.h"
 #include "UGConfigProcessor.h"
 #include "UGCoreClasses.h"
 #include "UGFont.h"
@@ -46,17 +45,14 @@ double Ms(Clock::time_point Start) {
 
 // The shipped data folder as the current folder, a private per-user folder,
 // the core resource types, and a GL device on a hidden window.
-struct Shipped {
-  SDL_Window* Handle = nullptr;
-  std::unique_ptr<TGGraphicsDevice> Dev;
+struct Shipped : testsupport::HeadlessVideo {
+  std::unique_ptr<testsupport::GLDeviceRig> Gl;
+  TGGraphicsDevice* Dev = nullptr;
   IGXMLNodePtr Config;
   std::unique_ptr<TGResManager> Res;
   std::vector<IGXMLNodePtr> Pools;  // the "SeqPool" elements
 
   Shipped() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
     static const std::string home = [] {
       char tmpl[] = "/tmp/zv-bench-XXXXXX";
       const char* dir = mkdtemp(tmpl);
@@ -66,19 +62,12 @@ struct Shipped {
     const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
     if (!data || !platform::EnterFolder(*data)) return;
     UGCoreClasses::RegisterClasses();
-    std::string error;
-    platform::VideoInit(error);
-    Handle = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!Handle) return;
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true);
-    TGDeviceParamsRec p;
-    p.Width = 800;
-    p.Height = 600;
-    p.Window = Handle;
-    Dev->Initialize(p);
+    Gl = std::make_unique<testsupport::GLDeviceRig>(800, 600, "bench");
+    if (!Gl->Ok()) return;
+    Dev = Gl->Dev.get();
     Config = UGConfigProcessor::ReadConfig("CoreConfig.xml");
     TGResContextRec ctx;
-    ctx.Device = Dev.get();
+    ctx.Device = Dev;
     ctx.Config = Config;
     Res = std::make_unique<TGResManager>(ctx);
     Res->Set32Bit(true);
@@ -88,8 +77,7 @@ struct Shipped {
   }
   ~Shipped() {
     Res.reset();
-    Dev.reset();
-    if (Handle) SDL_DestroyWindow(Handle);
+    Gl.reset();
   }
   bool Ok() const { return Dev != nullptr; }
 
@@ -193,10 +181,8 @@ std::unique_ptr<TGResource> CreateLookupPool(const TGResContextRec& Context, con
 const TGResourceClass kLookupPoolClass{"LookupPool", &TGSeqPool::Class, &CreateLookupPool};
 
 void BM_GetSeq100000Over5Pools(benchmark::State& State) {
-  auto api = std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  TGGraphicsDevice dev(nullptr, true, [api](const TGDeviceParamsRec&, std::string&) {
-    return std::static_pointer_cast<rdev::Api>(api);
-  });
+  testsupport::RecordingRig rig;
+  TGGraphicsDevice& dev = *rig.Dev;
   dev.Initialize({});
   auto& classes = UGResource::ResourceClasses();
   const auto saved = classes;

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "RenderDeviceRecording.h"
+#include "DeviceRigs.h"
+#include "TestSupport.h"
 #include "UGFont.h"
 #include "UGGraphicsDevice.h"
 #include "UGSeqPool.h"
@@ -32,17 +33,11 @@ class TOnePoolManager : public TGAbstractResManager {
 };
 
 // A pool with the sequence "fonts/t": one sprite 40 x 10 (pixels).
-struct Rig {
-  std::shared_ptr<rdev::RecordingApi> Api =
-      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  std::unique_ptr<TGGraphicsDevice> Dev;
+struct Rig : testsupport::RecordingRig {
   TOnePoolManager Manager;
   TGResContextRec Ctx;
 
   explicit Rig(double ViewportScale = 1.0) {
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
     TGDeviceParamsRec p;
     p.ViewportScale = ViewportScale;
     Dev->Initialize(p);
@@ -79,14 +74,7 @@ const char* const kCuts =
          <Pair C1="a" C2="b" Delta="-3"/>
        </Resource>)";
 
-std::string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testsupport::AnyErrorOf;
 
 }  // namespace
 
@@ -150,17 +138,17 @@ TEST(ImageFontTest, ErrorsNameTheFontAndTheList) {
   Rig rig;
   auto font = rig.Font(kCuts);
   double w, h;
-  EXPECT_EQ(ErrorOf([&] { font->TextExtent("az", w, h); }),
+  EXPECT_EQ(AnyErrorOf([&] { font->TextExtent("az", w, h); }),
             "TGImageFont.FindGlyph: Font: \"T\", Glyph: \"z\", Code: 122");
-  EXPECT_EQ(ErrorOf([&] { font->DrawText("\xC0", 0xFFFFFFFFu, 0, 0); }),
+  EXPECT_EQ(AnyErrorOf([&] { font->DrawText("\xC0", 0xFFFFFFFFu, 0, 0); }),
             "TGImageFont.FindGlyph: Font: \"T\", Glyph: \"\xC0\", Code: 192");
-  EXPECT_EQ(ErrorOf([&] { rig.Font(R"(<Resource Id="T" SeqId="fonts/t" Chars="abc" Widths="1,2"/>)"); }),
+  EXPECT_EQ(AnyErrorOf([&] { rig.Font(R"(<Resource Id="T" SeqId="fonts/t" Chars="abc" Widths="1,2"/>)"); }),
             "TGImageFont.CreateFromXML (Chars: 3, Widths(Cuts): 2) failed");
-  EXPECT_EQ(ErrorOf([&] { rig.Font(R"(<Resource Id="T" SeqId="fonts/t" Chars="a"/>)"); }),
+  EXPECT_EQ(AnyErrorOf([&] { rig.Font(R"(<Resource Id="T" SeqId="fonts/t" Chars="a"/>)"); }),
             "TGImageFont.CreateFromXML failed");
-  EXPECT_EQ(ErrorOf([&] { rig.Font(R"(<Resource Id="T" SeqId="fonts/t" Chars="a" Widths="x"/>)"); }),
+  EXPECT_EQ(AnyErrorOf([&] { rig.Font(R"(<Resource Id="T" SeqId="fonts/t" Chars="a" Widths="x"/>)"); }),
             "'x' is not a valid integer value");
-  EXPECT_EQ(ErrorOf([&] { rig.Font(R"(<Resource Id="T" SeqId="fonts/none" Chars="a" Widths="1"/>)"); }),
+  EXPECT_EQ(AnyErrorOf([&] { rig.Font(R"(<Resource Id="T" SeqId="fonts/none" Chars="a" Widths="1"/>)"); }),
             "TGImageFont.GetSprite: Sequence \"fonts/none\" not found");
 }
 

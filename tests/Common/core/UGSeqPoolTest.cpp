@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "CoreErrors.h"
+#include "DeviceRigs.h"
 #include "FileIO.h"
 #include "ImageFixtures.h"
-#include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGBaseAppData.h"
 #include "UGCoreClasses.h"
@@ -22,12 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct InFolder {
-  fs::path Old = fs::current_path();
-  explicit InFolder(const fs::path& Dir) { fs::current_path(Dir); }
-  ~InFolder() { fs::current_path(Old); }
-};
 
 std::vector<uint32_t> Fill(int32_t W, int32_t H, const std::function<uint32_t(int32_t, int32_t)>& F) {
   std::vector<uint32_t> px;
@@ -74,19 +69,13 @@ std::string Config(const std::string& PoolAttrs, bool GenerateGFX = false) {
          "</Resource><ResourceSet Name=\"S\"><Include ResType=\"SeqPool\"/></ResourceSet></CoreConfig>";
 }
 
-struct Rig {
-  std::shared_ptr<rdev::RecordingApi> Api =
-      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
-  std::unique_ptr<TGGraphicsDevice> Dev;
+struct Rig : testsupport::RecordingRig {
   IGXMLNodePtr Cfg;
   std::unique_ptr<TGResManager> Res;
   std::vector<std::string> Progress;
 
   explicit Rig(const std::string& Xml) : Cfg(UGXML::LoadXML(Xml)) {
     UGCoreClasses::RegisterClasses();
-    Dev = std::make_unique<TGGraphicsDevice>(nullptr, true, [this](const TGDeviceParamsRec&, std::string&) {
-      return std::static_pointer_cast<rdev::Api>(Api);
-    });
     Dev->Initialize({});
   }
   TGSeqPool& Load(bool Abort = false) {
@@ -145,7 +134,7 @@ PoolSnapshot Snap(const TGSeqPool& Pool) {
 class SeqPoolTest : public testing::Test {
  protected:
   fs::path Dir = testsupport::MakeTempDir("seqpool");
-  InFolder In{Dir};
+  testsupport::InFolder In{Dir};
   void SetUp() override { UGUtils::DeleteFiles(UGUtils::CacheDir(), "*.*"); }
 };
 
@@ -268,13 +257,7 @@ TEST(SeqPoolFormatTest, PixelFormatNames) {
   EXPECT_EQ(TGSeqPool::StrToPixelFormat("A4R4G4B4"), TGPixelFormat::pfA4R4G4B4);
   EXPECT_EQ(TGSeqPool::StrToPixelFormat("X8R8G8B8"), TGPixelFormat::pfX8R8G8B8);
   EXPECT_EQ(TGSeqPool::StrToPixelFormat("R5G6B5"), TGPixelFormat::pfR5G6B5);
-  for (const char* bad : {"a8r8g8b8", "X1R5G5B5", ""}) {
-    try {
-      TGSeqPool::StrToPixelFormat(bad);
-      ADD_FAILURE() << bad;
-    } catch (const TMyException& e) {
-      EXPECT_EQ(std::string(e.what()),
-                std::string("TGSeqPool.StrToPixelFormat: Invalid pixel format: \"") + bad + "\"");
-    }
-  }
+  for (const char* bad : {"a8r8g8b8", "X1R5G5B5", ""})
+    EXPECT_EQ(testsupport::ErrorOf([&] { TGSeqPool::StrToPixelFormat(bad); }),
+              std::string("TGSeqPool.StrToPixelFormat: Invalid pixel format: \"") + bad + "\"");
 }
