@@ -174,7 +174,8 @@ TEST_F(BaseAppDataTest, ShippedConfigurationBuildsTheRoot) {
   const IGXMLNodePtr core = UGConfigProcessor::ReadConfig("CoreConfig.xml");
   EXPECT_EQ(core->GetCollection("ResourceSet")->Item(0)->GetString("Name"), "MenuScreen");
   TGBaseAppData app(core);
-  app.Create(nullptr, true, {}, false, RecordingFactory());
+  auto api = std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
+  app.Create(nullptr, true, {}, false, testsupport::RecordingFactory(api));
   EXPECT_EQ(app.Device->Width, 800);
   EXPECT_EQ(app.Device->Height, 600);
   app.Resources->SetResourceSet("MenuScreen");
@@ -190,8 +191,16 @@ TEST_F(BaseAppDataTest, ShippedConfigurationBuildsTheRoot) {
   EXPECT_EQ(small.Height(), 13);
   EXPECT_EQ(app.GetFont("System").TypeName(), "SysFont");
   TGModel& model = app.Resources->GetModel("TestChar");
-  (void)model;
-  EXPECT_NE(UGModel::FindSeqTexture(app.Resources.get(), "models/testchar_skin.png"), nullptr);
+  const IGTexturePtr skin = UGModel::FindSeqTexture(app.Resources.get(), "models/testchar_skin.png");
+  EXPECT_NE(skin, nullptr);
+  // The test character poses and draws, skinned, with its skin texture.
+  rdev::RecordingDevice& rec = *api->LastDevice;
+  const uint32_t drawsBefore = rec.Count(rdev::Call::DrawIndexedPrimitive);
+  ASSERT_TRUE(app.Device->BeginFrame());
+  model.GetAnimationSet(0).SetTime(0.5f);
+  model.DrawWithMatrix(d3dx::MatrixIdentity());
+  app.Device->EndFrame();
+  EXPECT_GT(rec.Count(rdev::Call::DrawIndexedPrimitive), drawsBefore);
   EXPECT_EQ(ErrorOf([&] { app.GetSequence("ui/none"); }), "TGResManager.GetSeq: Sequence \"ui/none\" not found");
   EXPECT_EQ(ErrorOf([&] { app.GetFont("Nope"); }), "TGResManager.GetItem: Font \"Nope\" not found");
   for (const char* pool : {"Interface", "ModelTextures"})
