@@ -162,8 +162,10 @@ Matrix MatrixRotationYawPitchRoll(float yaw, float pitch, float roll) {
                         MatrixRotationY(yaw));
 }
 
-Matrix MatrixLookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up) {
-  const Vector3 z = Vec3Normalize({at.X - eye.X, at.Y - eye.Y, at.Z - eye.Z});
+namespace {
+
+// The view matrix of a camera at Eye whose forward (depth) axis is Z.
+Matrix ViewFromForward(const Vector3& eye, const Vector3& z, const Vector3& up) {
   const Vector3 x = Vec3Normalize(Vec3Cross(up, z));
   const Vector3 y = Vec3Cross(z, x);
   Matrix r = MatrixIdentity();
@@ -182,25 +184,15 @@ Matrix MatrixLookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up) 
   return r;
 }
 
+}  // namespace
+
+Matrix MatrixLookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up) {
+  return ViewFromForward(eye, Vec3Normalize({at.X - eye.X, at.Y - eye.Y, at.Z - eye.Z}), up);
+}
+
 Matrix MatrixLookAtRH(const Vector3& eye, const Vector3& at, const Vector3& up) {
   // The left-handed view looking the other way, with x mirrored.
-  const Vector3 z = Vec3Normalize({eye.X - at.X, eye.Y - at.Y, eye.Z - at.Z});
-  const Vector3 x = Vec3Normalize(Vec3Cross(up, z));
-  const Vector3 y = Vec3Cross(z, x);
-  Matrix r = MatrixIdentity();
-  r.m[0][0] = x.X;
-  r.m[1][0] = x.Y;
-  r.m[2][0] = x.Z;
-  r.m[0][1] = y.X;
-  r.m[1][1] = y.Y;
-  r.m[2][1] = y.Z;
-  r.m[0][2] = z.X;
-  r.m[1][2] = z.Y;
-  r.m[2][2] = z.Z;
-  r.m[3][0] = -Vec3Dot(x, eye);
-  r.m[3][1] = -Vec3Dot(y, eye);
-  r.m[3][2] = -Vec3Dot(z, eye);
-  return r;
+  return ViewFromForward(eye, Vec3Normalize({eye.X - at.X, eye.Y - at.Y, eye.Z - at.Z}), up);
 }
 
 Matrix MatrixPerspectiveRH(float w, float h, float zn, float zf) {
