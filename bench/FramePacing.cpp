@@ -33,7 +33,7 @@ struct PacingResult {
 
 // A root with nothing behind it: it only notes the tick times and ends the
 // loop after the run.
-class TimingRoot : public TGFormRoot {
+class TimingRoot : public TGFormRootWithoutWidgets {
  public:
   IGXMLNodePtr Config = UGXML::LoadXML("<CoreConfig MaxFPS=\"60\"/>");
   TGGameForm* Form = nullptr;
@@ -46,20 +46,6 @@ class TimingRoot : public TGFormRoot {
     Ticks->push_back(t);
     if (t - Start >= kRunMs) Form->Terminate();
   }
-  bool HasWidgetManager() const override { return false; }
-  void WidgetsUpdate() override {}
-  void WidgetsDraw() override {}
-  void WidgetsMouseDown(int32_t) override {}
-  void WidgetsMouseUp(int32_t) override {}
-  void WidgetsMouseMove(int32_t, int32_t) override {}
-  void WidgetsKeyDown(uint16_t) override {}
-  void WidgetsKeyUp(uint16_t) override {}
-  void WidgetsKeyPress(char) override {}
-  void WidgetsMouseWheelDown() override {}
-  void WidgetsMouseWheelUp() override {}
-  void WidgetsDblClick() override {}
-  void SetWidgetsShift(platform::TShiftState) override {}
-  void SetModalCursorVisible(bool) override {}
   void DeviceClear(uint32_t, float, uint32_t) override {}
   void DevicePresent() override {}
   bool DeviceBeginFrame() override { return false; }

@@ -68,6 +68,26 @@ class TGFormRoot {
   virtual void Resume() = 0;
 };
 
+// A root that has no widget manager yet: every widget call is answered by
+// nothing.
+class TGFormRootWithoutWidgets : public TGFormRoot {
+ public:
+  bool HasWidgetManager() const override { return false; }
+  void WidgetsUpdate() override {}
+  void WidgetsDraw() override {}
+  void WidgetsMouseDown(int32_t) override {}
+  void WidgetsMouseUp(int32_t) override {}
+  void WidgetsMouseMove(int32_t, int32_t) override {}
+  void WidgetsKeyDown(uint16_t) override {}
+  void WidgetsKeyUp(uint16_t) override {}
+  void WidgetsKeyPress(char) override {}
+  void WidgetsMouseWheelDown() override {}
+  void WidgetsMouseWheelUp() override {}
+  void WidgetsDblClick() override {}
+  void SetWidgetsShift(platform::TShiftState) override {}
+  void SetModalCursorVisible(bool) override {}
+};
+
 namespace UGGameForm {
 // The application title and the caption of every message box of the form.
 inline const std::string kTitle = "Zorvex 7";

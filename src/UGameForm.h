@@ -11,27 +11,13 @@
 #include "UGGameForm.h"
 
 // What the form calls on the application root, forwarded to TGBaseAppData.
-class TGameFormRoot : public TGFormRoot {
+class TGameFormRoot : public TGFormRootWithoutWidgets {
  public:
   explicit TGameFormRoot(std::unique_ptr<TGBaseAppData> AppData) : FAppData(std::move(AppData)) {}
   TGBaseAppData& AppData() { return *FAppData; }
 
   const IGXMLNode* CoreConfig() const override { return FAppData->Config.get(); }
   void UpdateTimers(bool Active) override { FAppData->UpdateTimers(Active); }
-  bool HasWidgetManager() const override { return false; }
-  void WidgetsUpdate() override {}
-  void WidgetsDraw() override {}
-  void WidgetsMouseDown(int32_t) override {}
-  void WidgetsMouseUp(int32_t) override {}
-  void WidgetsMouseMove(int32_t, int32_t) override {}
-  void WidgetsKeyDown(uint16_t) override {}
-  void WidgetsKeyUp(uint16_t) override {}
-  void WidgetsKeyPress(char) override {}
-  void WidgetsMouseWheelDown() override {}
-  void WidgetsMouseWheelUp() override {}
-  void WidgetsDblClick() override {}
-  void SetWidgetsShift(platform::TShiftState) override {}
-  void SetModalCursorVisible(bool) override {}
   void DeviceClear(uint32_t Color, float Depth, uint32_t Stencil) override {
     FAppData->Device->Clear(Color, Depth, Stencil);
   }
