@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeResManager.h"
 #include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "UGGraphicsDevice.h"
@@ -120,17 +121,7 @@ std::unique_ptr<TGSeqPool> BenchPool(TGGraphicsDevice& Dev, const std::vector<st
   return pool;
 }
 
-class TBenchManager : public TGAbstractResManager {
- public:
-  std::vector<std::unique_ptr<TGResource>> Items;
-  int32_t Count() const override { return static_cast<int32_t>(Items.size()); }
-  TGResource* GetResource(int32_t I) const override { return Items.at(static_cast<size_t>(I)).get(); }
-  TGResource* GetItem(const TGResourceClass&, const std::string&) const override { return nullptr; }
-  bool NeedMips(const std::string&) const override { return false; }
-  TGPixelFormat AdjustFormat(TGPixelFormat F) const override { return F; }
-  bool Is32Bit() const override { return true; }
-  void Set32Bit(bool) override {}
-};
+using TBenchManager = testsupport::FakeResManager;
 
 struct Scene : testsupport::RecordingRig {
   TBenchManager Manager;

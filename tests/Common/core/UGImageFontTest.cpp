@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "FakeResManager.h"
 #include "DeviceRigs.h"
 #include "TestSupport.h"
 #include "UGFont.h"
@@ -20,17 +21,7 @@ struct Vertex {
   float U, V;
 };
 
-class TOnePoolManager : public TGAbstractResManager {
- public:
-  std::vector<std::unique_ptr<TGResource>> Items;
-  int32_t Count() const override { return int32_t(Items.size()); }
-  TGResource* GetResource(int32_t I) const override { return Items.at(size_t(I)).get(); }
-  TGResource* GetItem(const TGResourceClass&, const std::string&) const override { return nullptr; }
-  bool NeedMips(const std::string&) const override { return false; }
-  TGPixelFormat AdjustFormat(TGPixelFormat F) const override { return F; }
-  bool Is32Bit() const override { return true; }
-  void Set32Bit(bool) override {}
-};
+using TOnePoolManager = testsupport::FakeResManager;
 
 // A pool with the sequence "fonts/t": one sprite 40 x 10 (pixels).
 struct Rig : testsupport::RecordingRig {

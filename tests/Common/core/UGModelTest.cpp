@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <filesystem>
 
+#include "FakeResManager.h"
 #include "FileIO.h"
 #include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
@@ -642,17 +643,7 @@ std::unique_ptr<TGSeqPool> OneSeqPool(TGGraphicsDevice& Dev, const std::string& 
   return pool;
 }
 
-class TFakeManager : public TGAbstractResManager {
- public:
-  std::vector<std::unique_ptr<TGResource>> Items;
-  int32_t Count() const override { return static_cast<int32_t>(Items.size()); }
-  TGResource* GetResource(int32_t I) const override { return Items.at(static_cast<size_t>(I)).get(); }
-  TGResource* GetItem(const TGResourceClass&, const std::string&) const override { return nullptr; }
-  bool NeedMips(const std::string&) const override { return false; }
-  TGPixelFormat AdjustFormat(TGPixelFormat F) const override { return F; }
-  bool Is32Bit() const override { return true; }
-  void Set32Bit(bool) override {}
-};
+using TFakeManager = testsupport::FakeResManager;
 
 struct DrawRig : testsupport::RecordingRig {
   TFakeManager Manager;
