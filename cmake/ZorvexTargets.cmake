@@ -2,11 +2,19 @@
 # Sources are globbed so that adding a unit needs no edit here.
 
 # zv_library(NAME DIR [LIBS...]): a static library of every .cpp directly in DIR.
+# A layer whose folder holds no sources yet is an interface library, so the
+# layers above can already link it.
 function(zv_library name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${dir})
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${dir})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${dir})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
 endfunction()
 
 # The test environment (headless GL, silent audio, a private per-user folder)
