@@ -8,7 +8,9 @@
 #include "CoreErrors.h"
 #include "DeviceRigs.h"
 #include "FakeArt.h"
+#include "UGAnimation.h"
 #include "UGAnimotion.h"
+#include "UGBaseAppData.h"
 #include "UGResManager.h"
 #include "UGSprite.h"
 #include "UGTimer.h"
@@ -293,6 +295,23 @@ TEST(AnimotionTimelineTest, TimerPausedAndChannelIds) {
   untimed.Channel(31);
   r.A->Clear();
   EXPECT_TRUE(r.A->IsFinished());
+}
+
+TEST(AnimotionTimelineTest, AppRootGivesTheInterfaceTimerOrNone) {
+  testsupport::RecordingRig rec;
+  TGBaseAppData app(UGXML::LoadXML(
+      R"(<CoreConfig ScreenWidth="640" ScreenHeight="480" RegistryKey="AnimotionTest" SoundsEnabled="0"><ResourceSet Name="MenuScreen"/></CoreConfig>)"));
+  app.Create(nullptr, true, {}, false, testsupport::RecordingFactory(rec.Api));
+  app.InterfaceTimer->Delta = 0.5;
+  TGInterfaceAnimotion timed(app);
+  TGAnimotion untimed(app);
+  for (TGAnimotion* a : {static_cast<TGAnimotion*>(&timed), &untimed}) {
+    a->AddMotion(0)->SetLength(2);
+    a->Draw(true);
+  }
+  EXPECT_DOUBLE_EQ(timed.Channel(0)->GetTime(), 0.5);
+  EXPECT_DOUBLE_EQ(untimed.Channel(0)->GetTime(), 0);
+  EXPECT_EQ(&TGInterfaceAnimation(app).GetTimer(), app.InterfaceTimer.get());
 }
 
 // ------------------------------------------------------------------ import
