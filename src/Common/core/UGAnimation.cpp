@@ -108,10 +108,14 @@ const TGKey& TGAnimation::CurrentKey() {
 TGVector2 TGAnimation::GetPosition() {
   Interpolate();
   TGVector2 p{float(FCurrent.X), float(FCurrent.Y)};
-  if (const IGAnimationPtr parent = GetParent()) {
-    const TGVector2 q = parent->GetPosition();
-    p.X += q.X;
-    p.Y += q.Y;
+  // Walked here rather than by recursion, so a parent cycle raises instead
+  // of overflowing the stack.
+  int32_t depth = 0;
+  for (IGAnimationPtr parent = GetParent(); parent; parent = parent->GetParent()) {
+    if (++depth > 32) UGUtils::RaiseError("TGAnimation.GetPosition", "Parent chain longer than 32 timelines");
+    const TGKey& k = parent->CurrentKey();
+    p.X += float(k.X);
+    p.Y += float(k.Y);
   }
   return p;
 }

@@ -133,4 +133,17 @@ TEST(AnimationTest, FrameLoopHitTestAndFreeze) {
   r.A->Draw();  // one key loops on itself without raising
 }
 
+TEST(AnimationTest, ParentsAddTheirPositionAndACycleRaises) {
+  Rig r;
+  auto parent = std::make_shared<TTestAnimation>(*r.Art->Manager, r.Timer);
+  parent->AddKey(0).X = 30;
+  r.A->AddKey(0).X = 5;
+  r.A->SetParent(parent);
+  EXPECT_EQ(r.A->GetPosition().X, 35);
+  auto self = std::make_shared<TTestAnimation>(*r.Art->Manager, r.Timer);
+  self->SetParent(self);
+  EXPECT_EQ(ErrorOf([&] { self->GetPosition(); }),
+            "TGAnimation.GetPosition: Parent chain longer than 32 timelines");
+}
+
 }  // namespace
