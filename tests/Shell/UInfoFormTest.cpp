@@ -12,6 +12,7 @@
 
 #include "CoreErrors.h"
 #include "GameWindow.h"
+#include "ImageFile.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 #include "UInfoForm.h"
@@ -231,6 +232,20 @@ TEST_F(InfoFormTest, PauseUnlessFastLoadExists) {
   fs::remove(Dir / TInfoForm::kFastLoadFile);
   TInfoForm form;  // no step is taken: it would pause
   EXPECT_TRUE(form.Paused());
+}
+
+// The generated pictures in the build's data folder pass the form's checks
+// and fill the bar from the full bar's picture.
+TEST_F(InfoFormTest, ShippedPicturesLoad) {
+  fs::remove_all(Dir / "loader");
+  fs::copy(fs::path(ZV_BINARY_DIR) / "data/loader", Dir / "loader");
+  const std::vector<uint8_t> bytes = imagefile::ReadFileBytes(TInfoForm::kBarFullFile);
+  const imagefile::PngImage full = imagefile::DecodePng(bytes.data(), bytes.size());
+  TInfoForm form;
+  form.Show();
+  form.Progress("Finishing...", 100);
+  EXPECT_EQ(form.Window().SurfacePixel(400, 360), full.Colour.Get(150, 22));
+  EXPECT_EQ(form.Window().SurfacePixel(250, 338), full.Colour.Get(0, 0));
 }
 
 TEST_F(InfoFormTest, BadPicturesAreErrorsNamingThem) {
