@@ -72,19 +72,19 @@ TInfoForm::TInfoForm() {
 
 TInfoForm::~TInfoForm() = default;
 
-void TInfoForm::Redraw() {
+void TInfoForm::Redraw(const char* Where) {
   FPicture->Compose(FBarFullWidth, FCaption);
   try {
     FWindow->Draw(FPicture->Picture());
     FWindow->PumpEvents();
   } catch (const std::runtime_error& e) {
-    UGUtils::RaiseError("TInfoForm", e.what());
+    UGUtils::RaiseError(Where, e.what());
   }
 }
 
 void TInfoForm::Show() {
   FWindow->Show();
-  Redraw();
+  Redraw("TInfoForm.Show");
 }
 
 void TInfoForm::Progress(const std::string& Text, int32_t Percent) {
@@ -97,6 +97,6 @@ void TInfoForm::Progress(const std::string& Text, int32_t Percent) {
   FCaption = Text;
   FBarFullWidth = int32_t(UGUtils::Round(double(FPicture->FullBarWidth()) * FPercent / 100.0));
   // Drawn, then the pending events: the window repaints, input is dropped.
-  Redraw();
+  Redraw("TInfoForm.Progress");
   if (FPause) std::this_thread::sleep_for(kStepPause);
 }

@@ -55,7 +55,9 @@ class TInfoForm {
   static const char* const kFastLoadFile;
 
  private:
-  void Redraw();
+  // Composes and draws the picture, then handles pending events; a failure
+  // of the window raises TMyException at Where.
+  void Redraw(const char* Where);
 
   std::unique_ptr<platform::LoaderPicture> FPicture;
   std::unique_ptr<platform::LoaderWindow> FWindow;

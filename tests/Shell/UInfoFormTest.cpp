@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,6 +206,21 @@ TEST_F(InfoFormTest, StepsDropInputAndCloseButLeaveQuitQueued) {
   EXPECT_EQ(quits, 1) << "the main loop still ends the game once loading is done";
   EXPECT_EQ(moves, 1);
   EXPECT_TRUE(form.Window().Visible()) << "it refuses to close";
+}
+
+// Ending the session during loading (SIGTERM) quits the game cleanly once
+// the main loop runs.
+TEST_F(InfoFormTest, TerminationDuringLoadingWaitsForTheMainLoop) {
+  struct sigaction current {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+  if (current.sa_handler == SIG_DFL) GTEST_SKIP() << "SDL installed no signal handlers";
+  TInfoForm form;
+  form.Show();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  ASSERT_EQ(raise(SIGTERM), 0);
+  form.Progress("Loading parameters...");
+  form.Progress("Checking cache...");
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 1);
 }
 
 TEST_F(InfoFormTest, ClosingTheFormLeavesNoEventsOfItsWindow) {
