@@ -58,22 +58,12 @@ void TIntervalTimer::Advance(float Dt) {
   FAccumulated = static_cast<float>(double(FAccumulated) - double(n) * double(FPeriod));
 }
 
-bool TIntervalTimer::Tick() {
-  if (FRemaining < 1) {
-    FRemaining = FTicks;
-    return false;
-  }
-  --FRemaining;
-  return true;
-}
-
 void TITimers::Update(float Dt) {
   FStep = Dt;
   for (TIntervalTimer& t : FTimers) t.Advance(Dt);
 }
 
 TIntervalTimer& TITimers::Find(float Period) {
-  if (FLast < FTimers.size() && FTimers[FLast].Period() == Period) return FTimers[FLast];
   for (size_t i = 0; i < FTimers.size(); ++i)
     if (FTimers[i].Period() == Period) {
       FLast = i;
@@ -85,8 +75,4 @@ TIntervalTimer& TITimers::Find(float Period) {
   FLast = FTimers.size() - 1;
   UGUtils::Log("Created new Interval timer for " + UGUtils::FloatToText(Period));
   return FTimers.back();
-}
-
-bool TITimers::Tick(float Period) {
-  return Find(Period).Tick();
 }

@@ -44,7 +44,14 @@ class TIntervalTimer {
   void Advance(float Dt);
   // True Ticks times in a row, then false once (which rearms the count for
   // another loop in the same frame).
-  bool Tick();
+  bool Tick() {
+    if (FRemaining < 1) {
+      FRemaining = FTicks;
+      return false;
+    }
+    --FRemaining;
+    return true;
+  }
 
   float Period() const { return FPeriod; }
   float Accumulated() const { return FAccumulated; }
@@ -65,14 +72,20 @@ class TITimers {
   void Update(float Dt);
   // The tick of the timer of exactly this Period (see TIntervalTimer::Tick).
   // A period seen for the first time gets its timer, advanced at once by
-  // the frame's step so that it can tick in this frame already.
-  bool Tick(float Period);
+  // the frame's step so that it can tick in this frame already. A loop's
+  // repeated query of one period is answered inline from the timer queried
+  // last.
+  bool Tick(float Period) {
+    if (FLast < FTimers.size() && FTimers[FLast].Period() == Period) return FTimers[FLast].Tick();
+    return Find(Period).Tick();
+  }
 
   // The timers made so far, one per distinct period.
   int32_t Count() const { return static_cast<int32_t>(FTimers.size()); }
   float Step() const { return FStep; }
 
  private:
+  // The timer of exactly Period, made when missing; it becomes the last one.
   TIntervalTimer& Find(float Period);
 
   std::vector<TIntervalTimer> FTimers;
