@@ -17,7 +17,8 @@ using testsupport::TestWidget;
 
 const char* const kStyles =
     "<WidgetStyle Name=\"Plain\" DefaultWidget=\"TestWidget\">"
-    "<Sound OnClick=\"click\" OnMouseEnter=\"enter\" OnMouseLeave=\"leave\"/></WidgetStyle>"
+    "<Sound OnClick=\"click\" OnMouseEnter=\"enter\" OnMouseLeave=\"leave\"/>"
+    "<Visual Type=\"TestVisual\" Name=\"Back\"/></WidgetStyle>"
     "<WidgetStyle Name=\"Other\"/>"
     "<WidgetStyle Name=\"Base\" DefaultWidget=\"Widget\"/>";
 
@@ -197,6 +198,23 @@ TEST_F(WidgetTest, BuildAndTreeErrorsNameWhatIsMissing) {
   EXPECT_EQ(&root->GetChild("K").GetSibling("K"), &root->GetChild("K"));
   // The first element of that name is the one built.
   EXPECT_EQ(TGXMLWidgetParams::CreateNamed(*screens, "Menu")->GetNode()->GetString("Type"), "TestWidget");
+}
+
+TEST_F(WidgetTest, EffectKindsTheEngineDoesNotBuildComeFromTheHook) {
+  auto w = Rig.Make("W", 0, 0, 1, 1);
+  const IGXMLNodePtr fake = UGXML::LoadXML("<ShowEffect Type=\"Fake\" Name=\"f\"/>");
+  const IGEffectPtr made = UGEffect::CreateEffectFromXML(*w, Rig.App.get(), fake);
+  ASSERT_EQ(Rig.Effects.size(), 1u);
+  EXPECT_EQ(made, Rig.Effects[0]);
+  // Without a hook nothing builds it.
+  TGEffectHook hook = UGEffect::SetEffectHook({});
+  EXPECT_EQ(ErrorOf([&] { UGEffect::CreateEffectFromXML(*w, Rig.App.get(), fake); }),
+            "CreateEffectFromXML: Unknown effect type: Fake");
+  UGEffect::SetEffectHook(std::move(hook));
+  // The style's visual is shared by its widgets.
+  auto a = Rig.Build("<Widget Type=\"TestWidget\"/>");
+  auto b = Rig.Build("<Widget Type=\"TestWidget\"/>");
+  EXPECT_EQ(&a->Style()->GetVisual("Back"), &b->Style()->GetVisual("Back"));
 }
 
 TEST(WidgetStyles, AWidgetTypeWithoutADefaultStyleNeedsAnExplicitOne) {
