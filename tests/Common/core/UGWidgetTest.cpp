@@ -2,6 +2,7 @@
 // show and hide with effects, drawing order and sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,17 @@ TEST_F(WidgetTest, EffectKindsTheEngineDoesNotBuildComeFromTheHook) {
   auto a = Rig.Build("<Widget Type=\"TestWidget\"/>");
   auto b = Rig.Build("<Widget Type=\"TestWidget\"/>");
   EXPECT_EQ(&a->Style()->GetVisual("Back"), &b->Style()->GetVisual("Back"));
+}
+
+TEST_F(WidgetTest, ALookUpTakesTheFirstClassRegisteredUnderAName) {
+  // A later class of the same name never shadows the first.
+  static const TGWidgetClass later{"Widget", &CreateWidget<TestWidget>};
+  auto& classes = UGWidget::WidgetClasses();
+  if (std::find(classes.begin(), classes.end(), &later) == classes.end())
+    TGWidget::RegisterWidgetClass(later);
+  EXPECT_EQ(&TGWidget::LookupClass("Widget"), &TGWidget::Class);
+  EXPECT_EQ(Rig.Build("<Widget Type=\"Widget\"/>")->TypeName(), "Widget");
+  EXPECT_EQ(dynamic_cast<TestWidget*>(Rig.Build("<Widget Type=\"Widget\"/>").get()), nullptr);
 }
 
 TEST(WidgetStyles, AWidgetTypeWithoutADefaultStyleNeedsAnExplicitOne) {
