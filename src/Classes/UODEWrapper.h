@@ -75,7 +75,7 @@ class TGameODEBody : public TODEBody {
 
 // The shapes: body, mass and geom of the same size. Mass is the total mass
 // when Total is set, else a density. The geom goes before the body.
-class TSphere : public TGameODEBody {
+class TSphere final : public TGameODEBody {
  public:
   TSphere(const TODEWorld& World, TODESpace* Space, float Mass, float Radius, bool Total);
   float GetRadius() const { return FGeom->GetRadius(); }
@@ -85,7 +85,7 @@ class TSphere : public TGameODEBody {
   std::unique_ptr<TODESphere> FGeom;
 };
 
-class TBox : public TGameODEBody {
+class TBox final : public TGameODEBody {
  public:
   TBox(const TODEWorld& World, TODESpace* Space, float Mass, const TGVector3& ASize, bool Total);
   TODEBox& Geom() const { return *FGeom; }
@@ -99,7 +99,7 @@ class TBox : public TGameODEBody {
 // ODE's capsule lies along its local Z axis; the game reads and writes a
 // capsule's orientation turned a quarter turn about the body's own Y axis,
 // so that the game's long axis is X.
-class TCapsule : public TGameODEBody {
+class TCapsule final : public TGameODEBody {
  public:
   TCapsule(const TODEWorld& World, TODESpace& Space, float Mass, float ARadius, float ALength, bool Total);
   TGQuaternion GetQuaternion() const override;
