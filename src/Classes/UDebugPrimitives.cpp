@@ -269,10 +269,21 @@ const std::vector<TVertexNT>& SphereMesh(int32_t Level) {
   return spheres[size_t(Level)];
 }
 
+namespace {
+
+void CheckSegments(const char* Where, int32_t Segments) {
+  if (Segments > kMaxSegments)
+    UGUtils::RaiseError(
+        Where, UGUtils::IntToStr(Segments) + " segments are more than " + UGUtils::IntToStr(kMaxSegments));
+}
+
+}  // namespace
+
 const std::vector<TVertexNT>& CylinderMesh(int32_t Segments, float EndFactor) {
   static const std::vector<TVertexNT> none;
   static std::map<std::pair<int32_t, float>, std::vector<TVertexNT>> cache;
   if (Segments <= 2) return none;
+  CheckSegments("UDebugPrimitives.DrawCylinder", Segments);
   return Cached(cache, std::make_pair(Segments, EndFactor),
                 [&] { return BuildCylinder(Segments, EndFactor); });
 }
@@ -281,6 +292,7 @@ const std::vector<TVertexNT>& CapsuleMesh(int32_t Segments, float Length, float 
   static const std::vector<TVertexNT> none;
   static std::map<std::tuple<int32_t, float, float>, std::vector<TVertexNT>> cache;
   if (Segments < 3) return none;
+  CheckSegments("UDebugPrimitives.DrawCapsule", Segments);
   return Cached(cache, std::make_tuple(Segments, Length, Radius),
                 [&] { return BuildCapsule(Segments, Length, Radius); });
 }

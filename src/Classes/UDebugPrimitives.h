@@ -44,8 +44,10 @@ namespace UDebugPrimitives {
 constexpr uint32_t kFvfNT = 0x112;
 constexpr uint32_t kFvfCT = 0x142;
 constexpr uint32_t kFvfC = 0x042;
-// The finest sphere drawn (20 x 4^5 triangles).
+// The finest sphere drawn (20 x 4^5 triangles) and the most sides of a
+// cylinder or capsule; beyond them a draw raises.
 constexpr int32_t kMaxSphereLevel = 5;
+constexpr int32_t kMaxSegments = 1000;
 
 TVertexNT MakeVertexNT(const TGVector3& P, const TGVector3& N, const TGVector2& UV);
 // Takes position, texture coordinate and colour; stores them in the
@@ -75,12 +77,13 @@ void DrawSphere(TGGraphicsDevice& Device, const TGVector3& Position, const TGVec
                 int32_t Level);
 // The unit cylinder along X of Segments sides, its +X end ring scaled by
 // EndFactor (1 plain, 0 a cone), scaled by (Length, Radius, Radius):
-// 4 x Segments triangles; nothing below 3 segments.
+// 4 x Segments triangles; nothing below 3 segments, an error above
+// kMaxSegments.
 void DrawCylinder(TGGraphicsDevice& Device, const TGVector3& Position, const TGVector3& Angles, float Radius,
                   float Length, int32_t Segments, float EndFactor);
 // A capsule along X of straight length Length and end radius Radius with
 // Segments sides: 4 x (Segments div 2) x Segments triangles; nothing below
-// 3 segments.
+// 3 segments, an error above kMaxSegments.
 void DrawCapsule(TGGraphicsDevice& Device, const TGVector3& Position, const TGVector3& Angles, float Radius,
                  float Length, int32_t Segments);
 

@@ -159,6 +159,15 @@ TEST(DebugShapes, TriangleCountsOfEveryShape) {
               DrawSphere(*rig.Dev, {0, 0, 0}, {0, 0, 0}, 1, -1);
             }),
             "UDebugPrimitives.DrawSphere: subdivision level -1 is out of range 0..5");
+  EXPECT_EQ(ErrorOf([&] {
+              DrawCapsule(*rig.Dev, {0, 0, 0}, {0, 0, 0}, 1, 2, 1001);
+            }),
+            "UDebugPrimitives.DrawCapsule: 1001 segments are more than 1000");
+  EXPECT_EQ(ErrorOf([&] {
+              DrawCylinder(*rig.Dev, {0, 0, 0}, {0, 0, 0}, 1, 2, 5000, 1);
+            }),
+            "UDebugPrimitives.DrawCylinder: 5000 segments are more than 1000");
+  EXPECT_TRUE(rig.Triangles().empty());
 }
 
 TEST(DebugShapes, NormalsAreUnitAndOutwardAndTheWindingAgrees) {

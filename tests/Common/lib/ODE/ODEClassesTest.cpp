@@ -168,6 +168,19 @@ TEST(ODEErrors, ODEsErrorsArriveAsTheProgramsException) {
   EXPECT_TRUE(a.IsEnabled());
 }
 
+// An ODE error that cannot unwind (here: out of a function that may not
+// throw) ends the program through the fatal routine with ODE's text, not
+// with ODE's own abort and no word.
+TEST(ODEErrorsDeathTest, AnErrorThatCannotUnwindEndsThroughTheFatalPath) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TODEBox box(nullptr, 1, 1, 1);
+        [&]() noexcept { dGeomSphereSetRadius(box.ID(), 1); }();
+      },
+      "ODE: error 2: argument not a sphere in dGeomSphereSetRadius\\(\\)");
+}
+
 TEST(ODEBody, StateReadsAndWritesConvertAtTheBoundary) {
   ODEWorldRig rig;
   RawBody a(rig.World), b(rig.World);
