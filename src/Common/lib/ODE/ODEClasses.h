@@ -77,10 +77,10 @@ class TODEWorld {
 };
 
 // The raw body. Only game bodies (TGameODEBody and its shapes) exist, so the
-// constructor is for derived classes; a geom's Body is always one of them.
+// constructor and destructor are for derived classes; a geom's Body is
+// always one of them.
 class TODEBody {
  public:
-  ~TODEBody() { dBodyDestroy(FID); }
   TODEBody(const TODEBody&) = delete;
   TODEBody& operator=(const TODEBody&) = delete;
 
@@ -108,6 +108,8 @@ class TODEBody {
 
  protected:
   explicit TODEBody(const TODEWorld& World) : FID(dBodyCreate(World.ID())) {}
+  // Not virtual: a body is only ever destroyed as the game body it is.
+  ~TODEBody() { dBodyDestroy(FID); }
 
  private:
   static TODEFloat4 Float4(const dReal* V) { return {float(V[0]), float(V[1]), float(V[2]), float(V[3])}; }
