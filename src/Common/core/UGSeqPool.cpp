@@ -165,7 +165,6 @@ void ReadDirImages(const TGSeqDirRec& Dir, bool WriteArchive, const TGSeqImageSi
   const std::string folder = Dir.Root + Dir.Path;
   const std::string archive = ArchiveName(Dir);
   const std::vector<std::string> files = ScanFolder(folder);
-  fileio::RemoveStaleTemporaries(archive);
   if (files.empty()) {
     if (auto bytes = fileio::ReadWholeFile(archive)) ReadArchiveImages(*bytes, Dir, archive, Sink);
     return;
@@ -278,7 +277,12 @@ TGSeqPool::TGSeqPool(const TGResContextRec& Context, const IGXMLNodePtr& Node) :
   CreatePack();
 
   const std::string bundle = GetBundleFileName();
+  // What a write killed half-way (a crash, a power cut) left beside the
+  // bundle and the folders' archives.
   fileio::RemoveStaleTemporaries(bundle);
+  const IGXMLCollectionPtr dirs = Node->GetCollection("SeqDir");
+  for (int32_t i = 0; i < dirs->Count(); ++i)
+    fileio::RemoveStaleTemporaries(UGSeqPool::ArchiveName(UGSeqPool::ReadSeqDir(dirs->Item(i))));
   FDigest = SourceDigest(*Node);
   if (!ignoreBundle && fileio::FileExists(bundle)) {
     UGResource::CheckAbort(Context);
@@ -301,7 +305,7 @@ TGSeqPool::TGSeqPool(const TGResContextRec& Context, const IGXMLNodePtr& Node) :
     ClearSequences();
     CreatePack();
   }
-  BuildFromFolders(Node->GetCollection("SeqDir"), noCache);
+  BuildFromFolders(dirs, noCache);
   if (!noCache && !fileio::FileExists(bundle)) {
     FDigest = SourceDigest(*Node);  // with the masks the build may have saved
     try {
