@@ -153,6 +153,10 @@ void TGConfigPreprocessor::ProcessInto(const std::string& FileName, TGConfigText
                                             text.begin() + static_cast<std::ptrdiff_t>(From), '\n'));
     counted = From;
     if (To > From) {
+      if (Out.Text.size() + (To - From) > kMaxExpandedSize)
+        UGUtils::RaiseError(kWhere, " The expanded text grows beyond " +
+                                        UGUtils::IntToStr(int64_t(kMaxExpandedSize >> 20)) + " MB in file " +
+                                        Quoted(path));
       Out.Origins.push_back({Out.Text.size(), file, line});
       Out.Text.append(text, From, To - From);
     }

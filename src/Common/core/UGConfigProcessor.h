@@ -60,6 +60,9 @@ class TGConfigPreprocessor {
   // comes near it, and a runaway chain must end with an error, not with the
   // machine stack.
   static constexpr size_t kMaxIncludeDepth = 256;
+  // Likewise the expanded text: files that include each other many times
+  // over would otherwise grow it without end.
+  static constexpr size_t kMaxExpandedSize = size_t(64) << 20;
 
   // Expands Source, compresses and scrambles the text as asked, and writes
   // it as the whole file Dest (aside, then renamed into place, so that a
