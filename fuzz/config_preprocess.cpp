@@ -38,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   size_t directives = 0;
   for (size_t at = in.find("[%"); at != std::string_view::npos; at = in.find("[%", at + 2)) ++directives;
   if (directives > 8) return 0;
+  // Paths stay inside the fuzz folder: a mask may name "sub/" but neither
+  // the root nor a parent folder (a recursive include of "/" walks the
+  // whole disk, which is finite but no fuzz run).
+  for (size_t at = in.find_first_of("/\\"); at != std::string_view::npos;
+       at = in.find_first_of("/\\", at + 1))
+    if (at < 3 || in.substr(at - 3, 3) != "sub") return 0;
   static const char* const kNames[] = {"/Top.xml", "/a.xml", "/sub/b.xml", "/sub/c.xml"};
   size_t from = 0;
   for (const char* name : kNames) {

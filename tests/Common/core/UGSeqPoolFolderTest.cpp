@@ -150,6 +150,20 @@ TEST(SeqDirTest, AMaskThatCannotBeSavedStaysInMemory) {
   EXPECT_FALSE(fs::exists("gfx/ui.gfx"));  // not asked to write the archive
 }
 
+TEST(SeqDirTest, APathTooLongForAnArchiveRecordMattersOnlyWhereTheArchiveIsWritten) {
+  const fs::path root = testsupport::MakeTempDir("seqlong");
+  InFolder in(root);
+  TGSeqDirRec dir;
+  dir.Root = "gfx/";
+  dir.Path = std::string(150, 'p') + "/";
+  const std::string name = std::string(120, 'n') + ".png";
+  fs::create_directories(root / "gfx" / dir.Path);
+  testsupport::WriteBytes((root / "gfx" / dir.Path / name).string(),
+                          testsupport::WritePngFixture(2, 2, std::vector<uint32_t>(4, 0xFF102030u), false));
+  EXPECT_EQ(ReadAll(dir, false).size(), 1u);
+  EXPECT_THROW(ReadAll(dir, true), std::out_of_range);
+}
+
 TEST(SeqDirTest, MissingFolderAddsNothingAndBadArchivesRaiseClearly) {
   const fs::path root = testsupport::MakeTempDir("seqbad");
   InFolder in(root);
