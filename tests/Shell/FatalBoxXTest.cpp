@@ -146,7 +146,10 @@ TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
   const fs::path data = testsupport::MakeTempDir("brokenbox");
   testsupport::WriteFile(data / "CoreConfig.xml", "<CoreConfig>\n<Broken>\n</CoreConfig>\n");
   // Started as from a desktop menu: on the X display, with SDL's X driver.
-  Child run({game, "--data", data.string()}, {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
+  // Under the leak checker the game's run ends in SDL's X box, which leaves
+  // blocks of the X libraries it loads and unloads; they are not the game's.
+  Child run({game, "--data", data.string()},
+            {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
 
   // The box appears ...
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
