@@ -25,6 +25,15 @@ const std::string& Folder() {
     std::filesystem::create_directories(t + "/sub");
     return t;
   }();
+  // Registered once the name exists, so it runs before the name goes.
+  static const bool removed = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+    return true;
+  }();
+  (void)removed;
   return dir;
 }
 
