@@ -55,6 +55,20 @@ TGVisRect::TGVisRect(const TGVisualContextRec& AContext, const IGXMLNodePtr& Nod
 
 namespace {
 
+// (MinWidth, MinHeight) of V when both are set, else the size of the
+// sprite Get finds (looked up only then).
+template <class F>
+void MinOrSpriteSize(const TGVisual& V, F&& Get, float& W, float& H) {
+  if (V.MinWidth != 0 && V.MinHeight != 0) {
+    W = V.MinWidth;
+    H = V.MinHeight;
+    return;
+  }
+  const TGSprite& s = Get();
+  W = float(s.GetWidth());
+  H = float(s.GetHeight());
+}
+
 // Calls Piece(offset, length) for the tiles covering Area with tiles of
 // Tile: full tiles, the last one cut to what remains. A tile of no size
 // covers nothing (the sprite has no inner part along that axis).
@@ -102,10 +116,8 @@ void TGVisRect::Draw(double X, double Y, double W, double H) {
 }
 
 void TGVisRect::GetMinSize(float& W, float& H) {
-  if (MinWidth != 0 && MinHeight != 0) return TGVisual::GetMinSize(W, H);
-  const TGSprite& s = Context.Resources->GetSeq(SeqId).GetFrame(Frame);
-  W = float(s.GetWidth());
-  H = float(s.GetHeight());
+  MinOrSpriteSize(
+      *this, [this]() -> TGSprite& { return Context.Resources->GetSeq(SeqId).GetFrame(Frame); }, W, H);
 }
 
 TGRect TGVisRect::GetMargins() {
@@ -177,15 +189,30 @@ size_t TGVisLabel::SplitInto(const std::string& Text, double MaxWidth, TGFont& F
     return line;
   };
   std::string* line = &open();
+  // Within a word the candidate stays the same string (the line grows by
+  // the characters the rest loses) until a line opens, so it is measured
+  // once per word and line: wrapping a long text costs a measurement per
+  // word, not per character.
+  size_t wordEnd = std::string::npos, measuredLine = 0;
+  bool tooWide = false;
   for (size_t i = 0; i < Text.size(); ++i) {
     const char c = Text[i];
     if (WordWrap) {
-      // The line with the rest of this word and the blank after it.
-      FCandidate = *line;
       size_t j = i;
-      for (; j < Text.size() && Text[j] != ' ' && !IsLineBreak(Text[j]); ++j) FCandidate += Text[j];
-      if (j < Text.size()) FCandidate += ' ';
-      if (TextWidth(F, FCandidate) > MaxWidth) {
+      if (wordEnd != std::string::npos && i < wordEnd)
+        j = wordEnd;
+      else
+        while (j < Text.size() && Text[j] != ' ' && !IsLineBreak(Text[j])) ++j;
+      if (j != wordEnd || n != measuredLine) {
+        // The line with the rest of this word and the blank after it.
+        FCandidate = *line;
+        FCandidate.append(Text, i, j - i);
+        if (j < Text.size()) FCandidate += ' ';
+        tooWide = TextWidth(F, FCandidate) > MaxWidth;
+        wordEnd = j;
+        measuredLine = n;
+      }
+      if (tooWide) {
         line = &open();
         *line += c;
         continue;
@@ -282,10 +309,9 @@ void TGVisImage::Draw(double X, double Y, double W, double H) {
 }
 
 void TGVisImage::GetMinSize(float& W, float& H) {
-  if (SeqId.empty() || (MinWidth != 0 && MinHeight != 0)) return TGVisual::GetMinSize(W, H);
-  const TGSprite& s = GetSprite();
-  W = float(s.GetWidth());
-  H = float(s.GetHeight());
+  if (SeqId.empty()) return TGVisual::GetMinSize(W, H);
+  MinOrSpriteSize(
+      *this, [this]() -> TGSprite& { return GetSprite(); }, W, H);
 }
 
 // ------------------------------------------------------------ TGVisAnimotion
