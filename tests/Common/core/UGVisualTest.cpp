@@ -387,7 +387,8 @@ TEST(VisualRegistryTest, FiveClassesInOrderAndNoLookupBeforeDrawing) {
             "TGResManager.GetSeq: Sequence \"ui/pic\" not found");
   EXPECT_EQ(ErrorOf([&] { s.GetVisual("a").Draw(0, 0, 10, 10); }),
             "TGResManager.GetSeq: Sequence \"ui/spark\" not found");
-  EXPECT_NE(ErrorOf([&] { s.GetVisual("l").Draw(0, 0, 10, 10); }), "");
+  EXPECT_EQ(ErrorOf([&] { s.GetVisual("l").Draw(0, 0, 10, 10); }),
+            "TGResManager.GetItem: Font \"12px\" not found");
   s.GetVisual("s").Draw(0, 0, 10, 10);
 }
 
