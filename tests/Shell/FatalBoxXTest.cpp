@@ -142,6 +142,9 @@ TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
   const std::string display = ":" + number;
   Display* d = XOpenDisplay(display.c_str());
   ASSERT_NE(d, nullptr);
+  // Windows come and go while the tree is walked (the game's own window is
+  // made and destroyed): a vanished window is not an error of the test.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
   const fs::path data = testsupport::MakeTempDir("brokenbox");
   testsupport::WriteFile(data / "CoreConfig.xml", "<CoreConfig>\n<Broken>\n</CoreConfig>\n");
@@ -160,9 +163,16 @@ TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
     if (!box) WaitReadable(run.Out, 50);
   }
   ASSERT_NE(box, 0u) << "no box; the game ended with " << code << ":\n" << run.Text;
-  // ... and Return closes it, which ends the game.
-  PressReturn(d, box);
-  while ((code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) WaitReadable(run.Out, 50);
+  // ... and Return closes it, which ends the game. A key sent while the box
+  // is still settling may be missed, so it is sent again until the game ends.
+  auto next_press = std::chrono::steady_clock::now();
+  while ((code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) {
+    if (std::chrono::steady_clock::now() >= next_press) {
+      PressReturn(d, box);
+      next_press += std::chrono::milliseconds(500);
+    }
+    WaitReadable(run.Out, 50);
+  }
   EXPECT_EQ(code, 1) << run.Text;
   EXPECT_NE(run.Text.find(UGGameForm::kTitle + ": TGConfigProcessor.Create: "), std::string::npos)
       << run.Text;
