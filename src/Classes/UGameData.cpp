@@ -445,14 +445,17 @@ void TGameData::LoadSettings() {
 
 TProfileLoadRec TGameData::ReadProfiles(std::string_view StoredText) {
   TProfileLoadRec out;
-  // The hexadecimal text as far as it is whole.
-  size_t valid = 0;
-  while (valid < StoredText.size() && IsHexDigit(StoredText[valid])) ++valid;
-  if (valid < StoredText.size() || valid % 2) {
+  std::string bytes;
+  try {
+    bytes = UGUtils::HexToStr(StoredText);
+  } catch (const TMyException& e) {
+    // The hexadecimal text as far as it is whole.
     out.Damaged = true;
-    out.Problem = "HexToStr failed";
+    out.Problem = e.what();
+    size_t valid = 0;
+    while (valid < StoredText.size() && IsHexDigit(StoredText[valid])) ++valid;
+    bytes = UGUtils::HexToStr(StoredText.substr(0, valid & ~size_t{1}));
   }
-  const std::string bytes = UGUtils::HexToStr(StoredText.substr(0, valid & ~size_t{1}));
 
   ValueReader reader(bytes);
   int32_t current = -1;
