@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr int kPlayers = 10;
 
 struct Profiles {
+  std::string Home;
   std::unique_ptr<testsupport::GameDataRig> Rig;
   std::unique_ptr<TGameData> Data;
   std::string Stored;  // the "Data" text of the full list
@@ -24,10 +26,10 @@ struct Profiles {
   Profiles() {
     char tmpl[] = "/tmp/zv-bench-profiles-XXXXXX";
     const char* dir = mkdtemp(tmpl);
-    const std::string home = dir ? dir : "/tmp";
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    Home = dir ? dir : "/tmp";
+    setenv("XDG_DATA_HOME", Home.c_str(), 1);
     Rig = std::make_unique<testsupport::GameDataRig>(
-        home + "/config",
+        Home + "/config",
         testsupport::FixtureGameConfig("MaxPlayers=\"10\" DefGFXQualityLevel=\"1\" InitialFullScreen=\"0\""));
     Data = Rig->Start();
     for (int i = 0; i < kPlayers; ++i) {
@@ -42,6 +44,12 @@ struct Profiles {
     }
     Data->SetCurrentPlayer(Data->GetPlayer(3));
     Stored = UGUtils::StrToHex(Data->WriteProfiles());
+  }
+  // The root saves as it goes; then the private folder goes.
+  ~Profiles() {
+    Data.reset();
+    std::error_code ec;
+    if (Home != "/tmp") std::filesystem::remove_all(Home, ec);
   }
 };
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,16 +19,25 @@
 
 namespace {
 
-TGameData& Game() {
-  static std::unique_ptr<testsupport::GameDataRig> rig;
-  static std::unique_ptr<TGameData> data = [] {
+// A private per-user folder, removed again at exit.
+struct TempHome {
+  std::string Path;
+  TempHome() {
     char tmpl[] = "/tmp/zv-fuzz-profiles-XXXXXX";
     const char* dir = mkdtemp(tmpl);
-    const std::string home = dir ? dir : "/tmp";
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    rig = std::make_unique<testsupport::GameDataRig>(home + "/config");
-    return rig->Start();
-  }();
+    Path = dir ? dir : "/tmp";
+    setenv("XDG_DATA_HOME", Path.c_str(), 1);
+  }
+  ~TempHome() {
+    std::error_code ec;
+    if (Path != "/tmp") std::filesystem::remove_all(Path, ec);
+  }
+};
+
+TGameData& Game() {
+  static TempHome home;
+  static testsupport::GameDataRig rig(home.Path + "/config");
+  static std::unique_ptr<TGameData> data = rig.Start();
   return *data;
 }
 
