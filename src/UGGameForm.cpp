@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "KeyMap.h"
 #include "MessageBox.h"
+#include "UGAppData.h"
 #include "UGUtils.h"
 #include "UGXML.h"
 
@@ -15,6 +16,58 @@ using platform::FormEvent;
 using platform::FormEventKind;
 using platform::TMouseButton;
 using platform::TShiftState;
+
+// ------------------------------------------------------ root with widgets
+
+TGWidgetManager* TGFormRootWithWidgets::Widgets() const {
+  TGAppData* app = WidgetsAppData();
+  return app ? app->WidgetManager.get() : nullptr;
+}
+
+void TGFormRootWithWidgets::WidgetsUpdate() {
+  if (TGWidgetManager* m = Widgets()) m->Update();
+}
+void TGFormRootWithWidgets::WidgetsDraw() {
+  if (TGWidgetManager* m = Widgets()) m->Draw();
+}
+void TGFormRootWithWidgets::WidgetsMouseDown(int32_t Button) {
+  if (TGWidgetManager* m = Widgets()) m->MouseDown(static_cast<uint8_t>(Button));
+}
+void TGFormRootWithWidgets::WidgetsMouseUp(int32_t Button) {
+  if (TGWidgetManager* m = Widgets()) m->MouseUp(static_cast<uint8_t>(Button));
+}
+void TGFormRootWithWidgets::WidgetsMouseMove(int32_t X, int32_t Y) {
+  if (TGWidgetManager* m = Widgets()) m->MouseMove(X, Y);
+}
+void TGFormRootWithWidgets::WidgetsKeyDown(uint16_t Key) {
+  if (TGWidgetManager* m = Widgets()) m->KeyDown(Key);
+}
+void TGFormRootWithWidgets::WidgetsKeyUp(uint16_t Key) {
+  if (TGWidgetManager* m = Widgets()) m->KeyUp(Key);
+}
+void TGFormRootWithWidgets::WidgetsKeyPress(char Ch) {
+  if (TGWidgetManager* m = Widgets()) m->KeyPress(Ch);
+}
+void TGFormRootWithWidgets::WidgetsMouseWheelDown() {
+  if (TGWidgetManager* m = Widgets()) m->MouseWheelDown();
+}
+void TGFormRootWithWidgets::WidgetsMouseWheelUp() {
+  if (TGWidgetManager* m = Widgets()) m->MouseWheelUp();
+}
+void TGFormRootWithWidgets::WidgetsDblClick() {
+  if (TGWidgetManager* m = Widgets()) m->DblClick();
+}
+void TGFormRootWithWidgets::SetWidgetsShift(TShiftState Shift) {
+  if (TGWidgetManager* m = Widgets()) m->Shift = Shift;
+}
+
+void TGFormRootWithWidgets::SetModalCursorVisible(bool Visible) {
+  TGAppData* app = WidgetsAppData();
+  if (!app || !app->RootWidget) return;
+  if (const IGCursorPtr cursor = app->RootWidget->GetModal()->GetCursor()) cursor->SetVisible(Visible);
+}
+
+// ------------------------------------------------------------- the form
 
 TGGameForm::TGGameForm() : FWindow(std::make_unique<platform::GameWindow>(UGGameForm::kTitle, 800, 600)) {}
 

@@ -10,6 +10,8 @@
 #include "GameWindow.h"
 
 class IGXMLNode;
+class TGAppData;
+class TGWidgetManager;
 
 // What the main form calls on the application root. The root (which owns the
 // graphics device, the sound engine, the timers, the widget manager and the
@@ -86,6 +88,34 @@ class TGFormRootWithoutWidgets : public TGFormRoot {
   void WidgetsDblClick() override {}
   void SetWidgetsShift(platform::TShiftState) override {}
   void SetModalCursorVisible(bool) override {}
+};
+
+// The widget half of a root over the application root with widgets: every
+// widget call goes to its widget manager, and nothing happens while there is
+// none.
+class TGFormRootWithWidgets : public TGFormRoot {
+ public:
+  // The application root whose widgets get the calls; nullptr while there is none.
+  virtual TGAppData* WidgetsAppData() const = 0;
+
+  bool HasWidgetManager() const override { return Widgets() != nullptr; }
+  void WidgetsUpdate() override;
+  void WidgetsDraw() override;
+  void WidgetsMouseDown(int32_t Button) override;
+  void WidgetsMouseUp(int32_t Button) override;
+  void WidgetsMouseMove(int32_t X, int32_t Y) override;
+  void WidgetsKeyDown(uint16_t Key) override;
+  void WidgetsKeyUp(uint16_t Key) override;
+  void WidgetsKeyPress(char Ch) override;
+  void WidgetsMouseWheelDown() override;
+  void WidgetsMouseWheelUp() override;
+  void WidgetsDblClick() override;
+  void SetWidgetsShift(platform::TShiftState Shift) override;
+  void SetModalCursorVisible(bool Visible) override;
+
+ private:
+  // The one way to the widget manager: nullptr without a root or a manager.
+  TGWidgetManager* Widgets() const;
 };
 
 namespace UGGameForm {

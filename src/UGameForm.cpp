@@ -2,6 +2,7 @@
 
 #include "KeyMap.h"
 #include "UGConfigProcessor.h"
+#include "WidgetClasses.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void LoadStartResources(TGResManager& Resources, const IGXMLNode& Config) {
 }  // namespace
 
 void TGameForm::FormCreate() {
+  WidgetClasses::RegisterWidgetClasses();
   auto appData = std::make_unique<TGBaseAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
   appData->Create(Window().Handle(), true, {}, false);
   LoadStartResources(*appData->Resources, *appData->Config);

@@ -450,8 +450,10 @@ class GLDevice : public Device {
     return kOk;
   }
 
+  // Also inside an open scene: the picture drawn so far goes to the window
+  // (a loading picture shown while a resource set loads) and the scene goes
+  // on, still drawing into the back buffer.
   int32_t Present() override {
-    if (FInScene) return kInvalidCall;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(FShared->Window, &dw, &dh);
     const GLint w = GLint(FParams.BackBufferWidth), h = GLint(FParams.BackBufferHeight);

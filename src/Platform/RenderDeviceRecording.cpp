@@ -184,7 +184,8 @@ int32_t RecordingDevice::Reset(const PresentParams& params) {
 int32_t RecordingDevice::Present() {
   Record(Call::Present);
   if (FLost) return d3dres::kDeviceLost;
-  return FInScene ? kInvalidCall : kOk;
+  // Inside an open scene too, as the GL back end: the scene stays open.
+  return kOk;
 }
 
 int32_t RecordingDevice::BeginScene() {

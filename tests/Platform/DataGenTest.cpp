@@ -215,3 +215,50 @@ TEST_F(DataGen, GlyphSheetMatchesItsImageFontElement) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loading window's pictures: their sizes, outside the pool art, and
+// the parts a player sees in them.
+TEST_F(DataGen, LoaderPicturesShowALaneUnderTheTitleAndAShadedBar) {
+  for (const std::string& f :
+       {datagen::kLoaderBackgroundFile, datagen::kLoaderBarEmptyFile, datagen::kLoaderBarFullFile})
+    EXPECT_NE(f.rfind("loader/", 0), std::string::npos) << f << ": outside gfx/, beyond the art stamp";
+  const Rgb bg = ReadPng(Dir() / datagen::kLoaderBackgroundFile);
+  const Rgb empty = ReadPng(Dir() / datagen::kLoaderBarEmptyFile);
+  const Rgb full = ReadPng(Dir() / datagen::kLoaderBarFullFile);
+  ASSERT_EQ(bg.width, 800);
+  ASSERT_EQ(bg.height, 600);
+  for (const Rgb* bar : {&empty, &full}) {
+    ASSERT_EQ(bar->width, 300);
+    ASSERT_EQ(bar->height, 44);
+  }
+  const auto r = [](uint32_t c) { return int((c >> 16) & 255); };
+  const auto g = [](uint32_t c) { return int((c >> 8) & 255); };
+  const auto b = [](uint32_t c) { return int(c & 255); };
+  const auto luma = [&](uint32_t c) { return r(c) * 3 + g(c) * 6 + b(c); };
+  const auto count = [&](const Rgb& img, int32_t x0, int32_t y0, int32_t x1, int32_t y1, auto&& pred) {
+    int n = 0;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) n += pred(img.At(x, y)) ? 1 : 0;
+    return n;
+  };
+  // Gold letters across the top, white pins at the lane's far end, wood
+  // near the bottom, and a dark panel where the bar and the text go.
+  EXPECT_GT(count(bg, 200, 30, 600, 130, [&](uint32_t c) { return r(c) > 200 && b(c) < 140; }), 1000);
+  EXPECT_GT(count(bg, 360, 200, 440, 260, [&](uint32_t c) { return r(c) > 220 && g(c) > 220 && b(c) > 210; }),
+            50);
+  const uint32_t wood = bg.At(400, 560);
+  EXPECT_TRUE(r(wood) > g(wood) && g(wood) > b(wood) && r(wood) > 150) << std::hex << wood;
+  EXPECT_LT(luma(bg.At(300, 420)) * 2, luma(bg.At(300, 445)));
+  // The trough is dark, shadowed from its top; the fill is orange and glossy.
+  int64_t emptySum = 0, fullSum = 0;
+  for (int32_t y = 2; y < 42; ++y)
+    for (int32_t x = 2; x < 298; ++x) emptySum += luma(empty.At(x, y)), fullSum += luma(full.At(x, y));
+  EXPECT_GT(fullSum, 3 * emptySum);
+  EXPECT_GT(r(full.At(150, 30)), 2 * b(full.At(150, 30)));
+  EXPECT_GT(luma(full.At(150, 8)), luma(full.At(150, 36)));
+  EXPECT_LT(luma(empty.At(150, 4)), luma(empty.At(150, 38)));
+}
+
+}  // namespace

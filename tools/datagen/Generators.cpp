@@ -13,6 +13,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateTestCharacter,
     GenerateModelTextures,
     GenerateSounds,
+    GenerateLoaderPictures,
     GenerateAvatars,
 };
 

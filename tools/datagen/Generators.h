@@ -19,6 +19,17 @@ inline constexpr int kLoadingMovieFrames = 4;
 inline constexpr int kLoadingMovieWidth = 240;  // one frame
 inline constexpr int kLoadingMovieHeight = 96;
 
+// The loading window's pictures, read from the working folder at start-up
+// (outside gfx/: they are no pool art): the background and the empty and
+// full progress bars.
+inline const std::string kLoaderBackgroundFile = "loader/background.png";
+inline const std::string kLoaderBarEmptyFile = "loader/bar_empty.png";
+inline const std::string kLoaderBarFullFile = "loader/bar_full.png";
+inline constexpr int kLoaderWidth = 800;
+inline constexpr int kLoaderHeight = 600;
+inline constexpr int kLoaderBarWidth = 300;
+inline constexpr int kLoaderBarHeight = 44;
+
 // An image font "<Id>" is the sequence "fonts/<id>" (gfx/fonts/<id>.png with
 // its alpha partner <id>_a.png) and the resource element in
 // Generated/<Id>.xml, ready to be included into CoreConfig.xml.
@@ -53,6 +64,7 @@ void GenerateModelTextures(const std::filesystem::path& dataDir);
 void GenerateLoadingMovie(const std::filesystem::path& dataDir);
 void GenerateImageFonts(const std::filesystem::path& dataDir);
 void GenerateSounds(const std::filesystem::path& dataDir);
+void GenerateLoaderPictures(const std::filesystem::path& dataDir);
 void GenerateAvatars(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

@@ -125,6 +125,7 @@ TGPixelFormat TGResManager::AdjustFormat(TGPixelFormat Format) const {
 }
 
 void TGResManager::Set32Bit(bool Flag) {
+  ++FGeneration;
   if (Flag == FIs32Bit) return;
   FreeResources(FResources, [](const TGResource& r) {
     return r.ClassType().InheritsFrom("SeqPool") && r.Id != "Photos";
@@ -180,6 +181,7 @@ std::vector<TGResourceSetItemRec> TGResManager::UpdateResources(const std::strin
 }
 
 void TGResManager::Activate() {
+  ++FGeneration;
   const std::vector<TGResourceSetItemRec> wanted = UpdateResources(FActiveSet);
 
   std::unordered_set<std::string> wantedIds;

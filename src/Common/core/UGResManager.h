@@ -54,6 +54,10 @@ class TGResManager : public TGAbstractResManager {
   // The Abort flag given to resources created from now on.
   void SetAbort(bool Flag) { FContext.Abort = Flag; }
   const TGResContextRec& Context() const { return FContext; }
+  // Changes whenever loaded resources may have been freed (every Activate
+  // and every Set32Bit): whoever keeps a sprite or font found here compares
+  // it to know the find still holds.
+  uint32_t Generation() const { return FGeneration; }
 
   // The resources the set Name asks for, in the order first added.
   std::vector<TGResourceSetItemRec> UpdateResources(const std::string& Name) const;
@@ -67,4 +71,5 @@ class TGResManager : public TGAbstractResManager {
   std::string FActiveSet;
   std::set<std::string> FIgnoreMips;
   bool FIs32Bit = false;
+  uint32_t FGeneration = 0;
 };

@@ -1,4 +1,6 @@
 // The graphics device on the real GL back end (headless): pixels read back.
+#include <epoxy/gl.h>
+// epoxy first: it must come before any other GL header.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -190,6 +192,39 @@ TEST_F(GLGraphicsDeviceTest, ScreenshotTakesTheFirstFreeNumberAndIsNotUpsideDown
   Dev->BeginFrame();
 }
 
+// The window's own pixels (what the last present showed), row 0 at the top.
+std::vector<uint32_t> ReadWindow() {
+  GLint oldRead = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &oldRead);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  std::vector<uint32_t> rows(size_t(W) * H), out(size_t(W) * H);
+  glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(oldRead));
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) out[size_t(y) * W + x] = rows[size_t(H - 1 - y) * W + x] | 0xFF000000u;
+  return out;
+}
+
+// A present inside the open scene (the loading picture while a resource
+// set loads) shows what was drawn so far, and the scene draws on into the
+// same back buffer.
+TEST_F(GLGraphicsDeviceTest, PresentInsideTheSceneShowsThePictureAndDrawingGoesOn) {
+  Dev->DrawRect({0, 0}, {16, 24}, 0xFFFF0000, bmNone);
+  Dev->Present();
+  EXPECT_TRUE(Dev->InScene());
+  const auto shown = ReadWindow();
+  EXPECT_EQ(shown[size_t(12) * W + 4], 0xFFFF0000u);
+  EXPECT_EQ(shown[size_t(12) * W + 24], 0xFF000000u);
+  Dev->DrawRect({16, 0}, {32, 24}, 0xFF0000FF, bmNone);
+  const auto img = Read();
+  EXPECT_EQ(img[size_t(12) * W + 4], 0xFFFF0000u);
+  EXPECT_EQ(img[size_t(12) * W + 24], 0xFF0000FFu);
+  Dev->EndFrame();
+  Dev->Present();
+  EXPECT_EQ(ReadWindow()[size_t(12) * W + 24], 0xFF0000FFu);
+  Dev->BeginFrame();
+}
+
 // A screenshot that cannot be written is a reported engine error, not an
 // exit from inside the JPEG library.
 TEST_F(GLGraphicsDeviceTest, UnwritableScreenshotRaises) {
@@ -204,7 +239,8 @@ TEST_F(GLGraphicsDeviceTest, UnwritableScreenshotRaises) {
     Dev->Present();
     ADD_FAILURE() << "no error";
   } catch (const TMyException& E) {
-    EXPECT_EQ(std::string(E.what()).rfind("TGGraphicsDevice.MakeScreenShot: cannot write screenshot99.jpg", 0), 0u)
+    EXPECT_EQ(
+        std::string(E.what()).rfind("TGGraphicsDevice.MakeScreenShot: cannot write screenshot99.jpg", 0), 0u)
         << E.what();
   }
   std::filesystem::current_path(old);

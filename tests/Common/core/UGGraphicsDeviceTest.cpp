@@ -206,6 +206,28 @@ TEST(DeviceFrameTest, NestedBeginFrameAndStatistics) {
   EXPECT_EQ(rig.Dev->FPS, 10);
 }
 
+// A loading picture is shown while a resource set loads inside the frame's
+// scene: the present goes out and the scene stays open for the rest.
+TEST(DeviceFrameTest, PresentInsideTheSceneKeepsItOpen) {
+  Rig rig;
+  rig.Init();
+  ASSERT_TRUE(rig.Dev->BeginFrame());
+  rig.Dev->DrawRect({0, 0}, {4, 4}, 0xFFFFFFFF, bmNone);
+  rig.Rec().ClearLog();
+  rig.Dev->Present();
+  EXPECT_TRUE(rig.Dev->InScene());
+  EXPECT_TRUE(rig.Rec().InScene());
+  rig.Dev->DrawRect({4, 4}, {8, 8}, 0xFFFFFFFF, bmNone);
+  rig.Dev->EndFrame();
+  std::vector<Call> calls;
+  for (const rdev::RecordedCall& c : rig.Rec().Calls)
+    if (c.Kind == Call::Present || c.Kind == Call::DrawPrimitive || c.Kind == Call::BeginScene ||
+        c.Kind == Call::EndScene)
+      calls.push_back(c.Kind);
+  EXPECT_EQ(calls, (std::vector<Call>{Call::Present, Call::DrawPrimitive, Call::EndScene}));
+  EXPECT_EQ(rig.Dev->DrawCalls, 2) << "one frame's statistics";
+}
+
 TEST(DeviceFrameTest, InjectedLossResetsObjectsInRegistrationOrderAndRestoresDefaults) {
   Rig rig;
   rig.Init();

@@ -1,0 +1,28 @@
+#include "WidgetClasses.h"
+
+#include <algorithm>
+
+#include "UGWidget.h"
+
+namespace WidgetClasses {
+
+// The order, once every class exists: "Widget", "Button", "Image",
+// "VerticalBar", "RollOut", "FlyingBonusIcons", "SoftTurningImage",
+// "Animotion", "CheckBox", "Dialog", "ScrollBar", "EditBoxContent", "EditBox",
+// "Label", "Screen", "ModalDialog", "Tip", "TrophyThumbDraw", "HelpScreen",
+// "ModelWindow", "TropheysScreen", "SingleplayerDialog",
+// "SingleplayerContinueDialog", "ActiveImage", "MultiplayerDialog",
+// "Megatron", "Roll", "Particles", "GameParticles", "MenuParticles",
+// "GameScreen", "OptionsDialog", "PlayersDialog", "PlayersDialogSlot",
+// "MenuScreen", "CustomizeDialog", "GameOverMPDialog", "ScrollLabel",
+// "DisclaimerScreen", "PrivacyScreen", "SequenceViewer", "RapidButton",
+// "ScoresScreen", "EffectButton", "ComixScreen", "StoryDialog",
+// "CreditsScreen", "SplashScreen". Each class goes into the table at its
+// place in that order.
+void RegisterWidgetClasses() {
+  auto& classes = UGWidget::WidgetClasses();
+  for (const TGWidgetClass* c : {&TGWidget::Class})
+    if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
+}
+
+}  // namespace WidgetClasses
