@@ -279,7 +279,7 @@ void TPlayer::ClampStoredValues() {
 // ---------------------------------------------------------------- TGameData
 
 TGameData::TGameData(const IGXMLNodePtr& CoreConfig, const IGXMLNodePtr& GameConfig)
-    : TGBaseAppData(CoreConfig), FGameConfig(GameConfig) {
+    : TGAppData(CoreConfig), FGameConfig(GameConfig) {
   FDeveloperProfile = FGameConfig->GetStringDef("DeveloperProfile", "");
 }
 
@@ -294,7 +294,7 @@ std::unique_ptr<TGameData> TGameData::Create(const std::string& GameConfigName, 
   data->FStoryBriefing = true;
   data->FReloadScreen = false;
   data->FGFXQualityLevel = data->LoadGFXQualityLevel();
-  data->TGBaseAppData::Create(Window, true, {}, data->FGFXQualityLevel == 2, ApiFactory);
+  data->TGAppData::Create(Window, true, {}, data->FGFXQualityLevel == 2, ApiFactory);
   data->LoadPlayerLists();
   data->FLevelId = -1;
   data->FMaxPlayers = game->GetInt("MaxPlayers");

@@ -1,6 +1,6 @@
 // The game's application root and its player profiles.
 //
-// TGameData owns everything long-lived of the game: over the engine root it
+// TGameData owns everything long-lived of the game: over the widget root it
 // keeps "GameConfig.xml", the stored profiles with the current one, the guest
 // and the computer opponents, the user's settings (full screen, sound,
 // volumes, tips), the graphics quality, the score table's option, the match's
@@ -14,7 +14,7 @@
 // original is safe. A failed save leaves the old files whole.
 //
 // The loading window, the match object, the interval timers, screen
-// building and the quality switch join the start-up with the widgets.
+// building and the quality switch join the start-up later.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "TextCodec.h"
-#include "UGBaseAppData.h"
+#include "UGAppData.h"
 #include "ValueStream.h"
 
 class TGameData;
@@ -133,7 +133,7 @@ struct TProfileLoadRec {
   std::string Problem;                            // why, when damaged
 };
 
-class TGameData : public TGBaseAppData {
+class TGameData : public TGAppData {
  public:
   // The start-up: both configurations, the stored quality level, the
   // engine's services (on ApiFactory's device back end; empty: GL on
@@ -210,7 +210,7 @@ class TGameData : public TGBaseAppData {
   // Clamped to 0..2.
   void SetGFXQualityLevel(int32_t Q);
   // The device follows the full-screen setting.
-  void ApplyFullScreen();
+  void ApplyFullScreen() override;
 
   // --- screen and level requests, carried out by the next frame
   void SetNextResourceSet(const std::string& Name) { FNextResourceSet = Name; }
