@@ -389,6 +389,13 @@ TEST_F(ProfilesTest, AddFindAndDeletePlayers) {
   EXPECT_EQ(gd->PlayerCount(), 1);
   EXPECT_EQ(gd->GetPlayer(0), ann);
   EXPECT_NE(gd->AddPlayer("Bob"), nullptr);
+  // Deleting the current profile or a match player leaves nothing pointing at it.
+  gd->SetCurrentPlayer(ann);
+  gd->FPlayer1 = ann;
+  gd->DeletePlayer(ann);
+  EXPECT_EQ(gd->GetCurrentPlayer(), nullptr);
+  EXPECT_EQ(gd->FPlayer1, nullptr);
+  EXPECT_EQ(gd->PlayerCount(), 1);
 }
 
 TEST_F(ProfilesTest, ReservedNames) {
