@@ -51,6 +51,13 @@ inline const std::string kTestCharacterFile = "models/testchar.x";
 inline const std::string kTestCharacterSkinFile = "gfx/models/testchar_skin.png";
 inline constexpr int kTestCharacterSkinSize = 128;
 
+// The players' portraits, 64 x 64, in the pool folder gfx/avatars: the
+// sequences "avatars/avatar1".."avatars/avatar8" and "avatars/guest".
+inline constexpr int kAvatarCount = 8;
+inline constexpr int kAvatarSize = 64;
+inline const std::string kGuestAvatarFile = "gfx/avatars/guest.png";
+std::string AvatarFile(int index);  // index 0..kAvatarCount - 1
+
 // The generators.
 void GenerateTestCharacter(const std::filesystem::path& dataDir);
 void GenerateModelTextures(const std::filesystem::path& dataDir);
@@ -58,5 +65,6 @@ void GenerateLoadingMovie(const std::filesystem::path& dataDir);
 void GenerateImageFonts(const std::filesystem::path& dataDir);
 void GenerateSounds(const std::filesystem::path& dataDir);
 void GenerateLoaderPictures(const std::filesystem::path& dataDir);
+void GenerateAvatars(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
