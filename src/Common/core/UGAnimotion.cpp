@@ -86,6 +86,25 @@ const char* const kPivotNames[] = {"LeftMiddle", "LeftTop",   "Center",
 const char* const kBlendingNames[] = {"None", "Default", "Add", "Mul", "Intense"};
 }  // namespace
 
+TGVector2 PivotOffset(uint8_t Pivot, const TGPoint& CustomPivot, double W, double H) {
+  switch (Pivot) {
+    case apLeftMiddle:
+      return {0, float(H / 2)};
+    case apCenter:
+      return {float(W / 2), float(H / 2)};
+    case apLeftBottom:
+      return {0, float(H)};
+    case apCenterTop:
+      return {float(W / 2), 0};
+    case apBottomMiddle:
+      return {float(W / 2), float(H)};
+    case apCustom:
+      return {float(CustomPivot.X), float(CustomPivot.Y)};
+    default:  // apLeftTop
+      return {0, 0};
+  }
+}
+
 uint8_t StrToPivot(const std::string& S) {
   for (uint8_t i = 0; i < std::size(kPivotNames); ++i)
     if (S == kPivotNames[i]) return i;
@@ -158,31 +177,8 @@ void TGChannel::Draw() {
 
   TGSprite& sprite = GetSprite();
   const double w = sprite.GetWidth(), h = sprite.GetHeight();
-  double px = 0, py = 0;
-  switch (State.Pivot) {
-    case apLeftMiddle:
-      py = h / 2;
-      break;
-    case apLeftTop:
-      break;
-    case apCenter:
-      px = w / 2, py = h / 2;
-      break;
-    case apLeftBottom:
-      py = h;
-      break;
-    case apCenterTop:
-      px = w / 2;
-      break;
-    case apBottomMiddle:
-      px = w / 2, py = h;
-      break;
-    case apCustom:
-      px = State.CustomPivot.X, py = State.CustomPivot.Y;
-      break;
-    default:
-      break;
-  }
+  const TGVector2 pivot = UGAnimotion::PivotOffset(State.Pivot, State.CustomPivot, w, h);
+  const double px = pivot.X, py = pivot.Y;
   ox -= px * ax[0] + py * ay[0];
   oy -= px * ax[1] + py * ay[1];
 

@@ -103,6 +103,8 @@ constexpr int32_t kChannelCount = 32;
 // or "StrToBlending".
 uint8_t StrToPivot(const std::string& S);
 uint8_t StrToBlending(const std::string& S);
+// Where in a W x H sprite the point of the pivot lies, from its top-left corner.
+TGVector2 PivotOffset(uint8_t Pivot, const TGPoint& CustomPivot, double W, double H);
 }  // namespace UGAnimotion
 
 // The state of one channel.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "UGAppData.h"
+#include "UGSprite.h"
 #include "UGWidgetStyleManager.h"
 
 using UGWidget::WidgetClasses;
@@ -368,6 +369,81 @@ void TGWidget::Draw() {
   // By index: a handler may add or reorder children while they draw.
   for (size_t i = 0; i < FChildren.size(); ++i) FChildren[i]->Draw();
   if (OnAfterDraw) OnAfterDraw(*this);
+}
+
+// ------------------------------------------------------------ snapshots
+
+namespace {
+
+TGGraphicsDevice& DeviceOf(const TGWidget& Widget) {
+  ZV_ASSERT(Widget.AppData && Widget.AppData->Device);
+  return *Widget.AppData->Device;
+}
+
+// Undoes what Render changed on the way out, also when drawing raises: the
+// frame it opened is ended, then the saved device state comes back.
+class TSnapshotFrame {
+ public:
+  explicit TSnapshotFrame(TGGraphicsDevice& Device) : FDevice(Device) {
+    FDevice.PushState();
+    // Inside an open scene BeginFrame would answer true without a new scene,
+    // and ending it here would cut off everything the frame draws later.
+    if (!FDevice.InScene()) FOpened = FDevice.BeginFrame();
+  }
+  ~TSnapshotFrame() {
+    if (FOpened) FDevice.EndFrame();
+    FDevice.PopState();
+  }
+  TSnapshotFrame(const TSnapshotFrame&) = delete;
+  TSnapshotFrame& operator=(const TSnapshotFrame&) = delete;
+  // Whether there is a scene to draw into (a lost device gives none).
+  bool CanDraw() const { return FDevice.InScene(); }
+
+ private:
+  TGGraphicsDevice& FDevice;
+  bool FOpened = false;
+};
+
+// Puts the widget back where it was when it leaves scope.
+class TPositionGuard {
+ public:
+  explicit TPositionGuard(TGWidget& W) : FWidget(W), FX(W.X), FY(W.Y) {}
+  ~TPositionGuard() {
+    FWidget.X = FX;
+    FWidget.Y = FY;
+  }
+  TPositionGuard(const TPositionGuard&) = delete;
+  TPositionGuard& operator=(const TPositionGuard&) = delete;
+
+ private:
+  TGWidget& FWidget;
+  double FX, FY;
+};
+
+}  // namespace
+
+TGWidgetSnapshot::TGWidgetSnapshot(TGWidget& Widget)
+    : FSprite(TGSprite::CreateRenderTarget(DeviceOf(Widget), int32_t(UGUtils::Round(Widget.Width())),
+                                           int32_t(UGUtils::Round(Widget.Height())), kPageSize, kPageSize,
+                                           TGPixelFormat::pfA8R8G8B8)),
+      FWidget(&Widget) {}
+
+TGWidgetSnapshot::~TGWidgetSnapshot() = default;
+
+void TGWidgetSnapshot::Render() {
+  TGGraphicsDevice& device = DeviceOf(*FWidget);
+  TSnapshotFrame frame(device);
+  if (!frame.CanDraw()) return;
+  const double scale = device.ViewportScale;
+  for (const TGSpriteFragment& f : FSprite->Fragments) {
+    device.State.RenderTarget = FSprite->Pack->GetPage(f.Page);
+    device.State.Viewport = UGUtils::MakeRect(f.PageLeft, f.PageTop, f.PageRight, f.PageBottom);
+    device.Clear(0, 1, 0);
+    TPositionGuard position(*FWidget);
+    FWidget->X = -f.Left / scale;
+    FWidget->Y = -f.Top / scale;
+    FWidget->Draw();
+  }
 }
 
 // ------------------------------------------------------------ the walk

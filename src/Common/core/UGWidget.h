@@ -29,6 +29,7 @@
 #include "UGXML.h"
 
 class TGAppData;
+class TGSprite;
 class TGWidget;
 class TGWidgetStyle;
 class TGWidgetStyleManager;
@@ -270,6 +271,42 @@ class TGWidget {
   void PlayWidgetSound(const std::string& Sound) const;
   // X, Y summed over the ancestors, in full precision.
   void AbsolutePos(double& AX, double& AY) const;
+};
+
+// A picture of a widget, so that an effect can draw it as one sprite with
+// its own alpha or cut it into bands. The sprite is sized to the widget when
+// the snapshot is made and stays that size; Render draws the widget (with
+// its children) into it anew.
+class IGWidgetSnapshot {
+ public:
+  virtual ~IGWidgetSnapshot() = default;
+  virtual TGSprite& GetSprite() = 0;
+  virtual void Render() = 0;
+};
+using IGWidgetSnapshotPtr = std::shared_ptr<IGWidgetSnapshot>;
+
+class TGWidgetSnapshot : public IGWidgetSnapshot {
+ public:
+  static constexpr int32_t kPageSize = 512;
+  // A sprite of Round(Width) x Round(Height) pixels over render-target pages
+  // of 512 x 512 on the device of Widget's root (which must have one). The
+  // widget is not owned and must outlive the snapshot.
+  explicit TGWidgetSnapshot(TGWidget& Widget);
+  ~TGWidgetSnapshot() override;
+
+  TGSprite& GetSprite() override { return *FSprite; }
+  // Each fragment's page becomes the target, its rectangle the viewport,
+  // cleared to transparent black, and the widget is drawn moved so that the
+  // fragment's part of it lands there. Only the widget's own X and Y move: a
+  // widget under a parent away from (0, 0) comes out shifted by the parent's
+  // position. Opens a frame only when none is open, and ends only the one it
+  // opened, so drawing inside the frame's scene goes on after it. Position
+  // and device state come back also when drawing raises.
+  void Render() override;
+
+ private:
+  std::unique_ptr<TGSprite> FSprite;
+  TGWidget* FWidget;
 };
 
 namespace UGWidget {
