@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UEffects.h"
 #include "UGWidget.h"
 
 namespace WidgetClasses {
@@ -23,6 +24,8 @@ void RegisterWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c : {&TGWidget::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
+  // The layouts' game effects ("AniPath") are made through the factory's hook.
+  UEffects::InstallEffectHook();
 }
 
 }  // namespace WidgetClasses

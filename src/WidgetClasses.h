@@ -6,7 +6,8 @@ namespace WidgetClasses {
 
 // Registers the widget classes in the game's fixed order, which decides
 // which class a layout's "Type" finds first; a class registered already is
-// not added again.
+// not added again. Also installs the game's effect hook into the effect
+// factory.
 void RegisterWidgetClasses();
 
 }  // namespace WidgetClasses

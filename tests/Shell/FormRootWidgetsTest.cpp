@@ -1,8 +1,10 @@
 // Input sent to the main form reaches widgets through the widget half of
-// the form's root, and the start-up registration of widget classes.
+// the form's root, and the start-up registration of widget classes and of
+// the game's effect hook.
 #include <gtest/gtest.h>
 
 #include "GuiRig.h"
+#include "UEffects.h"
 #include "UGAppData.h"
 #include "UGGameForm.h"
 #include "WidgetClasses.h"
@@ -108,6 +110,16 @@ TEST(WidgetClasses, StartUpRegistersEachClassOnce) {
   const auto& classes = UGWidget::WidgetClasses();
   EXPECT_EQ(std::count(classes.begin(), classes.end(), &TGWidget::Class), 1);
   EXPECT_EQ(&TGWidget::LookupClass("Widget"), &TGWidget::Class);
+}
+
+TEST(WidgetClasses, StartUpInstallsTheGameEffectHook) {
+  const TGEffectHook before = UGEffect::SetEffectHook({});
+  WidgetClasses::RegisterWidgetClasses();
+  const TGEffectHook installed = UGEffect::SetEffectHook(before);
+  using HookFunction = void (*)(TGWidget&, TGAppData*, const IGXMLNodePtr&, IGEffectPtr&);
+  const HookFunction* target = installed.target<HookFunction>();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(*target, &UEffects::EffectHook);
 }
 
 }  // namespace
