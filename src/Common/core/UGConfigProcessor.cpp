@@ -165,6 +165,10 @@ TGConfigProcessor::TGConfigProcessor(const std::string& FileName) {
 
 TGConfigProcessor::~TGConfigProcessor() = default;
 
+std::unique_ptr<pugi::xml_document> TGConfigProcessor::TakeDocument() {
+  return std::move(FDocument);
+}
+
 std::string UGConfigProcessor::EncodeCache(std::string_view Text) {
   std::string bytes = UGUtils::ZCompress(Text);
   UGUtils::Scramble(bytes);
@@ -175,9 +179,12 @@ std::unique_ptr<pugi::xml_document> UGConfigProcessor::DecodeCache(std::string_v
                                                                    const std::string& FileName) {
   std::string bytes(CacheBytes);
   UGUtils::Scramble(bytes);
-  const std::string text = UGUtils::ZDecompress(bytes);
+  UGUtils::TZBytes text = UGUtils::ZInflate(bytes);
   auto doc = std::make_unique<pugi::xml_document>();
-  const pugi::xml_parse_result res = doc->load_buffer(text.data(), text.size());
+  // Parsed where it was inflated: the document takes the buffer (malloc's,
+  // as the parser frees it) instead of copying two megabytes.
+  const size_t size = text.Size;
+  const pugi::xml_parse_result res = doc->load_buffer_inplace_own(text.Data.release(), size);
   if (!res)
     UGUtils::RaiseError("TGConfigProcessor.Create",
                         FileName + ": " + res.description() + " at offset " + UGUtils::IntToStr(res.offset));
@@ -185,6 +192,6 @@ std::unique_ptr<pugi::xml_document> UGConfigProcessor::DecodeCache(std::string_v
 }
 
 IGXMLNodePtr UGConfigProcessor::ReadConfig(const std::string& FileName) {
-  const TGConfigProcessor processor(FileName);
-  return UGXML::RootNode(processor.GetDocument());
+  TGConfigProcessor processor(FileName);
+  return UGXML::RootNode(processor.TakeDocument(), FileName);
 }
