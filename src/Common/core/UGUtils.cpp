@@ -167,7 +167,11 @@ std::string TwoDigits(int32_t N) {
   return s;
 }
 
-std::string TwoDigitsPad(int32_t N) { return N < 10 ? "0" + IntToStr(N) : IntToStr(N); }
+std::string TwoDigitsPad(int32_t N) {
+  std::string s = IntToStr(N);
+  if (N < 10) s.insert(s.begin(), '0');
+  return s;
+}
 
 bool TryTextToFloat(std::string_view S, double& Value) {
   size_t b = 0, e = S.size();
