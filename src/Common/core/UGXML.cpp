@@ -290,20 +290,21 @@ bool TGXMLNode::HasAttribute(const std::string& Name) const {
 IGXMLCollectionPtr TGXMLNode::GetCollection(const std::string& Name) const {
   if (FCollections)
     for (const auto& col : *FCollections)
-      if (col->FName == Name) return IGXMLCollectionPtr(FTree->shared_from_this(), col.get());
-  std::vector<pugi::xml_node_struct*> found;
-  for (pugi::xml_node c = pugi::xml_node(FElement).first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && SameName(c.name(), Name)) found.push_back(c.internal_object());
-  if (found.empty()) return UGXML::EmptyCollection();
-  // Kept, so every later call hands out the same collection and nodes.
+      if (col->FName == Name)
+        return col->FTree ? IGXMLCollectionPtr(FTree->shared_from_this(), col.get())
+                          : UGXML::EmptyCollection();
+  // Gathered once and kept (a name without children too, as a collection
+  // outside the tree), so every later call hands out the same collection
+  // and nodes without walking the children again.
   auto col = std::make_unique<TGXMLCollection>(Name);
-  col->FTree = FTree;
-  col->FNodes.reserve(found.size());
-  for (pugi::xml_node_struct* e : found) col->FNodes.push_back(FTree->NewNode(e));
-  auto& cols = const_cast<TGXMLNode*>(this)->FCollections;
-  if (!cols) cols = std::make_unique<std::vector<std::unique_ptr<TGXMLCollection>>>();
-  cols->push_back(std::move(col));
-  return IGXMLCollectionPtr(FTree->shared_from_this(), cols->back().get());
+  for (pugi::xml_node c = pugi::xml_node(FElement).first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && SameName(c.name(), Name))
+      col->FNodes.push_back(FTree->NewNode(c.internal_object()));
+  if (!col->FNodes.empty()) col->FTree = FTree;
+  if (!FCollections) FCollections = std::make_unique<std::vector<std::unique_ptr<TGXMLCollection>>>();
+  FCollections->push_back(std::move(col));
+  TGXMLCollection* kept = FCollections->back().get();
+  return kept->FTree ? IGXMLCollectionPtr(FTree->shared_from_this(), kept) : UGXML::EmptyCollection();
 }
 
 std::string TGXMLNode::GetText() const {

@@ -147,8 +147,9 @@ class TGXMLNode final : public IGXMLNode {
 
   TGXMLTree* FTree = nullptr;
   pugi::xml_node_struct* FElement = nullptr;
-  // The collections asked for so far.
-  std::unique_ptr<std::vector<std::unique_ptr<TGXMLCollection>>> FCollections;
+  // The collections asked for so far; one outside the tree stands for a
+  // name without children.
+  mutable std::unique_ptr<std::vector<std::unique_ptr<TGXMLCollection>>> FCollections;
 };
 
 namespace UGXML {
