@@ -94,10 +94,11 @@ BENCHMARK(BM_ReadFromCacheBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadConfigFromCacheFile)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // Whether freeing a parsed document hands its pages back to the system
-  // depends on the largest block glibc has seen freed so far, which differs
-  // between the halves by accident of allocation order; every read then
-  // pays for faulting the pages in again. A fixed trim threshold takes that
-  // accident out of the ratio (both halves run under it).
+  // (so that the next read faults them in again, about a third of a read
+  // here) depends on glibc's trim threshold, which moves with the largest
+  // block freed so far: on which benchmarks ran before, not on the code
+  // timed. A fixed threshold for the whole run keeps the ratio about the
+  // code (neither half returns pages under it).
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -648,9 +648,10 @@ std::string ZCompress(std::string_view S) {
 }
 
 TZBytes ZInflate(std::string_view S) {
-  // The result starts at four times the packed size and doubles when full;
-  // what is never written is never touched.
-  size_t capacity = std::max<size_t>(S.size() * 4, 64 * 1024);
+  // Text configuration packs about sixteen to one at the fast level: the
+  // result starts at that (what is never written is never touched, so a
+  // generous guess costs nothing) and doubles when full.
+  size_t capacity = std::clamp<size_t>(S.size() * 16, 64 * 1024, 64 * 1024 * 1024);
   TZBytes out{TZBytes::Buffer(static_cast<char*>(std::malloc(capacity)), &std::free), 0};
   if (!out.Data) throw std::bad_alloc();
   z_stream z{};

@@ -153,8 +153,8 @@ class TGXMLTree : public std::enable_shared_from_this<TGXMLTree> {
 namespace {
 
 // Only a text with nine or more digits after its prefix can reach 2^32;
-// the rest (names, small numbers) skip the full reading.
-void CheckUIntRange(const char* V) {
+// the rest (names, small numbers) need no full reading.
+bool MayExceed32Bits(const char* V) {
   const char* p = V;
   while (*p == ' ') ++p;
   if (*p == '-' || *p == '+') ++p;
@@ -164,12 +164,7 @@ void CheckUIntRange(const char* V) {
     p += 2;
   int digits = 0;
   while (digits < 9 && HexDigit(*p) >= 0) ++p, ++digits;
-  if (digits == 9) UGXML::AttrToUInt(V);
-}
-
-pugi::xml_node ElementFrom(pugi::xml_node N) {
-  while (N && N.type() != pugi::node_element) N = N.next_sibling();
-  return N;
+  return digits == 9;
 }
 
 [[noreturn]] void TooDeep(const pugi::xml_node& E, const std::string& FileName) {
@@ -178,33 +173,32 @@ pugi::xml_node ElementFrom(pugi::xml_node N) {
   UGUtils::RaiseError("UGXML.RootNode", FileName.empty() ? msg : FileName + ": " + msg);
 }
 
-// Walks the whole subtree without recursion (down to the first child
-// element, on to the next sibling, back up when none is left) and raises
-// what must fail while the file is read: an unsigned number out of range,
-// elements nested too deep.
-void CheckTree(const pugi::xml_node& Root, const std::string& FileName) {
-  pugi::xml_node n = Root;
-  int32_t depth = 1;
-  for (;;) {
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) CheckUIntRange(a.value());
-    const pugi::xml_node child = ElementFrom(n.first_child());
-    if (child) {
-      if (depth >= UGXML::kMaxElementDepth) TooDeep(child, FileName);
-      n = child;
-      ++depth;
-      continue;
-    }
-    for (;;) {
-      if (n == Root) return;
-      const pugi::xml_node next = ElementFrom(n.next_sibling());
-      if (next) {
-        n = next;
-        break;
-      }
-      n = n.parent();
-      --depth;
-    }
+// Visits every node under the root (the parser's own walk, without
+// recursion) and raises what must fail while the file is read: an element
+// nested too deep, an unsigned number out of range.
+class TTreeCheck : public pugi::xml_tree_walker {
+ public:
+  explicit TTreeCheck(const std::string& FileName) : FFileName(FileName) {}
+  bool for_each(pugi::xml_node& N) override {
+    if (N.type() != pugi::node_element) return true;
+    // The root's children are at depth 0, the second level of nesting.
+    if (depth() + 2 > UGXML::kMaxElementDepth) TooDeep(N, FFileName);
+    Attributes(N);
+    return true;
   }
+  static void Attributes(const pugi::xml_node& N) {
+    for (pugi::xml_attribute a = N.first_attribute(); a; a = a.next_attribute())
+      if (MayExceed32Bits(a.value())) UGXML::AttrToUInt(a.value());
+  }
+
+ private:
+  const std::string& FFileName;
+};
+
+void CheckTree(pugi::xml_node Root, const std::string& FileName) {
+  TTreeCheck check(FileName);
+  TTreeCheck::Attributes(Root);
+  Root.traverse(check);
 }
 
 IGXMLNodePtr BuildTree(std::unique_ptr<pugi::xml_document> Doc, const pugi::xml_node& Root,
