@@ -4,12 +4,7 @@
 #include "UGConfigProcessor.h"
 #include "WidgetClasses.h"
 
-namespace {
-
-// The start-up cache check, then the menu's resources: with Abort set every
-// resource set is activated once, so that only what the caches lack is built
-// (and saved) and nothing else is loaded; then "MenuScreen" is loaded.
-void LoadStartResources(TGResManager& Resources, const IGXMLNode& Config) {
+void UGameForm::LoadStartResources(TGResManager& Resources, const IGXMLNode& Config) {
   Resources.SetAbort(true);
   const IGXMLCollectionPtr sets = Config.GetCollection("ResourceSet");
   for (int32_t i = 0; i < sets->Count(); ++i) Resources.SetResourceSet(sets->Item(i)->GetString("Name"));
@@ -21,13 +16,11 @@ void LoadStartResources(TGResManager& Resources, const IGXMLNode& Config) {
     Resources.SetResourceSet("MenuScreen");
 }
 
-}  // namespace
-
 void TGameForm::FormCreate() {
   WidgetClasses::RegisterWidgetClasses();
   auto appData = std::make_unique<TGBaseAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
   appData->Create(Window().Handle(), true, {}, false);
-  LoadStartResources(*appData->Resources, *appData->Config);
+  UGameForm::LoadStartResources(*appData->Resources, *appData->Config);
   FRoot = std::make_unique<TGameFormRoot>(std::move(appData));
   TGGameForm::FormCreate();
 }

@@ -40,6 +40,15 @@ class TGameFormRoot : public TGFormRootWithoutWidgets {
   std::unique_ptr<TGBaseAppData> FAppData;
 };
 
+namespace UGameForm {
+
+// The start-up cache check, then the menu's resources: with Abort set every
+// resource set is activated once, so that only what the caches lack is built
+// (and saved) and nothing else is loaded; then "MenuScreen" is loaded.
+void LoadStartResources(TGResManager& Resources, const IGXMLNode& Config);
+
+}  // namespace UGameForm
+
 class TGameForm : public TGGameForm {
  public:
   // Builds the root from "CoreConfig.xml" in the current folder on the
