@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "UGWidDialog.h"
+#include "UGWidImage.h"
+#include "UGWidScreen.h"
 #include "UGWidget.h"
+#include "UGameMenus.h"
+#include "UModalDialog.h"
 
 namespace WidgetClasses {
 
@@ -21,7 +26,9 @@ namespace WidgetClasses {
 // place in that order.
 void RegisterWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
-  for (const TGWidgetClass* c : {&TGWidget::Class})
+  for (const TGWidgetClass* c : {&TGWidget::Class, &TGWidImage::Class, &VertBar::Class, &TRollOutPanel::Class,
+                                 &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidDialog::Class,
+                                 &TGWidScreen::Class, &TModalDialog::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
 }
 
