@@ -23,11 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "DataFolder.h"
 #include "DeviceRigs.h"
 #include "FileIO.h"
-#include "UGConfigProcessor.h"
-#include "UGCoreClasses.h"
+#include "ShippedArt.h"
 #include "UGFont.h"
 #include "UGGraphicsDevice.h"
 #include "UGResManager.h"
@@ -43,44 +41,8 @@ double Ms(Clock::time_point Start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
 }
 
-// The shipped data folder as the current folder, a private per-user folder,
-// the core resource types, and a GL device on a hidden window.
-struct Shipped : testsupport::HeadlessVideo {
-  std::unique_ptr<testsupport::GLDeviceRig> Gl;
-  TGGraphicsDevice* Dev = nullptr;
-  IGXMLNodePtr Config;
-  std::unique_ptr<TGResManager> Res;
-  std::vector<IGXMLNodePtr> Pools;  // the "SeqPool" elements
-
-  Shipped() {
-    static const std::string home = [] {
-      char tmpl[] = "/tmp/zv-bench-XXXXXX";
-      const char* dir = mkdtemp(tmpl);
-      return std::string(dir ? dir : "/tmp");
-    }();
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
-    if (!data || !platform::EnterFolder(*data)) return;
-    UGCoreClasses::RegisterClasses();
-    Gl = std::make_unique<testsupport::GLDeviceRig>(800, 600, "bench");
-    if (!Gl->Ok()) return;
-    Dev = Gl->Dev.get();
-    Config = UGConfigProcessor::ReadConfig("CoreConfig.xml");
-    TGResContextRec ctx;
-    ctx.Device = Dev;
-    ctx.Config = Config;
-    Res = std::make_unique<TGResManager>(ctx);
-    Res->Set32Bit(true);
-    const IGXMLCollectionPtr all = Config->GetCollection("Resource");
-    for (int32_t i = 0; i < all->Count(); ++i)
-      if (all->Item(i)->GetString("Type") == "SeqPool") Pools.push_back(all->Item(i));
-  }
-  ~Shipped() {
-    Res.reset();
-    Gl.reset();
-  }
-  bool Ok() const { return Dev != nullptr; }
-
+// The shipped art, with whole pools made on demand.
+struct Shipped : testsupport::ShippedArt {
   // Every shipped pool made once, from its bundle when one exists.
   void LoadPools() {
     for (const IGXMLNodePtr& node : Pools)

@@ -9,6 +9,7 @@ PACKAGES=(
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libode-dev libpugixml-dev libpng-dev libgif-dev
   libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libopenmpt-dev libsndfile1-dev
   libsoundtouch-dev xvfb xauth clang libclang-rt-14-dev
+  xfonts-75dpi  # core X fonts: SDL's own error box on X cannot draw its text without them
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // form and its message loop.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "DataFolder.h"
 #include "InstanceGuard.h"
 #include "MessageBox.h"
+#include "ODELibraryGuard.h"
 #include "UGGameForm.h"
 #include "UGUtils.h"
 #include "UGameForm.h"
@@ -72,7 +74,17 @@ int main(int argc, char** argv) {
     Box("CreateFileMapping failed with: " + reason, platform::MessageIcon::Warning);
 
   UGUtils::Log("App started");
-  const int code = RunGame();
+  int code = 1;
+  {
+    // The physics library lives as long as the game: every world is gone
+    // when the form returns. An ODE error that cannot be raised as an
+    // exception ends the game as a fatal error does.
+    ODELibraryGuard physics([](const std::string& Text) {
+      Box(Text, platform::MessageIcon::Error);
+      std::_Exit(1);
+    });
+    code = RunGame();
+  }
   // Released only now: a second copy must not start before this one has
   // stored its settings and profiles.
   guard.Release();

@@ -368,6 +368,18 @@ Vector3 QuaternionRotateVector(const Quaternion& q, const Vector3& v) {
   return Vec3TransformNormal(v, MatrixRotationQuaternion(q));
 }
 
+Vector3 QuaternionAxisX(const Quaternion& q) {
+  return {1 - 2 * (q.Y * q.Y + q.Z * q.Z), 2 * (q.X * q.Y + q.Z * q.W), 2 * (q.X * q.Z - q.Y * q.W)};
+}
+
+Vector3 QuaternionAxisY(const Quaternion& q) {
+  return {2 * (q.X * q.Y - q.Z * q.W), 1 - 2 * (q.X * q.X + q.Z * q.Z), 2 * (q.Y * q.Z + q.X * q.W)};
+}
+
+Vector3 QuaternionAxisZ(const Quaternion& q) {
+  return {2 * (q.X * q.Z + q.Y * q.W), 2 * (q.Y * q.Z - q.X * q.W), 1 - 2 * (q.X * q.X + q.Y * q.Y)};
+}
+
 Plane PlaneFromPointNormal(const Vector3& p, const Vector3& n) {
   return {n.X, n.Y, n.Z, -Vec3Dot(p, n)};
 }

@@ -73,6 +73,11 @@ float QuaternionDot(const Quaternion& a, const Quaternion& b);
 Quaternion QuaternionSlerp(const Quaternion& a, const Quaternion& b, float t);
 // Rotates v by the unit quaternion q.
 Vector3 QuaternionRotateVector(const Quaternion& q, const Vector3& v);
+// The unit axes X, Y and Z rotated by the unit quaternion q: the rows of
+// its rotation matrix.
+Vector3 QuaternionAxisX(const Quaternion& q);
+Vector3 QuaternionAxisY(const Quaternion& q);
+Vector3 QuaternionAxisZ(const Quaternion& q);
 
 Plane PlaneFromPointNormal(const Vector3& p, const Vector3& n);
 Plane PlaneFromPoints(const Vector3& a, const Vector3& b, const Vector3& c);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,23 +32,69 @@ bool WriteAll(int Fd, std::string_view Bytes) {
   return true;
 }
 
+WriteFaultFunction& WriteFault() {
+  static WriteFaultFunction fault;
+  return fault;
+}
+
+// The errno a test has made the next write of Path fail with, or 0.
+int InjectedFault(const std::string& Path) {
+  const WriteFaultFunction& fault = WriteFault();
+  return fault ? fault(Path) : 0;
+}
+
+bool IsTemporarySuffix(std::string_view S) {
+  return S.size() == 6 && std::all_of(S.begin(), S.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
 char Lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
 
+WriteFaultFunction SetWriteFault(WriteFaultFunction Fault) {
+  WriteFaultFunction old = std::move(WriteFault());
+  WriteFault() = std::move(Fault);
+  return old;
+}
+
+void RemoveStaleTemporaries(const std::string& Path) {
+  const size_t slash = Path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : FolderOf(Path);
+  const std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+  for (const FolderEntry& e : ListEntries(folder)) {
+    if (!e.IsFile || e.Name.size() != name.size() + 7 || e.Name.compare(0, name.size(), name) != 0 ||
+        e.Name[name.size()] != '.' || !IsTemporarySuffix(std::string_view(e.Name).substr(name.size() + 1)))
+      continue;
+    // A write in progress holds its file locked (another game starting on
+    // the same data folder); only a file nobody holds is a left-over.
+    const std::string full = folder + "/" + e.Name;
+    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(full.c_str());
+    ::close(fd);
+  }
+}
+
 void AtomicWriteFile(const std::string& Path, std::string_view Bytes, const RenameFunction& Rename) {
+  if (const int injected = InjectedFault(Path)) Fail("Cannot create file", Path, injected);
+  RemoveStaleTemporaries(Path);
   std::string temp = Path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) Fail("Cannot create file", Path, errno);
+  // Held until the file has its final name: tells a game starting beside
+  // this one that the temporary file is no left-over.
+  ::flock(fd, LOCK_EX);
   int err = 0;
   if (!WriteAll(fd, Bytes) || ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
   if (!err) {
     const int rc = Rename ? Rename(temp.c_str(), Path.c_str()) : ::rename(temp.c_str(), Path.c_str());
     if (rc != 0) err = errno ? errno : EIO;
   }
+  ::close(fd);  // after fsync a failing close loses nothing
   if (err) {
     ::unlink(temp.c_str());
     Fail("Cannot write file", Path, err);
@@ -90,6 +137,7 @@ std::string ReadExistingFile(const std::string& Path) {
 }
 
 void WriteWholeFile(const std::string& Path, std::string_view Bytes) {
+  if (const int injected = InjectedFault(Path)) Fail("Cannot create file", Path, injected);
   const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) Fail("Cannot create file", Path, errno);
   const bool ok = WriteAll(fd, Bytes);
@@ -138,6 +186,7 @@ std::vector<FolderEntry> ListEntries(const std::string& Folder) {
     fe.Mode = static_cast<uint32_t>(st.st_mode);
     fe.Size = static_cast<uint64_t>(st.st_size);
     fe.ModifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    fe.ModifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
     out.push_back(std::move(fe));
   }
   ::closedir(d);

@@ -29,6 +29,19 @@ using RenameFunction = std::function<int(const char* From, const char* To)>;
 // is raised. Rename is the step tests replace.
 void AtomicWriteFile(const std::string& Path, std::string_view Bytes, const RenameFunction& Rename = nullptr);
 
+// Removes the temporary files that a write of Path killed half-way left
+// beside it: "<Path>.XXXXXX" (six letters or digits, as AtomicWriteFile
+// names them) that no live write holds. Nothing else is touched.
+void RemoveStaleTemporaries(const std::string& Path);
+
+// The test seam of the file layer's writers (AtomicWriteFile and
+// WriteWholeFile): Fault is asked before each write with the target path and
+// returns 0 to go on or an errno value (EACCES, ENOSPC, ENOTDIR, EROFS, ...)
+// that makes the write fail as the system would. nullptr removes it; the
+// function it replaces is returned.
+using WriteFaultFunction = std::function<int(const std::string& Path)>;
+WriteFaultFunction SetWriteFault(WriteFaultFunction Fault);
+
 // The whole file, or nothing when it does not exist; other failures (a
 // folder, no permission) raise FileError.
 std::optional<std::string> ReadWholeFile(const std::string& Path);
@@ -50,6 +63,7 @@ struct FolderEntry {
   uint32_t Mode = 0;      // the mode bits (links followed)
   uint64_t Size = 0;
   int64_t ModifiedSeconds = 0;
+  int64_t ModifiedNanoseconds = 0;  // the part of the time below a second
 };
 
 // The entries of Folder except "." and "..", sorted by name (byte order);

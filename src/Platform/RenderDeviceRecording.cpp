@@ -336,19 +336,27 @@ int32_t RecordingDevice::SetVertexShader(uint32_t fvf) {
   return kOk;
 }
 
+namespace {
+
+uint32_t VertexCountOf(Primitive type, uint32_t primCount) {
+  switch (type) {
+    case Primitive::TriangleStrip:
+    case Primitive::TriangleFan: return primCount + 2;
+    case Primitive::TriangleList: return primCount * 3;
+    case Primitive::LineList: return primCount * 2;
+    case Primitive::LineStrip: return primCount + 1;
+    case Primitive::PointList: break;
+  }
+  return primCount;
+}
+
+}  // namespace
+
 int32_t RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t primCount) {
   Record(Call::DrawPrimitive, static_cast<uint32_t>(type), startVertex, primCount);
   if (KeepVertices && FStream && FStride > 0) {
-    uint32_t count = primCount;
-    switch (type) {
-      case Primitive::TriangleStrip:
-      case Primitive::TriangleFan: count = primCount + 2; break;
-      case Primitive::TriangleList: count = primCount * 3; break;
-      case Primitive::LineList: count = primCount * 2; break;
-      case Primitive::LineStrip: count = primCount + 1; break;
-      case Primitive::PointList: break;
-    }
-    DrawnPrimitive d{type, FStride, std::vector<uint8_t>(size_t(count) * FStride), FTextures[0]};
+    const uint32_t count = VertexCountOf(type, primCount);
+    DrawnPrimitive d{type, FStride, std::vector<uint8_t>(size_t(count) * FStride), FTextures[0], FWorld};
     void* p = nullptr;
     if (FStream->Lock(startVertex * FStride, count * FStride, p, kLockReadOnly) == kOk) {
       std::memcpy(d.Vertices.data(), p, d.Vertices.size());
@@ -359,10 +367,23 @@ int32_t RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uin
   return FStream && FInScene ? kOk : kInvalidCall;
 }
 
-int32_t RecordingDevice::DrawIndexedPrimitiveUP(Primitive type, uint32_t, uint32_t, uint32_t primCount,
-                                                const uint16_t* indices, const void* vertices, uint32_t) {
+int32_t RecordingDevice::DrawIndexedPrimitiveUP(Primitive type, uint32_t minIndex, uint32_t numVertices,
+                                                uint32_t primCount, const uint16_t* indices, const void* vertices,
+                                                uint32_t stride) {
   Record(Call::DrawIndexedPrimitive, static_cast<uint32_t>(type), primCount);
-  return indices && vertices && FInScene ? kOk : kInvalidCall;
+  if (!indices || !vertices) return kInvalidCall;
+  if (KeepVertices && stride > 0) {
+    const uint32_t count = VertexCountOf(type, primCount);
+    DrawnPrimitive d{type, stride, std::vector<uint8_t>(size_t(count) * stride), FTextures[0], FWorld};
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    for (uint32_t i = 0; i < count; ++i) {
+      // An index outside the range the caller declared is not drawn from.
+      if (indices[i] < minIndex || indices[i] >= minIndex + numVertices) return kInvalidCall;
+      std::memcpy(d.Vertices.data() + size_t(i) * stride, bytes + size_t(indices[i]) * stride, stride);
+    }
+    Drawn.push_back(std::move(d));
+  }
+  return FInScene ? kOk : kInvalidCall;
 }
 
 int32_t RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,

@@ -89,13 +89,15 @@ class RecordingDevice : public Device {
   bool InScene() const { return FInScene; }
   // Default-pool objects still alive (a reset refuses while there are any).
   int32_t LiveDefaultPoolObjects() const;
-  // With KeepVertices set, every DrawPrimitive also keeps the vertices it
-  // drew (from the stream source) and the texture bound to stage 0.
+  // With KeepVertices set, every draw also keeps the vertices it drew (from
+  // the stream source; an indexed draw's in index order), the texture bound
+  // to stage 0 and the world matrix in force (where and how large it drew).
   struct DrawnPrimitive {
     Primitive Type;
     uint32_t Stride;
     std::vector<uint8_t> Vertices;
     std::shared_ptr<Texture> Texture0;
+    d3dx::Matrix World;
   };
   bool KeepVertices = false;
   std::vector<DrawnPrimitive> Drawn;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <string_view>
 
 namespace xfile {
 namespace {
@@ -431,6 +432,26 @@ class Lexer {
   bool FListFloat = false;
 };
 
+// Exporters differ in the case of keywords, types and template names
+// ("TEMPLATE", "float", "TextureFileName"); the platform's own reader takes
+// them all, and so do we.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+struct NameLess {
+  bool operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<uint8_t>(LowerAscii(x)) < static_cast<uint8_t>(LowerAscii(y));
+    });
+  }
+};
+
+using TemplatesByName = std::map<std::string, const Template*, NameLess>;
+
 bool PrimitiveByName(const std::string& n, PrimitiveType& p) {
   static const std::pair<const char*, PrimitiveType> kTable[] = {
       {"WORD", PrimitiveType::Word},     {"DWORD", PrimitiveType::Dword},   {"SWORD", PrimitiveType::SWord},
@@ -439,7 +460,7 @@ bool PrimitiveByName(const std::string& n, PrimitiveType& p) {
       {"STRING", PrimitiveType::String}, {"LPSTR", PrimitiveType::String},  {"CSTRING", PrimitiveType::String},
       {"UNICODE", PrimitiveType::String}};
   for (const auto& [name, type] : kTable)
-    if (n == name) {
+    if (SameName(n, name)) {
       p = type;
       return true;
     }
@@ -448,7 +469,7 @@ bool PrimitiveByName(const std::string& n, PrimitiveType& p) {
 
 struct TemplateTable {
   std::vector<std::unique_ptr<Template>> Owned;
-  std::map<std::string, const Template*> ByName;
+  TemplatesByName ByName;
 };
 
 }  // namespace
@@ -462,7 +483,7 @@ class Parser {
     while (true) {
       const Token& t = FLex.Peek();
       if (t.Kind == Tok::End) break;
-      if (t.Kind == Tok::Name && t.Text == "template") {
+      if (t.Kind == Tok::Name && SameName(t.Text, "template")) {
         ParseTemplate();
       } else if (t.Kind == Tok::Name) {
         FFile.FObjects.push_back(ParseObject(0));
@@ -514,7 +535,7 @@ class Parser {
       }
       if (t.Kind != Tok::Name) FLex.Fail(t, "expected a member declaration, found " + Describe(t));
       bool isArray = false;
-      if (t.Text == "array") {
+      if (SameName(t.Text, "array")) {
         isArray = true;
         t = Expect(Tok::Name, "a member type");
       }
@@ -689,6 +710,8 @@ class Parser {
     if (FLex.Peek().Kind == Tok::Name) obj->FName = FLex.Next().Text;
     if (FLex.Peek().Kind == Tok::Guid) obj->FGuid = FLex.Next().Text;
     Expect(Tok::LBrace, "'{'");
+    // The format's own place for an object's GUID is right after the brace.
+    if (FLex.Peek().Kind == Tok::Guid && obj->FGuid.empty()) obj->FGuid = FLex.Next().Text;
     ReadMembers(*obj->FType, *obj);
     while (true) {
       SkipSeparators();
@@ -713,7 +736,8 @@ class Parser {
       if (tpl.Children == Template::Restriction::Closed)
         FLex.Fail(t, "\"" + tpl.Name + "\" objects take no child \"" + t.Text + "\"");
       if (tpl.Children == Template::Restriction::Restricted &&
-          std::find(tpl.AllowedChildren.begin(), tpl.AllowedChildren.end(), t.Text) == tpl.AllowedChildren.end())
+          std::none_of(tpl.AllowedChildren.begin(), tpl.AllowedChildren.end(),
+                       [&](const std::string& n) { return SameName(n, t.Text); }))
         FLex.Fail(t, "\"" + tpl.Name + "\" objects take no child \"" + t.Text + "\"");
       Child c;
       c.Object = ParseObject(depth + 1);
@@ -750,7 +774,7 @@ class Parser {
   Lexer& FLex;
   XFile& FFile;
   const TemplateTable* FStandard;
-  std::map<std::string, const Template*> FDeclared;
+  TemplatesByName FDeclared;
 };
 
 namespace {

@@ -73,6 +73,21 @@ TEST(D3DXMath, QuaternionProductRotatesByTheFirstThenTheSecond) {
   ExpectVecNear(QuaternionRotateVector(p, {0, 1, 0}), {1, 0, 0});
 }
 
+// A quaternion's axes are the unit axes it rotates, over rotations about
+// skew axes, past a half turn and about each unit axis.
+TEST(D3DXMath, QuaternionAxesAreTheRotatedUnitAxes) {
+  const struct {
+    Vector3 Axis;
+    float Degrees;
+  } cases[] = {{{1, 2, 3}, 37}, {{0, 1, 0}, 90}, {{-1, 0.5f, 0.2f}, 200}, {{0, 0, 1}, -120}, {{1, 0, 0}, 0}};
+  for (const auto& c : cases) {
+    const Quaternion q = QuaternionRotationAxis(c.Axis, c.Degrees * kDeg);
+    ExpectVecNear(QuaternionAxisX(q), QuaternionRotateVector(q, {1, 0, 0}));
+    ExpectVecNear(QuaternionAxisY(q), QuaternionRotateVector(q, {0, 1, 0}));
+    ExpectVecNear(QuaternionAxisZ(q), QuaternionRotateVector(q, {0, 0, 1}));
+  }
+}
+
 // The quaternion of a matrix, in each branch (positive trace and each
 // dominant diagonal element), gives the matrix back.
 TEST(D3DXMath, QuaternionFromMatrixEveryBranch) {

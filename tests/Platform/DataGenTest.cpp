@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
 
 #include "Generators.h"
@@ -92,6 +93,32 @@ TEST_F(DataGen, WritesTheSameBytesEveryRun) {
        {datagen::kLoadingMovieFile, datagen::ImageFontSheetFile("12px"), datagen::ImageFontAlphaFile("12px"),
         datagen::ImageFontElementFile("12px"), datagen::kTestCharacterSkinFile})
     EXPECT_TRUE(first.count(f)) << f << " missing";
+}
+
+TEST_F(DataGen, PortraitsAreDistinctShadedSquaresNamedForTheirPool) {
+  std::vector<std::string> files;
+  for (int i = 0; i < datagen::kAvatarCount; ++i) files.push_back(datagen::AvatarFile(i));
+  files.push_back(datagen::kGuestAvatarFile);
+  std::vector<std::vector<uint8_t>> pixels;
+  for (const std::string& f : files) {
+    const fs::path file = Dir() / f;
+    EXPECT_EQ(file.parent_path().filename(), "avatars") << f;
+    const Rgb img = ReadPng(file);
+    ASSERT_EQ(img.width, datagen::kAvatarSize) << f;
+    ASSERT_EQ(img.height, datagen::kAvatarSize) << f;
+    std::set<uint32_t> colours;
+    for (int32_t y = 0; y < img.height; ++y)
+      for (int32_t x = 0; x < img.width; ++x) colours.insert(img.At(x, y));
+    EXPECT_GT(colours.size(), 100u) << f << " is not shaded";
+    pixels.push_back(img.px);
+  }
+  EXPECT_EQ(SequenceName("avatars/", fs::path(datagen::kGuestAvatarFile).filename().string()),
+            "avatars/guest");
+  EXPECT_EQ(SequenceName("avatars/", fs::path(datagen::AvatarFile(7)).filename().string()),
+            "avatars/avatar8");
+  for (size_t a = 0; a < pixels.size(); ++a)
+    for (size_t b = a + 1; b < pixels.size(); ++b)
+      EXPECT_NE(pixels[a], pixels[b]) << files[a] << " " << files[b];
 }
 
 TEST_F(DataGen, LoadingMovieIsAStripOfDistinctOpaqueFrames) {

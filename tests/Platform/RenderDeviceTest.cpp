@@ -68,4 +68,49 @@ TEST(RecordingDeviceTest, ClearFillsOnlyTheViewport) {
   bb->UnlockRect();
 }
 
+// Kept draws, plain and indexed, carry their vertices in drawing order and
+// the world matrix they were drawn under.
+TEST(RecordingDeviceTest, KeptDrawsCarryTheirVerticesAndWorld) {
+  RecordingApi api(FakeAdapter::Typical());
+  PresentParams p;
+  p.BackBufferWidth = 4;
+  p.BackBufferHeight = 4;
+  std::shared_ptr<Device> dev;
+  ASSERT_EQ(api.CreateDevice(nullptr, kCreateHardwareVertexProcessing, p, dev), 0);
+  RecordingDevice& rec = *api.LastDevice;
+  rec.KeepVertices = true;
+  dev->BeginScene();
+  const float verts[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  std::shared_ptr<VertexBuffer> vb;
+  ASSERT_EQ(dev->CreateVertexBuffer(sizeof verts, 0, kFvfXyz, Pool::Managed, vb), 0);
+  void* bits = nullptr;
+  vb->Lock(0, sizeof verts, bits, 0);
+  std::memcpy(bits, verts, sizeof verts);
+  vb->Unlock();
+  dev->SetStreamSource(vb, 12);
+  dev->SetTransform(TransformKind::World, d3dx::MatrixTranslation(1, 2, 3));
+  EXPECT_EQ(dev->DrawPrimitive(Primitive::TriangleList, 1, 1), 0);
+  dev->SetTransform(TransformKind::World, d3dx::MatrixScaling(2, 2, 2));
+  const uint16_t idx[3] = {3, 0, 2};
+  EXPECT_EQ(dev->DrawIndexedPrimitiveUP(Primitive::TriangleList, 0, 4, 1, idx, verts, 12), 0);
+  const uint16_t outside[3] = {0, 1, 4};
+  EXPECT_EQ(dev->DrawIndexedPrimitiveUP(Primitive::TriangleList, 0, 4, 1, outside, verts, 12),
+            d3dres::kInvalidCall);
+  dev->EndScene();
+
+  ASSERT_EQ(rec.Drawn.size(), 2u);
+  EXPECT_EQ(rec.Drawn[0].World.m[3][2], 3);
+  EXPECT_EQ(rec.Drawn[1].World.m[0][0], 2);
+  float got[3][3];
+  ASSERT_EQ(rec.Drawn[0].Vertices.size(), sizeof got);
+  std::memcpy(got, rec.Drawn[0].Vertices.data(), sizeof got);
+  EXPECT_EQ(got[0][0], 1);  // from vertex 1
+  ASSERT_EQ(rec.Drawn[1].Vertices.size(), sizeof got);
+  std::memcpy(got, rec.Drawn[1].Vertices.data(), sizeof got);
+  EXPECT_EQ(got[0][0], 1);  // vertex 3
+  EXPECT_EQ(got[0][1], 1);
+  EXPECT_EQ(got[1][0], 0);  // vertex 0
+  EXPECT_EQ(got[2][1], 1);  // vertex 2
+}
+
 }  // namespace

@@ -1,5 +1,3 @@
-#include "XFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "XFile.h"
 
 using xfile::DataReader;
 using xfile::XFile;
@@ -203,21 +202,91 @@ Frame 1stBone { }
   EXPECT_EQ(g.Objects()[0]->Children()[0].Target(), nullptr);  // unresolved: left for the caller to skip
 }
 
+namespace {
+
+// Type, name, GUID, data, strings and children of an object tree, as text.
+std::string Shape(const xfile::DataObject& o) {
+  std::string out = o.TypeName() + " " + o.Name() + " " + o.Guid() + " [";
+  for (uint8_t b : o.Data()) out += std::to_string(b) + ",";
+  out += "]";
+  for (const std::string& str : o.Strings()) out += " \"" + str + "\"";
+  out += " {";
+  for (const auto& c : o.Children()) out += c.Object ? Shape(*c.Object) : "ref " + c.ReferenceName + ";";
+  return out + "}";
+}
+
+std::string Shape(const XFile& f) {
+  std::string out;
+  for (const auto& o : f.Objects()) out += Shape(*o) + "\n";
+  return out;
+}
+
+}  // namespace
+
+TEST(XFileText, ExportersSpellingsReadAsTheCanonicalOnes) {
+  // One small model as the format's own documentation writes it ...
+  const std::string canonical = R"(xof 0303txt 0032
+template Point { <11111111-2222-3333-4444-555555555555> FLOAT x; FLOAT y; array DWORD tags[2]; }
+Frame Body <AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE> {
+  Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;
+    MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 5; 0;0;0;; 0;0;0;; TextureFilename { "skin.png"; } } }
+  }
+  Point P { 1.0; 2.0; 3, 4; }
+}
+)";
+  // ... and as exporters write it: each spelling reads to the same objects.
+  struct Row {
+    const char* spelling;
+    const char* from;
+    const char* to;
+  };
+  const Row rows[] = {
+      {"lower-case primitive types", "FLOAT x; FLOAT y; array DWORD", "float x; Float y; array dword"},
+      {"template names in another case", "TextureFilename", "TextureFileName"},
+      {"restricted children in another case", "Material {", "material {"},
+      {"keywords in upper case", "template Point { <1111", "TEMPLATE Point { <1111"},
+      {"ARRAY", "array DWORD", "ARRAY DWORD"},
+      {"an object type in another case", "Point P", "POINT P"},
+      {"the GUID after the brace", "Body <AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE> {",
+       "Body { <AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE>"},
+  };
+  const std::string expected = Shape(ParseText(canonical));
+  EXPECT_NE(expected.find("TextureFilename"), std::string::npos);
+  EXPECT_NE(expected.find("Frame Body AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"), std::string::npos);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.spelling);
+    std::string text = canonical;
+    const size_t at = text.find(r.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(r.from), r.to);
+    EXPECT_EQ(Shape(ParseText(text)), expected);
+  }
+  // Two GUIDs for one object are still an error.
+  EXPECT_NE(ErrorOf("xof 0303txt 0032\nHeader <AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE> { "
+                    "<AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE> 1; 0; 1; }"),
+            "no error");
+}
+
 TEST(XFileText, ErrorsNameFileAndPosition) {
   struct Case {
     const char* Text;
     const char* Expected;
   } cases[] = {
-      {"xof 0302txt 0032\nFrame A {\n  Mesh { 3; 1.0; }\n}\n", "test.x: line 3, column 18: expected a number, found '}'"},
+      {"xof 0302txt 0032\nFrame A {\n  Mesh { 3; 1.0; }\n}\n",
+       "test.x: line 3, column 18: expected a number, found '}'"},
       {"xof 0302txt 0032\nWidget W { }\n", "test.x: line 2, column 1: unknown template \"Widget\""},
-      {"xof 0302txt 0032\nFrame A {\n", "test.x: line 3, column 1: unexpected end of file in \"Frame\" object"},
+      {"xof 0302txt 0032\nFrame A {\n",
+       "test.x: line 3, column 1: unexpected end of file in \"Frame\" object"},
       {"xof 0302txt 0032\nTextureFilename { \"abc; }\n", "test.x: line 2, column 19: unterminated string"},
-      {"xof 0302txt 0032\nHeader { 1; 2; 3; Frame X { } }", "test.x: line 2, column 19: \"Header\" objects take no child"},
-      {"xof 0302txt 0032\nMeshMaterialList { 0; 0;; Frame X { } }", "line 2, column 27: \"MeshMaterialList\" objects take no child"},
+      {"xof 0302txt 0032\nHeader { 1; 2; 3; Frame X { } }",
+       "test.x: line 2, column 19: \"Header\" objects take no child"},
+      {"xof 0302txt 0032\nMeshMaterialList { 0; 0;; Frame X { } }",
+       "line 2, column 27: \"MeshMaterialList\" objects take no child"},
       {"xof 0302txt 0032\nHeader { 70000; 0; 0; }", "line 2, column 10: integer 70000 out of range"},
       {"xof 0302txt 0032\nHeader { 1; 0; 0; } @", "line 2, column 21: unexpected character '@'"},
       {"xof 0302txt 0032\ntemplate T { Nope n; }", "line 2, column 14: unknown member type \"Nope\""},
-      {"xof 0302txt 0032\ntemplate T { array DWORD a[k]; }", "line 2, column 28: array size \"k\" is no earlier integer member"},
+      {"xof 0302txt 0032\ntemplate T { array DWORD a[k]; }",
+       "line 2, column 28: array size \"k\" is no earlier integer member"},
       {"xof 0301txt 0032\n", "test.x: byte offset 0: unsupported .x version \"0301\""},
       {"xof 0303tzip0032\n", "byte offset 0: compressed .x files are not supported"},
       {"xyz", "byte offset 0: not a .x file"},
@@ -277,7 +346,8 @@ TEST(XFileBinary, TokensListsAndReferences) {
     EXPECT_EQ(FloatsOf(*root.FindChild("FrameTransformMatrix"))[12], 2.5f);
     const auto* mesh = root.FindChild("Mesh");
     EXPECT_EQ(mesh->Data().size(), 4u + 36 + 4 + 16);
-    const auto* tex = mesh->FindChild("MeshMaterialList")->FindChild("Material")->FindChild("TextureFilename");
+    const auto* tex =
+        mesh->FindChild("MeshMaterialList")->FindChild("Material")->FindChild("TextureFilename");
     EXPECT_EQ(DataReader(*tex).ReadString(), "skin.png");
     EXPECT_EQ(f.Objects()[1]->FindChild("Animation")->Children()[0].Target(), &root);
   }

@@ -5,9 +5,11 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "GameWindow.h"
 #include "RenderDeviceRecording.h"
@@ -34,6 +36,32 @@ struct RecordingRig {
   // The device the back end made last (after Initialize).
   rdev::RecordingDevice& Rec() { return *Api->LastDevice; }
 };
+
+// A vertex of a textured quad (sprites, glyphs) as the device receives it.
+struct TexturedVertex {
+  float X, Y, Z;
+  uint32_t Color;
+  float U, V;
+};
+// A vertex of a plain coloured rectangle.
+struct ColoredVertex {
+  float X, Y, Z;
+  uint32_t Color;
+};
+
+// The vertices of every primitive Rec drew since the last call (it keeps
+// them while KeepVertices is set), read as V; the list is emptied.
+template <class V>
+std::vector<std::vector<V>> TakeDrawn(rdev::RecordingDevice& Rec) {
+  std::vector<std::vector<V>> out;
+  for (const auto& d : Rec.Drawn) {
+    std::vector<V> v(d.Vertices.size() / sizeof(V));
+    std::memcpy(v.data(), d.Vertices.data(), v.size() * sizeof(V));
+    out.push_back(std::move(v));
+  }
+  Rec.Drawn.clear();
+  return out;
+}
 
 // A W x H hidden GL window and an initialised device on it. Video comes up
 // as the game brings it up: the GL library stays loaded for the whole

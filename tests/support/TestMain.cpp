@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (gScratch / "home").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (gScratch / "run").c_str(), 1);
 
+  // No display for any test or any program a test starts: a real message
+  // box needs one, and only the box's own test gives one, on its own server.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   platform::SetMessageBoxFunction(
       [](const std::string& Text, const std::string& Caption, platform::MessageIcon Icon) {
         gBoxes.push_back({Text, Caption, Icon});

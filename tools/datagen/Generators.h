@@ -69,6 +69,13 @@ inline const std::string kCursorAlphaFile = "gfx/ui/Cursor_a.png";
 inline constexpr int kCursorWidth = 16;
 inline constexpr int kCursorHeight = 24;
 
+// The players' portraits, 64 x 64, in the pool folder gfx/avatars: the
+// sequences "avatars/avatar1".."avatars/avatar8" and "avatars/guest".
+inline constexpr int kAvatarCount = 8;
+inline constexpr int kAvatarSize = 64;
+inline const std::string kGuestAvatarFile = "gfx/avatars/guest.png";
+std::string AvatarFile(int index);  // index 0..kAvatarCount - 1
+
 // The generators.
 void GenerateTestCharacter(const std::filesystem::path& dataDir);
 void GenerateModelTextures(const std::filesystem::path& dataDir);
@@ -77,5 +84,6 @@ void GenerateImageFonts(const std::filesystem::path& dataDir);
 void GenerateSounds(const std::filesystem::path& dataDir);
 void GenerateLoaderPictures(const std::filesystem::path& dataDir);
 void GenerateInterfaceArt(const std::filesystem::path& dataDir);
+void GenerateAvatars(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

@@ -1,27 +1,15 @@
 // The test character: a small skinned, animated .x model.
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <stdexcept>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Generators.h"
+#include "XModelWriter.h"
 
 namespace datagen {
 namespace {
-
-// A number as the .x text format writes it: "." decimal point, fixed six
-// decimals, independent of any locale.
-std::string Num(double v) {
-  if (std::fabs(v) < 5e-7) v = 0;  // no "-0.000000"
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  return std::string(buf, r.ptr);
-}
 
 // The test character: seven bones (Pelvis, Body1, Head, two arms, two legs),
 // each body part a capped cylinder skinned to its bone and blended half and
@@ -34,17 +22,18 @@ void WriteTestCharacter(const std::filesystem::path& file) {
     int Parent;
     std::array<double, 3> Local;  // translation relative to the parent frame
   };
-  const Bone bones[] = {{"Pelvis", -1, {0, 0, 1.0}},     {"Body1", 0, {0, 0, 0.2}},      {"Head", 1, {0, 0, 0.8}},
-                        {"ArmL", 1, {-0.35, 0, 0.7}},   {"ArmR", 1, {0.35, 0, 0.7}},     {"LegL", 0, {-0.15, 0, 0}},
+  const Bone bones[] = {{"Pelvis", -1, {0, 0, 1.0}},  {"Body1", 0, {0, 0, 0.2}},   {"Head", 1, {0, 0, 0.8}},
+                        {"ArmL", 1, {-0.35, 0, 0.7}}, {"ArmR", 1, {0.35, 0, 0.7}}, {"LegL", 0, {-0.15, 0, 0}},
                         {"LegR", 0, {0.15, 0, 0}}};
   constexpr int kBones = 7;
   std::array<std::array<double, 3>, kBones> world{};
   for (int b = 0; b < kBones; ++b)
-    for (int c = 0; c < 3; ++c) world[b][c] = bones[b].Local[c] + (bones[b].Parent >= 0 ? world[bones[b].Parent][c] : 0);
+    for (int c = 0; c < 3; ++c)
+      world[b][c] = bones[b].Local[c] + (bones[b].Parent >= 0 ? world[bones[b].Parent][c] : 0);
 
   struct Part {
-    int Bone, Blend;       // the bone and the bone it blends with at the joint end
-    bool BlendAtBottom;    // the joint is at z0 (else at z1)
+    int Bone, Blend;     // the bone and the bone it blends with at the joint end
+    bool BlendAtBottom;  // the joint is at z0 (else at z1)
     double X, Y, Z0, Z1, R;
   };
   const Part parts[] = {{0, -1, false, 0, 0, 0.9, 1.2, 0.25},   {1, 0, true, 0, 0, 1.2, 2.0, 0.3},
@@ -70,7 +59,8 @@ void WriteTestCharacter(const std::filesystem::path& file) {
     nrm.push_back({0, 0, 1});
     for (int r = 0; r < kRings; ++r) {
       const double t = static_cast<double>(r) / (kRings - 1);
-      const bool joint = p.Blend >= 0 && ((p.BlendAtBottom && r == 0) || (!p.BlendAtBottom && r == kRings - 1));
+      const bool joint =
+          p.Blend >= 0 && ((p.BlendAtBottom && r == 0) || (!p.BlendAtBottom && r == kRings - 1));
       for (int s = 0; s < kSeg; ++s) {
         const double a = 2 * pi * s / kSeg;
         const int v = static_cast<int>(pos.size());
@@ -87,7 +77,8 @@ void WriteTestCharacter(const std::filesystem::path& file) {
     for (int r = 0; r + 1 < kRings; ++r)
       for (int s = 0; s < kSeg; ++s) {
         const int s1 = (s + 1) % kSeg;
-        faces.push_back({base + r * kSeg + s, base + r * kSeg + s1, base + (r + 1) * kSeg + s1, base + (r + 1) * kSeg + s});
+        faces.push_back({base + r * kSeg + s, base + r * kSeg + s1, base + (r + 1) * kSeg + s1,
+                         base + (r + 1) * kSeg + s});
         faceNormals.push_back({nbase + s, nbase + s1, nbase + s1, nbase + s});
       }
     std::vector<int> bottom, top, nb, nt;
@@ -104,64 +95,35 @@ void WriteTestCharacter(const std::filesystem::path& file) {
     ++partNo;
   }
 
-  std::string x = "xof 0303txt 0032\n";
-  x += "// Zorvex 7 test character, written by zv_datagen.\n";
-  x += "template XSkinMeshHeader {\n <3CF169CE-FF7C-44ab-93C0-F78F62D172E2>\n WORD nMaxSkinWeightsPerVertex;\n"
-       " WORD nMaxSkinWeightsPerFace;\n WORD nBones;\n}\n\n";
-  x += "Header {\n 1;\n 0;\n 1;\n}\n\nAnimTicksPerSecond {\n 4800;\n}\n\n";
-  x += "Material TestCharSkin {\n 1.000000;1.000000;1.000000;1.000000;;\n 10.000000;\n 0.200000;0.200000;0.200000;;\n"
-       " 0.000000;0.000000;0.000000;;\n TextureFilename {\n  \"testchar_skin.png\";\n }\n}\n\n";
-  auto list = [&](const auto& items, auto write) {
-    for (size_t i = 0; i < items.size(); ++i) {
-      x += "  ";
-      write(items[i]);
-      x += i + 1 < items.size() ? ",\n" : ";\n";
-    }
-  };
-  auto vec = [&](const auto& v) {
-    for (double c : v) x += Num(c) + ";";
-  };
-  auto face = [&](const std::vector<int>& f) {
-    x += std::to_string(f.size()) + ";";
-    for (size_t i = 0; i < f.size(); ++i) x += std::to_string(f[i]) + (i + 1 < f.size() ? "," : ";");
-  };
-  auto matrix = [&](const std::array<double, 3>& t) {
-    return "1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,"
-           "0.000000," + Num(t[0]) + "," + Num(t[1]) + "," + Num(t[2]) + ",1.000000;;";
-  };
+  XMeshDef mesh;
+  mesh.Name = "TestCharMesh";
+  mesh.Positions = pos;
+  mesh.Faces = faces;
+  mesh.Normals = nrm;
+  mesh.FaceNormals = faceNormals;
+  mesh.TexCoords = uv;
+  mesh.Materials = {"TestCharSkin"};
+  mesh.FaceMaterials = {0};
+  mesh.MaxWeightsPerVertex = 2;
+  mesh.MaxWeightsPerFace = 4;
+  for (int b = 0; b < kBones; ++b)
+    mesh.Skin.push_back(
+        {bones[b].Name, weights[b], XTranslation({-world[b][0], -world[b][1], -world[b][2]})});
 
-  x += "Frame TestChar {\n FrameTransformMatrix {\n  " + matrix({0, 0, 0}) + "\n }\n\n";
-  x += " Mesh TestCharMesh {\n  " + std::to_string(pos.size()) + ";\n";
-  list(pos, vec);
-  x += "  " + std::to_string(faces.size()) + ";\n";
-  list(faces, face);
-  x += "  MeshNormals {\n  " + std::to_string(nrm.size()) + ";\n";
-  list(nrm, vec);
-  x += "  " + std::to_string(faceNormals.size()) + ";\n";
-  list(faceNormals, face);
-  x += "  }\n  MeshTextureCoords {\n  " + std::to_string(uv.size()) + ";\n";
-  list(uv, vec);
-  x += "  }\n  MeshMaterialList {\n  1;\n  1;\n  0;;\n  { TestCharSkin }\n  }\n";
-  x += "  XSkinMeshHeader {\n  2;\n  4;\n  " + std::to_string(kBones) + ";\n  }\n";
-  for (int b = 0; b < kBones; ++b) {
-    x += "  SkinWeights {\n  \"" + std::string(bones[b].Name) + "\";\n  " + std::to_string(weights[b].size()) + ";\n";
-    for (size_t i = 0; i < weights[b].size(); ++i)
-      x += "  " + std::to_string(weights[b][i].first) + (i + 1 < weights[b].size() ? ",\n" : ";\n");
-    for (size_t i = 0; i < weights[b].size(); ++i)
-      x += "  " + Num(weights[b][i].second) + (i + 1 < weights[b].size() ? ",\n" : ";\n");
-    x += "  " + matrix({-world[b][0], -world[b][1], -world[b][2]}) + "\n  }\n";
-  }
-  x += " }\n";
-  // The frame tree, children written inside their parents.
-  auto writeFrame = [&](auto&& self, int b, const std::string& indent) -> void {
-    x += indent + "Frame " + bones[b].Name + " {\n" + indent + " FrameTransformMatrix {\n" + indent + "  " +
-         matrix(bones[b].Local) + "\n" + indent + " }\n";
+  XModelDef model;
+  model.Comment = "Zorvex 7 test character, written by zv_datagen.";
+  model.Materials.push_back(
+      {"TestCharSkin", {1, 1, 1, 1}, 10, {0.2, 0.2, 0.2}, {0, 0, 0}, "testchar_skin.png"});
+  // The frame tree, children inside their parents, under a root that holds
+  // the mesh.
+  auto frameOf = [&](auto&& self, int b) -> XFrameDef {
+    XFrameDef f{bones[b].Name, XTranslation(bones[b].Local), {}, {}};
     for (int c = 0; c < kBones; ++c)
-      if (bones[c].Parent == b) self(self, c, indent + " ");
-    x += indent + "}\n";
+      if (bones[c].Parent == b) f.Children.push_back(self(self, c));
+    return f;
   };
-  writeFrame(writeFrame, 0, " ");
-  x += "}\n\n";
+  XFrameDef root{"TestChar", XIdentity(), {mesh}, {frameOf(frameOf, 0)}};
+  model.Frames.push_back(root);
 
   // Keys at 0, 1 and 2 s (4800 ticks a second): a bob of the pelvis, a sway
   // of the body, a nod, swinging arms and legs. Every animated frame gets
@@ -171,32 +133,24 @@ void WriteTestCharacter(const std::filesystem::path& file) {
     std::array<double, 3> Axis;
     double Degrees;
   };
-  const Swing swings[] = {{0, {0, 0, 1}, 0},   {1, {0, 1, 0}, 10}, {2, {1, 0, 0}, -15}, {3, {1, 0, 0}, 30},
+  const Swing swings[] = {{0, {0, 0, 1}, 0},   {1, {0, 1, 0}, 10},  {2, {1, 0, 0}, -15}, {3, {1, 0, 0}, 30},
                           {4, {1, 0, 0}, -30}, {5, {1, 0, 0}, -20}, {6, {1, 0, 0}, 20}};
-  x += "AnimationSet Anim {\n";
+  XAnimationSetDef set{"Anim", {}};
   for (const Swing& s : swings) {
-    x += " Animation {\n  { " + std::string(bones[s.Bone].Name) + " }\n  AnimationOptions { 1; 0; }\n";
-    x += "  AnimationKey {\n   0;\n   3;\n";
+    XAnimationDef a{bones[s.Bone].Name, {}, {}};
     for (int k = 0; k < 3; ++k) {
       const double half = (k == 1 ? s.Degrees : 0) * pi / 360.0;
-      x += "   " + std::to_string(k * 4800) + ";4;" + Num(std::cos(half)) + "," + Num(s.Axis[0] * std::sin(half)) + "," +
-           Num(s.Axis[1] * std::sin(half)) + "," + Num(s.Axis[2] * std::sin(half)) + (k < 2 ? ";;,\n" : ";;;\n");
-    }
-    x += "  }\n  AnimationKey {\n   2;\n   3;\n";
-    for (int k = 0; k < 3; ++k) {
+      a.Rotations.push_back({k * 4800,
+                             {std::cos(half), s.Axis[0] * std::sin(half), s.Axis[1] * std::sin(half),
+                              s.Axis[2] * std::sin(half)}});
       std::array<double, 3> t = bones[s.Bone].Local;
       if (s.Bone == 0 && k == 1) t[2] += 0.1;
-      x += "   " + std::to_string(k * 4800) + ";3;" + Num(t[0]) + "," + Num(t[1]) + "," + Num(t[2]) +
-           (k < 2 ? ";;,\n" : ";;;\n");
+      a.Positions.push_back({k * 4800, t});
     }
-    x += "  }\n }\n";
+    set.Animations.push_back(a);
   }
-  x += "}\n";
-
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out << x;
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  model.AnimationSets.push_back(set);
+  WriteXModel(model, file);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ TGAppData::~TGAppData() {
 void TGAppData::Create(SDL_Window* Window, bool AppWindow, const TGProgressEvent& OnProgress,
                        bool MultiSampling, const TGDeviceApiFactory& ApiFactory) {
   TGBaseAppData::Create(Window, AppWindow, OnProgress, MultiSampling, ApiFactory);
+  UGVisual::RegisterClasses();
   TGVisualContextRec context;
   context.InterfaceTimer = InterfaceTimer.get();
   context.Resources = Resources.get();

@@ -361,7 +361,15 @@ void TGBassEngine::PlayMusic(const std::string& Name, bool Loop, double FadeTime
   FMusicChannels[FMusicSlot] = T.Channel;
   FTrackVolumes[FMusicSlot] = T.Volume;
   const Handle C = T.Channel;
-  if (!C) Fail("TGBassEngine.PlayMusic/1", T.LoadError != kOk ? T.LoadError : kErrHandle);
+  if (!C) {
+    // A MOD track is not checked at load; one that cannot be opened is not
+    // worth a match: the old music fades as asked and this one stays silent.
+    if (!T.Reported)
+      UGUtils::Log("TGBassEngine.PlayMusic: track \"" + Name + "\" (" + T.Src + ") cannot be played, Code: " +
+                   UGUtils::IntToStr(T.LoadError != kOk ? T.LoadError : kErrHandle));
+    T.Reported = true;
+    return;
+  }
   // One loop sync per track: a replay replaces the one set before.
   if (T.LoopSync) {
     FMixer.RemoveSync(C, T.LoopSync);

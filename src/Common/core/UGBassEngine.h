@@ -103,6 +103,7 @@ struct TGTrack {
   int32_t To = 0;
   bool IsStream = false;
   int32_t LoadError = audio::kOk;  // why a MOD track has no channel
+  bool Reported = false;           // its failure is in the log already
   audio::SyncHandle LoopSync = 0;  // the loop sync PlayMusic set last
 };
 

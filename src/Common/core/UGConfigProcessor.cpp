@@ -76,19 +76,48 @@ void TGConfigKeyParser::Parse(std::string_view Text) {
   }
 }
 
+// ---------------------------------------------------------------- expanded text
+
+std::string TGConfigText::Locate(size_t Offset) const {
+  if (Origins.empty()) return std::string();
+  Offset = std::min(Offset, Text.size());
+  auto at = std::upper_bound(Origins.begin(), Origins.end(), Offset,
+                             [](size_t O, const TGConfigOrigin& P) { return O < P.Offset; });
+  if (at != Origins.begin()) --at;
+  const auto from = Text.begin() + static_cast<std::ptrdiff_t>(at->Offset);
+  const int64_t line = at->Line + std::count(from, Text.begin() + static_cast<std::ptrdiff_t>(Offset), '\n');
+  return *at->File + ", line " + UGUtils::IntToStr(line);
+}
+
 // ---------------------------------------------------------------- preprocessor
 
 void TGConfigPreprocessor::Run(const std::string& Source, const std::string& Dest, bool Compress,
                                bool Scramble) {
-  FIncludeChain.clear();
-  FCurrentDir.clear();
-  std::string text = ProcessFile(Source);
+  std::string text = Expand(Source).Text;
   if (Compress) text = UGUtils::ZCompress(text);
   if (Scramble) UGUtils::Scramble(text);
-  fileio::WriteWholeFile(fileio::AbsolutePath(Dest, std::string()), text);
+  fileio::AtomicWriteFile(fileio::AbsolutePath(Dest, std::string()), text);
+}
+
+TGConfigText TGConfigPreprocessor::Expand(const std::string& Source) {
+  FIncludeChain.clear();
+  FCurrentDir.clear();
+  FListings.clear();
+  TGConfigText out;
+  ProcessInto(Source, out);
+  FListings.clear();
+  return out;
 }
 
 std::string TGConfigPreprocessor::ProcessFile(const std::string& FileName) {
+  FListings.clear();
+  TGConfigText out;
+  ProcessInto(FileName, out);
+  FListings.clear();
+  return std::move(out.Text);
+}
+
+void TGConfigPreprocessor::ProcessInto(const std::string& FileName, TGConfigText& Out) {
   const std::string path = fileio::AbsolutePath(FileName, FCurrentDir);
   if (!fileio::FileExists(path)) UGUtils::RaiseError(kWhere, " File not found: " + Quoted(path));
   for (const std::string& entry : FIncludeChain)
@@ -97,6 +126,10 @@ std::string TGConfigPreprocessor::ProcessFile(const std::string& FileName) {
       UGUtils::RaiseError(kWhere, " Circular reference. File " + Quoted(top) + " references file " +
                                       Quoted(entry) + ", which includes " + Quoted(top));
     }
+  if (FIncludeChain.size() >= kMaxIncludeDepth)
+    UGUtils::RaiseError(kWhere, " Includes nested deeper than " +
+                                    UGUtils::IntToStr(int64_t(kMaxIncludeDepth)) + " files. File " +
+                                    Quoted(FIncludeChain.back()) + " includes " + Quoted(path));
 
   FIncludeChain.push_back(path);
   const std::string text = fileio::ReadExistingFile(path);
@@ -111,43 +144,63 @@ std::string TGConfigPreprocessor::ProcessFile(const std::string& FileName) {
     }
   } leave{*this, savedDir};
 
+  const auto file = std::make_shared<const std::string>(path);
+  int32_t line = 1;
+  size_t counted = 0;  // text[0, counted) has line - 1 line breaks
+  // Appends text[From, To) and records that it came from this file.
+  const auto copy = [&](size_t From, size_t To) {
+    line += static_cast<int32_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                                            text.begin() + static_cast<std::ptrdiff_t>(From), '\n'));
+    counted = From;
+    if (To > From) {
+      if (Out.Text.size() + (To - From) > kMaxExpandedSize)
+        UGUtils::RaiseError(kWhere, " The expanded text grows beyond " +
+                                        UGUtils::IntToStr(int64_t(kMaxExpandedSize >> 20)) + " MB in file " +
+                                        Quoted(path));
+      Out.Origins.push_back({Out.Text.size(), file, line});
+      Out.Text.append(text, From, To - From);
+    }
+  };
+
   TGConfigKeyParser parser;
   parser.Parse(text);
-  std::string out;
   size_t done = 0;
   for (const TGConfigKey& key : parser.Keys()) {
     const size_t start = static_cast<size_t>(key.Position - 1);
-    out.append(text, done, start - done);
-    out += Expand(key.Text);
+    copy(done, start);
+    if (SameText(std::string_view(key.Text).substr(0, 7), "INCLUDE")) {
+      ExpandInclude(key.Text, Out);
+    } else if (SameText(key.Text, "CURRENTDIR")) {
+      copy(start, start);  // brings the line count up to the directive
+      Out.Origins.push_back({Out.Text.size(), file, line});
+      Out.Text += FCurrentDir;
+    }
     done = start + static_cast<size_t>(key.Length);
   }
-  out.append(text, done, std::string::npos);
-  return out;
+  copy(done, text.size());
 }
 
-std::string TGConfigPreprocessor::Expand(const std::string& KeyText) {
-  if (SameText(std::string_view(KeyText).substr(0, 7), "INCLUDE")) return ExpandInclude(KeyText);
-  if (SameText(KeyText, "CURRENTDIR")) return FCurrentDir;
-  return std::string();
-}
-
-std::string TGConfigPreprocessor::ExpandInclude(const std::string& KeyText) {
+void TGConfigPreprocessor::ExpandInclude(const std::string& KeyText, TGConfigText& Out) {
   const std::vector<std::string> words = SplitWords(KeyText);
-  if (words.size() < 2) return std::string();
+  if (words.size() < 2) return;
   const bool recursive = words.size() == 3 && SameText(words[2], "R");
   const std::string mask = fileio::AbsolutePath(Trim(words[1]), FCurrentDir);
-  std::string out;
-  IncludeFolder(fileio::FolderOf(mask), mask.substr(mask.find_last_of('/') + 1), recursive, out);
-  return out;
+  IncludeFolder(fileio::FolderOf(mask), mask.substr(mask.find_last_of('/') + 1), recursive, Out);
+}
+
+const std::vector<fileio::FolderEntry>& TGConfigPreprocessor::Listing(const std::string& Folder) {
+  auto at = FListings.find(Folder);
+  if (at == FListings.end()) at = FListings.emplace(Folder, fileio::ListEntries(Folder)).first;
+  return at->second;
 }
 
 void TGConfigPreprocessor::IncludeFolder(const std::string& Folder, const std::string& NameMask,
-                                         bool Recursive, std::string& Out) {
-  const std::vector<fileio::FolderEntry> entries = fileio::ListEntries(Folder);
+                                         bool Recursive, TGConfigText& Out) {
+  const std::vector<fileio::FolderEntry>& entries = Listing(Folder);
   const std::string prefix = Folder == "/" ? Folder : Folder + "/";
   for (const fileio::FolderEntry& e : entries)
     if (e.IsFile && e.Name[0] != '.' && fileio::MaskMatches(NameMask, e.Name))
-      Out += ProcessFile(prefix + e.Name);
+      ProcessInto(prefix + e.Name, Out);
   if (!Recursive) return;
   for (const fileio::FolderEntry& e : entries)
     if (e.IsFolder && e.Name[0] != '.') IncludeFolder(prefix + e.Name, NameMask, true, Out);
@@ -159,8 +212,20 @@ TGConfigProcessor::TGConfigProcessor(const std::string& FileName) {
   std::string name = FileName;
   std::replace(name.begin(), name.end(), '\\', '/');
   const std::string cache = name + ".cr";
-  if (fileio::FileExists(name)) TGConfigPreprocessor().Run(name, cache, true, true);
-  FDocument = UGConfigProcessor::DecodeCache(fileio::ReadExistingFile(cache), name);
+  if (!fileio::FileExists(name)) {
+    FDocument = UGConfigProcessor::DecodeCache(fileio::ReadExistingFile(cache), cache);
+    return;
+  }
+  const TGConfigText text = TGConfigPreprocessor().Expand(name);
+  try {
+    fileio::AtomicWriteFile(fileio::AbsolutePath(cache, std::string()),
+                            UGConfigProcessor::EncodeCache(text.Text));
+  } catch (const fileio::FileError& e) {
+    // A system-wide install cannot take the cache beside its source; the
+    // text in memory serves this start just as well.
+    UGUtils::Log("TGConfigProcessor: cache " + cache + " not written (" + e.what() + "), read from memory");
+  }
+  FDocument = UGConfigProcessor::ParseText(text, name);
 }
 
 TGConfigProcessor::~TGConfigProcessor() = default;
@@ -175,16 +240,36 @@ std::unique_ptr<pugi::xml_document> UGConfigProcessor::DecodeCache(std::string_v
                                                                    const std::string& FileName) {
   std::string bytes(CacheBytes);
   UGUtils::Scramble(bytes);
-  const std::string text = UGUtils::ZDecompress(bytes);
-  auto doc = std::make_unique<pugi::xml_document>();
-  const pugi::xml_parse_result res = doc->load_buffer(text.data(), text.size());
-  if (!res)
+  TGConfigText text;
+  try {
+    text.Text = UGUtils::ZDecompress(bytes);
+  } catch (const EZDecompressionError& e) {
     UGUtils::RaiseError("TGConfigProcessor.Create",
-                        FileName + ": " + res.description() + " at offset " + UGUtils::IntToStr(res.offset));
+                        "Cache \"" + FileName + "\" is spoilt (" + e.what() + ")");
+  }
+  return ParseText(text, FileName);
+}
+
+std::unique_ptr<pugi::xml_document> UGConfigProcessor::ParseText(const TGConfigText& Text,
+                                                                 const std::string& FileName) {
+  auto doc = std::make_unique<pugi::xml_document>();
+  const pugi::xml_parse_result res = doc->load_buffer(Text.Text.data(), Text.Text.size());
+  if (!res) {
+    const std::string where = Text.Locate(static_cast<size_t>(res.offset));
+    UGUtils::RaiseError("TGConfigProcessor.Create", where.empty()
+                                                        ? FileName + ": " + res.description() +
+                                                              " at offset " + UGUtils::IntToStr(res.offset)
+                                                        : where + ": " + res.description());
+  }
   return doc;
 }
 
 IGXMLNodePtr UGConfigProcessor::ReadConfig(const std::string& FileName) {
   const TGConfigProcessor processor(FileName);
-  return UGXML::RootNode(processor.GetDocument());
+  try {
+    return UGXML::RootNode(processor.GetDocument());
+  } catch (const TMyException& e) {
+    // The node builder knows the element, not the file it came from.
+    UGUtils::RaiseError("TGConfigProcessor.Create", FileName + ": " + e.what());
+  }
 }

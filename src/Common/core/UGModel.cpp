@@ -3,6 +3,7 @@
 #include "UGModel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "FileIO.h"
@@ -631,17 +632,26 @@ TGModelRes::TGModelRes(const TGResContextRec& Context, const IGXMLNodePtr& Node)
   FSourceName = root + path;
   FDumpName = UGModel::DumpFileName(root, path);
 
+  fileio::RemoveStaleTemporaries(FDumpName);
   if (fileio::FileExists(FDumpName)) {
     UGResource::CheckAbort(Context);
     UGUtils::Log("Loading dump " + FDumpName);
     try {
       FModel = UGModel::ReadDump(Context.Device, fileio::ReadExistingFile(FDumpName), Context.Manager);
-    } catch (const StreamReadError& e) {
-      throw StreamReadError(FDumpName + ": " + e.what());  // say which dump is broken
+      return;
+    } catch (const std::exception& e) {
+      // With its source beside it a spoilt dump only costs the slower load;
+      // without it, the dump is all there is.
+      if (!fileio::FileExists(FSourceName)) {
+        if (dynamic_cast<const StreamReadError*>(&e)) throw StreamReadError(FDumpName + ": " + e.what());
+        RaiseError("TGModelRes.CreateFromXML", FDumpName + ": " + e.what());
+      }
+      UGUtils::Log("Dump " + FDumpName + " unreadable (" + e.what() + "), loading from source");
+      std::remove(FDumpName.c_str());
     }
-    return;
+  } else if (!generate) {
+    UGResource::CheckAbort(Context);
   }
-  if (!generate) UGResource::CheckAbort(Context);
   UGUtils::Log("Loading from source " + FSourceName);
   if (!fileio::FileExists(FSourceName))
     RaiseError("TGModelRes.CreateFromXML", "Model \"" + FSourceName + "\" not found");
@@ -652,8 +662,14 @@ TGModelRes::TGModelRes(const TGResContextRec& Context, const IGXMLNodePtr& Node)
     valuestream::ValueWriter writer;
     FModel->WriteDump(writer);
     // Written aside and renamed into place: a dump cut short by a crash
-    // would otherwise be loaded on every later start.
-    fileio::AtomicWriteFile(FDumpName, writer.Data());
+    // would otherwise be loaded on every later start. A folder that cannot
+    // take it (read-only art, a full disk) leaves the model loaded from its
+    // source; the next start tries again.
+    try {
+      fileio::AtomicWriteFile(FDumpName, writer.Data());
+    } catch (const fileio::FileError& e) {
+      UGUtils::Log("Model dump " + FDumpName + " not written (" + e.what() + ")");
+    }
   }
 }
 

@@ -169,39 +169,59 @@ void ReadDirImages(const TGSeqDirRec& Dir, bool WriteArchive, const TGSeqImageSi
     if (auto bytes = fileio::ReadWholeFile(archive)) ReadArchiveImages(*bytes, Dir, archive, Sink);
     return;
   }
+  // The archive's records are made only when it is written: a path too long
+  // for a record matters only there.
   TGGfxWriter out;
+  const auto record = [&](const std::string& Text) {
+    if (WriteArchive) out.WriteRecord(Text);
+  };
+  const auto bytes = [&](const std::vector<uint8_t>& Encoded) {
+    if (!WriteArchive) return;
+    out.WriteRecord(UGUtils::IntToStr(int64_t(Encoded.size())));
+    out.WriteBytes(Encoded);
+  };
   for (const std::string& name : files) {
     const std::string colorPath = folder + name;
     const std::string alphaFile = FindAlphaFile(name, files);
     const std::string alphaPath = alphaFile.empty() ? "" : folder + alphaFile;
-    out.WriteRecord(colorPath);
-    out.WriteRecord(alphaPath);
+    record(colorPath);
+    record(alphaPath);
     if (!TGGraphicsFile::IsGraphicsFile(colorPath) || SameText(alphaPath, colorPath)) continue;
 
     TGSeqImageRec img;
     img.ColorPath = colorPath;
     std::vector<uint8_t> encoded;
     img.Color = LoadFromFolder(colorPath, encoded);
-    out.WriteRecord(UGUtils::IntToStr(int64_t(encoded.size())));
-    out.WriteBytes(encoded);
+    bytes(encoded);
     img.Alpha = img.Color->Alpha();
     if (!img.Alpha && !alphaPath.empty()) {
       img.Alpha = LoadFromFolder(alphaPath, encoded);
-      out.WriteRecord(UGUtils::IntToStr(int64_t(encoded.size())));
-      out.WriteBytes(encoded);
+      bytes(encoded);
     } else if (!img.Alpha && Dir.AutoMask) {
       img.Alpha = MakeMask(*img.Color, folder, name, true);
     }
     img.Name = SequenceName(Dir.Path, name);
-    out.WriteRecord(img.Name);
+    record(img.Name);
     Sink(img);
   }
+  if (!WriteArchive) return;
   out.WriteRecord(kEndOfArchive);
-  if (WriteArchive) fileio::AtomicWriteFile(archive, out.Data());
+  try {
+    fileio::AtomicWriteFile(archive, out.Data());
+  } catch (const fileio::FileError& e) {
+    // The pool is built from the folder all the same; the next start tries again.
+    UGUtils::Log("TGSeqPool.LoadDir: archive " + archive + " not written (" + e.what() + ")");
+  }
 }
 
 void ReadArchiveImages(std::string_view Bytes, const TGSeqDirRec& Dir, const std::string& ArchiveName,
                        const TGSeqImageSink& Sink) {
+  // Every archive the game writes ends with the end record: anything else
+  // is no archive (or one cut short), never an empty folder.
+  TGGfxWriter end;
+  end.WriteRecord(kEndOfArchive);
+  if (Bytes.size() < end.Data().size() || Bytes.substr(Bytes.size() - end.Data().size()) != end.Data())
+    RaiseError("TGSeqPool.LoadDir", "\"" + ArchiveName + "\" is not a gfx archive");
   TGGfxReader in(Bytes);
   size_t last = size_t(-1);
   for (;;) {
@@ -257,22 +277,44 @@ TGSeqPool::TGSeqPool(const TGResContextRec& Context, const IGXMLNodePtr& Node) :
   CreatePack();
 
   const std::string bundle = GetBundleFileName();
+  // What a write killed half-way (a crash, a power cut) left beside the
+  // bundle and the folders' archives.
+  fileio::RemoveStaleTemporaries(bundle);
+  const IGXMLCollectionPtr dirs = Node->GetCollection("SeqDir");
+  for (int32_t i = 0; i < dirs->Count(); ++i)
+    fileio::RemoveStaleTemporaries(UGSeqPool::ArchiveName(UGSeqPool::ReadSeqDir(dirs->Item(i))));
+  FDigest = SourceDigest(*Node);
   if (!ignoreBundle && fileio::FileExists(bundle)) {
     UGResource::CheckAbort(Context);
     try {
-      LoadBundle(bundle);
-      return;
+      const std::string bytes = fileio::ReadExistingFile(bundle);
+      size_t body = 0;
+      if (BundleDigest(bytes, body) == FDigest) {
+        if (!Dynamic) ReadBundle(std::string_view(bytes).substr(body), bundle, nullptr);
+        return;
+      }
+      // Built from another definition of the pool or from other art (a
+      // folder added, an archive replaced): built again.
+      UGUtils::Log("TGSeqPool: bundle " + bundle + " is stale, rebuilding <" + Id + ">");
     } catch (const std::exception& e) {
       // A bundle cut short or spoilt would fail every later start: it goes,
       // and the pool is built again from its folders.
       UGUtils::Log("TGSeqPool: bundle " + bundle + " unreadable (" + e.what() + "), rebuilding <" + Id + ">");
-      std::remove(bundle.c_str());
-      ClearSequences();
-      CreatePack();
+    }
+    std::remove(bundle.c_str());
+    ClearSequences();
+    CreatePack();
+  }
+  BuildFromFolders(dirs, noCache);
+  if (!noCache && !fileio::FileExists(bundle)) {
+    FDigest = SourceDigest(*Node);  // with the masks the build may have saved
+    try {
+      SaveBundle(bundle);
+    } catch (const fileio::FileError& e) {
+      // The pool is complete in memory; the next start tries again.
+      UGUtils::Log("TGSeqPool: bundle " + bundle + " not written (" + e.what() + ")");
     }
   }
-  BuildFromFolders(Node->GetCollection("SeqDir"), noCache);
-  if (!noCache && !fileio::FileExists(bundle)) SaveBundle(bundle);
 }
 
 TGSeqPool::TGSeqPool(const TGResContextRec& Context, TGPixelFormat Format, int32_t TextureWidth,
@@ -376,7 +418,73 @@ std::string TGSeqPool::GetBundleFileName() const {
 
 void TGSeqPool::LoadBundle(const std::string& FileName, const std::vector<std::string>* Names) {
   if (Dynamic && !Names) return;
-  ReadBundle(fileio::ReadExistingFile(FileName), FileName, Names);
+  const std::string bytes = fileio::ReadExistingFile(FileName);
+  size_t body = 0;
+  BundleDigest(bytes, body);
+  ReadBundle(std::string_view(bytes).substr(body), FileName, Names);
+}
+
+namespace {
+
+// A bundle starts with a string of this prefix and the digest of what built it.
+constexpr std::string_view kBundleStamp = "ZVBUN1:";
+
+// FNV-1a, 64 bits, as 16 hexadecimal digits.
+std::string Digest64(std::string_view S) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : S) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
+void Describe(std::string& Out, const fileio::FolderEntry& E, const std::string& Name) {
+  Out += Name + "|" + UGUtils::IntToStr(int64_t(E.Size)) + "|" + UGUtils::IntToStr(E.ModifiedSeconds) + "." +
+         UGUtils::IntToStr(E.ModifiedNanoseconds) + "\n";
+}
+
+}  // namespace
+
+std::string TGSeqPool::BundleDigest(std::string_view Bytes, size_t& BodyAt) {
+  BodyAt = 0;
+  valuestream::ValueReader reader(Bytes);
+  if (reader.AtEnd() || reader.PeekTag() != valuestream::kString) return std::string();
+  const std::string stamp = reader.ReadString();
+  if (stamp.compare(0, kBundleStamp.size(), kBundleStamp) != 0) return std::string();
+  BodyAt = reader.Position();
+  return stamp.substr(kBundleStamp.size());
+}
+
+std::string TGSeqPool::SourceDigest(const IGXMLNode& Node) const {
+  // What the pool reads of its element, as read, and the names, sizes and
+  // times of what its folders give it: the files of each folder, or the
+  // archive standing in for it. Never the contents: a warm start must not
+  // read the art.
+  std::string d = "pool|" + UGUtils::IntToStr(int32_t(FFormat)) + "|" + UGUtils::IntToStr(FTextureWidth) +
+                  "|" + UGUtils::IntToStr(FTextureHeight) + "|" + (FRenderTarget ? "rt" : "") + "|" +
+                  (FGenerateGFX ? "gfx" : "") + "\n";
+  for (const TSeqAttribute& a : FAttributes) d += "attr|" + a.Id + "|" + (a.Aligned ? "1" : "0") + "\n";
+  const IGXMLCollectionPtr dirs = Node.GetCollection("SeqDir");
+  for (int32_t i = 0; i < dirs->Count(); ++i) {
+    const TGSeqDirRec dir = UGSeqPool::ReadSeqDir(dirs->Item(i));
+    d += "dir|" + dir.Root + "|" + dir.Path + "|" + (dir.AutoMask ? "m" : "") + (dir.DontPack ? "d" : "") +
+         (dir.OneMap ? "o" : "") + "\n";
+    const std::string folder = dir.Root + dir.Path;
+    bool any = false;
+    for (const fileio::FolderEntry& e : fileio::ListEntries(folder.empty() ? "." : folder))
+      if (e.IsFile && e.Name[0] != '.') {
+        Describe(d, e, e.Name);
+        any = true;
+      }
+    if (any) continue;
+    const std::string archive = UGSeqPool::ArchiveName(dir);
+    const std::string archiveFolder = fileio::FolderOf(archive);
+    const std::string archiveFile = archive.substr(archive.find_last_of('/') + 1);
+    for (const fileio::FolderEntry& e :
+         fileio::ListEntries(archive.find('/') == std::string::npos ? "." : archiveFolder))
+      if (e.IsFile && e.Name == archiveFile) Describe(d, e, archive);
+  }
+  return Digest64(d);
 }
 
 void TGSeqPool::ReadBundle(std::string_view Bytes, const std::string& FileName,
@@ -402,6 +510,7 @@ void TGSeqPool::ReadBundle(std::string_view Bytes, const std::string& FileName,
 
 void TGSeqPool::SaveBundle(const std::string& FileName) const {
   valuestream::ValueWriter writer;
+  writer.WriteString(std::string(kBundleStamp) + FDigest);
   Pack->WriteToStream(writer);
   writer.WriteInteger(int32_t(Sequences.size()));
   for (const auto& seq : Sequences) seq->WriteToStream(writer);

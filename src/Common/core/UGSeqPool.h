@@ -114,9 +114,11 @@ class TGSeqPool : public TGResource {
   static const TGResourceClass Class;
   const TGResourceClass& ClassType() const override { return Class; }
 
-  // Loads the bundle when there is one, else builds the pool from its
-  // folders and saves the bundle. A bundle that cannot be read is deleted
-  // and the pool built again from its folders.
+  // Loads the bundle when there is one built from the same definition and
+  // art, else builds the pool from its folders and saves the bundle (a
+  // bundle that cannot be written is logged; the pool is complete in
+  // memory). A bundle that cannot be read, or a stale one, is deleted and
+  // the pool built again from its folders.
   TGSeqPool(const TGResContextRec& Context, const IGXMLNodePtr& Node);
   // An empty pool made in code (no element, empty Id), its pack in Format.
   TGSeqPool(const TGResContextRec& Context, TGPixelFormat Format, int32_t TextureWidth = 0,
@@ -137,6 +139,11 @@ class TGSeqPool : public TGResource {
   // Writes the bundle (to a temporary file renamed into place), then the
   // page bitmaps when ExportTextureMaps is set.
   void SaveBundle(const std::string& FileName) const;
+  // A bundle file starts with the digest of what built the pool (its
+  // element and the names, sizes and times of the files and archives its
+  // folders read); a pool whose digest differs is built again. The digest
+  // of Bytes ("" for none) and where the bundle proper starts.
+  static std::string BundleDigest(std::string_view Bytes, size_t& BodyAt);
   static TGPixelFormat StrToPixelFormat(const std::string& Text);
 
   int32_t SeqCount() const { return int32_t(Sequences.size()); }
@@ -162,6 +169,9 @@ class TGSeqPool : public TGResource {
   bool FRenderTarget = false;
   TGPixelFormat FFormat{};
   int32_t FTextureWidth = 0, FTextureHeight = 0;
+  std::string SourceDigest(const IGXMLNode& Node) const;
+
   bool FGenerateGFX = false;  // the configuration root's switch
+  std::string FDigest;        // of what built the pool (SourceDigest)
   std::vector<TSeqAttribute> FAttributes;
 };

@@ -118,8 +118,22 @@ void AssertHandler(const std::string& Message, const char* FileName, int32_t Lin
   RaiseError(where, msg);
 }
 
-void Log(const std::string&) {
-  // Logging is switched off.
+namespace {
+LogSinkFunction& LogSink() {
+  static LogSinkFunction sink;
+  return sink;
+}
+}  // namespace
+
+void Log(const std::string& Text) {
+  // Logging is switched off unless someone listens.
+  if (const LogSinkFunction& sink = LogSink()) sink(Text);
+}
+
+LogSinkFunction SetLogSink(LogSinkFunction Sink) {
+  LogSinkFunction old = std::move(LogSink());
+  LogSink() = std::move(Sink);
+  return old;
 }
 
 // ---------------------------------------------------------------- numbers

@@ -3,6 +3,7 @@
 // the engine's Euler-angle convention.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -73,7 +74,12 @@ void SetLastD3DStatus(int32_t hr);
                                 uint32_t Address);
 // The code location reported for the check at FileName:LineNumber.
 uint32_t AssertAddress(const char* FileName, int32_t LineNumber);
+// The game's log is switched off: Log returns at once. A sink installed
+// here (a test's, or a developer's) receives every line; nullptr switches
+// the log off again. Returns the sink it replaces.
 void Log(const std::string& Text);
+using LogSinkFunction = std::function<void(const std::string& Text)>;
+LogSinkFunction SetLogSink(LogSinkFunction Sink);
 
 // --- numbers and text ---
 std::string FloatToText(double X);
@@ -92,9 +98,9 @@ T IfThenVar(bool Flag, const T& A, const T& B) {
 }
 
 // --- random numbers: one generator for the whole program ---
-void Randomize();             // seeds from the clock again (done once before the first use)
+void Randomize();              // seeds from the clock again (done once before the first use)
 void RandSeed(uint32_t Seed);  // fixed seed, for tests
-double Random();              // uniform in [0, 1)
+double Random();               // uniform in [0, 1)
 int32_t RandomInt(int32_t N);  // uniform in [0, N); 0 when N <= 0
 float RandomRange(float Lo, float Hi);
 

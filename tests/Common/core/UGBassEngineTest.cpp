@@ -387,6 +387,25 @@ TEST_F(BassEngineTest, PauseHoldsLibraryAndStreamSoundsOnly) {
   EXPECT_EQ(State(L.Channels[(L.Next + 1) % 3]), ChannelState::Stopped) << "stopped channels stay stopped";
 }
 
+TEST_F(BassEngineTest, AModTrackThatCannotBeOpenedPlaysNothingAndTheGameGoesOn) {
+  std::vector<std::string> Log;
+  UGUtils::SetLogSink([&](const std::string& T) { Log.push_back(T); });
+  Engine->SetMusicVolume(60);
+  Engine->PlayMusic("A", true, 0.1, false, -1);
+  const Handle A = Engine->CurrentMusicChannel();
+  for (int I = 0; I < 3; ++I) EXPECT_NO_THROW(Engine->PlayMusic("Gone", true, 0.1, false, -1));
+  UGUtils::SetLogSink(nullptr);
+  EXPECT_EQ(Log, (std::vector<std::string>{
+                     "TGBassEngine.PlayMusic: track \"Gone\" (gone.xm) cannot be played, Code: 2"}));
+  EXPECT_EQ(Engine->GetCurrentMusic(), "Gone");
+  EXPECT_FALSE(Engine->IsMusicPlaying());
+  Run(4500);
+  EXPECT_EQ(State(A), ChannelState::Stopped) << "the old track fades out as asked";
+  // Music goes on with the next track.
+  Engine->PlayMusic("B", true, 0, false, -1);
+  EXPECT_TRUE(Engine->IsMusicPlaying());
+}
+
 TEST_F(BassEngineTest, ErrorTexts) {
   auto Raises = [](const std::function<void()>& F, const std::string& Text) {
     try {
@@ -400,7 +419,6 @@ TEST_F(BassEngineTest, ErrorTexts) {
          "TGBassEngine.GetTrack: Track \"Nope\" not found");
   Raises([&] { Engine->PlaySound("Nope"); }, "TGBassEngine.GetSound: Sound \"Nope\" not found");
   Raises([&] { Engine->PlayModSound("Nope"); }, "TGBassEngine.GetModSound: Sound \"Nope\" not found");
-  Raises([&] { Engine->PlayMusic("Gone", true, 0, false, -1); }, "TGBassEngine.PlayMusic/1: Code: 2");
   Raises([&] { Make(R"(<C><Track Name="X" Src="missing.ogg"/></C>)"); },
          "TGBassEngine.AddTrack: Can't create stream from file \"missing.ogg\"");
   Raises([&] { Make(R"(<C><Sound Name="X" Src="missing.wav"/></C>)"); },

@@ -50,10 +50,11 @@ TEST(UGConfigProcessor, KeyParser) {
 
 TEST(UGConfigProcessor, ExpandsAFixtureTree) {
   const fs::path root = testsupport::MakeTempDir("cfg");
-  WriteFile(root / "Top.xml",
-        "<R>[%INCLUDE parts\\*.XML r%]|[% include \"sub dir/q.xml\" %]|[%CURRENTDIR%]|[%unknown x%][%%][%]"
-        "[%INCLUDE%][%INCLUDE nothing/*.xml%][%INCLUDE twice.xml%][%INCLUDE twice.xml%]|"
-        "[%INCLUDE\"twice.xml\"%][%INCLUDE parts/*.xml R more%][%include parts/*.xml x%]|[% open</R>");
+  WriteFile(
+      root / "Top.xml",
+      "<R>[%INCLUDE parts\\*.XML r%]|[% include \"sub dir/q.xml\" %]|[%CURRENTDIR%]|[%unknown x%][%%][%]"
+      "[%INCLUDE%][%INCLUDE nothing/*.xml%][%INCLUDE twice.xml%][%INCLUDE twice.xml%]|"
+      "[%INCLUDE\"twice.xml\"%][%INCLUDE parts/*.xml R more%][%include parts/*.xml x%]|[% open</R>");
   WriteFile(root / "parts" / "b.xml", "<B/>");
   WriteFile(root / "parts" / "a.Xml", "<A/>");
   WriteFile(root / "parts" / "c.txt", "<no/>");
@@ -97,8 +98,8 @@ TEST(UGConfigProcessor, ErrorTexts) {
 TEST(UGConfigProcessor, CacheIsRebuiltAndReadBack) {
   const fs::path root = testsupport::MakeTempDir("cfgcache");
   WriteFile(root / "GameConfig.xml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GameConfig Speed=\"1,5\">[%INCLUDE "
-        "game/*.xml%]</GameConfig>");
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GameConfig Speed=\"1,5\">[%INCLUDE "
+            "game/*.xml%]</GameConfig>");
   WriteFile(root / "game" / "level.xml", "<Level Name=\"Первый\"/>");
   InFolder in(root);
   IGXMLNodePtr cfg = UGConfigProcessor::ReadConfig("GameConfig.xml");
@@ -132,8 +133,61 @@ TEST(UGConfigProcessor, CacheIsRebuiltAndReadBack) {
   EXPECT_THROW(UGConfigProcessor::ReadConfig("CoreConfig.xml"), fileio::FileError);
   WriteFile(root / "Broken.xml", "<A><B></A>");
   EXPECT_THROW(UGConfigProcessor::ReadConfig("Broken.xml"), TMyException);
-  WriteFile(root / "Cut.xml.cr", cache.substr(0, cache.size() / 2));
-  EXPECT_THROW(UGConfigProcessor::ReadConfig("Cut.xml"), EZDecompressionError);
+}
+
+TEST(UGConfigProcessor, ErrorsNameTheFileAndLine) {
+  const fs::path root = testsupport::MakeTempDir("cfgwhere");
+  const std::string r = root.string();
+  WriteFile(root / "Top.xml", "<R>\n[%INCLUDE parts/*.xml%]\n<Tail/>\n</R>");
+  WriteFile(root / "parts" / "a.xml", "<A>\n  [%CURRENTDIR%] [%INCLUDE deep/n.xml%]\n</A>\n");
+  WriteFile(root / "parts" / "deep" / "n.xml", "<N>\n\n<Bad attr=1/>\n</N>\n");
+  WriteFile(root / "Late.xml", "<R>\n[%INCLUDE late/*.xml%]\n\n<Open></R>");
+  WriteFile(root / "late" / "ok.xml", "<Ok>\n\n</Ok>");
+  WriteFile(root / "Lone.xml", "<R>\n<Open>\n</R>\n");
+  InFolder in(root);
+  const std::string cut = UGConfigProcessor::EncodeCache("<R/>");
+  WriteFile(root / "Cut.xml.cr", cut.substr(0, cut.size() / 2));
+  WriteFile(root / "Text.xml.cr", UGConfigProcessor::EncodeCache("<R>\n<Open></R>"));
+  struct Row {
+    const char* file;
+    std::string error;
+  };
+  const Row rows[] = {
+      // In a nested include: that file and its own line, past a CURRENTDIR
+      // and an include in the text before it.
+      {"Top.xml", r + "/parts/deep/n.xml, line 3: "},
+      // In the including file after an include ended.
+      {"Late.xml", r + "/Late.xml, line 4: "},
+      {"Lone.xml", r + "/Lone.xml, line 3: "},
+      // From a shipped cache alone: the cache is named.
+      {"Cut.xml", "Cache \"Cut.xml.cr\" is spoilt"},
+      {"Text.xml", "Text.xml.cr: "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string error = ErrorOf([&] { UGConfigProcessor::ReadConfig(row.file); });
+    EXPECT_EQ(error.rfind("TGConfigProcessor.Create: " + row.error, 0), 0u) << error;
+  }
+}
+
+TEST(UGConfigProcessor, DeepIncludeChainsEndWithAnError) {
+  // 5,000 files in one folder, each including the next: refused at the
+  // depth limit with the files named, the folder listed once.
+  const fs::path root = testsupport::MakeTempDir("cfgdeep");
+  const int n = 5000;
+  for (int i = 0; i < n; ++i)
+    WriteFile(root / ("f" + std::to_string(i) + ".xml"),
+              "<A>[%INCLUDE f" + std::to_string(i + 1) + ".xml%]</A>");
+  const std::string r = root.string();
+  const size_t limit = TGConfigPreprocessor::kMaxIncludeDepth;
+  EXPECT_EQ(ErrorOf([&] { TGConfigPreprocessor().Expand(r + "/f0.xml"); }),
+            "Config preprocessing:  Includes nested deeper than " + std::to_string(limit) +
+                " files. File \"" + r + "/f" + std::to_string(limit - 1) + ".xml\" includes \"" + r + "/f" +
+                std::to_string(limit) + ".xml\"");
+  // A chain just inside the limit expands.
+  WriteFile(root / ("f" + std::to_string(limit - 1) + ".xml"), "<A/>");
+  const std::string text = TGConfigPreprocessor().Expand(r + "/f0.xml").Text;
+  EXPECT_EQ(text.size(), limit * 3 + (limit - 1) * 4 + 1);
 }
 
 TEST(UGConfigProcessor, ShippedDataReadsThroughIncludes) {

@@ -3,19 +3,19 @@
 // abort rules, and drawing on the recording and the GL back end.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include <filesystem>
 
+#include "DeviceRigs.h"
 #include "FakeResManager.h"
 #include "FileIO.h"
-#include "DeviceRigs.h"
+#include "GameWindow.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
-#include "GameWindow.h"
 #include "UGModel.h"
 #include "UGResManager.h"
 #include "UGSeqPool.h"
@@ -596,6 +596,36 @@ TEST(ModelResTest, DumpWrittenWithGenerationAndUsedWhenPresent) {
   fileio::AtomicWriteFile(dump, bytes.substr(0, bytes.size() / 2));
   const std::string e = ErrorOf([&] { rig.Load(root); });
   EXPECT_EQ(e.rfind(dump + ": ", 0), 0u) << e;
+}
+
+TEST(ModelResTest, ASpoiltDumpBesideItsSourceLoadsTheSource) {
+  ResRig rig;
+  const std::string root = rig.Dir.string() + "/";
+  const std::string dump = root + "models-testchar.x.dmp";
+  rig.SetGenerate(true);
+  auto good = rig.Load(root);
+  const std::string whole = fileio::ReadExistingFile(dump);
+  for (const bool generate : {false, true}) {
+    for (const std::string& spoilt : {whole.substr(0, whole.size() / 2),
+                                      std::string("\x06\x03"
+                                                  "abc",
+                                                  5),
+                                      std::string()}) {
+      SCOPED_TRACE(std::to_string(generate) + " " + std::to_string(spoilt.size()));
+      rig.SetGenerate(generate);
+      fileio::AtomicWriteFile(dump, spoilt);
+      std::unique_ptr<TGModelRes> res;
+      ASSERT_NO_THROW(res = rig.Load(root));
+      for (float t : {0.1f, 1.0f, 1.7f}) EXPECT_EQ(PoseOf(res->Model(), t), PoseOf(good->Model(), t));
+      EXPECT_FALSE(res->Model().SafeGetMesh("TestCharMesh").Edges().empty());  // loaded from the .x
+      // The spoilt dump is gone; a new one only where dumps are written.
+      if (generate) {
+        EXPECT_EQ(fileio::ReadExistingFile(dump), whole);
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dump));
+      }
+    }
+  }
 }
 
 TEST(ModelResTest, AbortMatrix) {

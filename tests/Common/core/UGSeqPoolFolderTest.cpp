@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CoreErrors.h"
 #include "FileIO.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
@@ -19,6 +20,7 @@ namespace {
 
 // Tests run inside their folder: archives name their images by paths
 // relative to the working folder, "gfx/...".
+using testsupport::ErrorOf;
 using testsupport::InFolder;
 
 std::vector<uint32_t> Fill(int32_t W, int32_t H, const std::function<uint32_t(int32_t, int32_t)>& F) {
@@ -148,19 +150,34 @@ TEST(SeqDirTest, AMaskThatCannotBeSavedStaysInMemory) {
   EXPECT_FALSE(fs::exists("gfx/ui.gfx"));  // not asked to write the archive
 }
 
+TEST(SeqDirTest, APathTooLongForAnArchiveRecordMattersOnlyWhereTheArchiveIsWritten) {
+  const fs::path root = testsupport::MakeTempDir("seqlong");
+  InFolder in(root);
+  TGSeqDirRec dir;
+  dir.Root = "gfx/";
+  dir.Path = std::string(150, 'p') + "/";
+  const std::string name = std::string(120, 'n') + ".png";
+  fs::create_directories(root / "gfx" / dir.Path);
+  testsupport::WriteBytes((root / "gfx" / dir.Path / name).string(),
+                          testsupport::WritePngFixture(2, 2, std::vector<uint32_t>(4, 0xFF102030u), false));
+  EXPECT_EQ(ReadAll(dir, false).size(), 1u);
+  EXPECT_THROW(ReadAll(dir, true), std::out_of_range);
+}
+
 TEST(SeqDirTest, MissingFolderAddsNothingAndBadArchivesRaiseClearly) {
   const fs::path root = testsupport::MakeTempDir("seqbad");
   InFolder in(root);
   EXPECT_TRUE(ReadAll(UiDir(false), true).empty());
 
-  // A whole archive (WALK_A: two records; btn: colour, alpha, size, bytes),
-  // then cut short inside the bytes of btn.png.
+  // A whole archive (WALK_A: two records; btn: colour, alpha, size, bytes);
+  // a size record beyond the bytes left, a size that is no number.
   MakeFixture(root);
   ReadAll(UiDir(false), true);
   const std::string whole = fileio::ReadExistingFile("gfx/ui.gfx");
-  const std::string cut = whole.substr(0, 256 * 5 + 10);
+  std::string tooLong = whole;
+  tooLong.replace(256 * 4, 8, "99999999");
   try {
-    UGSeqPool::ReadArchiveImages(cut, UiDir(false), "gfx/ui.gfx", [](TGSeqImageRec&) {});
+    UGSeqPool::ReadArchiveImages(tooLong, UiDir(false), "gfx/ui.gfx", [](TGSeqImageRec&) {});
     FAIL() << "no error";
   } catch (const TMyException& e) {
     EXPECT_EQ(std::string(e.what()).rfind("TGSeqPool.LoadDir: Archive \"gfx/ui.gfx\" is truncated", 0), 0u)
@@ -169,10 +186,22 @@ TEST(SeqDirTest, MissingFolderAddsNothingAndBadArchivesRaiseClearly) {
   std::string badSize = whole;
   badSize.replace(256 * 4, 1, "x");
   EXPECT_THROW(UGSeqPool::ReadArchiveImages(badSize, UiDir(false), "a", [](TGSeqImageRec&) {}), TMyException);
+  // Bytes without the end record (cut short, zeros, nothing, a file of
+  // another kind) are no archive; the error names the file.
+  for (const std::string& bytes :
+       {whole.substr(0, 256 * 5 + 10), std::string(512, '\0'), std::string(), std::string("\x89PNG\r\n")})
+    EXPECT_EQ(ErrorOf([&] {
+                UGSeqPool::ReadArchiveImages(bytes, UiDir(false), "gfx/ui.gfx", [](TGSeqImageRec&) {});
+              }),
+              "TGSeqPool.LoadDir: \"gfx/ui.gfx\" is not a gfx archive");
   // An archive ends at its end record or at a record that is no art path.
   int count = 0;
-  UGSeqPool::ReadArchiveImages(std::string(512, '\0'), UiDir(false), "a", [&](TGSeqImageRec&) { ++count; });
-  UGSeqPool::ReadArchiveImages("", UiDir(false), "a", [&](TGSeqImageRec&) { ++count; });
+  TGGfxWriter ends;
+  ends.WriteRecord("data/x.png");
+  ends.WriteRecord("");
+  ends.WriteRecord(UGSeqPool::kEndOfArchive);
+  UGSeqPool::ReadArchiveImages(ends.Data(), UiDir(false), "a", [&](TGSeqImageRec&) { ++count; });
+  UGSeqPool::ReadArchiveImages(ends.Data().substr(512), UiDir(false), "a", [&](TGSeqImageRec&) { ++count; });
   EXPECT_EQ(count, 0);
 
   TGGfxWriter w;

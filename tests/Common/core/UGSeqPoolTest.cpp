@@ -4,6 +4,7 @@
 // folder, dynamic pools, and the pixel-format names.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -169,9 +170,7 @@ TEST_F(SeqPoolTest, BuiltFromTheFolderThenReadBackFromItsBundle) {
   ASSERT_TRUE(fs::exists(bundle));
   EXPECT_FALSE(fs::exists("gfx/art.gfx"));  // no archive without the root's GenerateGFX
 
-  // Without any art left, the bundle alone gives the same pool.
-  fs::remove_all("gfx");
-  fs::remove_all("alt");
+  // The next start reads the bundle alone: no folder is read.
   rig.Progress.clear();
   EXPECT_EQ(Snap(rig.Load()), built);
   EXPECT_TRUE(rig.Progress.empty());
@@ -210,6 +209,83 @@ TEST_F(SeqPoolTest, ASpoiltBundleIsDeletedAndThePoolBuiltAgain) {
     fileio::WriteWholeFile(bundle, spoilt);
     EXPECT_EQ(Snap(rig.Load()), built);
     EXPECT_EQ(fileio::ReadExistingFile(bundle), whole);
+  }
+}
+
+TEST_F(SeqPoolTest, AStaleBundleIsBuiltAgain) {
+  // The archive of "gfx/missing" (which has no folder) made from Name.
+  const auto archive = [](const std::string& Name, uint32_t Colour) {
+    Png(fs::path("gfx/missing") / Name, 4, 4, [=](int, int) { return Colour; });
+    TGSeqDirRec dir;
+    dir.Root = "gfx/";
+    dir.Path = "missing/";
+    UGSeqPool::ReadDirImages(dir, true, [](TGSeqImageRec&) {});
+    fs::remove_all("gfx/missing");
+  };
+  const std::string extraDir = "<SeqDir Root=\"gfx\" Path=\"extra\"/></Resource>";
+  struct Row {
+    const char* change;
+    std::function<std::string()> apply;  // changes the art; gives the configuration
+    bool rebuilt;
+    const char* found;  // a sequence the pool then holds
+  };
+  const Row rows[] = {
+      {"nothing", [] { return Config(""); }, false, "missing/one"},
+      {"a SeqDir added to the pool",
+       [&] {
+         Png(Dir / "gfx/extra/more.png", 4, 4, [](int, int) { return 0xFF00FF00u; });
+         std::string c = Config("");
+         return c.replace(c.find("</Resource>"), 11, extraDir);
+       },
+       true, "extra/more"},
+      {"a pool attribute changed",
+       [] {
+         std::string c = Config("");
+         return c.replace(c.find("TextureWidth=\"64\""), 17, "TextureWidth=\"128\"");
+       },
+       true, "missing/one"},
+      {"an archive replaced",
+       [&] {
+         archive("two.png", 0xFF0000FFu);
+         return Config("");
+       },
+       true, "missing/two"},
+      {"a file added",
+       [&] {
+         Png(Dir / "gfx/art/new.png", 4, 4, [](int, int) { return 0xFF111111u; });
+         return Config("");
+       },
+       true, "art/new"},
+      {"a file touched",
+       [&] {
+         fs::last_write_time(Dir / "gfx/art/big.png",
+                             fs::last_write_time(Dir / "gfx/art/big.png") + std::chrono::seconds(5));
+         return Config("");
+       },
+       true, "art/big"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    fs::remove_all("gfx");
+    fs::remove_all("alt");
+    UGUtils::DeleteFiles(UGUtils::CacheDir(), "*.*");
+    MakeArt(Dir);
+    archive("one.png", 0xFFFF0000u);
+    {
+      Rig first(Config(""));
+      first.Load();  // built and saved
+      Rig second(Config(""));
+      second.Load();
+      ASSERT_TRUE(second.Progress.empty());  // read from its bundle
+    }
+    const std::string cfg = row.apply();
+    Rig rig(cfg);
+    EXPECT_NE(rig.Load().FindSeq(row.found), nullptr);
+    EXPECT_EQ(!rig.Progress.empty(), row.rebuilt);
+    // Built again, the bundle serves the next start.
+    Rig next(cfg);
+    EXPECT_NE(next.Load().FindSeq(row.found), nullptr);
+    EXPECT_TRUE(next.Progress.empty());
   }
 }
 

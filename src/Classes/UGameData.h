@@ -1,0 +1,272 @@
+// The game's application root and its player profiles.
+//
+// TGameData owns everything long-lived of the game: over the widget root it
+// keeps "GameConfig.xml", the stored profiles with the current one, the guest
+// and the computer opponents, the user's settings (full screen, sound,
+// volumes, tips), the graphics quality, the score table's option, the match's
+// players and mode, and the requests for the next resource set and screen.
+//
+// Profiles and settings are read once at start and written once at
+// shut-down into the settings store (keys "Data", "DefaultScores",
+// "GFXQualityLevel"). A damaged "Data" never stops the game and never loses
+// it: the original is kept as "Data.bad", the records that read whole are
+// loaded, one warning box says so, and "Data" is only ever replaced once the
+// original is safe. A failed save leaves the old files whole.
+//
+// The loading window, the match object, the interval timers, screen
+// building and the quality switch join the start-up later.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TextCodec.h"
+#include "UGAppData.h"
+#include "ValueStream.h"
+
+class TGameData;
+
+namespace UGameData {
+
+// The caption of the game's own message boxes.
+inline const std::string kProductTitle = "Zorvex 7";
+// The guest's name and avatar; the guest is never stored.
+inline const std::string kGuestName = textcodec::Utf8ToCp1251("Гость");
+inline const std::string kGuestAvatar = "avatars/guest";
+inline constexpr int32_t kGuestBall = 4;
+// The settings-store keys of the game.
+inline const std::string kDataKey = "Data";
+inline const std::string kDataBackupKey = "Data.bad";
+inline const std::string kDefaultScoresKey = "DefaultScores";
+inline const std::string kQualityKey = "GFXQualityLevel";
+// The trophies the match awards, by the names it looks them up with; the
+// configuration's "Trophies" must hold every one.
+inline constexpr std::array<const char*, 15> kTrophyNames = {
+    "3Strikes", "King",   "Rookie", "10Strikes", "Experienced", "StrikeMaster", "Box", "Jaws",
+    "Sneaky",   "Mighty", "Morale", "Agility",   "Fair",        "Kicker",       "Dust"};
+// The challenges of the single-player game.
+inline constexpr int32_t kChallengeCount = 10;
+
+// True for the names a new or renamed profile may not take: "guest" and the
+// guest's own name, in any letter case (Cyrillic folded too, Ё included).
+bool IsReservedPlayerName(std::string_view Name);
+
+}  // namespace UGameData
+
+// A stored player profile: the user's settings, statistics, trophies,
+// challenge progress and story progress.
+class TPlayer {
+ public:
+  // The initial values; the settings are the game's current ones.
+  explicit TPlayer(TGameData* GameData);
+
+  bool IsComputer() const { return Skill >= 0; }
+  // The story's skill override for a computer opponent, else Skill.
+  int32_t EffectiveSkill() const;
+  std::string GetSkillName() const;
+  std::string GetAvatarSeqId() const;
+  std::string GetBallTextureSeqId() const;
+  // Bit N mod 32 of Trophies.
+  bool HasTrophyId(int32_t N) const;
+  void SetTrophyId(int32_t N, bool On);
+  bool HasTrophy(const std::string& TrophyName) const;
+  void SetTrophy(const std::string& TrophyName, bool On);
+  // The profile's settings into the game's setters.
+  void ApplySettings();
+  // The game's current settings into the profile; the profile is then no
+  // longer new.
+  void StoreSettings();
+  // One stored record. Reading clamps what indexes the configured lists or
+  // must stay in range (avatar, ball, stage, challenge, cups, volumes);
+  // a record cut short raises valuestream::StreamReadError.
+  void ReadFromStream(valuestream::ValueReader& Reader);
+  void WriteToStream(valuestream::ValueWriter& Writer) const;
+  // The per-frame hook of the current profile.
+  void Update() {}
+  // The fewest bytes one stored record takes.
+  static size_t MinRecordBytes();
+
+  TGameData* GameData;
+  std::string Name;
+  int32_t Total = 0;
+  int32_t Best = 0;
+  bool FullScreen = false;
+  bool MuteSounds = false;
+  int32_t MusicVolume = 100;
+  int32_t SoundVolume = 100;
+  bool ShowTips = true;
+  int32_t Avatar = 0;
+  int32_t Ball = 0;
+  int32_t Skill = -1;
+  uint32_t Trophies = 0;
+  std::array<int32_t, UGameData::kChallengeCount> Attempts{};
+  int32_t Challenge = 0;
+  bool AllChallenges = false;
+  int32_t Strikes = 0;
+  int32_t JawsCount = 0;
+  int32_t BoxCount = 0;
+  bool IsNew = true;
+  int32_t Stage = 0;
+  int32_t StageGames = 0;
+  int32_t Cups1 = 0;
+  int32_t Cups2 = 0;
+  int32_t LastStoryResult = 0;
+  std::string SavedMatch;
+  bool ShowIntro = true;
+  bool StageDone = false;
+  std::array<bool, 4> StageCompleted{};
+  int32_t NeedCompleteStage = -1;
+
+ private:
+  void ClampStoredValues();
+};
+
+// What the reading of a stored "Data" value gave.
+struct TProfileLoadRec {
+  std::vector<std::unique_ptr<TPlayer>> Players;  // at most MaxPlayers, IsNew cleared
+  TPlayer* Current = nullptr;                     // one of Players, or none
+  bool Damaged = false;                           // the value did not read whole
+  std::string Problem;                            // why, when damaged
+};
+
+class TGameData : public TGAppData {
+ public:
+  // The start-up: both configurations, the stored quality level, the
+  // engine's services (on ApiFactory's device back end; empty: GL on
+  // Window), the guest and computer profiles, the stored settings and
+  // profiles, the first screen's requests and the settings applied.
+  static std::unique_ptr<TGameData> Create(const std::string& GameConfigName, SDL_Window* Window,
+                                           const std::string& CoreConfigName,
+                                           const TGDeviceApiFactory& ApiFactory = {});
+  // After a complete start-up, SaveOnShutdown unless it already ran; never
+  // throws.
+  ~TGameData() override;
+
+  // --- profiles
+  void LoadPlayerLists();
+  int32_t PlayerCount() const { return static_cast<int32_t>(FPlayers.size()); }
+  // Nothing for an index out of range.
+  TPlayer* GetPlayer(int32_t I) const;
+  TPlayer* FindPlayer(const std::string& Name) const;
+  // A new profile (settings copied, new), or nothing when the name is taken
+  // or the list is full. It does not become current.
+  TPlayer* AddPlayer(const std::string& Name);
+  // The caller makes nothing current first when P is current.
+  void DeletePlayer(TPlayer* P);
+  TPlayer* GetCurrentPlayer() const { return FCurrentPlayer; }
+  // The old profile keeps the current settings, the new one's are applied.
+  void SetCurrentPlayer(TPlayer* P);
+  int32_t MaxPlayers() const { return FMaxPlayers; }
+  TPlayer& GetGuestPlayer() const { return *FGuestPlayer; }
+  // An index out of range raises std::out_of_range.
+  TPlayer& GetComputerPlayer(int32_t I) const;
+  int32_t ComputerPlayerCount() const { return static_cast<int32_t>(FComputerPlayers.size()); }
+  // The trophy's index in the configuration; an unknown name raises.
+  int32_t TrophyId(const std::string& Name) const;
+  // The developer mode: the current profile is the configured developer
+  // profile ("DeveloperProfile", compared exactly; empty: none).
+  bool IsDebugPlayer() const;
+
+  // --- stored settings
+  int32_t LoadGFXQualityLevel() const;
+  // The Initial settings, the score option and the profiles; a damaged
+  // "Data" is recovered (see the unit's header).
+  void LoadSettings();
+  // Writes "DefaultScores", "GFXQualityLevel" and, unless the damaged
+  // original could not be kept, "Data". Each key is written aside and
+  // renamed; a failure raises after trying every key.
+  void SaveSettings();
+  // The stored "Data" text's profiles; no file access.
+  TProfileLoadRec ReadProfiles(std::string_view StoredText);
+  // The profile stream of the current list.
+  std::string WriteProfiles() const;
+  // Shut-down: the current profile keeps the settings and everything is
+  // saved. A failure shows one box and returns false (exit code 1).
+  bool SaveOnShutdown();
+  // Whether a damaged original could not be kept, so "Data" stays untouched.
+  bool KeepsStoredData() const { return FKeepStoredData; }
+
+  // --- story progress of the current profile (asserts there is one)
+  void NewStory();
+  bool StoryInProgress() const;
+  void StartStoryStage();
+
+  // --- settings of the current user
+  bool GetFullScreen() const { return FFullScreen; }
+  void SetFullScreen(bool B) { FFullScreen = B; }
+  bool GetMuteSounds() const { return FMuteSounds; }
+  void SetMuteSounds(bool B);
+  int32_t GetMusicVolume() const { return FMusicVolume; }
+  void SetMusicVolume(int32_t V);
+  int32_t GetSoundVolume() const { return FSoundVolume; }
+  void SetSoundVolume(int32_t V);
+  bool GetShowTips() const { return FShowTips; }
+  void SetShowTips(bool B) { FShowTips = B; }
+  int32_t GetGFXQualityLevel() const { return FGFXQualityLevel; }
+  // Clamped to 0..2.
+  void SetGFXQualityLevel(int32_t Q);
+  // The device follows the full-screen setting.
+  void ApplyFullScreen() override;
+
+  // --- screen and level requests, carried out by the next frame
+  void SetNextResourceSet(const std::string& Name) { FNextResourceSet = Name; }
+  void SetNextScreen(const std::string& Name) { FNextScreen = Name; }
+  const std::string& NextResourceSet() const { return FNextResourceSet; }
+  const std::string& NextScreen() const { return FNextScreen; }
+  void RequestScreenReload() { FReloadScreen = true; }
+  bool ReloadRequested() const { return FReloadScreen; }
+  // The level's set ("Level" + two digits of Id + 1) and "GameScreen";
+  // -1: the menu. Nothing when Id is the level already requested.
+  void SetLevel(int32_t Id);
+  int32_t LevelId() const { return FLevelId; }
+  bool IsSinglePlayerGame() const { return FPlayer2 == nullptr; }
+
+  IGXMLNodePtr FGameConfig;
+  // The score table's option to show its built-in rows.
+  bool FDefaultScores = true;
+  // The match: 0 standard, 1 bonus set, 2 professional, 3 story.
+  uint8_t FGameMode = 0;
+  TPlayer* FPlayer1 = nullptr;
+  TPlayer* FPlayer2 = nullptr;
+  std::array<int32_t, 20> BonusSlots{};
+  bool FShowStats = false;
+  bool FStoryBriefing = true;
+  int32_t FSkillOverride = -1;
+  bool FComicPreview = false;
+
+ private:
+  TGameData(const IGXMLNodePtr& CoreConfig, const IGXMLNodePtr& GameConfig);
+  // The Item children of the first List element of the game configuration
+  // (none without one).
+  IGXMLCollectionPtr GameList(const std::string& List, const std::string& Item) const;
+  int32_t GameListCount(const std::string& List, const std::string& Item) const;
+  // "Data.bad" first, then one warning box with what was recovered.
+  void KeepDamagedData(const std::string& StoredText, const std::string& Problem);
+  friend class TPlayer;
+
+  std::vector<std::unique_ptr<TPlayer>> FPlayers;
+  int32_t FMaxPlayers = 0;
+  TPlayer* FCurrentPlayer = nullptr;
+  bool FFullScreen = false;
+  bool FMuteSounds = false;
+  int32_t FMusicVolume = 100;
+  int32_t FSoundVolume = 100;
+  bool FShowTips = true;
+  std::string FNextResourceSet;
+  std::string FNextScreen;
+  int32_t FLevelId = -1;
+  std::unique_ptr<TPlayer> FGuestPlayer;
+  std::vector<std::unique_ptr<TPlayer>> FComputerPlayers;
+  bool FReloadScreen = false;
+  int32_t FGFXQualityLevel = 0;
+  std::string FDeveloperProfile;
+  // Set once the start-up has run to its end: only then does shut-down save.
+  bool FStarted = false;
+  bool FShutdownDone = false;
+  bool FShutdownSaved = false;
+  bool FKeepStoredData = false;
+};

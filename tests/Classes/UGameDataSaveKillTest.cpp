@@ -1,0 +1,76 @@
+// A save killed at any moment leaves "Data" whole: a child process saves two
+// lists in turn, and is killed a hundred times at random points.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "GameDataRig.h"
+#include "TestSupport.h"
+#include "UGUtils.h"
+#include "UGameData.h"
+
+namespace {
+
+TEST(ProfileSaveKill, DataAlwaysReadsWholeAsTheOldListOrTheNew) {
+  testsupport::GameDataRig rig(testsupport::MakeTempDir("savekill"));
+  auto gd = rig.Start();
+  TPlayer* a = gd->AddPlayer("Old");
+  gd->AddPlayer("Other");
+  // The second list carries a long saved match, so that a save takes long
+  // enough to be caught half-way.
+  const std::string oldList = UGUtils::StrToHex(gd->WriteProfiles());
+  a->SavedMatch.assign(300000, 'm');
+  const std::string newList = UGUtils::StrToHex(gd->WriteProfiles());
+  a->SavedMatch.clear();
+  gd->SaveSettings();
+
+  std::mt19937 random(19);
+  int sawOld = 0, sawNew = 0;
+  for (int round = 0; round < 100; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      for (uint64_t n = 0;; ++n) {
+        a->SavedMatch.assign(n % 2 ? 0 : 300000, 'm');
+        try {
+          gd->SaveSettings();
+        } catch (...) {
+          _exit(3);
+        }
+        if (n == 0 && write(ready[1], "s", 1) != 1) _exit(4);
+      }
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);  // one save is done, the next one runs
+    close(ready[0]);
+    // A random point of the following saves: counted work, no clock.
+    volatile uint64_t spin = 0;
+    for (uint64_t i = std::uniform_int_distribution<uint64_t>(0, 20000000)(random); i > 0; --i)
+      spin = spin + 1;
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself: " << WEXITSTATUS(status);
+
+    const std::string stored = gd->ReadSetting("Data");
+    ASSERT_TRUE(stored == oldList || stored == newList)
+        << "round " << round << ": " << stored.size() << " bytes";
+    (stored == oldList ? sawOld : sawNew)++;
+    EXPECT_FALSE(gd->ReadProfiles(stored).Damaged);
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+  RecordProperty("old", sawOld);
+  RecordProperty("new", sawNew);
+}
+
+}  // namespace

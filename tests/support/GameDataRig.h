@@ -1,0 +1,72 @@
+// The game's root on the recording device over a small fixture
+// configuration written into a folder of the caller's: silent sound, its own
+// settings folder. Header-only and free of GoogleTest, so benchmarks and
+// fuzzers can use it too.
+#pragma once
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "DeviceRigs.h"
+#include "UGameData.h"
+
+namespace testsupport {
+
+// Root attributes of the fixture game configuration.
+inline const std::string kFixtureGameAttrs =
+    "MaxPlayers=\"2\" DefGFXQualityLevel=\"1\" InitialFullScreen=\"0\" InitialMusicVolume=\"70\" "
+    "InitialSoundVolume=\"60\" InitialMuteSounds=\"0\" InitialShowTips=\"1\" DeveloperProfile=\"Halvorquin\"";
+
+// Its lists: three avatars, five balls, three trophies, two opponents and
+// three story stages (the second with a middle comic).
+inline const std::string kFixtureGameBody = R"(
+<ComputerOpponents>
+  <Player Name="Easy" Avatar="1" Ball="2" Skill="0"/>
+  <Player Name="Hard" Avatar="2" Ball="3" Skill="2" NeedCompleteStage="1"/>
+</ComputerOpponents>
+<Avatars><Avatar SeqId="a/one"/><Avatar SeqId="a/two"/><Avatar SeqId="a/three"/></Avatars>
+<BallTextures>
+  <BallTexture SeqId="b/0"/><BallTexture SeqId="b/1"/><BallTexture SeqId="b/2"/>
+  <BallTexture SeqId="b/3"/><BallTexture SeqId="b/4"/>
+</BallTextures>
+<Trophies><Trophy Name="King"/><Trophy Name="Rookie"/><Trophy Name="Dust"/></Trophies>
+<Story>
+  <Stage Intro="S1Intro" Ending="S1Ending" OpponentProfile="0" Skill="1" Location="4"/>
+  <Stage Intro="S2Intro" Middle="S2Middle" Ending="S2Ending" OpponentProfile="1" Skill="2" Location="2"/>
+  <Stage Intro="S3Intro" Ending="S3Ending" OpponentProfile="1" Skill="0" Location="7"/>
+</Story>
+)";
+
+inline std::string FixtureGameConfig(const std::string& Attrs = kFixtureGameAttrs,
+                                     const std::string& Body = kFixtureGameBody) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GameConfig " + Attrs + ">" + Body + "</GameConfig>\n";
+}
+
+struct GameDataRig {
+  std::filesystem::path Dir;
+  std::string Key;  // the settings folder's "RegistryKey"
+  std::shared_ptr<rdev::RecordingApi> Api =
+      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
+
+  // Writes both configurations into Dir; the settings live in the per-user
+  // folder under "Settings-" + Dir's name.
+  explicit GameDataRig(const std::filesystem::path& Dir, const std::string& GameConfig = FixtureGameConfig())
+      : Dir(Dir), Key("Settings-" + Dir.filename().string()) {
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir / "GameConfig.xml", std::ios::binary) << GameConfig;
+    std::ofstream(Dir / "CoreConfig.xml", std::ios::binary)
+        << "<CoreConfig SoundsEnabled=\"0\" RegistryKey=\"" + Key +
+               "\"><ResourceSet Name=\"MenuScreen\"/></CoreConfig>";
+  }
+
+  std::unique_ptr<TGameData> Start() const {
+    return TGameData::Create((Dir / "GameConfig.xml").string(), nullptr, (Dir / "CoreConfig.xml").string(),
+                             RecordingFactory(Api));
+  }
+  // The settings folder and one stored key's file.
+  std::filesystem::path SettingsDir() const { return std::filesystem::path(UGUtils::GameDataPath()) / Key; }
+  std::filesystem::path SettingFile(const std::string& K) const { return SettingsDir() / K; }
+};
+
+}  // namespace testsupport
