@@ -17,7 +17,8 @@ using testsupport::QuadSize;
 
 void RegisterHud() {
   auto& classes = UGWidget::WidgetClasses();
-  for (const TGWidgetClass* c : {&VertBar::Class, &TRollOutPanel::Class, &TFlyingBonusIcons::Class})
+  for (const TGWidgetClass* c :
+       {&VertBar::Class, &TRollOutPanel::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
 }
 
@@ -27,7 +28,9 @@ struct HudRig : testsupport::ArtGuiRig {
                       "art", {{"bar/empty", 12, 37, 1}, {"bar/full", 12, 37, 1}, {"icon", 8, 8, 1}}),
                   R"(<WidgetStyle Name="Plain" DefaultWidget="VerticalBar"/>
                      <WidgetStyle Name="Panel" DefaultWidget="RollOut"/>
-                     <WidgetStyle Name="Icons" DefaultWidget="FlyingBonusIcons"/>)") {
+                     <WidgetStyle Name="Icons" DefaultWidget="FlyingBonusIcons"/>
+                     <WidgetStyle Name="Soft" DefaultWidget="SoftTurningImage">
+                       <Visual Name="Image" Type="Image"/></WidgetStyle>)") {
     RegisterHud();
   }
   // A game-clock step of Dt seconds.
@@ -175,6 +178,32 @@ TEST(SoftTurningImageTest, FadesAtItsSpeedAndSnapsOnRequest) {
   img.SetState(false);
   EXPECT_EQ(img.Alpha, 1);  // fades from here
   EXPECT_TRUE(!img.State);
+}
+
+TEST(SoftTurningImageTest, FadesOutOverTwoSecondsOnTheInterfaceClock) {
+  HudRig r;
+  auto w = r.Rig.Build(R"(<Widget Type="SoftTurningImage" SeqId="icon" State="1"/>)");
+  auto& img = static_cast<TSoftTurningImage&>(*w);
+  EXPECT_EQ(img.Alpha, 1);
+  img.SetState(false);
+  r.Rig.App->GameTimer->Delta = 5;  // not its clock
+  r.Rig.App->InterfaceTimer->Delta = 0.5;
+  r.Quads();
+  img.Draw();
+  EXPECT_DOUBLE_EQ(img.Alpha, 0.75);
+  auto q = r.Quads();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0][0].Color >> 24, 191u);
+  for (int i = 0; i < 3; ++i) img.Draw();
+  EXPECT_EQ(img.Alpha, 0);
+  r.Quads();
+  img.Draw();
+  EXPECT_EQ(img.Alpha, 0);
+  EXPECT_TRUE(r.Quads().empty());
+  img.SetState(true);
+  r.Rig.App->InterfaceTimer->Delta = 3;
+  img.Draw();
+  EXPECT_EQ(img.Alpha, 1);
 }
 
 }  // namespace

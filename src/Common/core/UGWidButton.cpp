@@ -3,21 +3,25 @@
 #include <algorithm>
 
 #include "UGAppData.h"
+#include "UGVisual.h"
 #include "UGWidImage.h"
 #include "UGWidgetStyleManager.h"
 
 namespace {
 
 // The state look Name of Style, which must be an image visual, at alpha A.
-TGVisual& StateLook(const TGWidgetStyle& Style, const std::string& Name, double /*A*/) {
-  return Style.GetVisual(Name);
+TGVisual& StateLook(const TGWidgetStyle& Style, const std::string& Name, double A) {
+  TGVisImage& v = UGWidImage::VisualAs<TGVisImage>(Style, Name, "an image visual");
+  v.Alpha = A;
+  return v;
 }
 
 // The caption visual Name of Style with Caption written into it, or null
 // when it is no label visual.
-TGVisual* CaptionLook(const TGWidgetStyle& /*Style*/, const std::string& /*Name*/,
-                      const std::string& /*Caption*/) {
-  return nullptr;
+TGVisual* CaptionLook(const TGWidgetStyle& Style, const std::string& Name, const std::string& Caption) {
+  auto* v = dynamic_cast<TGVisLabel*>(&Style.GetVisual(Name));
+  if (v) v->Caption = Caption;
+  return v;
 }
 
 }  // namespace
@@ -30,7 +34,7 @@ void TGWidButton::ApplyXMLParams(const IGWidgetParams& Params) {
   Caption = n->GetStringDef("Caption", "");
   if (n->HasAttribute("Disabled")) SetDisabled(n->GetBool("Disabled"));
   Soft = n->GetBoolDef("Soft", true);
-  // Every button clicks, whatever its style says.
+  // A style that names no click sound still gives its buttons the common click.
   if (!Style() || Style()->GetSound().OnClick.empty()) ClickSound = "ComPress";
 }
 

@@ -23,7 +23,14 @@ void TGWidImage::ApplyXMLParams(const IGWidgetParams& Params) {
 }
 
 TGVisual& TGWidImage::PushParams() {
-  return Style()->GetVisual("Image");
+  TGVisImage& v = UGWidImage::VisualAs<TGVisImage>(*Style(), "Image", "an image visual");
+  v.SetSeqId(SeqId);
+  v.Frame = Frame;
+  v.FPS = FPS;
+  v.Alpha = Alpha;
+  v.ScaleX = ScaleX;
+  v.ScaleY = ScaleY;
+  return v;
 }
 
 void TGWidImage::ConstrainSize(double& W, double& H) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UGVisual.h"
 #include "UGWidImage.h"
 #include "UGWidgetStyleManager.h"
 
@@ -16,8 +17,13 @@ void TGWidLabel::ApplyXMLParams(const IGWidgetParams& Params) {
   Color = n->GetUIntDef("Color", 0xFFFFFFFFu);
 }
 
-TGVisual& TGWidLabel::PushParams() {
-  return Style()->GetVisual("Label");
+TGVisLabel& TGWidLabel::PushParams() {
+  TGVisLabel& v = UGWidImage::VisualAs<TGVisLabel>(*Style(), "Label", "a label visual");
+  v.Spacing = Spacing;
+  v.WordWrap = WordWrap;
+  v.Color = Color;
+  v.Caption = Caption;
+  return v;
 }
 
 void TGWidLabel::ConstrainSize(double& W, double& H) {
@@ -40,5 +46,9 @@ void TGWidLabel::SetCaption(const std::string& S) {
 }
 
 void TGWidLabel::AutoSize() {
-  PushParams();
+  if (!Style()) return;
+  double w, h;
+  PushParams().MeasureText(Width(), w, h);
+  SetWidth(w);
+  SetHeight(h);
 }

@@ -7,7 +7,7 @@
 
 #include "UGWidget.h"
 
-class TGVisual;
+class TGVisLabel;
 
 class TGWidLabel : public TGWidget {
  public:
@@ -34,5 +34,5 @@ class TGWidLabel : public TGWidget {
 
  private:
   // The style's "Label" visual with this label's values written into it.
-  TGVisual& PushParams();
+  TGVisLabel& PushParams();
 };

@@ -15,7 +15,7 @@ using testsupport::GuiLog;
 
 const char* const kStyles =
     R"(<WidgetStyle Name="T" DefaultWidget="TestWidget"/>
-       <WidgetStyle Name="S" DefaultWidget="Screen"><Visual Name="Image" Type="TestVisual"/></WidgetStyle>
+       <WidgetStyle Name="S" DefaultWidget="Screen"><Visual Name="Image" Type="Image"/></WidgetStyle>
        <WidgetStyle Name="D" DefaultWidget="Dialog"><Visual Name="Background" Type="TestVisual"/></WidgetStyle>)";
 
 void RegisterScreens() {
