@@ -76,6 +76,10 @@ inline constexpr int kAvatarSize = 64;
 inline const std::string kGuestAvatarFile = "gfx/avatars/guest.png";
 std::string AvatarFile(int index);  // index 0..kAvatarCount - 1
 
+// The particle images, at most 64 x 64 with "_a" alpha partners, in the pool
+// folder gfx/effects/particles: the sequences "effects/particles/flame0" to
+// "effects/particles/CellCrashDust" of the pool "Particles".
+
 // The generators.
 void GenerateTestCharacter(const std::filesystem::path& dataDir);
 void GenerateModelTextures(const std::filesystem::path& dataDir);
@@ -85,5 +89,6 @@ void GenerateSounds(const std::filesystem::path& dataDir);
 void GenerateLoaderPictures(const std::filesystem::path& dataDir);
 void GenerateInterfaceArt(const std::filesystem::path& dataDir);
 void GenerateAvatars(const std::filesystem::path& dataDir);
+void GenerateParticles(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
