@@ -6,15 +6,13 @@
 // uses all eight.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "UUtils.h"
 
 namespace {
 
-std::atomic<int64_t> gAllocations{0};
+using testsupport::gAllocations;
 
 constexpr int kQueries = 1000;
 constexpr float kPeriods[8] = {0.01f, 0.02f, 0.05f, 0.1f, 0.2f, 0.25f, 0.5f, 1.0f};
@@ -62,20 +60,5 @@ BENCHMARK_TEMPLATE(BM_TITimersTick, Interleaved);
 BENCHMARK_TEMPLATE(BM_TITimersTick, Looped);
 
 }  // namespace
-
-// Every allocation of the program is counted. (g++ cannot see that the
-// replaced new and delete below pair malloc with free.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t Size) {
-  ++gAllocations;
-  if (void* p = std::malloc(Size ? Size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept {
-  std::free(P);
-}
-void operator delete(void* P, size_t) noexcept {
-  std::free(P);
-}
 
 BENCHMARK_MAIN();

@@ -14,7 +14,9 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateModelTextures,
     GenerateSounds,
     GenerateLoaderPictures,
+    GenerateInterfaceArt,
     GenerateAvatars,
+    GenerateParticles,
 };
 
 }  // namespace

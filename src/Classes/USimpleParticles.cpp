@@ -1,0 +1,156 @@
+#include "USimpleParticles.h"
+
+#include <cmath>
+
+#include "UDebugPrimitives.h"
+#include "UGBaseAppData.h"
+#include "UGResManager.h"
+#include "UGSeqPool.h"
+
+namespace {
+
+using UGUtils::Vec3AddScaled;
+
+// Angles this close to zero draw the unrotated quad.
+constexpr float kNoAngle = 0.0001f;
+
+}  // namespace
+
+TParticleSystem::TParticleSystem(TGGraphicsDevice& Device, const TGResManager& Resources, int32_t Capacity,
+                                 const std::string& Name, uint8_t Source, uint8_t Blend)
+    : FDevice(Device), FResources(Resources), FName(Name), FSource(Source), FBlend(Blend) {
+  if (Capacity < 0 || Capacity > kMaxCapacity)
+    UGUtils::RaiseError("TParticleSystem.Create", "ParticleSystem <" + Name + ">: capacity " +
+                                                      UGUtils::IntToStr(Capacity) + " is outside 0.." +
+                                                      UGUtils::IntToStr(kMaxCapacity));
+  Particles.resize(size_t(Capacity));
+}
+
+TParticleSystem::TParticleSystem(TGBaseAppData& GameData, int32_t Capacity, const std::string& Name,
+                                 uint8_t Source, uint8_t Blend)
+    : TParticleSystem(*GameData.Device, *GameData.Resources, Capacity, Name, Source, Blend) {}
+
+TParticleSystem::~TParticleSystem() {
+  Clear();
+}
+
+void TParticleSystem::AddParticle(std::unique_ptr<TAbstractParticle> Particle) {
+  if (FCount == Capacity()) {
+    Particle.reset();
+    UGUtils::Log("ParticleSystem <" + FName + ">: Too many particles! (" + UGUtils::IntToStr(Capacity()) +
+                 " max)");
+    return;
+  }
+  Particles[size_t(FCount++)] = std::move(Particle);
+}
+
+void TParticleSystem::Update(float Dt) {
+  int32_t i = 0;
+  while (i < FCount) {
+    if (Particles[size_t(i)]->Update(Dt)) {
+      ++i;
+      continue;
+    }
+    // The last live particle takes the dead one's slot, which is examined again.
+    --FCount;
+    Particles[size_t(i)] = std::move(Particles[size_t(FCount)]);
+  }
+}
+
+void TParticleSystem::Clear() {
+  for (int32_t i = 0; i < FCount; ++i) Particles[size_t(i)].reset();
+  FCount = 0;
+}
+
+IGTexturePtr TParticleSystem::Texture() {
+  if (FTexture && FTextureGeneration == FResources.Generation()) return FTexture;
+  if (FSource == psSequenceFrame)
+    FTexture = UDebugPrimitives::SequenceFrameTexture(FResources, FName, 0);
+  else
+    FTexture = FResources.GetSeqPool(FName).Pack->GetPage(0);
+  FTextureGeneration = FResources.Generation();
+  return FTexture;
+}
+
+void TParticleSystem::Draw(const TGVector3& CameraPos, const TGVector3& CameraAngles) {
+  if (FCount == 0) return;
+  UGUtils::AnglesToAxes(CameraAngles, FA1, FA2, FA3);
+  FCameraPos = CameraPos;
+
+  const IGTexturePtr texture = Texture();
+  FDevice.PushState();
+  TGDeviceStateRec& s = FDevice.State;
+  s.Lighting = false;
+  s.BlendMode = FBlend;
+  s.ZWrite = false;
+  s.CullMode = 1;
+  s.Stages[0].Texture = texture;
+  s.Stages[0].Op = soModulate;
+
+  const IGVertexBufferPtr buffer = FDevice.CommonVertexBuffer(kVertexFormat, Capacity() * 6, kVertexSize);
+  auto* v = static_cast<uint8_t*>(buffer->Lock(FCount * 6, true, 0));
+  try {
+    TParticleDrawRec rec{};
+    for (int32_t i = 0; i < FCount; ++i) {
+      Particles[size_t(i)]->GetDrawRec(rec);
+      DrawParticle(rec, v + size_t(i) * 6 * kVertexSize);
+    }
+  } catch (...) {
+    buffer->Unlock();
+    FDevice.PopState();
+    throw;
+  }
+  buffer->Unlock();
+  s.VertexBuffer = buffer;
+  FDevice.DrawTriangleList(FCount * 2, 0);
+  FDevice.PopState();
+}
+
+void TParticleSystem::DrawParticle(const TParticleDrawRec& Rec, void* Vertices) const {
+  const TGVector3& p = Rec.Position;
+  const float s = Rec.HalfSize;
+  TGVector3 c0, c1, c2, c3;
+  if (Rec.Align == paBillboard || Rec.Align == paFlat) {
+    TGVector3 u, r;
+    const bool turned = std::fabs(Rec.Angle) > kNoAngle;
+    if (Rec.Align == paBillboard) {
+      if (!turned) {
+        u = FA3;
+        r = FA2;
+      } else {
+        const float c = std::cos(Rec.Angle), sn = std::sin(Rec.Angle);
+        u = Vec3AddScaled(UGUtils::Vec3Scale(FA3, c), FA2, sn);
+        r = Vec3AddScaled(UGUtils::Vec3Scale(FA2, c), FA3, -sn);
+      }
+    } else if (!turned) {
+      u = {0, 1, 0};
+      r = {1, 0, 0};
+    } else {
+      const float c = std::cos(Rec.Angle), sn = std::sin(Rec.Angle);
+      u = {sn, c, 0};
+      r = {c, -sn, 0};
+    }
+    const TGVector3 top = Vec3AddScaled(p, u, s), bottom = Vec3AddScaled(p, u, -s);
+    c0 = Vec3AddScaled(top, r, -s);
+    c1 = Vec3AddScaled(top, r, s);
+    c2 = Vec3AddScaled(bottom, r, -s);
+    c3 = Vec3AddScaled(bottom, r, s);
+  } else if (Rec.Align == paStreak) {
+    TGVector3 r = UGUtils::Vec3Cross(Rec.Direction, UGUtils::Vec3Sub(FCameraPos, p));
+    UGUtils::Vec3Normalize(r);
+    const TGVector3 head = UGUtils::Vec3Add(p, Rec.Direction), tail = UGUtils::Vec3Sub(p, Rec.Direction);
+    c0 = Vec3AddScaled(head, r, -s);
+    c1 = Vec3AddScaled(head, r, s);
+    c2 = Vec3AddScaled(tail, r, -s);
+    c3 = Vec3AddScaled(tail, r, s);
+  } else {
+    UGUtils::RaiseError("TParticleSystem.DrawParticle", "unknown align type " + UGUtils::IntToStr(Rec.Align));
+  }
+  auto* out = static_cast<TVertexCT*>(Vertices);
+  out[0] = {c0.X, c0.Y, c0.Z, Rec.Color, Rec.U0, Rec.V0};
+  out[1] = {c1.X, c1.Y, c1.Z, Rec.Color, Rec.U1, Rec.V0};
+  out[2] = {c2.X, c2.Y, c2.Z, Rec.Color, Rec.U0, Rec.V1};
+  out[3] = out[2];
+  out[4] = out[1];
+  out[5] = {c3.X, c3.Y, c3.Z, Rec.Color, Rec.U1, Rec.V1};
+}
