@@ -7,6 +7,7 @@
 
 #include "UGFont.h"
 #include "UGSprite.h"
+#include "UGWidAnimotion.h"
 #include "UGameData.h"
 #include "UUtils.h"
 
@@ -180,8 +181,14 @@ IGEffectPtr TAniPathEffect::Create(TGAppData* AppData, const IGXMLNode& Node, TG
 }
 
 void TAniPathEffect::MoveReels(double X, double Y) {
-  (void)X;
-  (void)Y;
+  for (const char* name : {"Ani1", "Ani2"}) {
+    auto* reel = dynamic_cast<TGWidAnimotion*>(&FWidget->GetChild(name));
+    if (!reel || !reel->Animotion)
+      UGUtils::RaiseError("TAniPathEffect.Draw", std::string(name) + " is not an animotion widget");
+    const IGActiveChannelPtr& c = reel->Animotion->Channel(0);
+    c->SetX(X);
+    c->SetY(Y);
+  }
 }
 
 void TAniPathEffect::Draw(double, double) {

@@ -16,6 +16,7 @@
 #include "UEffects.h"
 #include "UGFont.h"
 #include "UGSprite.h"
+#include "UGWidAnimotion.h"
 
 namespace {
 
@@ -205,6 +206,39 @@ TEST_F(GameEffectTest, APathWithoutLockLetsTheMovingWidgetTakeClicks) {
     const GuiLog log = Rig.Take("P.Click");
     EXPECT_EQ(log.size(), lock ? 0u : 1u) << lock;
   }
+}
+
+TEST_F(GameEffectTest, TheSlotMachineCarriesItsReelsAlongAndPutsThemBack) {
+  auto w = Rig.Make("Megatron", 0, 0, 40, 20);
+  std::vector<IGAnimotionPtr> reels;
+  for (const char* name : {"Ani1", "Ani2"}) {
+    auto reel = std::make_unique<TGWidAnimotion>(Rig.App.get());
+    reel->Name = name;
+    reel->Animotion = std::make_shared<TGAnimotion>(*Rig.App->Resources, nullptr);
+    reels.push_back(reel->Animotion);
+    w->AddWidget(std::move(reel));
+  }
+  std::vector<double> seen;
+  w->OnDraw = [&](TGWidget&) {
+    for (const IGAnimotionPtr& a : reels) {
+      seen.push_back(a->Channel(0)->GetX());
+      seen.push_back(a->Channel(0)->GetY());
+    }
+  };
+  const auto fx = Path(*w, "Animotion=\"Still\"");
+  fx->Start();
+  fx->Draw(0, 0);
+  // While drawn, at the machine's corner (-20, -10) less (188, 148); afterwards home.
+  EXPECT_EQ(seen, (std::vector<double>{-208, -158, -208, -158}));
+  for (const IGAnimotionPtr& a : reels) {
+    EXPECT_EQ(a->Channel(0)->GetX(), 0);
+    EXPECT_EQ(a->Channel(0)->GetY(), 0);
+  }
+
+  auto bare = Rig.Make("Megatron", 0, 0, 40, 20);
+  const auto broken = Path(*bare, "Animotion=\"Still\"");
+  EXPECT_EQ(ErrorOf([&] { broken->Draw(0, 0); }).rfind("TGWidget.GetChild", 0), 0u)
+      << ErrorOf([&] { broken->Draw(0, 0); });
 }
 
 TEST(GameEffectHookTest, AnsweresAniPathFromTheGameConfigurationAndNothingElse) {
