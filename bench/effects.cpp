@@ -1,5 +1,5 @@
-// Effects on the GL back end. A snapshot Render of an 800 x 600 screen of
-// 50 widgets against drawing the same screen straight to the back buffer
+// Effects on the GL back end over the shipped styles. A snapshot Render of
+// an 800 x 600 screen of 50 widgets against drawing the same screen straight to the back buffer
 // (ratio; the snapshot draws the tree once per fragment, so the fragment
 // count is reported); a full-screen strip hide running together with a
 // dissolve show; and the menu reveal. Reported in ms per frame.
@@ -11,61 +11,53 @@
 #include <memory>
 #include <vector>
 
-#include "FakeArt.h"
-#include "GuiRig.h"
+#include "ShippedGuiRig.h"
 #include "UEffects.h"
 #include "UGEffect.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
 #include "UGTexturePack.h"
+#include "WidgetClasses.h"
 
 namespace {
 
 constexpr int32_t kW = 800, kH = 600, kWidgets = 50;
 
-// A widget that draws its sprite stretched over its box.
-class PictureWidget : public TGWidget {
- public:
-  PictureWidget(TGAppData* App, TGSprite* ASprite) : TGWidget(App), Sprite(ASprite) {}
-  void DrawSelf() override {
-    const TGVector2 p = GetAbsolutePos();
-    const TGVector2 axisX{float(Width() / Sprite->GetWidth()), 0},
-        axisY{0, float(Height() / Sprite->GetHeight())};
-    Sprite->DrawQuad(p, axisX, axisY, 0xFFFFFFFFu, bmDefault);
+// A menu-like screen in the shipped styles: the backdrop, four dialogs of
+// four captioned buttons, three labels and two images each, and nine
+// buttons down the side: 50 widgets.
+std::string ScreenXml() {
+  std::string x = R"(<Widget Type="Screen" Name="S" SeqId="ui/backdrop" Width="800" Height="600">)";
+  for (int32_t i = 0; i < 4; ++i) {
+    x += "<Widget Type=\"Dialog\" X=\"" + UGUtils::IntToStr(180 + (i % 2) * 310) + "\" Y=\"" +
+         UGUtils::IntToStr(40 + (i / 2) * 270) + "\" Width=\"300\" Height=\"250\">";
+    for (int32_t k = 0; k < 4; ++k)
+      x += "<Widget Type=\"Button\" X=\"" + UGUtils::IntToStr(20 + (k % 2) * 140) + "\" Y=\"" +
+           UGUtils::IntToStr(120 + (k / 2) * 50) + "\" Caption=\"Button " + UGUtils::IntToStr(k) + "\"/>";
+    for (int32_t k = 0; k < 3; ++k)
+      x += "<Widget Type=\"Label\" X=\"24\" Y=\"" + UGUtils::IntToStr(24 + k * 16) +
+           "\" Width=\"250\" Height=\"16\" Caption=\"Line " + UGUtils::IntToStr(k) + "\"/>";
+    x += R"(<Widget Type="Image" X="200" Y="24" SeqId="ui/button" Frame="1" MaxWidth="80"/>)";
+    x += R"(<Widget Type="Image" X="200" Y="64" SeqId="ui/button" Frame="3" MaxWidth="80"/>)";
+    x += "</Widget>";
   }
-  bool IsScreen() const override { return Parent() == nullptr; }
-  TGSprite* Sprite;
-};
+  for (int32_t k = 0; k < 9; ++k)
+    x += "<Widget Type=\"Button\" X=\"10\" Y=\"" + UGUtils::IntToStr(40 + k * 60) + "\" Caption=\"Menu " +
+         UGUtils::IntToStr(k) + "\"/>";
+  return x + "</Widget>";
+}
 
-// A full-screen backdrop with 49 widgets of 40..160 x 24..64 on it, one
-// level deep, as a menu or dialog screen is laid out.
-struct Screen {
-  std::unique_ptr<TGTexturePack> Pack;
-  std::vector<std::unique_ptr<TGSprite>> Sprites;
-  std::unique_ptr<PictureWidget> Root;
-
-  explicit Screen(TGAppData& App) {
-    Pack = std::make_unique<TGTexturePack>(*App.Device, false, TGPixelFormat::pfA8R8G8B8, 512, 512, false,
-                                           false);
-    UGUtils::RandSeed(7);
-    for (int32_t i = 0; i < 8; ++i) {
-      const int32_t w = 64 + 16 * i, h = 32 + 4 * i;
-      auto s = TGSprite::CreateInPack(*Pack, w, h, false);
-      TGBitmap b(w, h);
-      b.Fill(0x405060u + uint32_t(i) * 0x101010u);
-      s->LoadBitmaps(b, nullptr, false);
-      Sprites.push_back(std::move(s));
-    }
-    Root = std::make_unique<PictureWidget>(&App, Sprites[0].get());
-    Root->SetSize(kW, kH);
-    for (int32_t i = 1; i < kWidgets; ++i) {
-      auto w = std::make_unique<PictureWidget>(&App, Sprites[size_t(i) % Sprites.size()].get());
-      w->SetSize(40 + UGUtils::RandomInt(121), 24 + UGUtils::RandomInt(41));
-      w->X = UGUtils::RandomInt(kW - 160);
-      w->Y = UGUtils::RandomInt(kH - 64);
-      Root->AddWidget(std::move(w));
-    }
+// The shipped root with one screen built; Ok() false (and Error) without
+// the data folder or a window.
+struct Shipped : testsupport::ShippedGuiRig {
+  std::unique_ptr<TGWidget> Root;
+  Shipped() : ShippedGuiRig(kW, kH) {
+    if (!Ok()) return;
+    WidgetClasses::RegisterWidgetClasses();
+    Root = Build(ScreenXml());
+    Root->Show();
   }
+  std::unique_ptr<TGWidget> Another() { return Build(ScreenXml()); }
 };
 
 double Seconds(std::chrono::steady_clock::time_point Since) {
@@ -84,13 +76,14 @@ double TimeFrame(TGGraphicsDevice& Device, const F& Draw) {
 }
 
 void BM_SnapshotRender_Screen50(benchmark::State& State) {
-  testsupport::GuiGLRig gl(kW, kH);
-  if (!gl.Ok()) {
-    State.SkipWithError(gl.Error.c_str());
+  Shipped s;
+  if (!s.Ok()) {
+    State.SkipWithError(s.Error.c_str());
     return;
   }
-  TGAppData& app = *gl.Rig->App;
-  Screen s(app);
+  TGAppData& app = *s.App;
+  int32_t widgets = 0;
+  for (TGWidgetIterator it(s.Root.get()); it.Current(); it.Next()) ++widgets;
   TGWidgetSnapshot snap(*s.Root);
   TimeFrame(*app.Device, [&] { snap.Render(); });
   TimeFrame(*app.Device, [&] { s.Root->Draw(); });
@@ -105,21 +98,22 @@ void BM_SnapshotRender_Screen50(benchmark::State& State) {
   State.counters["direct_ms"] = direct * 1e3 / n;
   State.counters["ratio"] = render / direct;
   State.counters["fragments"] = snap.GetSprite().FragmentCount();
+  State.counters["widgets"] = widgets;
 }
 BENCHMARK(BM_SnapshotRender_Screen50)->Unit(benchmark::kMillisecond);
 
 // The menu leaving in strips while the next screen dissolves in, both full
 // screen, each restarted when it ends.
 void BM_StripHideWithDissolveShow(benchmark::State& State) {
-  testsupport::GuiGLRig gl(kW, kH);
-  if (!gl.Ok()) {
-    State.SkipWithError(gl.Error.c_str());
+  Shipped s;
+  if (!s.Ok()) {
+    State.SkipWithError(s.Error.c_str());
     return;
   }
-  TGAppData& app = *gl.Rig->App;
-  Screen leaving(app), coming(app);
-  TGStripEffect strip(app, *leaving.Root, 10, 2.0);
-  TGDissolveEffect dissolve(app, *coming.Root, 0.1, true);
+  TGAppData& app = *s.App;
+  const std::unique_ptr<TGWidget> coming = s.Another();
+  TGStripEffect strip(app, *s.Root, 10, 2.0);
+  TGDissolveEffect dissolve(app, *coming, 0.1, true);
   app.InterfaceTimer->Delta = 0.016;
   double total = 0;
   for (auto _ : State) {
@@ -135,22 +129,16 @@ void BM_StripHideWithDissolveShow(benchmark::State& State) {
 BENCHMARK(BM_StripHideWithDissolveShow)->Unit(benchmark::kMillisecond);
 
 void BM_MenuReveal(benchmark::State& State) {
-  testsupport::RegisterFakeArt();
-  testsupport::GuiGLRig gl(kW, kH,
-                           testsupport::FakePool("mask", {{"ui/mask", 400, 300, 1}}) +
-                               "<ResourceSet Name=\"Art\"><Include ResType=\"TestSeqPool\"/></ResourceSet>");
-  if (!gl.Ok()) {
-    State.SkipWithError(gl.Error.c_str());
+  Shipped s;
+  if (!s.Ok()) {
+    State.SkipWithError(s.Error.c_str());
     return;
   }
-  TGAppData& app = *gl.Rig->App;
-  app.Resources->SetResourceSet("Art");
-  Screen menu(app);
-  // The mask: one picture stretched over the whole screen.
+  TGAppData& app = *s.App;
+  // The mask: the backdrop stretched over the whole screen.
   auto mask = std::make_shared<TGAnimotion>(*app.Resources, nullptr);
-  mask->Import(*UGXML::LoadXML(
-      "<A><Channel Id=\"0\" SeqId=\"ui/mask\" Pivot=\"LeftTop\" ScaleX=\"2\" ScaleY=\"2\"/></A>"));
-  TMainMenuShowEffect fx(app, *menu.Root, mask);
+  mask->Import(*UGXML::LoadXML(R"(<A><Channel Id="0" SeqId="ui/backdrop" Pivot="LeftTop"/></A>)"));
+  TMainMenuShowEffect fx(app, *s.Root, mask);
   fx.Start();
   app.InterfaceTimer->Delta = 0.016;
   double total = 0;

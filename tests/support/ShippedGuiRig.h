@@ -1,0 +1,61 @@
+// The application root over the shipped configuration and styles on a
+// hidden GL window: the build's data folder (beside the program's folder)
+// as the current folder, a private per-user folder so the game's own caches
+// are never touched, silent sound and the menu's resources loaded. Trees are
+// built from layout XML with the shipped styles; the caller registers the
+// widget classes its layouts name first. Header-only and free of GoogleTest.
+#pragma once
+#include <SDL.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+
+#include "DataFolder.h"
+#include "DeviceRigs.h"
+#include "GuiRig.h"
+#include "UGConfigProcessor.h"
+
+namespace testsupport {
+
+struct ShippedGuiRig : private HeadlessVideo {
+  SDL_Window* Window = nullptr;
+  std::unique_ptr<TestAppData> App;
+  std::string Error = "no data folder";
+
+  ShippedGuiRig(int32_t W, int32_t H) {
+    static const std::string home = [] {
+      char tmpl[] = "/tmp/zv-shipped-XXXXXX";
+      const char* dir = mkdtemp(tmpl);
+      return std::string(dir ? dir : "/tmp");
+    }();
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
+    if (!data || !platform::EnterFolder(*data)) return;
+    if (!platform::VideoInit(Error)) return;
+    Window = SDL_CreateWindow("shipped", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!Window) {
+      Error = SDL_GetError();
+      return;
+    }
+    App = std::make_unique<TestAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
+    App->Create(Window, true, {}, false);
+    App->Sound = std::make_shared<RecordingSound>();
+    App->Resources->SetResourceSet("MenuScreen");
+  }
+  ~ShippedGuiRig() {
+    App.reset();
+    if (Window) SDL_DestroyWindow(Window);
+  }
+  ShippedGuiRig(const ShippedGuiRig&) = delete;
+  ShippedGuiRig& operator=(const ShippedGuiRig&) = delete;
+  bool Ok() const { return App != nullptr; }
+
+  std::unique_ptr<TGWidget> Build(const std::string& WidgetXml) {
+    return TGWidget::CreateAbstract(App.get(), *App->StyleManager,
+                                    TGXMLWidgetParams(UGXML::LoadXML(WidgetXml)));
+  }
+};
+
+}  // namespace testsupport
