@@ -8,13 +8,8 @@ using GeneratorFn = void (*)(const std::filesystem::path&);
 
 // Add a new kind of art here.
 constexpr GeneratorFn kGenerators[] = {
-    GenerateLoadingMovie,
-    GenerateImageFonts,
-    GenerateTestCharacter,
-    GenerateModelTextures,
-    GenerateSounds,
-    GenerateLoaderPictures,
-    GenerateAvatars,
+    GenerateLoadingMovie, GenerateImageFonts,     GenerateTestCharacter, GenerateModelTextures,
+    GenerateSounds,       GenerateLoaderPictures, GenerateAvatars,       GenerateQuibb,
 };
 
 }  // namespace

@@ -66,5 +66,9 @@ void GenerateImageFonts(const std::filesystem::path& dataDir);
 void GenerateSounds(const std::filesystem::path& dataDir);
 void GenerateLoaderPictures(const std::filesystem::path& dataDir);
 void GenerateAvatars(const std::filesystem::path& dataDir);
+// The quibb (models/quibb/quibb.x, its skin and the shields in the pool
+// folder gfx/models/quibb), the seagull (models/chaika.x) and the ragdoll
+// view's grid "models/rek".
+void GenerateQuibb(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
