@@ -1,5 +1,6 @@
 // The game world's test rig: the game data on the recording back end over a
-// fixture configuration that loads the generated quibb and seagull models,
+// fixture configuration that loads the generated quibb and seagull models
+// with their textures,
 // the recording sound engine in place of the silent one, the fixture
 // sequences (or the shipped ones), the program's random generator seeded,
 // and an ODE world and hash space stepped as the match steps them.
@@ -65,6 +66,9 @@ struct WorldRig {
     namespace fs = std::filesystem;
     fs::copy(fs::path(ZV_BINARY_DIR) / "data/models", Dir / "models",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::create_directories(Dir / "gfx");
+    fs::copy(fs::path(ZV_BINARY_DIR) / "data/gfx/models", Dir / "gfx/models",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const std::string root = (Dir / "").string();
     std::ofstream(Dir / "CoreConfig.xml", std::ios::binary)
         << "<CoreConfig SoundsEnabled=\"0\" RegistryKey=\"" + Data.Key +
@@ -75,9 +79,19 @@ struct WorldRig {
                "<Resource Id=\"chaika\" Type=\"Model\" Root=\"" +
                root +
                "\" Path=\"models/chaika.x\"/>"
-               "<ResourceSet Name=\"MenuScreen\"><Include ResType=\"Model\"/></ResourceSet></CoreConfig>";
+               "<Resource Id=\"ModelTextures\" Type=\"SeqPool\" PixelFormat=\"A8R8G8B8\">"
+               "<SeqDir Root=\"" +
+               root +
+               "gfx\" Path=\"models\" DontPack=\"1\"/>"
+               "<SeqDir Root=\"" +
+               root +
+               "gfx\" Path=\"models/quibb\" DontPack=\"1\"/></Resource>"
+               "<ResourceSet Name=\"MenuScreen\"><Include ResType=\"SeqPool\"/><Include ResType=\"Model\"/>"
+               "</ResourceSet></CoreConfig>";
     Game = Data.Start();
     Game->Sound = Sound;
+    Game->Resources->SetResourceSet("MenuScreen");
+    Game->Resources->Activate();
     Sequences = std::make_unique<TAnimSequenceManager>(*UGXML::LoadXML(SequencesXml));
     UGUtils::RandSeed(Seed);
     dRandSetSeed(Seed);
