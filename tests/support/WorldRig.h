@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "DataFolder.h"
 #include "GameDataRig.h"
 #include "ODEClasses.h"
 #include "RecordingSound.h"
@@ -26,11 +27,19 @@
 
 namespace testsupport {
 
+// The build folder: known to the test programs, beside a benchmark's folder.
+inline std::filesystem::path BuildFolder() {
+#ifdef ZV_BINARY_DIR
+  return ZV_BINARY_DIR;
+#else
+  return (std::filesystem::path(platform::ExecutableFolder()) / "..").lexically_normal();
+#endif
+}
+
 // Every sequence name the game plays, at 25 frames a second, with the frame
 // ranges of the generated quibb's animation set.
 inline std::string ShippedSequencesText() {
-  std::ifstream in(std::filesystem::path(ZV_BINARY_DIR) / "data/game/AnimationSequences.xml",
-                   std::ios::binary);
+  std::ifstream in(BuildFolder() / "data/game/AnimationSequences.xml", std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -64,10 +73,10 @@ struct WorldRig {
                     uint32_t Seed = 7)
       : Data(Dir) {
     namespace fs = std::filesystem;
-    fs::copy(fs::path(ZV_BINARY_DIR) / "data/models", Dir / "models",
+    fs::copy(BuildFolder() / "data/models", Dir / "models",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::create_directories(Dir / "gfx");
-    fs::copy(fs::path(ZV_BINARY_DIR) / "data/gfx/models", Dir / "gfx/models",
+    fs::copy(BuildFolder() / "data/gfx/models", Dir / "gfx/models",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const std::string root = (Dir / "").string();
     std::ofstream(Dir / "CoreConfig.xml", std::ios::binary)
