@@ -14,18 +14,6 @@ bool IsFlagName(const std::string& Name) {
   return Name.compare(0, 4, "flag") == 0;
 }
 
-void SetJointLimits(dJointID Joint) {
-  using namespace ODEClasses;
-  const int bases[2] = {0, 0x100};
-  for (int base : bases) {
-    dJointSetUniversalParam(Joint, base + kParamLoStop, -URagDoll::kJointLimit);
-    dJointSetUniversalParam(Joint, base + kParamHiStop, URagDoll::kJointLimit);
-    dJointSetUniversalParam(Joint, base + kParamFudgeFactor, 1);
-    dJointSetUniversalParam(Joint, base + kParamBounce, 0);
-    dJointSetUniversalParam(Joint, base + kParamStopERP, 0.2);
-  }
-}
-
 }  // namespace
 
 TBoneParamsArray UQuibb::BoneTable(float Mass, bool Shield, bool Flags) {
@@ -249,7 +237,7 @@ void TQuibb::RunSeagull() {
   dJointSetUniversalAnchor(j, p.X, p.Y, p.Z);
   dJointSetUniversalAxis1(j, a1.X, a1.Y, a1.Z);
   dJointSetUniversalAxis2(j, a2.X, a2.Y, a2.Z);
-  SetJointLimits(j);
+  URagDoll::SetJointLimits(j);
 }
 
 float TQuibb::DisplayScale() const {

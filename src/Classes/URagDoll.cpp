@@ -14,18 +14,17 @@ TGVector3 Row(const TGMatrix& M, int32_t I) {
   return {M.m[I][0], M.m[I][1], M.m[I][2]};
 }
 
-void SetLimits(dJointID Joint) {
-  const int params[2] = {0, 0x100};
-  for (int base : params) {
-    dJointSetUniversalParam(Joint, base + kParamLoStop, -URagDoll::kJointLimit);
-    dJointSetUniversalParam(Joint, base + kParamHiStop, URagDoll::kJointLimit);
+}  // namespace
+
+void URagDoll::SetJointLimits(dJointID Joint) {
+  for (int base : {0, 0x100}) {
+    dJointSetUniversalParam(Joint, base + kParamLoStop, -kJointLimit);
+    dJointSetUniversalParam(Joint, base + kParamHiStop, kJointLimit);
     dJointSetUniversalParam(Joint, base + kParamFudgeFactor, 1);
     dJointSetUniversalParam(Joint, base + kParamBounce, 0);
     dJointSetUniversalParam(Joint, base + kParamStopERP, 0.2);
   }
 }
-
-}  // namespace
 
 TBoneParams URagDoll::MakeBoneParams(uint8_t Shape, const std::string& Name, const TGVector3& Offset,
                                      const TGVector3& Size, float Mass) {
@@ -127,7 +126,7 @@ void TRagDoll::Build(TGXFrame& Frame, TBone* Parent, const TBoneParamsArray& Par
     dJointSetUniversalAnchor(j, c.m[3][0], c.m[3][1], c.m[3][2]);
     dJointSetUniversalAxis1(j, r[1].X, r[1].Y, r[1].Z);
     dJointSetUniversalAxis2(j, r[2].X, r[2].Y, r[2].Z);
-    SetLimits(j);
+    URagDoll::SetJointLimits(j);
   }
   for (int32_t i = 0; i < Frame.ChildCount(); ++i) Build(Frame.GetChild(i), added, Params);
 }

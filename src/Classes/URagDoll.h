@@ -37,6 +37,9 @@ constexpr float kJointLimit = 0.4363323f;
 // The bone tables are written in tenths: Offset and Size come out times 10.
 TBoneParams MakeBoneParams(uint8_t Shape, const std::string& Name, const TGVector3& Offset,
                            const TGVector3& Size, float Mass);
+// Both axes of a universal joint: stops at -+kJointLimit, fudge factor 1, no
+// bounce, stop ERP 0.2 (the ragdoll's joints and whatever hangs on a bone).
+void SetJointLimits(dJointID Joint);
 }  // namespace URagDoll
 
 class TBone {
