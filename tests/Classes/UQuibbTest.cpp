@@ -142,6 +142,38 @@ TEST(Quibb, AWokenAccessoryFellsTheQuibbAndItsVoiceStopsOnce) {
   }
 }
 
+TEST(Quibb, AFallenQuibbsLockedFramesDoNotHoldAStandingOne) {
+  QuibbRig rig;
+  auto fallen = rig.Make();
+  auto standing = rig.Make();
+  fallen->Position = {50, 0, 0};
+  standing->Position = {-50, 0, 0};
+  fallen->Update(0.01f);
+  fallen->Hit({0, 0, 1});
+  fallen->Update(0.01f);
+  fallen->Draw(*rig.Game, false);  // its bone frames now hold its bodies, locked
+  ASSERT_TRUE(rig.Model().RootFrame().FindFrame("Head")->Locked);
+  standing->Update(0.01f);
+  EXPECT_FALSE(rig.Model().RootFrame().FindFrame("Head")->Locked);
+  EXPECT_LT(standing->FindBone("Head")->GetPosition().X, -40);
+  standing->Draw(*rig.Game, false);
+  EXPECT_LT(rig.Model().RootFrame().FindFrame("Head")->Combined.m[3][0], -40);
+}
+
+TEST(Quibb, AScheduledJumpStartsTheJumpLoop) {
+  QuibbRig rig;
+  auto q = rig.Make();
+  q->ScheduleJump();
+  EXPECT_GE(q->JumpTimer, 0.1f);
+  EXPECT_LE(q->JumpTimer, 2.7f);
+  for (int i = 0; i < 269 && q->Sequence != "JumpLooped"; ++i) q->Update(0.01f);
+  EXPECT_EQ(q->Sequence, "JumpLooped");
+  EXPECT_EQ(q->JumpTimer, 0);
+  EXPECT_FALSE(q->AnimFinished());
+  q->SetAnimTime(-3);
+  EXPECT_EQ(q->PlayTime, 0);
+}
+
 TEST(Quibb, QueuedSequencesWaitForTheEndOfAOneShotAndNeverForALoop) {
   QuibbRig rig;
   auto q = rig.Make();
