@@ -265,7 +265,17 @@ TEST(Quibb, TheSeagullLiftsBody4AndIsDrawn) {
   EXPECT_GT(q->GetPhysVelocity().Z, 0);
   q->Update(0.01f);
   q->Draw(*rig.Game, false);  // the seagull's flap with it
-  q->RunSeagull();            // once only
+  // A flap of no length holds its first pose instead of dividing by zero.
+  TGModel& gull = rig.Model("chaika");
+  gull.GetAnimationSet(0).Length = 0;
+  q->Draw(*rig.Game, false);
+  const TGMatrix wing = gull.RootFrame().FindFrame("WingR")->Transform;
+  EXPECT_TRUE(std::isfinite(wing.m[0][0]) && std::isfinite(wing.m[1][2]));
+  gull.GetAnimationSet(0).SetTime(0);
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(gull.RootFrame().FindFrame("WingR")->Transform.m[r][k], wing.m[r][k]);
+  q->RunSeagull();  // once only
 }
 
 TEST(Quibb, ErrorsOfAMissingSequence) {
