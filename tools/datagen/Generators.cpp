@@ -17,6 +17,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateInterfaceArt,
     GenerateAvatars,
     GenerateParticles,
+    GenerateQuibb,
 };
 
 }  // namespace

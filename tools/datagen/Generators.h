@@ -90,5 +90,9 @@ void GenerateLoaderPictures(const std::filesystem::path& dataDir);
 void GenerateInterfaceArt(const std::filesystem::path& dataDir);
 void GenerateAvatars(const std::filesystem::path& dataDir);
 void GenerateParticles(const std::filesystem::path& dataDir);
+// The quibb (models/quibb/quibb.x, its skin and the shields in the pool
+// folder gfx/models/quibb), the seagull (models/chaika.x) and the ragdoll
+// view's grid "models/rek".
+void GenerateQuibb(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
