@@ -95,6 +95,27 @@ void Mesh::UnlockAttributeBuffer() {
   FAttribTable.clear();
 }
 
+std::unique_ptr<Mesh> Mesh::CloneMeshFvf(uint32_t options, uint32_t fvf) const {
+  auto out = std::make_unique<Mesh>(FFaces, FVertices, fvf, options);
+  const VertexLayout& to = out->FLayout;
+  auto texFloats = [](uint32_t f) {
+    static constexpr uint32_t kFloats[4] = {2, 3, 4, 1};
+    return kFloats[(f >> 16) & 3];
+  };
+  const size_t texBytes =
+      (FLayout.Tex0 >= 0 && to.Tex0 >= 0) ? 4 * std::min(texFloats(FFvf), texFloats(fvf)) : 0;
+  for (uint32_t v = 0; v < FVertices; ++v) {
+    const uint8_t* src = FVertexData.data() + static_cast<size_t>(v) * FLayout.Size;
+    uint8_t* dst = out->FVertexData.data() + static_cast<size_t>(v) * to.Size;
+    std::memcpy(dst, src, 12);
+    if (texBytes) std::memcpy(dst + to.Tex0, src + FLayout.Tex0, texBytes);
+  }
+  out->FIndexData = FIndexData;
+  out->FAttribData = FAttribData;
+  out->FAttribTable = FAttribTable;
+  return out;
+}
+
 d3dx::Vector3 Mesh::Position(uint32_t vertex) const {
   if (vertex >= FVertices) throw MeshError("vertex " + std::to_string(vertex) + " out of range");
   d3dx::Vector3 p;
