@@ -249,3 +249,34 @@ TEST(CustomMesh, DrawWalksTheAttributeTableAcrossGaps) {
   EXPECT_EQ(r.Rec().Drawn[0].Vertices.size(), 3u * 32);  // id 0: one face
   EXPECT_EQ(r.Rec().Drawn[1].Vertices.size(), 6u * 32);  // id 2: two faces
 }
+
+// The shipped pair merges whole: every face finds its lightmap face, the
+// resource draws twice as bright and names the baked lightmap.
+TEST(CustomMesh, ShippedLaneDemoMergesWithoutUnlitFaces) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(ZV_BINARY_DIR) / "data";
+  testsupport::RecordingRig dev;
+  dev.Dev->Initialize(TGDeviceParamsRec{});
+  testsupport::ItemResManager manager;
+  TGResContextRec context;
+  context.Device = dev.Dev.get();
+  context.Manager = &manager;
+  context.Config = UGXML::LoadXML("<CoreConfig/>");
+  for (const char* id : {"LaneDemoDiffuse", "LaneDemoLightmap"}) {
+    const std::string file = std::string(id) == "LaneDemoDiffuse" ? "diffuse" : "lightmap";
+    manager.Items.push_back(std::make_unique<TGModelRes>(
+        context, UGXML::LoadXML("<Resource Type=\"Model\" Id=\"" + std::string(id) + "\" Root=\"" +
+                                data.string() + "\" Path=\"models/lanedemo_" + file + ".x\"/>")));
+  }
+  const std::string element = fileio::ReadExistingFile((data / "levels/LaneDemo.xml").string());
+  TCustomMesh cm(context, UGXML::LoadXML(element.substr(element.find("<Resource"))));
+  EXPECT_EQ(cm.ColorMultiplier(), 2);
+  cm.LoadFromSrcModels();
+  EXPECT_EQ(cm.SubsetCount(), 2u);
+  EXPECT_EQ(cm.LightmapTextureName(), "models/lanedemo_light.png");
+  for (uint32_t v = 0; v < cm.VertexCount(); ++v) {
+    uint32_t colour;
+    std::memcpy(&colour, cm.Mesh()->Vertices().data() + 32 * v + 12, 4);
+    EXPECT_EQ(colour, kLit) << v;
+  }
+}

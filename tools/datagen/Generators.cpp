@@ -15,6 +15,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateSounds,
     GenerateLoaderPictures,
     GenerateAvatars,
+    GenerateLevelArt,
 };
 
 }  // namespace

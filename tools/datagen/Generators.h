@@ -58,6 +58,13 @@ inline constexpr int kAvatarSize = 64;
 inline const std::string kGuestAvatarFile = "gfx/avatars/guest.png";
 std::string AvatarFile(int index);  // index 0..kAvatarCount - 1
 
+// A lightmapped piece of level geometry (the "CustomMesh" pair of models,
+// textures "models/lanedemo_floor", "_wall", "_light") and the ball trail's
+// tiles "textures/oil_tile" and "textures/burn_tile01".."burn_tile08".
+inline const std::string kLevelDiffuseFile = "models/lanedemo_diffuse.x";
+inline const std::string kLevelLightmapFile = "models/lanedemo_lightmap.x";
+inline constexpr int kBurnTileFrames = 8;
+
 // The generators.
 void GenerateTestCharacter(const std::filesystem::path& dataDir);
 void GenerateModelTextures(const std::filesystem::path& dataDir);
@@ -66,5 +73,6 @@ void GenerateImageFonts(const std::filesystem::path& dataDir);
 void GenerateSounds(const std::filesystem::path& dataDir);
 void GenerateLoaderPictures(const std::filesystem::path& dataDir);
 void GenerateAvatars(const std::filesystem::path& dataDir);
+void GenerateLevelArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
