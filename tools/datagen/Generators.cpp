@@ -18,6 +18,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateAvatars,
     GenerateParticles,
     GenerateQuibb,
+    GenerateLevelArt,
 };
 
 }  // namespace
