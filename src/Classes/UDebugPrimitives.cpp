@@ -42,7 +42,8 @@ std::vector<TVertexNT> BuildBox() {
                                                         {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}},
                                                         {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}},
                                                         {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}}}};
-  for (const auto& [n, e1, e2] : faces) {
+  for (const auto& face : faces) {
+    const Vector3 &n = face[0], &e1 = face[1], &e2 = face[2];  // clang 14 lambdas cannot capture bindings
     const auto corner = [&](float s, float t) {
       return Vector3{0.5f * (n.X + s * e1.X + t * e2.X), 0.5f * (n.Y + s * e1.Y + t * e2.Y),
                      0.5f * (n.Z + s * e1.Z + t * e2.Z)};

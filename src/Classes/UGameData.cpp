@@ -5,6 +5,7 @@
 
 #include "MessageBox.h"
 #include "TextCodec.h"
+#include "UCustomMesh.h"
 #include "UGConfigProcessor.h"
 #include "UGUtils.h"
 
@@ -616,6 +617,10 @@ void TGameData::SetSoundVolume(int32_t V) {
 void TGameData::SetGFXQualityLevel(int32_t Q) {
   if (Q == FGFXQualityLevel) return;
   FGFXQualityLevel = ClampInt(Q, 0, 2);
+}
+
+void TGameData::RegisterResourceClasses() {
+  UCustomMesh::RegisterClasses();
 }
 
 void TGameData::ApplyFullScreen() {

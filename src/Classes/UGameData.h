@@ -211,6 +211,8 @@ class TGameData : public TGAppData {
   void SetGFXQualityLevel(int32_t Q);
   // The device follows the full-screen setting.
   void ApplyFullScreen() override;
+  // "CustomMesh" after the engine's resource types.
+  void RegisterResourceClasses() override;
 
   // --- screen and level requests, carried out by the next frame
   void SetNextResourceSet(const std::string& Name) { FNextResourceSet = Name; }

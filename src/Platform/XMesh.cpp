@@ -95,6 +95,27 @@ void Mesh::UnlockAttributeBuffer() {
   FAttribTable.clear();
 }
 
+std::unique_ptr<Mesh> Mesh::CloneMeshFvf(uint32_t options, uint32_t fvf) const {
+  auto out = std::make_unique<Mesh>(FFaces, FVertices, fvf, options);
+  const VertexLayout& to = out->FLayout;
+  auto texFloats = [](uint32_t f) {
+    static constexpr uint32_t kFloats[4] = {2, 3, 4, 1};
+    return kFloats[(f >> 16) & 3];
+  };
+  const size_t texBytes =
+      (FLayout.Tex0 >= 0 && to.Tex0 >= 0) ? 4 * std::min(texFloats(FFvf), texFloats(fvf)) : 0;
+  for (uint32_t v = 0; v < FVertices; ++v) {
+    const uint8_t* src = FVertexData.data() + static_cast<size_t>(v) * FLayout.Size;
+    uint8_t* dst = out->FVertexData.data() + static_cast<size_t>(v) * to.Size;
+    std::memcpy(dst, src, 12);
+    if (texBytes) std::memcpy(dst + to.Tex0, src + FLayout.Tex0, texBytes);
+  }
+  out->FIndexData = FIndexData;
+  out->FAttribData = FAttribData;
+  out->FAttribTable = FAttribTable;
+  return out;
+}
+
 d3dx::Vector3 Mesh::Position(uint32_t vertex) const {
   if (vertex >= FVertices) throw MeshError("vertex " + std::to_string(vertex) + " out of range");
   d3dx::Vector3 p;
@@ -108,18 +129,22 @@ void Mesh::OptimizeAttrSort(std::vector<uint32_t>* adjacency, std::vector<uint32
                     std::to_string(FFaces) + " faces");
   std::vector<uint32_t> order(FFaces);
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return FAttribData[a] < FAttribData[b]; });
-  std::vector<uint16_t> indices(FIndexData.size());
-  std::vector<uint32_t> attribs(FFaces);
-  std::vector<uint32_t> newIndexOf(FFaces);
-  for (uint32_t n = 0; n < FFaces; ++n) {
+  // Faces already in attribute order (a mesh read back from a cache) keep
+  // their order and only get their table.
+  const bool sorted = std::is_sorted(FAttribData.begin(), FAttribData.end());
+  if (!sorted)
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return FAttribData[a] < FAttribData[b]; });
+  std::vector<uint16_t> indices(sorted ? 0 : FIndexData.size());
+  std::vector<uint32_t> attribs(sorted ? 0 : FFaces);
+  std::vector<uint32_t> newIndexOf(sorted ? 0 : FFaces);
+  for (uint32_t n = 0; n < FFaces && !sorted; ++n) {
     const uint32_t o = order[n];
     newIndexOf[o] = n;
     attribs[n] = FAttribData[o];
     std::copy_n(FIndexData.begin() + static_cast<ptrdiff_t>(o) * 3, 3, indices.begin() + static_cast<ptrdiff_t>(n) * 3);
   }
-  if (adjacency) {
+  if (adjacency && !sorted) {
     std::vector<uint32_t> adj(adjacency->size());
     for (uint32_t n = 0; n < FFaces; ++n)
       for (uint32_t k = 0; k < 3; ++k) {
@@ -128,8 +153,10 @@ void Mesh::OptimizeAttrSort(std::vector<uint32_t>* adjacency, std::vector<uint32
       }
     *adjacency = std::move(adj);
   }
-  FIndexData = std::move(indices);
-  FAttribData = std::move(attribs);
+  if (!sorted) {
+    FIndexData = std::move(indices);
+    FAttribData = std::move(attribs);
+  }
   ++FIndexRevision;
   FAttribTable.clear();
   for (uint32_t f = 0; f < FFaces; ++f) {

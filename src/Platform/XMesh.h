@@ -123,6 +123,11 @@ class Mesh {
   // mesh is not sorted.
   const AttributeRange* FindAttributeRange(uint32_t attribId) const;
 
+  // A copy in another vertex format: each vertex's position and first
+  // texture coordinate set (the floats both formats have) are copied, every
+  // other field is zero; indices, attributes and the attribute table are kept.
+  std::unique_ptr<Mesh> CloneMeshFvf(uint32_t options, uint32_t fvf) const;
+
  private:
   uint32_t FFaces, FVertices, FFvf, FOptions;
   VertexLayout FLayout;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -314,4 +315,41 @@ TEST(XMeshLoad, GeneratedTestCharacterLoads) {
   int sets = 0;
   for (const auto& o : f.Objects()) sets += o->TypeName() == "AnimationSet";
   EXPECT_EQ(sets, 1);
+}
+
+TEST(XMeshClone, KeepsPositionsFirstCoordinatesAndFacesZeroingTheRest) {
+  // Position, normal, one coordinate set into position, colour, two sets.
+  xmesh::Mesh m(2, 4, xmesh::Fvf::Xyz | xmesh::Fvf::Normal | xmesh::Fvf::Tex1);
+  auto v = m.LockVertexBuffer();
+  for (uint32_t i = 0; i < 4; ++i) {
+    const float rec[8] = {float(i), float(i) + 0.5f, 2, 9, 9, 9, 0.25f * float(i), 0.75f};
+    std::memcpy(v.data() + 32 * i, rec, 32);
+  }
+  m.UnlockVertexBuffer();
+  const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+  std::memcpy(m.LockIndexBuffer().data(), idx, sizeof idx);
+  m.UnlockIndexBuffer();
+  m.LockAttributeBuffer()[1] = 3;
+  m.UnlockAttributeBuffer();
+  m.OptimizeAttrSort();
+
+  const auto c = m.CloneMeshFvf(xmesh::MeshOptions::SystemMem, 0x242);
+  ASSERT_EQ(c->VertexSize(), 32u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    float rec[8];
+    std::memcpy(rec, c->Vertices().data() + 32 * i, 32);
+    EXPECT_EQ(rec[0], float(i));
+    EXPECT_EQ(rec[1], float(i) + 0.5f);
+    EXPECT_EQ(rec[2], 2);
+    uint32_t colour;
+    std::memcpy(&colour, &rec[3], 4);
+    EXPECT_EQ(colour, 0u);
+    EXPECT_EQ(rec[4], 0.25f * float(i));
+    EXPECT_EQ(rec[5], 0.75f);
+    EXPECT_EQ(rec[6], 0);
+    EXPECT_EQ(rec[7], 0);
+  }
+  EXPECT_TRUE(std::ranges::equal(c->Indices(), m.Indices()));
+  EXPECT_TRUE(std::ranges::equal(c->Attributes(), m.Attributes()));
+  EXPECT_EQ(c->AttributeTable(), m.AttributeTable());
 }

@@ -1,7 +1,10 @@
 // A silent sound engine that logs the settings it is given (mute and the
-// two volumes), for tests of code that passes the user's settings on
+// two volumes) and the voice channels it stops, and answers scripted channel
+// levels, for tests of code that passes the user's settings on
 // (header-only: the platform tests do not link the core).
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,16 @@ class RecordingSoundEngine : public TGSilentBassEngine {
   void SetMusicVolume(int32_t V) override { Calls.push_back("SetMusicVolume(" + UGUtils::IntToStr(V) + ")"); }
   void SetSoundVolume(int32_t V) override { Calls.push_back("SetSoundVolume(" + UGUtils::IntToStr(V) + ")"); }
   void Pause(bool On) override { Calls.push_back("Pause(" + UGUtils::IntToStr(On) + ")"); }
+
+  // Channels stopped, in call order; the level each channel reports (0 for
+  // one not scripted; -1 is the sound library's error).
+  std::vector<uint32_t> Stopped;
+  std::map<uint32_t, int32_t> Levels;
+  void StopChannel(uint32_t Channel) override { Stopped.push_back(Channel); }
+  int32_t GetChannelLevel(uint32_t Channel) const override {
+    const auto it = Levels.find(Channel);
+    return it == Levels.end() ? 0 : it->second;
+  }
 };
 
 }  // namespace testsupport

@@ -17,6 +17,8 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateInterfaceArt,
     GenerateAvatars,
     GenerateParticles,
+    GenerateQuibb,
+    GenerateLevelArt,
 };
 
 }  // namespace

@@ -80,6 +80,13 @@ std::string AvatarFile(int index);  // index 0..kAvatarCount - 1
 // folder gfx/effects/particles: the sequences "effects/particles/flame0" to
 // "effects/particles/CellCrashDust" of the pool "Particles".
 
+// A lightmapped piece of level geometry (the "CustomMesh" pair of models,
+// textures "models/lanedemo_floor", "_wall", "_light") and the ball trail's
+// tiles "textures/oil_tile" and "textures/burn_tile01".."burn_tile08".
+inline const std::string kLevelDiffuseFile = "models/lanedemo_diffuse.x";
+inline const std::string kLevelLightmapFile = "models/lanedemo_lightmap.x";
+inline constexpr int kBurnTileFrames = 8;
+
 // The generators.
 void GenerateTestCharacter(const std::filesystem::path& dataDir);
 void GenerateModelTextures(const std::filesystem::path& dataDir);
@@ -90,5 +97,10 @@ void GenerateLoaderPictures(const std::filesystem::path& dataDir);
 void GenerateInterfaceArt(const std::filesystem::path& dataDir);
 void GenerateAvatars(const std::filesystem::path& dataDir);
 void GenerateParticles(const std::filesystem::path& dataDir);
+// The quibb (models/quibb/quibb.x, its skin and the shields in the pool
+// folder gfx/models/quibb), the seagull (models/chaika.x) and the ragdoll
+// view's grid "models/rek".
+void GenerateQuibb(const std::filesystem::path& dataDir);
+void GenerateLevelArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

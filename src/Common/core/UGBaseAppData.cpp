@@ -35,6 +35,7 @@ void TGBaseAppData::Create(SDL_Window* Window, bool AppWindow, const TGProgressE
   CheckGfxCache();
 
   UGCoreClasses::RegisterClasses();
+  RegisterResourceClasses();
   TGResContextRec context;
   context.Device = Device.get();
   context.Config = Config;

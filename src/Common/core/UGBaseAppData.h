@@ -27,6 +27,9 @@ class TGBaseAppData {
 
   // Empties the texture cache when the art folder "gfx" has changed.
   virtual void CheckGfxCache();
+  // The game's own resource types, registered by Create right after the
+  // engine's and before the resource manager exists.
+  virtual void RegisterResourceClasses() {}
   // The construction proper, run once right after the object exists (so
   // that CheckGfxCache reaches the derived class): device, cache check,
   // resource manager, timers, sound engine. ApiFactory chooses the device's

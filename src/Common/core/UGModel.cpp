@@ -75,6 +75,15 @@ IGTexturePtr FindSeqTexture(const TGAbstractResManager* Manager, const std::stri
   return nullptr;
 }
 
+void DrawMeshRange(TGGraphicsDevice& Device, const xmesh::Mesh& Mesh, const xmesh::AttributeRange& Range) {
+  if (Range.FaceCount == 0) return;
+  rdev::Device& d = *Device.D3DDevice;
+  ZV_ASSERT(UGUtils::D3DCheck(d.SetVertexShader(Mesh.GetFvf())));
+  ZV_ASSERT(UGUtils::D3DCheck(d.DrawIndexedPrimitiveUP(
+      rdev::Primitive::TriangleList, Range.VertexStart, Range.VertexCount, Range.FaceCount,
+      Mesh.Indices().data() + 3 * Range.FaceStart, Mesh.Vertices().data(), Mesh.VertexSize())));
+}
+
 std::string ModelRoot(const std::string& Root) {
   if (Root.empty() || Root.back() == '/' || Root.back() == '\\') return Root;
   return Root + "/";
@@ -347,13 +356,7 @@ void TGMesh::UpdateSkin() {
 
 void TGMesh::DrawSubset(uint32_t AttribId) {
   const xmesh::AttributeRange* range = FDXMesh->FindAttributeRange(AttribId);
-  if (!range || range->FaceCount == 0) return;
-  rdev::Device& d = *FModel->Device()->D3DDevice;
-  const auto vertices = FDXMesh->Vertices();
-  ZV_ASSERT(UGUtils::D3DCheck(d.SetVertexShader(FDXMesh->GetFvf())));
-  ZV_ASSERT(UGUtils::D3DCheck(d.DrawIndexedPrimitiveUP(
-      rdev::Primitive::TriangleList, range->VertexStart, range->VertexCount, range->FaceCount,
-      FDXMesh->Indices().data() + 3 * range->FaceStart, vertices.data(), FDXMesh->VertexSize())));
+  if (range) UGModel::DrawMeshRange(*FModel->Device(), *FDXMesh, *range);
 }
 
 int32_t TGMesh::DrawMesh() {

@@ -321,6 +321,10 @@ namespace UGModel {
 // texture of fragment 0 of frame 0 of the first found. Empty name, no
 // manager or no such sequence: none.
 IGTexturePtr FindSeqTexture(const TGAbstractResManager* Manager, const std::string& FileName);
+// Draws the faces of one attribute range of Mesh, held in memory, as an
+// indexed triangle list in the device's current state (an empty range draws
+// nothing). Every mesh the game draws goes through here.
+void DrawMeshRange(TGGraphicsDevice& Device, const xmesh::Mesh& Mesh, const xmesh::AttributeRange& Range);
 // Source and dump file names of a "Model" element's Root and Path.
 std::string ModelRoot(const std::string& Root);
 std::string DumpFileName(const std::string& Root, const std::string& Path);
