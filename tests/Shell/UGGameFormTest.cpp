@@ -237,6 +237,7 @@ TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
   namespace fs = std::filesystem;
   const fs::path copy = testsupport::MakeTempDir("gameform");
   fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
+  testsupport::WriteFile(copy / "fastload", "");
   const fs::path old = fs::current_path();
   fs::current_path(copy);
   {
@@ -249,7 +250,7 @@ TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
     game.FrameTick();
     game.FrameTick();
     // Alt+Enter switches to full screen and back; Enter alone does not.
-    const TGGraphicsDevice& device = *static_cast<TGameFormRoot*>(game.GetAppData())->AppData().Device;
+    const TGGraphicsDevice& device = *game.GameData()->Device;
     const auto press = [&](TShiftState Shift) {
       FormEvent e;
       e.Kind = FormEventKind::KeyDown;
