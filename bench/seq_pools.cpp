@@ -161,9 +161,13 @@ void BM_GetSeq100000Over5Pools(benchmark::State& State) {
   // Names spread over the pools, most found in a later pool than the first.
   std::vector<std::string> names;
   UGUtils::RandSeed(11);
-  for (int32_t i = 0; i < 1000; ++i)
-    names.push_back("p" + UGUtils::IntToStr(UGUtils::RandomInt(5)) + "/seq" +
-                    UGUtils::TwoDigits(UGUtils::RandomInt(40)));
+  for (int32_t i = 0; i < 1000; ++i) {
+    std::string name = "p";
+    name += UGUtils::IntToStr(UGUtils::RandomInt(5));
+    name += "/seq";
+    name += UGUtils::TwoDigits(UGUtils::RandomInt(40));
+    names.push_back(std::move(name));
+  }
   double ms = 0;
   for (auto _ : State) {
     const auto t = Clock::now();

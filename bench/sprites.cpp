@@ -1,12 +1,10 @@
 // 3,000 sprite draws a frame (mixed plain, rotated and clipped, from two
 // pages) through TGSprite on the GL back end, against the same quads drawn
 // with raw GL calls (client vertex arrays, one draw per quad). Reported: us
-// per sprite, and device calls per sprite (counted on the recording back
-// end, one device call being one or a few GL calls) beside the raw GL calls
+// per sprite, device calls per sprite (counted on the recording back end)
+// and the GL calls per sprite the GL back end made, beside the raw GL calls
 // per quad of the baseline. Their time ratio is engine / raw.
 #include <SDL.h>
-
-#include <string>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -14,10 +12,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "RenderDeviceRecording.h"
 #include "DeviceRigs.h"
+#include "RenderDeviceGL.h"
+#include "RenderDeviceRecording.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
 
@@ -99,12 +99,15 @@ void BM_Sprites3000_Engine(benchmark::State& State) {
   Scene S(*Win.Dev);
   const auto List = Items(int32_t(S.Sprites.size()));
   int32_t Draws = 0;
+  uint64_t GLCalls = 0;
   double Seconds = 0;
   for (auto _ : State) {
     const auto Start = std::chrono::steady_clock::now();
     Win.Dev->BeginFrame();
     Win.Dev->Clear(0xFF000000u, 1, 0);
+    const uint64_t CallsBefore = rdev::GLCallCount();
     S.Draw(List);
+    GLCalls = rdev::GLCallCount() - CallsBefore;
     Draws = Win.Dev->DrawCalls;
     Win.Dev->EndFrame();
     glFinish();
@@ -113,6 +116,7 @@ void BM_Sprites3000_Engine(benchmark::State& State) {
   State.counters["us_per_sprite"] = Seconds * 1e6 / (double(State.iterations()) * kSprites);
   State.counters["draw_calls_per_sprite"] = double(Draws) / kSprites;
   State.counters["device_calls_per_sprite"] = DeviceCallsPerSprite();
+  State.counters["gl_calls_per_sprite"] = double(GLCalls) / kSprites;
 }
 BENCHMARK(BM_Sprites3000_Engine)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include "TextCodec.h"
 #include "UGConfigProcessor.h"
 #include "UGFont.h"
+#include "UGResManager.h"
 #include "UGSprite.h"
 #include "UGUtils.h"
 
@@ -167,6 +168,29 @@ bool IsReservedPlayerName(std::string_view Name) {
   static const std::string guest = FoldCase1251(kGuestName);
   const std::string folded = FoldCase1251(Name);
   return folded == "guest" || folded == guest;
+}
+
+void CheckResourceCache(TGResManager& Resources, const IGXMLNode& Config, IGProgressWindow* Info) {
+  UGUtils::Log("=== cache check");
+  const auto start = std::chrono::steady_clock::now();
+  Resources.SetAbort(true);
+  const IGXMLCollectionPtr sets = Config.GetCollection("ResourceSet");
+  for (int32_t i = 0; i < sets->Count(); ++i) {
+    if (Info) Info->Progress("Checking cache...");
+    const std::string name = sets->Item(i)->GetString("Name");
+    UGUtils::Log("  " + name);
+    Resources.SetResourceSet(name);
+  }
+  Resources.SetAbort(false);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  UGUtils::Log("=== end cache check (took " + UGUtils::IntToStr(static_cast<int32_t>(ms.count())) + " ms)");
+  // A pass that ended on the menu's set has it active but gave up its
+  // loading, so naming it again would change nothing: it is loaded now.
+  if (Resources.GetResourceSet() == kMenuScreen)
+    Resources.Activate();
+  else
+    Resources.SetResourceSet(kMenuScreen);
 }
 
 }  // namespace UGameData
@@ -342,7 +366,7 @@ void TGameData::StartUp(SDL_Window* Window, const TGDeviceApiFactory& ApiFactory
   FCurrentPlayer = nullptr;
   Info.Progress("Loading parameters...");
   LoadSettings();
-  CheckCache(Info);
+  UGameData::CheckResourceCache(*Resources, *Config, &Info);
   Info.Progress("Finishing...", 100);
   FLevelId = -1;
   SetNextResourceSet(UGameData::kMenuScreen);
@@ -359,29 +383,6 @@ void TGameData::StartUp(SDL_Window* Window, const TGDeviceApiFactory& ApiFactory
   }
   ApplyFullScreen();
   FStarted = true;
-}
-
-void TGameData::CheckCache(IGProgressWindow& Info) {
-  UGUtils::Log("=== cache check");
-  const auto start = std::chrono::steady_clock::now();
-  Resources->SetAbort(true);
-  const IGXMLCollectionPtr sets = Config->GetCollection("ResourceSet");
-  for (int32_t i = 0; i < sets->Count(); ++i) {
-    Info.Progress("Checking cache...");
-    const std::string name = sets->Item(i)->GetString("Name");
-    UGUtils::Log("  " + name);
-    Resources->SetResourceSet(name);
-  }
-  Resources->SetAbort(false);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  UGUtils::Log("=== end cache check (took " + UGUtils::IntToStr(static_cast<int32_t>(ms.count())) + " ms)");
-  // A pass that ended on the menu's set has it active but gave up its
-  // loading, so naming it again would change nothing: it is loaded now.
-  if (Resources->GetResourceSet() == UGameData::kMenuScreen)
-    Resources->Activate();
-  else
-    Resources->SetResourceSet(UGameData::kMenuScreen);
 }
 
 TGameData::~TGameData() {

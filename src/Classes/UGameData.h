@@ -75,6 +75,12 @@ inline const std::string kGreetingBack = textcodec::Utf8ToCp1251("С возвр�
 // guest's own name, in any letter case (Cyrillic folded too, Ё included).
 bool IsReservedPlayerName(std::string_view Name);
 
+// The start-up's cache check, then the menu's resources: with loading given
+// up every resource set of Config is activated once, so that only what the
+// caches lack is built (and saved), each set a step of Info when given;
+// then "MenuScreen" is loaded.
+void CheckResourceCache(TGResManager& Resources, const IGXMLNode& Config, IGProgressWindow* Info);
+
 }  // namespace UGameData
 
 // A stored player profile: the user's settings, statistics, trophies,
@@ -301,9 +307,6 @@ class TGameData : public TGAppData {
   void KeepDamagedData(const std::string& StoredText, const std::string& Problem);
   // The start-up's stages after the object exists (steps 8 on).
   void StartUp(SDL_Window* Window, const TGDeviceApiFactory& ApiFactory, IGProgressWindow& Info);
-  // Every resource set once with loading given up, so that only missing
-  // texture bundles are built, then the menu's set loaded.
-  void CheckCache(IGProgressWindow& Info);
   // Builds the requested screen and brings it to the front.
   void BuildScreen();
   void UpdateGreetings();

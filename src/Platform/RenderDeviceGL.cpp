@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "GLCallCounting.h"
 #include "RenderDeviceGL.h"
 
 namespace rdev {
@@ -447,6 +448,7 @@ class GLDevice : public Device {
     FViewport = vp;
     FDirty = ~0u;
     FArraysFvf = ~0u;
+    ForgetUnits();
     return kOk;
   }
 
@@ -604,7 +606,8 @@ class GLDevice : public Device {
     if (stage >= kMaxStages) return kInvalidCall;
     auto t = std::dynamic_pointer_cast<GLTexture>(tex);
     if (tex && !t) return kInvalidCall;
-    FTextures[stage] = t;
+    if (FTextures[stage] == t) return kOk;
+    FTextures[stage] = std::move(t);
     FDirty |= kDirtyStages;
     return kOk;
   }
@@ -652,6 +655,7 @@ class GLDevice : public Device {
     GLsizei count = 0;
     const GLenum mode = PrimitiveGL(type, primCount, count);
     if (size_t(startVertex + count) * FStride > FStream->GetLength()) return kInvalidCall;
+    NoteDiffuse(WhiteDiffuse(FStream->Data(), startVertex, count));
     Flush();
     if (FArraysFvf != FFvf || FArraysBase != FStream->Data()) SetArrays(FStream->Data(), FStride);
     glDrawArrays(mode, GLint(startVertex), count);
@@ -663,6 +667,7 @@ class GLDevice : public Device {
     if (!indices || !vertices || !FInScene || FFvf == 0) return kInvalidCall;
     GLsizei count = 0;
     const GLenum mode = PrimitiveGL(type, primCount, count);
+    NoteDiffuse(false);
     Flush();
     SetArrays(static_cast<const uint8_t*>(vertices), stride);
     glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
@@ -870,6 +875,7 @@ class GLDevice : public Device {
   void Flush() {
     if (FShared->BindingsDirty) {
       FDirty |= kDirtyStages;
+      ForgetUnits();
       FShared->BindingsDirty = false;
     }
     if (FDirty & kDirtyProjection) {
@@ -967,15 +973,73 @@ class GLDevice : public Device {
     }
   }
 
+  // What one unit of GL's texture environment holds, as last sent; a
+  // field that is not known (after a reset or a rebinding elsewhere) is
+  // sent again whatever its value.
+  struct CombinerGL {
+    GLint Mode = -1;
+    GLenum First = 0, Second = 0;
+    GLfloat Scale = 0;
+    bool operator==(const CombinerGL&) const = default;
+  };
+  struct UnitGL {
+    int8_t Enabled = -1;  // -1 not known
+    GLuint Bound = ~0u;   // ~0u not known
+    bool EnvKnown = false;
+    std::array<GLfloat, 4> Factor{};
+    CombinerGL Rgb, Alpha;
+  };
+
+  // Whether the draw's vertices all carry opaque white (unlit): then the
+  // first stage's texture select and a modulate of the texture by the
+  // vertex colour give the same pixels, and the draw takes the modulate.
+  // Sprites switch between the two with their colour, and every switch of
+  // combiner costs the driver a new fragment program setup.
+  bool WhiteDiffuse(const uint8_t* base, uint32_t first, GLsizei count) const {
+    if (!(FFvf & kFvfDiffuse) || FRS[uint32_t(RS::Lighting)]) return false;
+    const uint32_t offset = 12 + ((FFvf & kFvfNormal) ? 12 : 0);
+    for (GLsizei v = 0; v < count; ++v) {
+      uint32_t c;
+      std::memcpy(&c, base + size_t(first + uint32_t(v)) * FStride + offset, 4);
+      if (c != 0xFFFFFFFFu) return false;
+    }
+    return true;
+  }
+  void NoteDiffuse(bool White) {
+    if (White == FWhiteDiffuse) return;
+    FWhiteDiffuse = White;
+    FDirty |= kDirtyStages;
+  }
+  // The first stage's combiner for Op over (A1, A2) as drawn now.
+  CombinerGL FirstStageCombiner(uint32_t Op, uint32_t A1, uint32_t A2) const {
+    if (FWhiteDiffuse && Op == kTopSelectArg1 && A1 == kTaTexture)
+      return CombinerFor(kTopModulate, kTaTexture, kTaCurrent);
+    return CombinerFor(Op, A1, A2);
+  }
+
+  // Forgets what the units hold: GL is told everything at the next draw.
+  void ForgetUnits() {
+    FUnits = {};
+    FActiveUnit = -1;
+  }
+
+  void SelectUnit(uint32_t i) {
+    if (FActiveUnit == int32_t(i)) return;
+    glActiveTexture(GL_TEXTURE0 + i);
+    FActiveUnit = int32_t(i);
+  }
+
+  // Only what differs from the last state sent reaches GL: each state
+  // change costs the driver a revalidation at the next draw.
   void SendStages() {
     const uint32_t units = std::min<uint32_t>(FCaps.MaxTextureBlendStages, kMaxStages);
     bool on = true;
     const uint32_t f = FRS[uint32_t(RS::TextureFactor)];
-    const GLfloat factor[4] = {((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f,
-                               (f >> 24) / 255.0f};
+    const std::array<GLfloat, 4> factor = {((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f,
+                                           (f & 255) / 255.0f, (f >> 24) / 255.0f};
     for (uint32_t i = 0; i < units; ++i) {
       const auto& s = FTSS[i];
-      glActiveTexture(GL_TEXTURE0 + i);
+      UnitGL& u = FUnits[i];
       on = on && s[uint32_t(TSS::ColorOp)] != kTopDisable;
       // An untextured stage that modulates white into the current colour
       // changes nothing: leave its unit off (GL passes the colour through).
@@ -986,14 +1050,15 @@ class GLDevice : public Device {
            (s[uint32_t(TSS::AlphaOp)] == kTopModulate && s[uint32_t(TSS::AlphaArg1)] == kTaTexture &&
             s[uint32_t(TSS::AlphaArg2)] == kTaCurrent));
       if (!on || identity) {
-        glDisable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        if (u.Enabled != 0) SelectUnit(i), glDisable(GL_TEXTURE_2D), u.Enabled = 0;
+        if (u.Bound != 0) SelectUnit(i), glBindTexture(GL_TEXTURE_2D, 0), u.Bound = 0;
         continue;
       }
-      glEnable(GL_TEXTURE_2D);
+      if (u.Enabled != 1) SelectUnit(i), glEnable(GL_TEXTURE_2D), u.Enabled = 1;
       GLTexture* t = FTextures[i].get();
       // A stage without a texture reads white, so its colour passes through.
-      glBindTexture(GL_TEXTURE_2D, t ? t->FId : FWhite);
+      const GLuint id = t ? t->FId : FWhite;
+      if (u.Bound != id) SelectUnit(i), glBindTexture(GL_TEXTURE_2D, id), u.Bound = id;
       if (t) {
         const bool linMin = s[uint32_t(TSS::MinFilter)] >= kTexfLinear,
                    linMag = s[uint32_t(TSS::MagFilter)] >= kTexfLinear;
@@ -1006,58 +1071,82 @@ class GLDevice : public Device {
                        : a == kTaddressMirror ? GL_MIRRORED_REPEAT
                                               : GL_REPEAT);
         };
-        SetTexParam(GL_TEXTURE_MIN_FILTER, minf, t->FMin);
-        SetTexParam(GL_TEXTURE_MAG_FILTER, linMag ? GL_LINEAR : GL_NEAREST, t->FMag);
-        SetTexParam(GL_TEXTURE_WRAP_S, wrap(s[uint32_t(TSS::AddressU)]), t->FWrapS);
-        SetTexParam(GL_TEXTURE_WRAP_T, wrap(s[uint32_t(TSS::AddressV)]), t->FWrapT);
+        const GLint magf = linMag ? GL_LINEAR : GL_NEAREST;
+        const GLint wrapS = wrap(s[uint32_t(TSS::AddressU)]), wrapT = wrap(s[uint32_t(TSS::AddressV)]);
+        // The parameters belong to the texture, bound on this unit.
+        if (t->FMin != minf || t->FMag != magf || t->FWrapS != wrapS || t->FWrapT != wrapT) {
+          SelectUnit(i);
+          SetTexParam(GL_TEXTURE_MIN_FILTER, minf, t->FMin);
+          SetTexParam(GL_TEXTURE_MAG_FILTER, magf, t->FMag);
+          SetTexParam(GL_TEXTURE_WRAP_S, wrapS, t->FWrapS);
+          SetTexParam(GL_TEXTURE_WRAP_T, wrapT, t->FWrapT);
+        }
       }
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-      SendCombiner(s[uint32_t(TSS::ColorOp)], s[uint32_t(TSS::ColorArg1)], s[uint32_t(TSS::ColorArg2)],
-                   false);
-      SendCombiner(s[uint32_t(TSS::AlphaOp)], s[uint32_t(TSS::AlphaArg1)], s[uint32_t(TSS::AlphaArg2)], true);
+      if (!u.EnvKnown) SelectUnit(i), glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      if (!u.EnvKnown || u.Factor != factor) {
+        SelectUnit(i);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor.data());
+        u.Factor = factor;
+      }
+      const auto combiner = [&](uint32_t op, uint32_t a1, uint32_t a2) {
+        return i == 0 ? FirstStageCombiner(op, a1, a2) : CombinerFor(op, a1, a2);
+      };
+      const CombinerGL rgb =
+          combiner(s[uint32_t(TSS::ColorOp)], s[uint32_t(TSS::ColorArg1)], s[uint32_t(TSS::ColorArg2)]);
+      const CombinerGL alpha =
+          combiner(s[uint32_t(TSS::AlphaOp)], s[uint32_t(TSS::AlphaArg1)], s[uint32_t(TSS::AlphaArg2)]);
+      if (!u.EnvKnown || !(u.Rgb == rgb))
+        SelectUnit(i), SendCombiner(rgb, u.Rgb, u.EnvKnown, false), u.Rgb = rgb;
+      if (!u.EnvKnown || !(u.Alpha == alpha))
+        SelectUnit(i), SendCombiner(alpha, u.Alpha, u.EnvKnown, true), u.Alpha = alpha;
+      u.EnvKnown = true;
     }
-    glActiveTexture(GL_TEXTURE0);
+    SelectUnit(0);
   }
 
-  static void SendCombiner(uint32_t op, uint32_t a1, uint32_t a2, bool alpha) {
+  static CombinerGL CombinerFor(uint32_t op, uint32_t a1, uint32_t a2) {
+    CombinerGL c{GL_MODULATE, ArgGL(a1), ArgGL(a2), 1};
+    switch (op) {
+      case kTopSelectArg1:
+        c.Mode = GL_REPLACE;
+        break;
+      case kTopSelectArg2:
+        c.Mode = GL_REPLACE, c.First = c.Second;
+        break;
+      case kTopModulate2x:
+        c.Scale = 2;
+        break;
+      case kTopModulate4x:
+        c.Scale = 4;
+        break;
+      case kTopAdd:
+        c.Mode = GL_ADD;
+        break;
+      case kTopModulate:
+        break;
+      default:
+        c.Mode = GL_REPLACE, c.First = GL_PREVIOUS;
+        break;  // alpha disabled under a colour op: pass on
+    }
+    return c;
+  }
+
+  // Sends the fields of c that differ from Was (all of them when Known is false).
+  static void SendCombiner(const CombinerGL& c, const CombinerGL& Was, bool Known, bool alpha) {
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum src0 = alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB, src1 = alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB;
     const GLenum opnd0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB,
                  opnd1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
     const GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
     const GLint operand = alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
-    GLint mode = GL_MODULATE;
-    GLfloat s = 1;
-    GLenum first = ArgGL(a1), second = ArgGL(a2);
-    switch (op) {
-      case kTopSelectArg1:
-        mode = GL_REPLACE;
-        break;
-      case kTopSelectArg2:
-        mode = GL_REPLACE, first = second;
-        break;
-      case kTopModulate2x:
-        s = 2;
-        break;
-      case kTopModulate4x:
-        s = 4;
-        break;
-      case kTopAdd:
-        mode = GL_ADD;
-        break;
-      case kTopModulate:
-        break;
-      default:
-        mode = GL_REPLACE, first = GL_PREVIOUS;
-        break;  // alpha disabled under a colour op: pass on
+    if (!Known || c.Mode != Was.Mode) glTexEnvi(GL_TEXTURE_ENV, combine, c.Mode);
+    if (!Known || c.First != Was.First) glTexEnvi(GL_TEXTURE_ENV, src0, GLint(c.First));
+    if (!Known || c.Second != Was.Second) glTexEnvi(GL_TEXTURE_ENV, src1, GLint(c.Second));
+    if (!Known) {
+      glTexEnvi(GL_TEXTURE_ENV, opnd0, operand);
+      glTexEnvi(GL_TEXTURE_ENV, opnd1, operand);
     }
-    glTexEnvi(GL_TEXTURE_ENV, combine, mode);
-    glTexEnvi(GL_TEXTURE_ENV, src0, GLint(first));
-    glTexEnvi(GL_TEXTURE_ENV, src1, GLint(second));
-    glTexEnvi(GL_TEXTURE_ENV, opnd0, operand);
-    glTexEnvi(GL_TEXTURE_ENV, opnd1, operand);
-    glTexEnvf(GL_TEXTURE_ENV, scale, s);
+    if (!Known || c.Scale != Was.Scale) glTexEnvf(GL_TEXTURE_ENV, scale, c.Scale);
   }
 
   void SetArrays(const uint8_t* base, uint32_t stride) {
@@ -1123,6 +1212,9 @@ class GLDevice : public Device {
   uint32_t FStride = 0, FFvf = 0, FArraysFvf = ~0u;
   const uint8_t* FArraysBase = nullptr;
   GLuint FWhite = 0;
+  std::array<UnitGL, kMaxStages> FUnits;
+  int32_t FActiveUnit = -1;  // -1 not known
+  bool FWhiteDiffuse = false;
 };
 
 // ------------------------------------------------------------ adapter
@@ -1237,6 +1329,10 @@ class GLApi : public Api {
 };
 
 }  // namespace
+
+uint64_t GLCallCount() {
+  return GLCallCounting::Calls;
+}
 
 std::shared_ptr<Api> CreateGLApi(SDL_Window* Window, uint32_t GameWidth, uint32_t GameHeight,
                                  std::string& Error) {

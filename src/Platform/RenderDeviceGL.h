@@ -17,6 +17,7 @@
 //   adapter lists the game's own size beside the display's modes.
 // - Device loss never happens.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ namespace rdev {
 // in Error when no context of OpenGL 2.1 with framebuffer objects exists.
 std::shared_ptr<Api> CreateGLApi(SDL_Window* Window, uint32_t GameWidth, uint32_t GameHeight,
                                  std::string& Error);
+
+// The GL calls the back end has made so far in this process.
+uint64_t GLCallCount();
 
 // The GL level the game needs, as said to the player.
 constexpr const char* kGLRequirement = "OpenGL 2.1 with framebuffer objects";

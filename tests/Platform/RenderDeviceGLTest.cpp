@@ -1,5 +1,7 @@
 // Pixel tests of the GL back end: the Direct3D rules the engine relies on,
 // checked on read-back pixels of a headless context.
+#include <epoxy/gl.h>
+// epoxy first: it must come before any other GL header.
 #include <cmath>
 #include <cstring>
 
@@ -349,3 +351,71 @@ TEST(GLAdapterTest, ListsTheGameSizeInTheDesktopFormat) {
 }
 
 }  // namespace
+
+// The back end sends only what changed since the last draw. Its record of
+// what GL holds must go with a reset (which sets GL's state anew), and the
+// first stage's texture select takes the modulate under white vertices:
+// neither may show in the pixels or in GL's state.
+TEST_F(GLDeviceTest, ResetForgetsWhatTheTextureUnitsHold) {
+  Dev->SetTextureStageState(0, TSS::ColorOp, kTopDisable);
+  Quad(0, 0, 4, 4, 0xFFFFFFFF);  // unit 0 off
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  Dev->EndScene();
+  ASSERT_EQ(Dev->Reset(gltest::WindowedParams(W, H)), 0);
+  Dev->SetTransform(TransformKind::Projection, Projection2D(W, H));
+  Dev->SetRenderState(RS::Lighting, 0);
+  Dev->SetRenderState(RS::CullMode, kCullNone);
+  Dev->SetTextureStageState(0, TSS::ColorOp, kTopDisable);
+  ASSERT_EQ(Dev->BeginScene(), 0);
+  Quad(0, 0, 4, 4, 0xFF00FF00);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_EQ(Px(gltest::ReadBackBuffer(*Dev), 1, 1), 0xFF00FF00u);
+}
+
+TEST_F(GLDeviceTest, RepeatedDrawReachesGLAsTheDrawAlone) {
+  std::shared_ptr<Texture> tex;
+  ASSERT_EQ(Dev->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, tex), 0);
+  Dev->SetTexture(0, tex);
+  const std::vector<VT> quad = {{0, 4, 0, 0xFFFFFFFF, 0, 1},
+                                {4, 4, 0, 0xFFFFFFFF, 1, 1},
+                                {0, 0, 0, 0xFFFFFFFF, 0, 0},
+                                {4, 0, 0, 0xFFFFFFFF, 1, 0}};
+  Draw<VT>(Primitive::TriangleStrip, quad, kFvfXyz | kFvfDiffuse | kFvfTex1, 2);
+  const uint64_t before = GLCallCount();
+  Dev->SetTexture(0, tex);
+  Dev->SetTextureStageState(0, TSS::ColorOp, kTopModulate);
+  ASSERT_EQ(Dev->DrawPrimitive(Primitive::TriangleStrip, 0, 2), 0);
+  EXPECT_EQ(GLCallCount() - before, 1u);
+}
+
+TEST_F(GLDeviceTest, TextureSelectDrawsAlikeUnderWhiteAndColouredVertices) {
+  constexpr uint32_t T = 8;
+  std::shared_ptr<Texture> tex;
+  ASSERT_EQ(Dev->CreateTexture(T, T, 1, 0, Format::A8R8G8B8, Pool::Managed, tex), 0);
+  LockedRect lr;
+  ASSERT_EQ(tex->LockRect(0, lr, nullptr, 0), 0);
+  for (uint32_t i = 0; i < T * T; ++i) static_cast<uint32_t*>(lr.Bits)[i] = i * 0x04F1A7D3u;
+  tex->UnlockRect(0);
+  Dev->Clear(kClearTarget, 0xFF3070B0, 1, 0);
+  Dev->SetRenderState(RS::AlphaBlendEnable, 1);
+  Dev->SetRenderState(RS::SrcBlend, kBlendSrcAlpha);
+  Dev->SetRenderState(RS::DestBlend, kBlendInvSrcAlpha);
+  Dev->SetRenderState(RS::AlphaTestEnable, 0);
+  Dev->SetTextureStageState(0, TSS::MinFilter, kTexfLinear);
+  Dev->SetTextureStageState(0, TSS::MagFilter, kTexfLinear);
+  Dev->SetTexture(0, tex);
+  Dev->SetTextureStageState(0, TSS::ColorOp, kTopSelectArg1);
+  Dev->SetTextureStageState(0, TSS::AlphaOp, kTopSelectArg1);
+  // The same texture stretched over 12 x 10 pixels, white at the left,
+  // coloured at the right (where the select ignores the colour).
+  const auto quad = [&](float x, uint32_t c) {
+    Draw<VT>(Primitive::TriangleStrip,
+             {{x, 11, 0, c, 0, 1}, {x + 12, 11, 0, c, 1, 1}, {x, 1, 0, c, 0, 0}, {x + 12, 1, 0, c, 1, 0}},
+             kFvfXyz | kFvfDiffuse | kFvfTex1, 2);
+  };
+  quad(2, 0xFFFFFFFF);
+  quad(18, 0x80123456);
+  const auto img = gltest::ReadBackBuffer(*Dev);
+  for (uint32_t y = 0; y < 12; ++y)
+    for (uint32_t x = 0; x < 14; ++x) ASSERT_EQ(img[y * W + x + 1], img[y * W + x + 17]) << x << "," << y;
+}

@@ -230,6 +230,10 @@ TGConfigProcessor::TGConfigProcessor(const std::string& FileName) {
 
 TGConfigProcessor::~TGConfigProcessor() = default;
 
+std::unique_ptr<pugi::xml_document> TGConfigProcessor::TakeDocument() {
+  return std::move(FDocument);
+}
+
 std::string UGConfigProcessor::EncodeCache(std::string_view Text) {
   std::string bytes = UGUtils::ZCompress(Text);
   UGUtils::Scramble(bytes);
@@ -240,14 +244,23 @@ std::unique_ptr<pugi::xml_document> UGConfigProcessor::DecodeCache(std::string_v
                                                                    const std::string& FileName) {
   std::string bytes(CacheBytes);
   UGUtils::Scramble(bytes);
-  TGConfigText text;
-  try {
-    text.Text = UGUtils::ZDecompress(bytes);
-  } catch (const EZDecompressionError& e) {
+  UGUtils::TZBytes text = [&] {
+    try {
+      return UGUtils::ZInflate(bytes);
+    } catch (const EZDecompressionError& e) {
+      UGUtils::RaiseError("TGConfigProcessor.Create",
+                          "Cache \"" + FileName + "\" is spoilt (" + e.what() + ")");
+    }
+  }();
+  auto doc = std::make_unique<pugi::xml_document>();
+  // Parsed where it was inflated: the document takes the buffer (malloc's,
+  // as the parser frees it) instead of copying two megabytes.
+  const size_t size = text.Size;
+  const pugi::xml_parse_result res = doc->load_buffer_inplace_own(text.Data.release(), size);
+  if (!res)
     UGUtils::RaiseError("TGConfigProcessor.Create",
-                        "Cache \"" + FileName + "\" is spoilt (" + e.what() + ")");
-  }
-  return ParseText(text, FileName);
+                        FileName + ": " + res.description() + " at offset " + UGUtils::IntToStr(res.offset));
+  return doc;
 }
 
 std::unique_ptr<pugi::xml_document> UGConfigProcessor::ParseText(const TGConfigText& Text,
@@ -265,11 +278,8 @@ std::unique_ptr<pugi::xml_document> UGConfigProcessor::ParseText(const TGConfigT
 }
 
 IGXMLNodePtr UGConfigProcessor::ReadConfig(const std::string& FileName) {
-  const TGConfigProcessor processor(FileName);
-  try {
-    return UGXML::RootNode(processor.GetDocument());
-  } catch (const TMyException& e) {
-    // The node builder knows the element, not the file it came from.
-    UGUtils::RaiseError("TGConfigProcessor.Create", FileName + ": " + e.what());
-  }
+  // The node builder names the file in its own errors (nesting too deep,
+  // a number out of range).
+  TGConfigProcessor processor(FileName);
+  return UGXML::RootNode(processor.TakeDocument(), FileName);
 }

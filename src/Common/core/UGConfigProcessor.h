@@ -104,6 +104,8 @@ class TGConfigProcessor {
   explicit TGConfigProcessor(const std::string& FileName);
   ~TGConfigProcessor();
   const pugi::xml_document& GetDocument() const { return *FDocument; }
+  // Hands the document over to a node tree, which reads from it.
+  std::unique_ptr<pugi::xml_document> TakeDocument();
 
  private:
   std::unique_ptr<pugi::xml_document> FDocument;

@@ -8,7 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <random>
 
 #include <sys/stat.h>
@@ -179,7 +181,11 @@ std::string TwoDigits(int32_t N) {
   return s;
 }
 
-std::string TwoDigitsPad(int32_t N) { return N < 10 ? "0" + IntToStr(N) : IntToStr(N); }
+std::string TwoDigitsPad(int32_t N) {
+  std::string s = IntToStr(N);
+  if (N < 10) s.insert(s.begin(), '0');
+  return s;
+}
 
 bool TryTextToFloat(std::string_view S, double& Value) {
   size_t b = 0, e = S.size();
@@ -655,26 +661,45 @@ std::string ZCompress(std::string_view S) {
   return out;
 }
 
-std::string ZDecompress(std::string_view S) {
+TZBytes ZInflate(std::string_view S) {
+  // Text configuration packs about sixteen to one at the fast level: the
+  // result starts at that (what is never written is never touched, so a
+  // generous guess costs nothing) and doubles when full.
+  size_t capacity = std::clamp<size_t>(S.size() * 16, 64 * 1024, 64 * 1024 * 1024);
+  TZBytes out{TZBytes::Buffer(static_cast<char*>(std::malloc(capacity)), &std::free), 0};
+  if (!out.Data) throw std::bad_alloc();
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw EZDecompressionError("Decompression error");
+  struct End {
+    z_stream& Z;
+    ~End() { inflateEnd(&Z); }
+  } end{z};
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(S.data()));
   z.avail_in = static_cast<uInt>(S.size());
-  std::string out;
-  char chunk[512];
   int rc = Z_OK;
   while (rc == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(chunk);
-    z.avail_out = sizeof chunk;
+    if (z.total_out == capacity) {
+      TZBytes::Buffer grown(static_cast<char*>(std::malloc(capacity * 2)), &std::free);
+      if (!grown) throw std::bad_alloc();
+      std::memcpy(grown.get(), out.Data.get(), capacity);
+      out.Data = std::move(grown);
+      capacity *= 2;
+    }
+    z.next_out = reinterpret_cast<Bytef*>(out.Data.get() + z.total_out);
+    z.avail_out = static_cast<uInt>(std::min<size_t>(capacity - z.total_out, 0x40000000));
     rc = inflate(&z, Z_NO_FLUSH);
-    out.append(chunk, sizeof chunk - z.avail_out);
     // Out of input before the end of the data: the stream is cut short.
     if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) rc = Z_BUF_ERROR;
   }
-  const std::string msg = z.msg ? z.msg : zError(rc);
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) throw EZDecompressionError("Decompression error: " + msg);
+  if (rc != Z_STREAM_END)
+    throw EZDecompressionError(std::string("Decompression error: ") + (z.msg ? z.msg : zError(rc)));
+  out.Size = z.total_out;
   return out;
+}
+
+std::string ZDecompress(std::string_view S) {
+  const TZBytes bytes = ZInflate(S);
+  return std::string(bytes.Data.get(), bytes.Size);
 }
 
 void Scramble(std::string& S) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -210,6 +211,13 @@ std::string HexToStr(std::string_view S);
 std::string ZCompress(std::string_view S);
 // The inverse; corrupt or truncated input raises EZDecompressionError.
 std::string ZDecompress(std::string_view S);
+// The same into a buffer from malloc, which a parser may take over.
+struct TZBytes {
+  using Buffer = std::unique_ptr<char, void (*)(void*)>;
+  Buffer Data;
+  size_t Size = 0;
+};
+TZBytes ZInflate(std::string_view S);
 // Exclusive or of byte i with entry (i + 1) mod 256 of the program's fixed
 // table, in place; its own inverse. Used by the configuration cache.
 void Scramble(std::string& S);

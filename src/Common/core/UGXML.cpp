@@ -1,6 +1,9 @@
 #include "UGXML.h"
 
+#include <cstring>
+#include <deque>
 #include <pugixml.hpp>
+#include <unordered_map>
 
 #include "TextCodec.h"
 
@@ -58,12 +61,6 @@ ValRead ReadVal(std::string_view S, int Bits) {
   return r;
 }
 
-// The parser's UTF-8 in the program's single-byte form.
-std::string ToProgramText(const char* Utf8) {
-  const std::string_view s(Utf8);
-  return textcodec::IsAscii(s) ? std::string(s) : textcodec::Utf8ToCp1251(s);
-}
-
 }  // namespace
 
 namespace UGXML {
@@ -112,172 +109,268 @@ TGVector3 AttrToVec(std::string_view S) {
 
 }  // namespace UGXML
 
-// ---------------------------------------------------------------- collections
+// ---------------------------------------------------------------- the tree
 
 namespace {
 
-class TSharedEmptyCollection : public TGXMLCollection {
- public:
-  TSharedEmptyCollection() : TGXMLCollection(std::string()) {}
-  void Add(const IGXMLNodePtr&) override {
-    UGUtils::RaiseError("TGXMLCollection.Add", "The shared empty collection cannot hold nodes");
-  }
-};
+// The program's single-byte form of the parser's UTF-8 text.
+std::string ProgramText(const char* Utf8) {
+  const std::string_view s(Utf8);
+  return textcodec::IsAscii(s) ? std::string(s) : textcodec::Utf8ToCp1251(s);
+}
+
+// Whether the parser's UTF-8 Name reads as the program's text Wanted.
+bool SameName(const char* Name, const std::string& Wanted) {
+  if (std::strcmp(Name, Wanted.c_str()) == 0) return true;
+  // Characters the program's text cannot hold are dropped in conversion,
+  // so a name spelt differently can still read the same.
+  return !textcodec::IsAscii(Name) && ProgramText(Name) == Wanted;
+}
 
 }  // namespace
 
+struct TGXMLNode::TTyped {
+  int32_t AsInt = 0;
+  double AsFloat = 0;
+  uint32_t AsUInt = 0;
+  TGVector3 AsVec{0, 0, 0};
+  std::string Text;  // the text SetString gave
+};
+
+// One file's parsed document and the nodes made for it so far.
+class TGXMLTree : public std::enable_shared_from_this<TGXMLTree> {
+ public:
+  TGXMLNode* NewNode(pugi::xml_node_struct* Element) {
+    return &FNodes.emplace_back(TGXMLTreeKey(), this, Element);
+  }
+
+  std::unique_ptr<pugi::xml_document> FDocument;
+  std::deque<TGXMLNode> FNodes;  // never moved: nodes are handed out by address
+  // The attributes SetString replaced, with the typed forms they had.
+  std::unordered_map<const pugi::xml_attribute_struct*, TGXMLNode::TTyped> FReplaced;
+};
+
+namespace {
+
+// Only a text with nine or more digits after its prefix can reach 2^32;
+// the rest (names, small numbers) need no full reading.
+bool MayExceed32Bits(const char* V) {
+  const char* p = V;
+  while (*p == ' ') ++p;
+  if (*p == '-' || *p == '+') ++p;
+  if (*p == '$' || *p == 'x' || *p == 'X')
+    ++p;
+  else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+    p += 2;
+  int digits = 0;
+  while (digits < 9 && HexDigit(*p) >= 0) ++p, ++digits;
+  return digits == 9;
+}
+
+[[noreturn]] void TooDeep(const pugi::xml_node& E, const std::string& FileName) {
+  const std::string msg = "Elements nested deeper than " + UGUtils::IntToStr(UGXML::kMaxElementDepth) +
+                          " levels at offset " + UGUtils::IntToStr(static_cast<int64_t>(E.offset_debug()));
+  UGUtils::RaiseError("UGXML.RootNode", FileName.empty() ? msg : FileName + ": " + msg);
+}
+
+// Visits every node under the root (the parser's own walk, without
+// recursion) and raises what must fail while the file is read: an element
+// nested too deep, an unsigned number out of range.
+class TTreeCheck : public pugi::xml_tree_walker {
+ public:
+  explicit TTreeCheck(const std::string& FileName) : FFileName(FileName) {}
+  bool for_each(pugi::xml_node& N) override {
+    if (N.type() != pugi::node_element) return true;
+    // The root's children are at depth 0, the second level of nesting.
+    if (depth() + 2 > UGXML::kMaxElementDepth) TooDeep(N, FFileName);
+    Attributes(N);
+    return true;
+  }
+  static void Attributes(const pugi::xml_node& N) {
+    for (pugi::xml_attribute a = N.first_attribute(); a; a = a.next_attribute())
+      if (MayExceed32Bits(a.value())) UGXML::AttrToUInt(a.value());
+  }
+
+ private:
+  const std::string& FFileName;
+};
+
+void CheckTree(pugi::xml_node Root, const std::string& FileName) {
+  TTreeCheck check(FileName);
+  TTreeCheck::Attributes(Root);
+  Root.traverse(check);
+}
+
+IGXMLNodePtr BuildTree(std::unique_ptr<pugi::xml_document> Doc, const pugi::xml_node& Root,
+                       const std::string& FileName) {
+  CheckTree(Root, FileName);
+  auto tree = std::make_shared<TGXMLTree>();
+  tree->FDocument = std::move(Doc);
+  TGXMLNode* root = tree->NewNode(Root.internal_object());
+  return IGXMLNodePtr(std::move(tree), root);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- collections
+
 IGXMLCollectionPtr UGXML::EmptyCollection() {
-  static const IGXMLCollectionPtr empty = std::make_shared<TSharedEmptyCollection>();
+  static const IGXMLCollectionPtr empty = std::make_shared<TGXMLCollection>(std::string());
   return empty;
 }
 
 void TGXMLCollection::Add(const IGXMLNodePtr& Node) {
-  FItems.push_back(Node);
+  if (this == UGXML::EmptyCollection().get())
+    UGUtils::RaiseError("TGXMLCollection.Add", "The shared empty collection cannot hold nodes");
+  FAdded.push_back(Node);
 }
 
 IGXMLNodePtr TGXMLCollection::Item(int32_t I) const {
   if (I < 0 || I >= Count())
     throw std::out_of_range("List index out of bounds (" + UGUtils::IntToStr(I) + ")");
-  return FItems[static_cast<size_t>(I)];
+  const size_t i = static_cast<size_t>(I);
+  if (i >= FNodes.size()) return FAdded[i - FNodes.size()];
+  return IGXMLNodePtr(FTree->shared_from_this(), FNodes[i]);
 }
 
 // ---------------------------------------------------------------- nodes
 
 IGXMLNodePtr TGXMLNode::Create(const pugi::xml_node& Element) {
-  std::shared_ptr<TGXMLNode> node(new TGXMLNode());
-  node->Build(Element);
-  return node;
+  auto doc = std::make_unique<pugi::xml_document>();
+  const pugi::xml_node copy = doc->append_copy(Element);
+  return BuildTree(std::move(doc), copy, std::string());
 }
 
-void TGXMLNode::Build(const pugi::xml_node& Element) {
-  // A text element holds nothing but text (character data or CDATA).
-  bool textOnly = static_cast<bool>(Element.first_child());
-  for (pugi::xml_node c = Element.first_child(); c && textOnly; c = c.next_sibling())
-    textOnly = c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata;
-  if (textOnly) {
-    std::string utf8;
-    for (pugi::xml_node c = Element.first_child(); c; c = c.next_sibling()) utf8 += c.value();
-    FText = ToProgramText(utf8.c_str());
-  }
-
-  for (pugi::xml_attribute a = Element.first_attribute(); a; a = a.next_attribute()) {
-    TGXMLAttrRec rec;
-    rec.Name = ToProgramText(a.name());
-    rec.Value = ToProgramText(a.value());
-    rec.AsInt = UGXML::AttrToInt(rec.Value);
-    rec.AsFloat = UGXML::AttrToFloat(rec.Value);
-    rec.AsUInt = UGXML::AttrToUInt(rec.Value);
-    // A text without spaces holds at most the first component.
-    rec.AsVec = rec.Value.find(' ') == std::string::npos ? TGVector3{static_cast<float>(rec.AsFloat), 0, 0}
-                                                         : UGXML::AttrToVec(rec.Value);
-    FAttributes.push_back(std::move(rec));
-  }
-  if (FAttributes.size() > 4) {
-    FIndex.reserve(FAttributes.size());
-    for (size_t i = 0; i < FAttributes.size(); ++i)
-      FIndex.emplace(FAttributes[i].Name, static_cast<int32_t>(i));
-  }
-
-  for (pugi::xml_node c = Element.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element) continue;
-    const std::string name = ToProgramText(c.name());
-    TGXMLCollection* target = nullptr;
-    for (const auto& col : FCollections)
-      if (col->GetName() == name) {
-        target = col.get();
-        break;
-      }
-    if (!target) {
-      FCollections.push_back(std::make_shared<TGXMLCollection>(name));
-      target = FCollections.back().get();
-    }
-    target->Add(Create(c));
-  }
+pugi::xml_attribute_struct* TGXMLNode::FindAttribute(const std::string& Name) const {
+  for (pugi::xml_attribute a = pugi::xml_node(FElement).first_attribute(); a; a = a.next_attribute())
+    if (SameName(a.name(), Name)) return a.internal_object();
+  return nullptr;
 }
 
-int32_t TGXMLNode::FindAttribute(const std::string& Name) const {
-  if (!FIndex.empty()) {
-    const auto it = FIndex.find(Name);
-    return it == FIndex.end() ? -1 : it->second;
-  }
-  for (size_t i = 0; i < FAttributes.size(); ++i)
-    if (FAttributes[i].Name == Name) return static_cast<int32_t>(i);
-  return -1;
+pugi::xml_attribute_struct* TGXMLNode::Required(const std::string& Name) const {
+  pugi::xml_attribute_struct* a = FindAttribute(Name);
+  if (!a) UGUtils::RaiseError("Attribute \"" + Name + "\" not found", "");
+  return a;
 }
 
-const TGXMLAttrRec& TGXMLNode::Required(const std::string& Name) const {
-  const int32_t i = FindAttribute(Name);
-  if (i < 0) UGUtils::RaiseError("Attribute \"" + Name + "\" not found", "");
-  return FAttributes[static_cast<size_t>(i)];
+TGXMLNode::TTyped TGXMLNode::Typed(pugi::xml_attribute_struct* A) const {
+  if (!FTree->FReplaced.empty()) {
+    const auto it = FTree->FReplaced.find(A);
+    if (it != FTree->FReplaced.end()) return it->second;
+  }
+  const std::string text = ProgramText(pugi::xml_attribute(A).value());
+  TTyped t;
+  t.AsInt = UGXML::AttrToInt(text);
+  t.AsFloat = UGXML::AttrToFloat(text);
+  t.AsUInt = UGXML::AttrToUInt(text);
+  // A text without spaces holds at most the first component.
+  t.AsVec = text.find(' ') == std::string::npos ? TGVector3{static_cast<float>(t.AsFloat), 0, 0}
+                                                : UGXML::AttrToVec(text);
+  return t;
+}
+
+std::string TGXMLNode::ValueOf(pugi::xml_attribute_struct* A) const {
+  if (!FTree->FReplaced.empty()) {
+    const auto it = FTree->FReplaced.find(A);
+    if (it != FTree->FReplaced.end()) return it->second.Text;
+  }
+  return ProgramText(pugi::xml_attribute(A).value());
 }
 
 bool TGXMLNode::HasAttribute(const std::string& Name) const {
-  return FindAttribute(Name) >= 0;
+  return FindAttribute(Name) != nullptr;
 }
 
 IGXMLCollectionPtr TGXMLNode::GetCollection(const std::string& Name) const {
-  for (const auto& col : FCollections)
-    if (col->GetName() == Name) return col;
-  return UGXML::EmptyCollection();
+  if (FCollections)
+    for (const auto& col : *FCollections)
+      if (col->FName == Name)
+        return col->FTree ? IGXMLCollectionPtr(FTree->shared_from_this(), col.get())
+                          : UGXML::EmptyCollection();
+  // Gathered once and kept (a name without children too, as a collection
+  // outside the tree), so every later call hands out the same collection
+  // and nodes without walking the children again.
+  auto col = std::make_unique<TGXMLCollection>(Name);
+  for (pugi::xml_node c = pugi::xml_node(FElement).first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && SameName(c.name(), Name))
+      col->FNodes.push_back(FTree->NewNode(c.internal_object()));
+  if (!col->FNodes.empty()) col->FTree = FTree;
+  if (!FCollections) FCollections = std::make_unique<std::vector<std::unique_ptr<TGXMLCollection>>>();
+  FCollections->push_back(std::move(col));
+  TGXMLCollection* kept = FCollections->back().get();
+  return kept->FTree ? IGXMLCollectionPtr(FTree->shared_from_this(), kept) : UGXML::EmptyCollection();
+}
+
+std::string TGXMLNode::GetText() const {
+  // A text element holds nothing but text (character data or CDATA).
+  const pugi::xml_node e(FElement);
+  const pugi::xml_node first = e.first_child();
+  if (!first) return std::string();
+  std::string utf8;
+  for (pugi::xml_node c = first; c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata) return std::string();
+    utf8 += c.value();
+  }
+  return ProgramText(utf8.c_str());
 }
 
 std::string TGXMLNode::GetString(const std::string& Name) const {
-  return Required(Name).Value;
+  return ValueOf(Required(Name));
 }
 bool TGXMLNode::GetBool(const std::string& Name) const {
-  return Required(Name).AsInt != 0;
+  return Typed(Required(Name)).AsInt != 0;
 }
 double TGXMLNode::GetFloat(const std::string& Name) const {
-  return Required(Name).AsFloat;
+  return Typed(Required(Name)).AsFloat;
 }
 int32_t TGXMLNode::GetInt(const std::string& Name) const {
-  return Required(Name).AsInt;
+  return Typed(Required(Name)).AsInt;
 }
 uint32_t TGXMLNode::GetUInt(const std::string& Name) const {
-  return Required(Name).AsUInt;
+  return Typed(Required(Name)).AsUInt;
 }
 
 TGVector2 TGXMLNode::GetPoint(const std::string& Name) const {
-  const TGVector3& v = Required(Name).AsVec;
+  const TGVector3 v = Typed(Required(Name)).AsVec;
   return {v.X, v.Y};
 }
 
 TGVector3 TGXMLNode::GetVector(const std::string& Name) const {
-  return Required(Name).AsVec;
+  return Typed(Required(Name)).AsVec;
 }
 
 TGVector3 TGXMLNode::GetVectorSwapped(const std::string& Name) const {
-  const TGVector3& v = Required(Name).AsVec;
+  const TGVector3 v = Typed(Required(Name)).AsVec;
   return {v.Y, v.X, v.Z};
 }
 
 std::string TGXMLNode::GetVariant(const std::string& Name) const {
-  return Required(Name).Value;
+  return GetString(Name);
 }
 
 std::string TGXMLNode::GetStringDef(const std::string& Name, const std::string& Default) const {
-  const int32_t i = FindAttribute(Name);
-  return i < 0 ? Default : FAttributes[static_cast<size_t>(i)].Value;
+  pugi::xml_attribute_struct* a = FindAttribute(Name);
+  return a ? ValueOf(a) : Default;
 }
 
 bool TGXMLNode::GetBoolDef(const std::string& Name, bool Default) const {
-  const int32_t i = FindAttribute(Name);
-  return i < 0 ? Default : FAttributes[static_cast<size_t>(i)].AsInt != 0;
+  pugi::xml_attribute_struct* a = FindAttribute(Name);
+  return a ? Typed(a).AsInt != 0 : Default;
 }
 
 double TGXMLNode::GetFloatDef(const std::string& Name, double Default) const {
-  const int32_t i = FindAttribute(Name);
-  return i < 0 ? Default : FAttributes[static_cast<size_t>(i)].AsFloat;
+  pugi::xml_attribute_struct* a = FindAttribute(Name);
+  return a ? Typed(a).AsFloat : Default;
 }
 
 int32_t TGXMLNode::GetIntDef(const std::string& Name, int32_t Default) const {
-  const int32_t i = FindAttribute(Name);
-  return i < 0 ? Default : FAttributes[static_cast<size_t>(i)].AsInt;
+  pugi::xml_attribute_struct* a = FindAttribute(Name);
+  return a ? Typed(a).AsInt : Default;
 }
 
 uint32_t TGXMLNode::GetUIntDef(const std::string& Name, uint32_t Default) const {
-  const int32_t i = FindAttribute(Name);
-  return i < 0 ? Default : FAttributes[static_cast<size_t>(i)].AsUInt;
+  pugi::xml_attribute_struct* a = FindAttribute(Name);
+  return a ? Typed(a).AsUInt : Default;
 }
 
 TGVector2 TGXMLNode::GetPointDef(const std::string& Name, const TGVector2& Default) const {
@@ -293,27 +386,50 @@ TGVector3 TGXMLNode::GetVectorSwappedDef(const std::string& Name, const TGVector
 }
 
 void TGXMLNode::SetString(const std::string& Name, const std::string& Value) {
-  const int32_t i = FindAttribute(Name);
-  if (i < 0) UGUtils::RaiseError("Attribute \"" + Name + "\" not found", "");
-  FAttributes[static_cast<size_t>(i)].Value = Value;
+  pugi::xml_attribute_struct* a = Required(Name);
+  // The typed forms keep answering from the file's text.
+  const auto it = FTree->FReplaced.find(a);
+  if (it != FTree->FReplaced.end()) {
+    it->second.Text = Value;
+    return;
+  }
+  TTyped frozen = Typed(a);
+  frozen.Text = Value;
+  FTree->FReplaced.emplace(a, std::move(frozen));
 }
 
 // ---------------------------------------------------------------- documents
 
 IGXMLNodePtr UGXML::LoadXML(std::string_view Text) {
-  pugi::xml_document doc;
-  const pugi::xml_parse_result res = doc.load_buffer(Text.data(), Text.size());
+  auto doc = std::make_unique<pugi::xml_document>();
+  const pugi::xml_parse_result res = doc->load_buffer(Text.data(), Text.size());
   if (!res)
     UGUtils::RaiseError("UGXML.LoadXML",
                         std::string(res.description()) + " at offset " + UGUtils::IntToStr(res.offset));
-  return RootNode(doc);
+  return RootNode(std::move(doc));
 }
 
-IGXMLNodePtr UGXML::RootNode(const pugi::xml_document& Doc) {
+namespace {
+
+pugi::xml_node OneRoot(const pugi::xml_document& Doc) {
   const pugi::xml_node root = Doc.document_element();
   if (!root) UGUtils::RaiseError("UGXML.RootNode", "The document has no root element");
   for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling())
     if (n.type() == pugi::node_element)
       UGUtils::RaiseError("UGXML.RootNode", "The document has more than one root element");
-  return TGXMLNode::Create(root);
+  return root;
+}
+
+}  // namespace
+
+IGXMLNodePtr UGXML::RootNode(std::unique_ptr<pugi::xml_document> Doc, const std::string& FileName) {
+  const pugi::xml_node root = OneRoot(*Doc);
+  return BuildTree(std::move(Doc), root, FileName);
+}
+
+IGXMLNodePtr UGXML::RootNode(const pugi::xml_document& Doc, const std::string& FileName) {
+  OneRoot(Doc);
+  auto copy = std::make_unique<pugi::xml_document>();
+  copy->reset(Doc);
+  return RootNode(std::move(copy), FileName);
 }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,40 +57,57 @@ class IGXMLCollection {
 namespace pugi {
 class xml_node;
 class xml_document;
+struct xml_node_struct;
+struct xml_attribute_struct;
 }  // namespace pugi
 
-// One attribute with every typed form the getters hand out, converted once.
-struct TGXMLAttrRec {
-  std::string Name;
-  std::string Value;
-  int32_t AsInt = 0;
-  double AsFloat = 0;
-  uint32_t AsUInt = 0;
-  TGVector3 AsVec{0, 0, 0};
+class TGXMLTree;
+class TGXMLNode;
+
+// Only the tree makes its nodes.
+class TGXMLTreeKey {
+  friend class TGXMLTree;
+  TGXMLTreeKey() = default;
 };
 
-// The child nodes of one element name.
-class TGXMLCollection : public IGXMLCollection {
+// The child nodes of one element name: those of the file, held by the tree
+// the collection belongs to, then any added later.
+class TGXMLCollection final : public IGXMLCollection {
  public:
+  // A collection of its own, outside any tree.
   explicit TGXMLCollection(std::string Name) : FName(std::move(Name)) {}
   std::string GetName() const override { return FName; }
-  int32_t Count() const override { return static_cast<int32_t>(FItems.size()); }
+  int32_t Count() const override { return static_cast<int32_t>(FNodes.size() + FAdded.size()); }
   void Add(const IGXMLNodePtr& Node) override;
   IGXMLNodePtr Item(int32_t I) const override;
 
  private:
+  friend class TGXMLNode;
+
   std::string FName;
-  std::vector<IGXMLNodePtr> FItems;
+  TGXMLTree* FTree = nullptr;
+  std::vector<TGXMLNode*> FNodes;  // the file's, held by the tree
+  std::vector<IGXMLNodePtr> FAdded;
 };
 
-// A cached element: its text, its converted attributes and its children by
-// element name. Built once; only SetString changes it afterwards.
-class TGXMLNode : public IGXMLNode {
+// A cached element: its text, its attributes and its children by element
+// name. Every node of one file lives in one tree, which also keeps the
+// parsed document: names and texts are read from it and turned into the
+// program's single-byte text as a getter hands them out, typed forms are
+// converted as asked, and a collection (with its nodes) is gathered the
+// first time its name is asked for, then kept. What a caller sees is fixed
+// when the tree is built: the unsigned range error of any attribute is
+// raised then, and SetString freezes the typed forms at the file's text
+// before it replaces the text. A handed-out node or collection keeps the
+// whole tree alive.
+class TGXMLNode final : public IGXMLNode {
  public:
-  // Copies Element and its whole subtree. UTF-8 text from the parser is
-  // converted to the program's single-byte text here. A "$"-number of 2^32
-  // or more in any attribute raises std::out_of_range.
+  // Copies Element and its whole subtree; the subtree is checked without
+  // recursion, so a file's nesting cannot exhaust the stack. A "$"-number of 2^32 or more in any
+  // attribute raises std::out_of_range. Elements nested deeper than
+  // UGXML::kMaxElementDepth raise TMyException.
   static IGXMLNodePtr Create(const pugi::xml_node& Element);
+  TGXMLNode(TGXMLTreeKey, TGXMLTree* Tree, pugi::xml_node_struct* Element) : FTree(Tree), FElement(Element) {}
 
   bool HasAttribute(const std::string& Name) const override;
   IGXMLCollectionPtr GetCollection(const std::string& Name) const override;
@@ -112,25 +128,35 @@ class TGXMLNode : public IGXMLNode {
   TGVector2 GetPointDef(const std::string& Name, const TGVector2& Default) const override;
   TGVector3 GetVectorDef(const std::string& Name, const TGVector3& Default) const override;
   TGVector3 GetVectorSwappedDef(const std::string& Name, const TGVector3& Default) const override;
-  std::string GetText() const override { return FText; }
+  std::string GetText() const override;
   std::string GetName() const override { return std::string(); }
   void SetString(const std::string& Name, const std::string& Value) override;
 
  private:
-  TGXMLNode() = default;
-  void Build(const pugi::xml_node& Element);
-  // Index of the attribute, or -1.
-  int32_t FindAttribute(const std::string& Name) const;
-  // The attribute, raising the missing-attribute error when absent.
-  const TGXMLAttrRec& Required(const std::string& Name) const;
+  friend class TGXMLTree;
+  struct TTyped;
 
-  std::string FText;
-  std::vector<TGXMLAttrRec> FAttributes;
-  std::unordered_map<std::string, int32_t> FIndex;  // only with more than 4 attributes
-  std::vector<std::shared_ptr<TGXMLCollection>> FCollections;
+  // The attribute of that name (first of equals), or null.
+  pugi::xml_attribute_struct* FindAttribute(const std::string& Name) const;
+  // The attribute, raising the missing-attribute error when absent.
+  pugi::xml_attribute_struct* Required(const std::string& Name) const;
+  // The typed forms of an attribute: frozen ones after SetString, else
+  // converted from the file's text.
+  TTyped Typed(pugi::xml_attribute_struct* A) const;
+  std::string ValueOf(pugi::xml_attribute_struct* A) const;
+
+  TGXMLTree* FTree = nullptr;
+  pugi::xml_node_struct* FElement = nullptr;
+  // The collections asked for so far; one outside the tree stands for a
+  // name without children.
+  mutable std::unique_ptr<std::vector<std::unique_ptr<TGXMLCollection>>> FCollections;
 };
 
 namespace UGXML {
+
+// Elements nested deeper than this are refused: no configuration comes near
+// it, and everything that walks a widget or resource tree may recurse.
+constexpr int32_t kMaxElementDepth = 1000;
 
 // The collection GetCollection hands out for a name without children: empty,
 // with an empty name, one for the whole run. Adding to it is refused.
@@ -152,8 +178,12 @@ TGVector3 AttrToVec(std::string_view S);
 // its root element as a node tree. Malformed XML raises TMyException with
 // location "UGXML.LoadXML" and the parser's description and offset.
 IGXMLNodePtr LoadXML(std::string_view Text);
-// The node tree of a parsed document's one root element; a document without
-// exactly one root element raises TMyException.
-IGXMLNodePtr RootNode(const pugi::xml_document& Doc);
+// The node tree of a parsed document's one root element, which keeps the
+// document; a document without exactly one root element, or nested too
+// deep, raises TMyException, whose text starts with FileName when one is
+// given.
+IGXMLNodePtr RootNode(std::unique_ptr<pugi::xml_document> Doc, const std::string& FileName = std::string());
+// The same over a copy of a document the caller keeps.
+IGXMLNodePtr RootNode(const pugi::xml_document& Doc, const std::string& FileName = std::string());
 
 }  // namespace UGXML

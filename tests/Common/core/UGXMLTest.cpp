@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "CoreErrors.h"
+#include "TestSupport.h"
 #include "TextCodec.h"
+#include "UGConfigProcessor.h"
 #include "UGXML.h"
 
 namespace {
@@ -163,4 +166,79 @@ TEST(UGXML, MalformedDocumentsRaise) {
     SCOPED_TRACE(xml);
     EXPECT_THROW(UGXML::LoadXML(xml), TMyException);
   }
+}
+
+// The tree gathers a collection on first asking and converts values as they
+// are read: the same name gives the same collection and nodes, a value
+// replaced through one handle reads alike through every other, and any
+// handed-out node keeps its file's tree alive.
+TEST(UGXML, LazyCollectionsAndValuesReadAlikeThroughEveryHandle) {
+  IGXMLNodePtr kept;
+  {
+    const IGXMLNodePtr root = UGXML::LoadXML("<R><C A=\"5\" V=\"1 2\"/><D/><C A=\"6\"/></R>");
+    const IGXMLCollectionPtr first = root->GetCollection("C");
+    const IGXMLCollectionPtr again = root->GetCollection("C");
+    EXPECT_EQ(first.get(), again.get());
+    ASSERT_EQ(first->Count(), 2);
+    EXPECT_EQ(first->Item(0).get(), again->Item(0).get());
+    EXPECT_EQ(first->Item(1)->GetInt("A"), 6);
+
+    // Added to a collection of another file, read from both.
+    const IGXMLNodePtr other = UGXML::LoadXML("<Q><C/></Q>");
+    other->GetCollection("C")->Add(first->Item(0));
+    first->Item(0)->SetString("A", "9");
+    const IGXMLNodePtr viaOther = other->GetCollection("C")->Item(1);
+    EXPECT_EQ(viaOther->GetString("A"), "9");
+    EXPECT_EQ(viaOther->GetInt("A"), 5);
+    EXPECT_EQ(again->Item(0)->GetUInt("A"), 5u);
+    EXPECT_FLOAT_EQ(again->Item(0)->GetVector("V").Y, 2);
+    kept = again->Item(0);
+  }
+  EXPECT_EQ(kept->GetString("A"), "9");
+  EXPECT_EQ(kept->GetIntDef("A", 0), 5);
+  EXPECT_EQ(kept->GetCollection("X")->Count(), 0);
+}
+
+// Only texts of nine or more digits are read in full while the tree is
+// built; the shortcut must not let a large number through.
+TEST(UGXML, RangeCheckOfLongAndShortNumbers) {
+  for (const char* text : {"$0000000100000000", " +4294967296", "0x100000000", "-x100000000"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(UGXML::LoadXML(std::string("<R><C><D A=\"") + text + "\"/></C></R>"), std::out_of_range);
+  }
+  for (const char* text :
+       {"$FFFFFFFF", "-$FFFFFFFF", "999999999", "4294967295", "Button123456789", "deadbeef12"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NO_THROW(UGXML::LoadXML(std::string("<R><C A=\"") + text + "\"/></R>"));
+  }
+}
+
+namespace {
+
+std::string Nested(int32_t Depth) {
+  std::string xml;
+  for (int32_t i = 0; i < Depth; ++i) xml += "<E>";
+  for (int32_t i = 0; i < Depth; ++i) xml += "</E>";
+  return xml;
+}
+
+}  // namespace
+
+// Elements nested beyond any real configuration end with an error that
+// names the file, not with the stack; the deepest allowed still reads.
+TEST(UGXML, DeepNestingIsRefusedWithTheFileName) {
+  const IGXMLNodePtr deepest = UGXML::LoadXML(Nested(UGXML::kMaxElementDepth));
+  IGXMLNodePtr n = deepest;
+  for (int32_t i = 1; i < UGXML::kMaxElementDepth; ++i) n = n->GetCollection("E")->Item(0);
+  EXPECT_EQ(n->GetCollection("E")->Count(), 0);
+
+  EXPECT_EQ(ErrorOf([] { UGXML::LoadXML(Nested(UGXML::kMaxElementDepth + 1)); }),
+            "UGXML.RootNode: Elements nested deeper than 1000 levels at offset 3001");
+
+  const std::filesystem::path dir = testsupport::MakeTempDir("deepxml");
+  testsupport::WriteFile(dir / "Deep.xml", Nested(50000));
+  const std::string file = (dir / "Deep.xml").string();
+  const std::string error = ErrorOf([&] { UGConfigProcessor::ReadConfig(file); });
+  EXPECT_EQ(error.rfind("UGXML.RootNode: " + file + ": Elements nested deeper than 1000 levels", 0), 0u)
+      << error;
 }
