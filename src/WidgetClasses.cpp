@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "UGWidAnimotion.h"
+#include "UGWidButton.h"
+#include "UGWidDialog.h"
+#include "UGWidImage.h"
+#include "UGWidLabel.h"
+#include "UGWidScreen.h"
 #include "UGWidget.h"
+#include "UGameMenus.h"
+#include "UModalDialog.h"
 
 namespace WidgetClasses {
 
@@ -21,7 +29,10 @@ namespace WidgetClasses {
 // place in that order.
 void RegisterWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
-  for (const TGWidgetClass* c : {&TGWidget::Class})
+  for (const TGWidgetClass* c :
+       {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &VertBar::Class, &TRollOutPanel::Class,
+        &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidDialog::Class,
+        &TGWidLabel::Class, &TGWidScreen::Class, &TModalDialog::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
 }
 

@@ -89,9 +89,9 @@ TEST_F(DataGen, WritesTheSameBytesEveryRun) {
     ASSERT_TRUE(second.count(name)) << name;
     EXPECT_TRUE(bytes == second.at(name)) << name << " differs between runs";
   }
-  for (const std::string& f : {datagen::kLoadingMovieFile, datagen::ImageFontSheetFile("12px"),
-                               datagen::ImageFontAlphaFile("12px"), datagen::ImageFontElementFile("12px"),
-                               datagen::kTestCharacterSkinFile})
+  for (const std::string& f :
+       {datagen::kLoadingMovieFile, datagen::ImageFontSheetFile("12px"), datagen::ImageFontAlphaFile("12px"),
+        datagen::ImageFontElementFile("12px"), datagen::kTestCharacterSkinFile})
     EXPECT_TRUE(first.count(f)) << f << " missing";
 }
 
@@ -259,6 +259,57 @@ TEST_F(DataGen, LoaderPicturesShowALaneUnderTheTitleAndAShadedBar) {
   EXPECT_GT(r(full.At(150, 30)), 2 * b(full.At(150, 30)));
   EXPECT_GT(luma(full.At(150, 8)), luma(full.At(150, 36)));
   EXPECT_LT(luma(empty.At(150, 4)), luma(empty.At(150, 38)));
+}
+
+}  // namespace
+
+namespace {
+
+// The interface look: four distinct button faces (hover lighter, pressed
+// inset, disabled grey), a dialog frame whose rim differs from its tiling
+// centre, a full-size backdrop and a pointer opaque at its tip.
+TEST_F(DataGen, InterfaceArtIsShadedAndReadable) {
+  const auto luma = [](uint32_t c) { return ((c >> 16) & 255) * 3 + ((c >> 8) & 255) * 6 + (c & 255); };
+  const Rgb button = ReadPng(Dir() / datagen::kButtonFile);
+  ASSERT_EQ(button.width, datagen::kButtonWidth * datagen::kButtonFrames);
+  ASSERT_EQ(button.height, datagen::kButtonHeight);
+  EXPECT_EQ(FrameCount(fs::path(datagen::kButtonFile).filename().string()), 4);
+  const auto centre = [&](int f) { return button.At(f * datagen::kButtonWidth + 80, 20); };
+  EXPECT_GT(luma(centre(1)), luma(centre(0)));  // over is lighter
+  EXPECT_LT(luma(centre(2)), luma(centre(0)));  // pressed is darker...
+  // ... and lit from below: its bottom bevel is brighter than its top one.
+  const int pressed = 2 * datagen::kButtonWidth;
+  EXPECT_GT(luma(button.At(pressed + 80, 38)), luma(button.At(pressed + 80, 1)));
+  EXPECT_LT(luma(button.At(80, 38)), luma(button.At(80, 1)));  // the normal face the other way
+  const uint32_t grey = centre(3);
+  const int r = (grey >> 16) & 255, g = (grey >> 8) & 255, b = grey & 255;
+  EXPECT_LT(std::max({r, g, b}) - std::min({r, g, b}), 12) << std::hex << grey;  // disabled: no hue
+  for (int f = 0; f < 4; ++f) EXPECT_NE(button.At(f * datagen::kButtonWidth + 80, 20), 0xFF00FFu);
+
+  const Rgb dialog = ReadPng(Dir() / datagen::kDialogFile);
+  ASSERT_EQ(dialog.width, datagen::kDialogSize);
+  ASSERT_EQ(dialog.height, datagen::kDialogSize);
+  const int m = datagen::kDialogMargin, inner = datagen::kDialogSize - 2 * m;
+  // The inner tile repeats without a seam: shifted by a stripe, wrapping
+  // round, it is the same picture.
+  for (int y = m; y < m + inner; ++y)
+    for (int x = m; x < m + inner; ++x)
+      ASSERT_EQ(dialog.At(x, y), dialog.At(m + (x - m + 8) % inner, y)) << x;
+  EXPECT_NE(dialog.At(m / 2, m / 2), dialog.At(m + 5, m + 5));
+
+  const Rgb backdrop = ReadPng(Dir() / datagen::kBackdropFile);
+  EXPECT_EQ(backdrop.width, 800);
+  EXPECT_EQ(backdrop.height, 600);
+
+  const Rgb cursor = ReadPng(Dir() / datagen::kCursorFile),
+            alpha = ReadPng(Dir() / datagen::kCursorAlphaFile);
+  ASSERT_EQ(cursor.width, datagen::kCursorWidth);
+  ASSERT_EQ(alpha.height, datagen::kCursorHeight);
+  EXPECT_EQ(alpha.At(0, 0), 0xFFFFFFu);                   // the tip
+  EXPECT_EQ(cursor.At(0, 0), 0u);                         // outlined
+  EXPECT_EQ(cursor.At(2, 8), 0xFFFFFFu);                  // a white body
+  EXPECT_EQ(alpha.At(datagen::kCursorWidth - 1, 0), 0u);  // clear beside it
+  EXPECT_EQ(SequenceName("ui/", "Cursor.png"), "ui/cursor");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateModelTextures,
     GenerateSounds,
     GenerateLoaderPictures,
+    GenerateInterfaceArt,
     GenerateAvatars,
 };
 

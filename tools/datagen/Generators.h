@@ -51,6 +51,24 @@ inline const std::string kTestCharacterFile = "models/testchar.x";
 inline const std::string kTestCharacterSkinFile = "gfx/models/testchar_skin.png";
 inline constexpr int kTestCharacterSkinSize = 128;
 
+// The first interface look, in the "Interface" pool: the button's four
+// frames in one strip (normal, over, pressed, disabled), the dialog frame
+// with its 24-pixel margins around a tile that repeats, the screens'
+// backdrop, and the mouse pointer with its tip on its top-left pixel and an
+// alpha partner.
+inline const std::string kButtonFile = "gfx/ui/button.4.png";
+inline constexpr int kButtonFrames = 4;
+inline constexpr int kButtonWidth = 160;  // one frame
+inline constexpr int kButtonHeight = 40;
+inline const std::string kDialogFile = "gfx/ui/dialog.png";
+inline constexpr int kDialogSize = 96;
+inline constexpr int kDialogMargin = 24;
+inline const std::string kBackdropFile = "gfx/ui/backdrop.png";
+inline const std::string kCursorFile = "gfx/ui/Cursor.png";
+inline const std::string kCursorAlphaFile = "gfx/ui/Cursor_a.png";
+inline constexpr int kCursorWidth = 16;
+inline constexpr int kCursorHeight = 24;
+
 // The players' portraits, 64 x 64, in the pool folder gfx/avatars: the
 // sequences "avatars/avatar1".."avatars/avatar8" and "avatars/guest".
 inline constexpr int kAvatarCount = 8;
@@ -65,6 +83,7 @@ void GenerateLoadingMovie(const std::filesystem::path& dataDir);
 void GenerateImageFonts(const std::filesystem::path& dataDir);
 void GenerateSounds(const std::filesystem::path& dataDir);
 void GenerateLoaderPictures(const std::filesystem::path& dataDir);
+void GenerateInterfaceArt(const std::filesystem::path& dataDir);
 void GenerateAvatars(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

@@ -142,7 +142,7 @@ TEST_F(AppDataTest, DestructionFreesTheTreeBeforeTheStyles) {
   EXPECT_EQ(seen, (GuiLog{"~Root Plain", "~Child Plain"}));
 }
 
-TEST(AppDataShipped, TheShippedConfigurationBuildsAnEmptyStyleManager) {
+TEST(AppDataShipped, TheShippedConfigurationGivesEveryWidgetClassADefaultStyle) {
   namespace fs = std::filesystem;
   const fs::path copy = testsupport::MakeTempDir("appdata");
   fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
@@ -152,7 +152,9 @@ TEST(AppDataShipped, TheShippedConfigurationBuildsAnEmptyStyleManager) {
       nullptr, true, {}, false,
       testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
   ASSERT_NE(app.StyleManager, nullptr);
-  EXPECT_EQ(app.StyleManager->Count(), 0);
+  for (const char* type : {"Widget", "Button", "Image", "VerticalBar", "RollOut", "FlyingBonusIcons",
+                           "SoftTurningImage", "Animotion", "Dialog", "Label", "Screen", "ModalDialog"})
+    EXPECT_EQ(app.StyleManager->GetDefaultWidgetStyle(type).Name, type);
   EXPECT_EQ(app.WidgetManager, nullptr);
 }
 

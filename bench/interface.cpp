@@ -1,0 +1,272 @@
+// The shipped interface look under load: a 500-widget tree built from XML
+// with the shipped styles (dialogs of captioned buttons, labels and images
+// on a screen over the backdrop), run as a frame runs it on the GL back end
+// (the widget manager's Update, Draw and one mouse move), against the same
+// sprites and glyphs drawn straight through TGSprite and TGFont in the same
+// run. Reported: us per frame of each, their ratio (engine / direct) and
+// draw calls per widget; and ms to build the tree from its XML.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DataFolder.h"
+#include "GuiRig.h"
+#include "UGConfigProcessor.h"
+#include "UGFont.h"
+#include "UGResManager.h"
+#include "UGSprite.h"
+#include "UGWidButton.h"
+#include "UGWidImage.h"
+#include "UGWidLabel.h"
+#include "UGWidScreen.h"
+#include "WidgetClasses.h"
+
+namespace {
+
+constexpr int32_t kW = 800, kH = 600, kDialogs = 49;
+
+// Root and screen, 49 dialogs of 4 buttons, 3 labels and 2 images, and 8
+// labels on the screen: 500 widgets.
+std::string TreeXml() {
+  std::string x = R"(<Widget Type="Widget" Name="Root" Width="800" Height="600">
+    <Widget Type="Screen" Name="S" SeqId="ui/backdrop" Width="800" Height="600">)";
+  for (int32_t i = 0; i < kDialogs; ++i) {
+    const std::string n = UGUtils::IntToStr(i);
+    x += "<Widget Type=\"Dialog\" Name=\"D" + n + "\" X=\"" + UGUtils::IntToStr((i % 7) * 70) + "\" Y=\"" +
+         UGUtils::IntToStr((i / 7) * 55) + "\" Width=\"300\" Height=\"200\">";
+    for (int32_t k = 0; k < 4; ++k)
+      x += "<Widget Type=\"Button\" Name=\"B" + UGUtils::IntToStr(k) + "\" X=\"" +
+           UGUtils::IntToStr(20 + (k % 2) * 140) + "\" Y=\"" + UGUtils::IntToStr(100 + (k / 2) * 45) +
+           "\" Caption=\"Button " + UGUtils::IntToStr(k) + "\"/>";
+    for (int32_t k = 0; k < 3; ++k)
+      x += "<Widget Type=\"Label\" X=\"24\" Y=\"" + UGUtils::IntToStr(24 + k * 16) +
+           "\" Width=\"250\" Height=\"16\" Caption=\"Line " + UGUtils::IntToStr(k) + " of dialog " + n +
+           "\"/>";
+    x += R"(<Widget Type="Image" X="200" Y="24" SeqId="ui/button" Frame="1" MaxWidth="80"/>)";
+    x += R"(<Widget Type="Image" X="200" Y="60" SeqId="ui/button" Frame="3" MaxWidth="80"/>)";
+    x += "</Widget>";
+  }
+  for (int32_t k = 0; k < 8; ++k)
+    x += "<Widget Type=\"Label\" X=\"10\" Y=\"" + UGUtils::IntToStr(450 + k * 16) +
+         "\" Width=\"400\" Height=\"16\" Caption=\"Status line " + UGUtils::IntToStr(k) + "\"/>";
+  return x + "</Widget></Widget>";
+}
+
+double Seconds(std::chrono::steady_clock::time_point Since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+// The shipped data, a GL window and the application root over them.
+struct Shipped {
+  SDL_Window* Window = nullptr;
+  std::unique_ptr<testsupport::TestAppData> App;
+  IGXMLNodePtr Tree;
+  std::string Error = "no data folder";
+
+  Shipped() {
+    static const std::string home = [] {
+      char tmpl[] = "/tmp/zv-bench-XXXXXX";
+      const char* dir = mkdtemp(tmpl);
+      return std::string(dir ? dir : "/tmp");
+    }();
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
+    if (!data || !platform::EnterFolder(*data)) return;
+    if (!platform::VideoInit(Error)) return;
+    Window = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!Window) return;
+    WidgetClasses::RegisterWidgetClasses();
+    App = std::make_unique<testsupport::TestAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
+    App->Create(Window, true, {}, false);
+    App->Sound = std::make_shared<testsupport::RecordingSound>();
+    App->Resources->SetResourceSet("MenuScreen");
+    Tree = UGXML::LoadXML(TreeXml());
+  }
+  ~Shipped() {
+    App.reset();
+    if (Window) SDL_DestroyWindow(Window);
+  }
+  bool Ok() const { return App != nullptr; }
+  std::unique_ptr<TGWidget> Build() {
+    return TGWidget::CreateAbstract(App.get(), *App->StyleManager, TGXMLWidgetParams(Tree));
+  }
+};
+
+// The same pictures and captions as the tree draws, straight through the
+// sprites and the font: the backdrop, each dialog's frame cut and tiled as
+// its visual cuts it, the button faces with their centred captions, the
+// labels' text and the images.
+struct Direct {
+  std::vector<std::function<void()>> Ops;
+
+  static void NineSlice(TGSprite& S, float X, float Y, int32_t W, int32_t H, int32_t M) {
+    const int32_t sw = S.Width, sh = S.Height, tw = sw - 2 * M, th = sh - 2 * M;
+    const int32_t aw = W - 2 * M, ah = H - 2 * M;
+    const auto piece = [&](float l, float t, float r, float b, float x, float y) {
+      S.DrawClipped({l, t, r, b}, x, y, 0xFFFFFFFFu, 1);
+    };
+    piece(0, 0, M, M, X, Y);
+    piece(sw - M, 0, sw, M, X + W - M, Y);
+    piece(sw - M, sh - M, sw, sh, X + W - M, Y + H - M);
+    piece(0, sh - M, M, sh, X, Y + H - M);
+    for (int32_t y = 0; y < ah; y += th) {
+      const int32_t h = std::min(th, ah - y);
+      for (int32_t x = 0; x < aw; x += tw) {
+        const int32_t w = std::min(tw, aw - x);
+        piece(M, M, M + w, M + h, X + M + x, Y + M + y);
+      }
+    }
+    for (int32_t x = 0; x < aw; x += tw) {
+      const int32_t w = std::min(tw, aw - x);
+      piece(M, 0, M + w, M, X + M + x, Y);
+      piece(M, sh - M, M + w, sh, X + M + x, Y + H - M);
+    }
+    for (int32_t y = 0; y < ah; y += th) {
+      const int32_t h = std::min(th, ah - y);
+      piece(0, M, M, M + h, X, Y + M + y);
+      piece(sw - M, M, sw, M + h, X + W - M, Y + M + y);
+    }
+  }
+
+  Direct(TGAppData& App, TGWidget& Root) {
+    TGResManager& res = *App.Resources;
+    TGFont& font = res.GetFont("12px");
+    TGSprite& backdrop = res.GetSeq("ui/backdrop").GetFrame(0);
+    TGSprite& dialog = res.GetSeq("ui/dialog").GetFrame(0);
+    TGSequence& button = res.GetSeq("ui/button");
+    for (TGWidgetIterator it(&Root); it.Current(); it.Next()) {
+      TGWidget& w = *it.Current();
+      const TGVector2 p = w.GetAbsolutePos();
+      const float x = p.X, y = p.Y;
+      const std::string type = w.TypeName();
+      if (type == "Screen") {
+        Ops.push_back([&backdrop, x, y] { backdrop.DrawClipped({0, 0, 800, 600}, x, y, 0xFFFFFFFFu, 1); });
+      } else if (type == "Dialog") {
+        const int32_t dw = int32_t(w.Width()), dh = int32_t(w.Height());
+        Ops.push_back([&dialog, x, y, dw, dh] { NineSlice(dialog, x, y, dw, dh, 24); });
+      } else if (type == "Button") {
+        const std::string caption = static_cast<TGWidButton&>(w).Caption;
+        double tw, th;
+        font.TextExtent(caption, tw, th);
+        const float cx = x + float(UGUtils::Round((w.Width() - tw) / 2)),
+                    cy = y + float(UGUtils::Round((w.Height() - th) / 2));
+        TGSprite* face = &button.GetFrame(0);
+        Ops.push_back([face, &font, caption, x, y, cx, cy] {
+          face->DrawClipped({0, 0, 160, 40}, x, y, 0xFFFFFFFFu, 1);
+          font.DrawText(caption, 0xFFFFFFFFu, cx, cy);
+        });
+      } else if (type == "Label") {
+        const std::string caption = static_cast<TGWidLabel&>(w).Caption;
+        Ops.push_back([&font, caption, x, y] { font.DrawText(caption, 0xFFFFFFFFu, x, y); });
+      } else if (type == "Image") {
+        auto& img = static_cast<TGWidImage&>(w);
+        TGSprite* s = &button.GetFrame(img.Frame);
+        const float cw = float(std::min(img.MaxWidth, img.Width()));
+        Ops.push_back([s, x, y, cw] { s->DrawClipped({0, 0, cw, 40}, x, y, 0xFFFFFFFFu, 1); });
+      }
+    }
+  }
+  void Draw() const {
+    for (const auto& op : Ops) op();
+  }
+};
+
+std::vector<TGPoint> Moves() {
+  UGUtils::RandSeed(7);
+  std::vector<TGPoint> m;
+  for (int32_t i = 0; i < 64; ++i) m.push_back({UGUtils::RandomInt(kW), UGUtils::RandomInt(kH)});
+  return m;
+}
+
+int32_t EngineFrame(TGAppData& App, const TGPoint& Move) {
+  TGWidgetManager& m = *App.WidgetManager;
+  m.Update();
+  App.Device->BeginFrame();
+  App.Device->Clear(0xFF000000u, 1, 0);
+  m.Draw();
+  const int32_t draws = App.Device->DrawCalls;
+  App.Device->EndFrame();
+  glFinish();
+  m.MouseMove(Move.X, Move.Y);
+  return draws;
+}
+
+void DirectFrame(TGAppData& App, const Direct& D) {
+  App.Device->BeginFrame();
+  App.Device->Clear(0xFF000000u, 1, 0);
+  D.Draw();
+  App.Device->EndFrame();
+  glFinish();
+}
+
+int32_t CountWidgets(TGWidget& Root) {
+  int32_t n = 0;
+  for (TGWidgetIterator it(&Root); it.Current(); it.Next()) ++n;
+  return n;
+}
+
+void BM_ShippedLook500_Frame(benchmark::State& State) {
+  Shipped s;
+  if (!s.Ok()) {
+    State.SkipWithError(s.Error.c_str());
+    return;
+  }
+  auto root = s.Build();
+  TGWidget* r = root.get();
+  static_cast<TGWidScreen&>(root->GetChild("S")).Show();
+  const int32_t widgets = CountWidgets(*r);
+  s.App->SetRootWidget(std::move(root));
+  const Direct direct(*s.App, *r);
+  const std::vector<TGPoint> moves = Moves();
+  s.App->InterfaceTimer->Delta = 0.016;
+  EngineFrame(*s.App, moves[0]);
+  DirectFrame(*s.App, direct);
+  double engine = 0, straight = 0;
+  int32_t draws = 0, directDraws = 0;
+  size_t frame = 0;
+  for (auto _ : State) {
+    auto t = std::chrono::steady_clock::now();
+    draws = EngineFrame(*s.App, moves[++frame % moves.size()]);
+    engine += Seconds(t);
+    t = std::chrono::steady_clock::now();
+    DirectFrame(*s.App, direct);
+    straight += Seconds(t);
+    directDraws = s.App->Device->DrawCalls;
+  }
+  const double n = double(State.iterations());
+  State.counters["widgets"] = widgets;
+  State.counters["us_per_frame"] = engine * 1e6 / n;
+  State.counters["direct_us_per_frame"] = straight * 1e6 / n;
+  State.counters["ratio"] = engine / straight;
+  State.counters["draw_calls_per_widget"] = double(draws) / widgets;
+  State.counters["direct_draw_calls_per_widget"] = double(directDraws) / widgets;
+}
+BENCHMARK(BM_ShippedLook500_Frame)->Unit(benchmark::kMillisecond);
+
+void BM_ShippedLook500_BuildFromXml(benchmark::State& State) {
+  Shipped s;
+  if (!s.Ok()) {
+    State.SkipWithError(s.Error.c_str());
+    return;
+  }
+  double total = 0;
+  for (auto _ : State) {
+    const auto t = std::chrono::steady_clock::now();
+    auto root = s.Build();
+    total += Seconds(t);
+    benchmark::DoNotOptimize(root.get());
+  }
+  State.counters["ms_per_build"] = total * 1e3 / double(State.iterations());
+}
+BENCHMARK(BM_ShippedLook500_BuildFromXml)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();
