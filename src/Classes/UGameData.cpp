@@ -8,11 +8,14 @@
 
 #include "MessageBox.h"
 #include "TextCodec.h"
+#include "UCursor.h"
 #include "UGConfigProcessor.h"
 #include "UGFont.h"
 #include "UGResManager.h"
 #include "UGSprite.h"
 #include "UGUtils.h"
+#include "UGWidLabel.h"
+#include "UGWidScreen.h"
 
 namespace {
 
@@ -737,11 +740,31 @@ void TGameData::UpdateScreen() {
 }
 
 void TGameData::BuildScreen() {
-  // The screens join with the widget classes.
+  const IGWidgetParamsPtr params = TGXMLWidgetParams::CreateNamed(*Config, FNextScreen);
+  SetRootWidget(TGWidget::CreateAbstract(this, *StyleManager, *params));
+  auto* screen = dynamic_cast<TGWidScreen*>(&RootWidget->GetChild(FNextScreen));
+  if (!screen) UGUtils::RaiseError("TGameData.UpdateScreen", "\"" + FNextScreen + "\" is no screen");
+  // The splash shows the logos alone.
+  if (FNextScreen != UGameData::kSplashScreen) screen->Cursor = std::make_shared<TCursor>(*this);
+  screen->Hide();
+  screen->SetWidth(Config->GetIntDef("ScreenWidth", 800));
+  screen->SetHeight(Config->GetIntDef("ScreenHeight", 600));
+  screen->ScreenToFront();
+  FReloadScreen = false;
 }
 
 void TGameData::UpdateGreetings() {
-  // The menu's labels join with the widget classes.
+  std::string text;
+  if (FCurrentPlayer)
+    text = (FCurrentPlayer->IsNew ? UGameData::kGreetingNew : UGameData::kGreetingBack) +
+           FCurrentPlayer->Name + "!";
+  const TGWidget& menu = RootWidget->GetChild(UGameData::kMenuScreen);
+  for (int32_t i = 1; i <= UGameData::kPlayerLabelCount; ++i) {
+    const std::string name = UGameData::kPlayerLabel + UGUtils::IntToStr(i);
+    auto* label = dynamic_cast<TGWidLabel*>(&menu.GetChild(name));
+    if (!label) UGUtils::RaiseError("TGameData.UpdateScreen", "\"" + name + "\" is no label");
+    label->SetCaption(text);
+  }
 }
 
 void TGameData::DrawStats() {

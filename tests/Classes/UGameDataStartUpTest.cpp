@@ -3,6 +3,7 @@
 // services of the application root, on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "RecordingSound.h"
 #include "TestSupport.h"
 #include "UGResManager.h"
+#include "UGWidScreen.h"
 #include "UGameData.h"
 
 namespace fs = std::filesystem;
@@ -235,6 +237,12 @@ TEST_F(StartUpTest, StatisticsDrawOnlyWhenSwitchedOn) {
 
 namespace {
 
+// A first screen with nothing on it.
+const std::string kBareSplash =
+    "<WidgetStyle Name=\"Widget\" DefaultWidget=\"Widget\"/><WidgetStyle Name=\"Screen\" "
+    "DefaultWidget=\"Screen\"><Visual Name=\"Image\" Type=\"Image\"/></WidgetStyle><Widget "
+    "Name=\"SplashScreen\" Type=\"Widget\"><Widget Name=\"SplashScreen\" Type=\"Screen\"/></Widget>";
+
 // The comics' long load shows the loading picture first, presented inside
 // the open scene, which stays open for the rest of the frame.
 TEST_F(StartUpTest, SwitchingToTheComicsPresentsTheLoadingPictureInsideTheScene) {
@@ -246,10 +254,13 @@ TEST_F(StartUpTest, SwitchingToTheComicsPresentsTheLoadingPictureInsideTheScene)
       "Path=\"ui\"/></Resource>";
   const std::string set = "><Include ResType=\"SeqPool\"/></ResourceSet>";
   GameDataRig rig(Dir, testsupport::FixtureGameConfig(),
-                  testsupport::FixtureCoreConfig("%KEY%", "",
-                                                 pool + "<ResourceSet Name=\"MenuScreen\"" + set +
-                                                     "<ResourceSet Name=\"ComixScreen\"" + set +
-                                                     "<ResourceSet Name=\"HelpScreen\"></ResourceSet>"));
+                  testsupport::FixtureCoreConfig(
+                      "%KEY%", "",
+                      pool + "<ResourceSet Name=\"MenuScreen\"" + set + "<ResourceSet Name=\"ComixScreen\"" +
+                          set + "<ResourceSet Name=\"HelpScreen\"></ResourceSet>" + kBareSplash));
+  for (const TGWidgetClass* c : {&TGWidget::Class, &TGWidScreen::Class})
+    if (!std::count(UGWidget::WidgetClasses().begin(), UGWidget::WidgetClasses().end(), c))
+      TGWidget::RegisterWidgetClass(*c);
   testsupport::InFolder here(Dir);
   auto gd = rig.Start();
   const struct {

@@ -232,7 +232,10 @@ TEST_F(GameFormTest, WithoutARootNothingRuns) {
   EXPECT_TRUE(Root.Calls.empty());
 }
 
-// The game's form runs on the engine root built from the shipped data.
+// The game's form on the shipped data from a fresh per-user folder, twice
+// (the texture bundles built, then read): the splash first, keys cutting its
+// logos short, then the menu; Alt+Enter switches full screen; closing
+// stores the settings.
 TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
   namespace fs = std::filesystem;
   const fs::path copy = testsupport::MakeTempDir("gameform");
@@ -240,7 +243,10 @@ TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
   testsupport::WriteFile(copy / "fastload", "");
   const fs::path old = fs::current_path();
   fs::current_path(copy);
-  {
+  const fs::path settings = fs::path(UGUtils::GameDataPath()) / "Settings";
+  fs::remove_all(settings);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
     TGameForm game;
     game.Create();
     ASSERT_NE(game.GetAppData(), nullptr);
@@ -248,7 +254,16 @@ TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
     EXPECT_EQ(game.MaxFPS(), 60u);
     EXPECT_EQ(game.GetAppData()->CoreConfig()->GetString("RegistryKey"), "Settings");
     game.FrameTick();
-    game.FrameTick();
+    EXPECT_EQ(game.GameData()->GetScreenName(), "SplashScreen");
+    for (int i = 0; i < 20 && game.GameData()->GetScreenName() != "MenuScreen"; ++i) {
+      FormEvent key;
+      key.Kind = FormEventKind::KeyPress;
+      key.Char = ' ';
+      game.Dispatch(key);
+      game.FrameTick();
+    }
+    EXPECT_EQ(game.GameData()->GetScreenName(), "MenuScreen");
+    EXPECT_FALSE(game.Fatal());
     // Alt+Enter switches to full screen and back; Enter alone does not.
     const TGGraphicsDevice& device = *game.GameData()->Device;
     const auto press = [&](TShiftState Shift) {
@@ -265,6 +280,9 @@ TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
     game.FrameTick();
     press({platform::ssAlt});
     EXPECT_FALSE(device.FullScreen);
+    EXPECT_TRUE(game.FormDestroy());
+    for (const char* key : {"Data", "DefaultScores", "GFXQualityLevel"})
+      EXPECT_TRUE(fs::exists(settings / key)) << key;
   }
   fs::current_path(old);
 }

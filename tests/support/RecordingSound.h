@@ -12,13 +12,18 @@ namespace testsupport {
 
 class RecordingSoundEngine : public TGSilentBassEngine {
  public:
-  // "SetMuted(1)", "SetMusicVolume(40)", "SetSoundVolume(70)", "Pause(1)" in call order.
+  // "SetMuted(1)", "SetMusicVolume(40)", "SetSoundVolume(70)", "Pause(1)",
+  // "PlaySound(Name)" in call order.
   std::vector<std::string> Calls;
 
   void SetMuted(bool On) override { Calls.push_back("SetMuted(" + UGUtils::IntToStr(On) + ")"); }
   void SetMusicVolume(int32_t V) override { Calls.push_back("SetMusicVolume(" + UGUtils::IntToStr(V) + ")"); }
   void SetSoundVolume(int32_t V) override { Calls.push_back("SetSoundVolume(" + UGUtils::IntToStr(V) + ")"); }
   void Pause(bool On) override { Calls.push_back("Pause(" + UGUtils::IntToStr(On) + ")"); }
+  uint32_t PlaySound(const std::string& Name) override {
+    Calls.push_back("PlaySound(" + Name + ")");
+    return 0;
+  }
 };
 
 }  // namespace testsupport

@@ -16,6 +16,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateLoaderPictures,
     GenerateInterfaceArt,
     GenerateAvatars,
+    GenerateSplashArt,
 };
 
 }  // namespace

@@ -76,6 +76,15 @@ inline constexpr int kAvatarSize = 64;
 inline const std::string kGuestAvatarFile = "gfx/avatars/guest.png";
 std::string AvatarFile(int index);  // index 0..kAvatarCount - 1
 
+// The splash screen in the "Interface" pool: its opaque black backdrop
+// "ui/splash_backdrop" and the logo cards "ui/logo1".."ui/logo3" (the
+// title, the quibb emblem, the studio), and the studio's jingle.
+inline const std::string kSplashBackdropFile = "gfx/ui/splash_backdrop.png";
+inline const std::string kSplashLogoFiles[3] = {"gfx/ui/logo1.png", "gfx/ui/logo2.png", "gfx/ui/logo3.png"};
+inline constexpr int kSplashLogoWidth = 400;
+inline constexpr int kSplashLogoHeight = 200;
+inline const std::string kJingleFile = "sfx/ui/pladrix.wav";
+
 // The generators.
 void GenerateTestCharacter(const std::filesystem::path& dataDir);
 void GenerateModelTextures(const std::filesystem::path& dataDir);
@@ -85,5 +94,6 @@ void GenerateSounds(const std::filesystem::path& dataDir);
 void GenerateLoaderPictures(const std::filesystem::path& dataDir);
 void GenerateInterfaceArt(const std::filesystem::path& dataDir);
 void GenerateAvatars(const std::filesystem::path& dataDir);
+void GenerateSplashArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
