@@ -736,7 +736,7 @@ void TGameData::UpdateScreen() {
     Resources->SetResourceSet(FNextResourceSet);
   }
   if (!RootWidget || RootWidget->Name != FNextScreen || FReloadScreen) BuildScreen();
-  if (GetScreenName() == UGameData::kMenuScreen) UpdateGreetings();
+  if (RootWidget->Name == UGameData::kMenuScreen) UpdateGreetings();
 }
 
 void TGameData::BuildScreen() {
@@ -754,16 +754,25 @@ void TGameData::BuildScreen() {
 }
 
 void TGameData::UpdateGreetings() {
-  std::string text;
-  if (FCurrentPlayer)
-    text = (FCurrentPlayer->IsNew ? UGameData::kGreetingNew : UGameData::kGreetingBack) +
-           FCurrentPlayer->Name + "!";
+  // Every menu frame: the text is composed in a kept buffer and the labels
+  // are named from a fixed table, so a frame allocates nothing.
+  static const std::array<std::string, UGameData::kPlayerLabelCount> names = [] {
+    std::array<std::string, UGameData::kPlayerLabelCount> n;
+    for (int32_t i = 0; i < UGameData::kPlayerLabelCount; ++i)
+      n[size_t(i)] = UGameData::kPlayerLabel + UGUtils::IntToStr(i + 1);
+    return n;
+  }();
+  FGreeting.clear();
+  if (FCurrentPlayer) {
+    FGreeting += FCurrentPlayer->IsNew ? UGameData::kGreetingNew : UGameData::kGreetingBack;
+    FGreeting += FCurrentPlayer->Name;
+    FGreeting += '!';
+  }
   const TGWidget& menu = RootWidget->GetChild(UGameData::kMenuScreen);
-  for (int32_t i = 1; i <= UGameData::kPlayerLabelCount; ++i) {
-    const std::string name = UGameData::kPlayerLabel + UGUtils::IntToStr(i);
+  for (const std::string& name : names) {
     auto* label = dynamic_cast<TGWidLabel*>(&menu.GetChild(name));
     if (!label) UGUtils::RaiseError("TGameData.UpdateScreen", "\"" + name + "\" is no label");
-    label->SetCaption(text);
+    label->SetCaption(FGreeting);
   }
 }
 

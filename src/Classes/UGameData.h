@@ -332,6 +332,7 @@ class TGameData : public TGAppData {
   int32_t FPauseCount = 0;
   TITimers FIntervalTimers;
   std::unique_ptr<TGameContext> FGameContext;
+  std::string FGreeting;
   std::string FDeveloperProfile;
   // Set once the start-up has run to its end: only then does shut-down save.
   bool FStarted = false;
