@@ -36,7 +36,7 @@
 #include "UGModel.h"
 #include "UGResManager.h"
 #include "UGSeqPool.h"
-#include "UGameForm.h"
+#include "UGameData.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ std::unique_ptr<Started> StartOnce(std::array<double, kStageCount>& Stages) {
   const auto t3 = Clock::now();
   {
     const TimedRegistry timed;
-    UGameForm::LoadStartResources(*app->Resources, *app->Config);
+    UGameData::CheckResourceCache(*app->Resources, *app->Config, nullptr);
   }
   const auto t4 = Clock::now();
   if (app->Device->BeginFrame()) {

@@ -16,15 +16,16 @@
 
 #include "LoaderPicture.h"
 #include "LoaderWindow.h"
+#include "UProgressWindow.h"
 
-class TInfoForm {
+class TInfoForm : public IGProgressWindow {
  public:
   // The form's creation: reads the three pictures from the working folder,
   // creates the window hidden, an empty bar, counter 0, and the pause set
   // unless "fastload" exists. A picture that is missing, unreadable or not
   // of its size raises TMyException naming it.
   TInfoForm();
-  ~TInfoForm();
+  ~TInfoForm() override;
   TInfoForm(const TInfoForm&) = delete;
   TInfoForm& operator=(const TInfoForm&) = delete;
 
@@ -37,7 +38,7 @@ class TInfoForm {
   // 100 (any other Percent is ignored); it never passes 100 %. Text becomes
   // the step's caption. Then pending events are handled and, with the pause
   // set, 100 ms pass.
-  void Progress(const std::string& Text, int32_t Percent = -1);
+  void Progress(const std::string& Text, int32_t Percent = -1) override;
 
   int32_t Counter() const { return FCounter; }
   // The bar's position, 0..100 %.

@@ -12,6 +12,7 @@
 #include "UGWidget.h"
 #include "UGameMenus.h"
 #include "UModalDialog.h"
+#include "USplashScreen.h"
 
 namespace WidgetClasses {
 
@@ -33,7 +34,7 @@ void RegisterWidgetClasses() {
   for (const TGWidgetClass* c :
        {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &VertBar::Class, &TRollOutPanel::Class,
         &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidDialog::Class,
-        &TGWidLabel::Class, &TGWidScreen::Class, &TModalDialog::Class})
+        &TGWidLabel::Class, &TGWidScreen::Class, &TModalDialog::Class, &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The layouts' game effects ("AniPath") are made through the factory's hook.
   UEffects::InstallEffectHook();

@@ -35,11 +35,9 @@ void Box(const std::string& Text, platform::MessageIcon Icon) {
 // application root, is destroyed (and has stored the settings) on return.
 int RunGame() {
   try {
-    TGameForm form;
-    form.Create();
-    return form.Run();
+    return UGameForm::RunGame();
   } catch (const std::exception& E) {
-    // A start-up failure is fatal like an error in a frame.
+    // The window system failed before the start-up began.
     Box(E.what(), platform::MessageIcon::Error);
     return 1;
   }

@@ -1,13 +1,22 @@
 #include "UGameData.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <exception>
+#include <filesystem>
 
 #include "MessageBox.h"
 #include "TextCodec.h"
 #include "UCustomMesh.h"
+#include "UCursor.h"
 #include "UGConfigProcessor.h"
+#include "UGFont.h"
+#include "UGResManager.h"
+#include "UGSprite.h"
 #include "UGUtils.h"
+#include "UGWidLabel.h"
+#include "UGWidScreen.h"
 
 namespace {
 
@@ -165,6 +174,29 @@ bool IsReservedPlayerName(std::string_view Name) {
   return folded == "guest" || folded == guest;
 }
 
+void CheckResourceCache(TGResManager& Resources, const IGXMLNode& Config, IGProgressWindow* Info) {
+  UGUtils::Log("=== cache check");
+  const auto start = std::chrono::steady_clock::now();
+  Resources.SetAbort(true);
+  const IGXMLCollectionPtr sets = Config.GetCollection("ResourceSet");
+  for (int32_t i = 0; i < sets->Count(); ++i) {
+    if (Info) Info->Progress("Checking cache...");
+    const std::string name = sets->Item(i)->GetString("Name");
+    UGUtils::Log("  " + name);
+    Resources.SetResourceSet(name);
+  }
+  Resources.SetAbort(false);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  UGUtils::Log("=== end cache check (took " + UGUtils::IntToStr(static_cast<int32_t>(ms.count())) + " ms)");
+  // A pass that ended on the menu's set has it active but gave up its
+  // loading, so naming it again would change nothing: it is loaded now.
+  if (Resources.GetResourceSet() == kMenuScreen)
+    Resources.Activate();
+  else
+    Resources.SetResourceSet(kMenuScreen);
+}
+
 }  // namespace UGameData
 
 // ------------------------------------------------------------------ TPlayer
@@ -284,40 +316,77 @@ TGameData::TGameData(const IGXMLNodePtr& CoreConfig, const IGXMLNodePtr& GameCon
   FDeveloperProfile = FGameConfig->GetStringDef("DeveloperProfile", "");
 }
 
+namespace {
+
+// Stands in for the loading window when there is none.
+class TNoProgressWindow : public IGProgressWindow {
+ public:
+  void Progress(const std::string&, int32_t) override {}
+};
+
+}  // namespace
+
 std::unique_ptr<TGameData> TGameData::Create(const std::string& GameConfigName, SDL_Window* Window,
                                              const std::string& CoreConfigName,
-                                             const TGDeviceApiFactory& ApiFactory) {
+                                             const TGDeviceApiFactory& ApiFactory,
+                                             const TGProgressWindowFactory& ProgressWindow) {
+  // The window lives for the start-up only and goes on every path: an
+  // error's box must not show behind it.
+  std::unique_ptr<IGProgressWindow> info = ProgressWindow ? ProgressWindow() : nullptr;
+  if (!info) info = std::make_unique<TNoProgressWindow>();
+  info->Progress("Loading game config...");
   const IGXMLNodePtr game = UGConfigProcessor::ReadConfig(GameConfigName);
+  info->Progress("Loading game config...");
   const IGXMLNodePtr core = UGConfigProcessor::ReadConfig(CoreConfigName);
   std::unique_ptr<TGameData> data(new TGameData(core, game));
-  data->FSkillOverride = -1;
-  data->FShowStats = false;
-  data->FStoryBriefing = true;
-  data->FReloadScreen = false;
-  data->FGFXQualityLevel = data->LoadGFXQualityLevel();
-  data->TGAppData::Create(Window, true, {}, data->FGFXQualityLevel == 2, ApiFactory);
-  data->LoadPlayerLists();
-  data->FLevelId = -1;
-  data->FMaxPlayers = game->GetInt("MaxPlayers");
-  data->FPlayers.clear();
-  data->FCurrentPlayer = nullptr;
-  data->LoadSettings();
-  data->FLevelId = -1;
-  data->SetNextResourceSet("MenuScreen");
-  data->SetNextScreen("SplashScreen");
-  // The sound engine hears the settings in every case.
-  if (data->FCurrentPlayer) {
-    data->FCurrentPlayer->ApplySettings();
-  } else {
-    data->SetFullScreen(data->FFullScreen);
-    data->SetMuteSounds(data->FMuteSounds);
-    data->SetMusicVolume(data->FMusicVolume);
-    data->SetSoundVolume(data->FSoundVolume);
-    data->SetShowTips(data->FShowTips);
-  }
-  data->ApplyFullScreen();
-  data->FStarted = true;
+  data->StartUp(Window, ApiFactory, *info);
   return data;
+}
+
+void TGameData::StartUp(SDL_Window* Window, const TGDeviceApiFactory& ApiFactory, IGProgressWindow& Info) {
+  FSkillOverride = -1;
+  FShowStats = false;
+  FStoryBriefing = true;
+  FReloadScreen = false;
+  FGFXQualityLevel = LoadGFXQualityLevel();
+  Info.Progress("Initializing...");
+  TGAppData::Create(Window, true, {}, FGFXQualityLevel == 2, ApiFactory);
+  // The depth switch needs the cache of the other depth; the one running
+  // now is there or gets built.
+  FHas16Bit = true;
+  FHas32Bit = true;
+  ApplyQuality();
+  const std::filesystem::path cache = UGUtils::CacheDir();
+  if (Resources->Is32Bit())
+    FHas16Bit = std::filesystem::exists(cache / UGameData::kCache16Bit);
+  else
+    FHas32Bit = std::filesystem::exists(cache / UGameData::kCache32Bit);
+  LoadPlayerLists();
+  Info.Progress("Creating game context...");
+  FGameContext = std::make_unique<TGameContext>(this);
+  FLevelId = -1;
+  FMaxPlayers = FGameConfig->GetInt("MaxPlayers");
+  FPlayers.clear();
+  FCurrentPlayer = nullptr;
+  Info.Progress("Loading parameters...");
+  LoadSettings();
+  UGameData::CheckResourceCache(*Resources, *Config, &Info);
+  Info.Progress("Finishing...", 100);
+  FLevelId = -1;
+  SetNextResourceSet(UGameData::kMenuScreen);
+  SetNextScreen(UGameData::kSplashScreen);
+  // The sound engine hears the settings in every case.
+  if (FCurrentPlayer) {
+    FCurrentPlayer->ApplySettings();
+  } else {
+    SetFullScreen(FFullScreen);
+    SetMuteSounds(FMuteSounds);
+    SetMusicVolume(FMusicVolume);
+    SetSoundVolume(FSoundVolume);
+    SetShowTips(FShowTips);
+  }
+  ApplyFullScreen();
+  FStarted = true;
 }
 
 TGameData::~TGameData() {
@@ -332,6 +401,8 @@ TGameData::~TGameData() {
   }
   FPlayers.clear();
   FCurrentPlayer = nullptr;
+  FPlayer1 = FPlayer2 = nullptr;
+  FGameContext.reset();
   FGuestPlayer.reset();
   FComputerPlayers.clear();
 }
@@ -617,6 +688,22 @@ void TGameData::SetSoundVolume(int32_t V) {
 void TGameData::SetGFXQualityLevel(int32_t Q) {
   if (Q == FGFXQualityLevel) return;
   FGFXQualityLevel = ClampInt(Q, 0, 2);
+  ApplyQuality();
+}
+
+void TGameData::ApplyQuality() {
+  // Without the cache of the wanted depth the depth stays as it is.
+  if (FGFXQualityLevel > 0) {
+    if (FHas32Bit) Resources->Set32Bit(true);
+  } else if (FHas16Bit) {
+    Resources->Set32Bit(false);
+  }
+  if (FGFXQualityLevel == 2) {
+    Device->SetMultisampling(true);
+    if (!Device->MultisamplingOn()) FGFXQualityLevel = 1;
+  } else {
+    Device->SetMultisampling(false);
+  }
 }
 
 void TGameData::RegisterResourceClasses() {
@@ -625,6 +712,107 @@ void TGameData::RegisterResourceClasses() {
 
 void TGameData::ApplyFullScreen() {
   if (Device && Device->FullScreen != FFullScreen) Device->SetFullScreen(FFullScreen);
+}
+
+void TGameData::ToggleFullscreen() {
+  TGAppData::ToggleFullscreen();
+  FFullScreen = Device->FullScreen;
+}
+
+// ---------------------------------------------------------------- pausing
+
+void TGameData::Pause() {
+  ++FPauseCount;
+  if (Sound) Sound->Pause(true);
+}
+
+void TGameData::Resume() {
+  if (--FPauseCount > 0) return;
+  FPauseCount = 0;
+  if (Sound) Sound->Pause(false);
+}
+
+// ------------------------------------------------------------ each frame
+
+void TGameData::UpdateScreen() {
+  DrawStats();
+  if (Resources->GetResourceSet() != FNextResourceSet) {
+    if (FNextResourceSet == UGameData::kComixScreen) ShowLoadingMovie();
+    Resources->SetResourceSet(FNextResourceSet);
+  }
+  if (!RootWidget || RootWidget->Name != FNextScreen || FReloadScreen) BuildScreen();
+  if (RootWidget->Name == UGameData::kMenuScreen) UpdateGreetings();
+}
+
+void TGameData::BuildScreen() {
+  const IGWidgetParamsPtr params = TGXMLWidgetParams::CreateNamed(*Config, FNextScreen);
+  SetRootWidget(TGWidget::CreateAbstract(this, *StyleManager, *params));
+  auto* screen = dynamic_cast<TGWidScreen*>(&RootWidget->GetChild(FNextScreen));
+  if (!screen) UGUtils::RaiseError("TGameData.UpdateScreen", "\"" + FNextScreen + "\" is no screen");
+  // The splash shows the logos alone.
+  if (FNextScreen != UGameData::kSplashScreen) screen->Cursor = std::make_shared<TCursor>(*this);
+  screen->Hide();
+  screen->SetWidth(Config->GetIntDef("ScreenWidth", 800));
+  screen->SetHeight(Config->GetIntDef("ScreenHeight", 600));
+  screen->ScreenToFront();
+  FReloadScreen = false;
+}
+
+void TGameData::UpdateGreetings() {
+  // Every menu frame: the text is composed in a kept buffer and the labels
+  // are named from a fixed table, so a frame allocates nothing.
+  static const std::array<std::string, UGameData::kPlayerLabelCount> names = [] {
+    std::array<std::string, UGameData::kPlayerLabelCount> n;
+    for (int32_t i = 0; i < UGameData::kPlayerLabelCount; ++i)
+      n[size_t(i)] = UGameData::kPlayerLabel + UGUtils::IntToStr(i + 1);
+    return n;
+  }();
+  FGreeting.clear();
+  if (FCurrentPlayer) {
+    FGreeting += FCurrentPlayer->IsNew ? UGameData::kGreetingNew : UGameData::kGreetingBack;
+    FGreeting += FCurrentPlayer->Name;
+    FGreeting += '!';
+  }
+  const TGWidget& menu = RootWidget->GetChild(UGameData::kMenuScreen);
+  for (const std::string& name : names) {
+    auto* label = dynamic_cast<TGWidLabel*>(&menu.GetChild(name));
+    if (!label) UGUtils::RaiseError("TGameData.UpdateScreen", "\"" + name + "\" is no label");
+    label->SetCaption(FGreeting);
+  }
+}
+
+void TGameData::DrawStats() {
+  if (!FShowStats) return;
+  TGFont& font = GetFont(UGameData::kStatsFont);
+  const TGGraphicsDevice& d = *Device;
+  font.DrawText("FPS: " + UGUtils::IntToStr(d.FPS) + " Total Poly:" + UGUtils::IntToStr(d.TotalPolys) +
+                    " Model Poly:" + UGUtils::IntToStr(d.ModelPolys) +
+                    " DP/DIP calls:" + UGUtils::IntToStr(d.DrawCalls),
+                0xFFFFFFFF, 0, 0);
+  font.DrawText("Version: " + Config->GetString("Version"), 0xFFFFFFFF, 0, 14);
+}
+
+void TGameData::ShowLoadingMovie() {
+  TGSprite& picture = GetSequence(UGameData::kLoadingMovie).GetFrame(0);
+  const double x = (Device->Width - picture.GetWidth()) / 2;
+  const double y = (Device->Height - picture.GetHeight()) / 2;
+  picture.DrawAt(static_cast<float>(x), static_cast<float>(y), 0xFFFFFFFF, bmDefault);
+  // Shown at once: the set's loading keeps the frame from ending for a while.
+  Device->Present();
+}
+
+std::string TGameData::GetScreenName() const {
+  return RootWidget ? RootWidget->Name : std::string();
+}
+
+int32_t TGameData::SceneIdForCurLevel() const {
+  const IGXMLCollectionPtr levels = FGameConfig->GetCollection("Levels");
+  if (levels->Count() > 0) {
+    const IGXMLCollectionPtr list = levels->Item(0)->GetCollection("Level");
+    for (int32_t i = 0; i < list->Count(); ++i)
+      if (list->Item(i)->GetInt("Id") == FLevelId) return i;
+  }
+  UGUtils::RaiseError("TGameData.SceneIdForCurLevel", "no sceneId match for " + UGUtils::IntToStr(FLevelId));
 }
 
 void TGameData::SetLevel(int32_t Id) {

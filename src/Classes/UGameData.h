@@ -13,8 +13,10 @@
 // loaded, one warning box says so, and "Data" is only ever replaced once the
 // original is safe. A failed save leaves the old files whole.
 //
-// The loading window, the match object, the interval timers, screen
-// building and the quality switch join the start-up later.
+// The start-up runs behind a loading window (IGProgressWindow), one step
+// per stage, and ends with the first screen requested: every later screen
+// change is a pair of requests (resource set, screen) that UpdateScreen
+// carries out inside the next frame's scene.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -26,6 +28,9 @@
 
 #include "TextCodec.h"
 #include "UGAppData.h"
+#include "UGameContext.h"
+#include "UProgressWindow.h"
+#include "UUtils.h"
 #include "ValueStream.h"
 
 class TGameData;
@@ -50,10 +55,31 @@ inline constexpr std::array<const char*, 15> kTrophyNames = {
     "Sneaky",   "Mighty", "Morale", "Agility",   "Fair",        "Kicker",       "Dust"};
 // The challenges of the single-player game.
 inline constexpr int32_t kChallengeCount = 10;
+// The names the start-up and the screen switch look up.
+inline const std::string kMenuScreen = "MenuScreen";
+inline const std::string kSplashScreen = "SplashScreen";
+inline const std::string kComixScreen = "ComixScreen";
+inline const std::string kGameScreen = "GameScreen";
+inline const std::string kLoadingMovie = "ui/loading_movie";
+inline const std::string kStatsFont = "12px";
+inline const std::string kPlayerLabel = "PlayerLabel";
+inline constexpr int32_t kPlayerLabelCount = 6;
+// The texture caches whose presence tells which depths can be switched to.
+inline const std::string kCache16Bit = "_GameScreenCommon.16.bun";
+inline const std::string kCache32Bit = "_GameScreenCommon.32.bun";
+// The menu's greetings: a profile made in this run, and one from before.
+inline const std::string kGreetingNew = textcodec::Utf8ToCp1251("Привет,  ");
+inline const std::string kGreetingBack = textcodec::Utf8ToCp1251("С возвращением,  ");
 
 // True for the names a new or renamed profile may not take: "guest" and the
 // guest's own name, in any letter case (Cyrillic folded too, Ё included).
 bool IsReservedPlayerName(std::string_view Name);
+
+// The start-up's cache check, then the menu's resources: with loading given
+// up every resource set of Config is activated once, so that only what the
+// caches lack is built (and saved), each set a step of Info when given;
+// then "MenuScreen" is loaded.
+void CheckResourceCache(TGResManager& Resources, const IGXMLNode& Config, IGProgressWindow* Info);
 
 }  // namespace UGameData
 
@@ -137,11 +163,15 @@ class TGameData : public TGAppData {
  public:
   // The start-up: both configurations, the stored quality level, the
   // engine's services (on ApiFactory's device back end; empty: GL on
-  // Window), the guest and computer profiles, the stored settings and
-  // profiles, the first screen's requests and the settings applied.
+  // Window), the guest and computer profiles, the match object, the stored
+  // settings and profiles, the texture-cache check, the first screen's
+  // requests and the settings applied, each stage a step of the loading
+  // window that ProgressWindow makes (empty: none). The window is gone on
+  // return, also when a stage raises.
   static std::unique_ptr<TGameData> Create(const std::string& GameConfigName, SDL_Window* Window,
                                            const std::string& CoreConfigName,
-                                           const TGDeviceApiFactory& ApiFactory = {});
+                                           const TGDeviceApiFactory& ApiFactory = {},
+                                           const TGProgressWindowFactory& ProgressWindow = {});
   // After a complete start-up, SaveOnShutdown unless it already ran; never
   // throws.
   ~TGameData() override;
@@ -207,12 +237,41 @@ class TGameData : public TGAppData {
   bool GetShowTips() const { return FShowTips; }
   void SetShowTips(bool B) { FShowTips = B; }
   int32_t GetGFXQualityLevel() const { return FGFXQualityLevel; }
-  // Clamped to 0..2.
+  // Clamped to 0..2, then applied.
   void SetGFXQualityLevel(int32_t Q);
+  // The texture depth (0: 16-bit, else 32-bit, each only when its cache
+  // exists) and multisampling (level 2 only; without it the level is 1).
+  void ApplyQuality();
+  bool Has16Bit() const { return FHas16Bit; }
+  bool Has32Bit() const { return FHas32Bit; }
   // The device follows the full-screen setting.
   void ApplyFullScreen() override;
   // "CustomMesh" after the engine's resource types.
   void RegisterResourceClasses() override;
+  // The device's switch; the setting follows the device.
+  void ToggleFullscreen() override;
+
+  // --- per frame
+  // Inside the scene after the widgets: the statistics, then the pending
+  // resource-set change and screen switch, then the menu's greetings.
+  void UpdateScreen();
+  // The developer's overlay while FShowStats is set.
+  void DrawStats();
+  // The loading picture shown at once, for the comics' long load.
+  void ShowLoadingMovie();
+  // The Name of the root widget; empty without one.
+  std::string GetScreenName() const;
+  // The index of the configured Level whose "Id" is the current level.
+  int32_t SceneIdForCurLevel() const;
+
+  // --- pausing: sounds stop with the first Pause and go on with the last Resume
+  void Pause();
+  void Resume();
+  int32_t PauseCount() const { return FPauseCount; }
+  // The tick of the interval timer of Period (see TITimers::Tick).
+  bool IntervalElapsed(float Period) { return FIntervalTimers.Tick(Period); }
+  TITimers& IntervalTimers() { return FIntervalTimers; }
+  TGameContext& GameContext() const { return *FGameContext; }
 
   // --- screen and level requests, carried out by the next frame
   void SetNextResourceSet(const std::string& Name) { FNextResourceSet = Name; }
@@ -248,6 +307,11 @@ class TGameData : public TGAppData {
   int32_t GameListCount(const std::string& List, const std::string& Item) const;
   // "Data.bad" first, then one warning box with what was recovered.
   void KeepDamagedData(const std::string& StoredText, const std::string& Problem);
+  // The start-up's stages after the object exists (steps 8 on).
+  void StartUp(SDL_Window* Window, const TGDeviceApiFactory& ApiFactory, IGProgressWindow& Info);
+  // Builds the requested screen and brings it to the front.
+  void BuildScreen();
+  void UpdateGreetings();
   friend class TPlayer;
 
   std::vector<std::unique_ptr<TPlayer>> FPlayers;
@@ -265,6 +329,12 @@ class TGameData : public TGAppData {
   std::vector<std::unique_ptr<TPlayer>> FComputerPlayers;
   bool FReloadScreen = false;
   int32_t FGFXQualityLevel = 0;
+  bool FHas16Bit = true;
+  bool FHas32Bit = true;
+  int32_t FPauseCount = 0;
+  TITimers FIntervalTimers;
+  std::unique_ptr<TGameContext> FGameContext;
+  std::string FGreeting;
   std::string FDeveloperProfile;
   // Set once the start-up has run to its end: only then does shut-down save.
   bool FStarted = false;

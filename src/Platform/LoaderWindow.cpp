@@ -52,6 +52,10 @@ int KeepForeign(void* UserData, SDL_Event* E) {
 LoaderWindow::LoaderWindow(const std::string& Title, int32_t Width, int32_t Height) {
   std::string error;
   if (!VideoInit(error)) throw std::runtime_error("SDL video: " + error);
+  // The window's surface stays in memory: SDL would otherwise back it with
+  // a GL renderer of its own, whose context takes the game window's place
+  // as the current one and is gone with the loading window.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   FWindow =
       SDL_CreateWindow(textcodec::Cp1251ToUtf8(Title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        Width, Height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);

@@ -296,8 +296,9 @@ TEST_F(ProfilesTest, QualityLevelFromTheStoreElseTheConfiguration) {
       if (!stored.empty()) gd->WriteSetting("GFXQualityLevel", stored);
       EXPECT_EQ(gd->LoadGFXQualityLevel(), expected) << "\"" << stored << "\"";
       gd->SetGFXQualityLevel(expected);
+      // Clamped to 2, which without multisampling reads back as 1.
       gd->SetGFXQualityLevel(5);
-      EXPECT_EQ(gd->GetGFXQualityLevel(), 2);
+      EXPECT_EQ(gd->GetGFXQualityLevel(), 1);
       gd->SetGFXQualityLevel(-3);
       EXPECT_EQ(gd->GetGFXQualityLevel(), 0);
     }

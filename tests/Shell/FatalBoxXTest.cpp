@@ -8,6 +8,7 @@
 #if ZV_HAVE_X11
 // The game's headers come before Xlib, whose macros (KeyPress, ...) clash
 // with the form's names.
+#include "LoaderPictures.h"
 #include "TestSupport.h"
 #include "UGGameForm.h"
 // (kept apart so that sorting keeps them first)
@@ -148,6 +149,10 @@ TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
 
   const fs::path data = testsupport::MakeTempDir("brokenbox");
   testsupport::WriteFile(data / "CoreConfig.xml", "<CoreConfig>\n<Broken>\n</CoreConfig>\n");
+  // The loading window and the game configuration come first, and are whole.
+  testsupport::WriteFile(data / "GameConfig.xml", "<GameConfig/>\n");
+  testsupport::WriteLoaderPictures(data);
+  testsupport::WriteFile(data / "fastload", "");
   // Started as from a desktop menu: on the X display, with SDL's X driver.
   // Under the leak checker the game's run ends in SDL's X box, which leaves
   // blocks of the X libraries it loads and unloads; they are not the game's.
@@ -158,8 +163,11 @@ TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   Window box = 0;
   int code = -1;
+  // The loading window bears the same title: the box is looked for once the
+  // game has reported the error, when the loading window is gone.
   while (!box && (code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) {
-    box = FindWindow(d, UGGameForm::kTitle);
+    if (run.Text.find("TGConfigProcessor.Create") != std::string::npos)
+      box = FindWindow(d, UGGameForm::kTitle);
     if (!box) WaitReadable(run.Out, 50);
   }
   ASSERT_NE(box, 0u) << "no box; the game ended with " << code << ":\n" << run.Text;

@@ -232,14 +232,21 @@ TEST_F(GameFormTest, WithoutARootNothingRuns) {
   EXPECT_TRUE(Root.Calls.empty());
 }
 
-// The game's form runs on the engine root built from the shipped data.
+// The game's form on the shipped data from a fresh per-user folder, twice
+// (the texture bundles built, then read): the splash first, keys cutting its
+// logos short, then the menu; Alt+Enter switches full screen; closing
+// stores the settings.
 TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
   namespace fs = std::filesystem;
   const fs::path copy = testsupport::MakeTempDir("gameform");
   fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
+  testsupport::WriteFile(copy / "fastload", "");
   const fs::path old = fs::current_path();
   fs::current_path(copy);
-  {
+  const fs::path settings = fs::path(UGUtils::GameDataPath()) / "Settings";
+  fs::remove_all(settings);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
     TGameForm game;
     game.Create();
     ASSERT_NE(game.GetAppData(), nullptr);
@@ -247,9 +254,18 @@ TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
     EXPECT_EQ(game.MaxFPS(), 60u);
     EXPECT_EQ(game.GetAppData()->CoreConfig()->GetString("RegistryKey"), "Settings");
     game.FrameTick();
-    game.FrameTick();
+    EXPECT_EQ(game.GameData()->GetScreenName(), "SplashScreen");
+    for (int i = 0; i < 20 && game.GameData()->GetScreenName() != "MenuScreen"; ++i) {
+      FormEvent key;
+      key.Kind = FormEventKind::KeyPress;
+      key.Char = ' ';
+      game.Dispatch(key);
+      game.FrameTick();
+    }
+    EXPECT_EQ(game.GameData()->GetScreenName(), "MenuScreen");
+    EXPECT_FALSE(game.Fatal());
     // Alt+Enter switches to full screen and back; Enter alone does not.
-    const TGGraphicsDevice& device = *static_cast<TGameFormRoot*>(game.GetAppData())->AppData().Device;
+    const TGGraphicsDevice& device = *game.GameData()->Device;
     const auto press = [&](TShiftState Shift) {
       FormEvent e;
       e.Kind = FormEventKind::KeyDown;
@@ -264,6 +280,9 @@ TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
     game.FrameTick();
     press({platform::ssAlt});
     EXPECT_FALSE(device.FullScreen);
+    EXPECT_TRUE(game.FormDestroy());
+    for (const char* key : {"Data", "DefaultScores", "GFXQualityLevel"})
+      EXPECT_TRUE(fs::exists(settings / key)) << key;
   }
   fs::current_path(old);
 }

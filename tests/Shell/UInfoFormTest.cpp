@@ -15,6 +15,7 @@
 #include "GameWindow.h"
 #include "ImageFile.h"
 #include "ImageFixtures.h"
+#include "LoaderPictures.h"
 #include "TestSupport.h"
 #include "UInfoForm.h"
 
@@ -22,24 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kBackground = 0x203040, kEmpty = 0x505050, kFull = 0xE08020;
+constexpr uint32_t kBackground = testsupport::kLoaderBackground, kEmpty = testsupport::kLoaderEmpty,
+                   kFull = testsupport::kLoaderFull;
 
-std::vector<uint32_t> Flat(int32_t W, int32_t H, uint32_t Argb) {
-  return std::vector<uint32_t>(size_t(W) * H, Argb);
-}
-
-// The three pictures in Dir: flat colours; the empty bar's top row is
-// transparent, so the background shows through it.
 void WritePictures(const fs::path& Dir, int32_t EmptyWidth = 300) {
-  testsupport::WriteBytes(
-      (Dir / TInfoForm::kBackgroundFile).string(),
-      testsupport::WritePngFixture(800, 600, Flat(800, 600, 0xFF000000 | kBackground), false));
-  std::vector<uint32_t> empty = Flat(EmptyWidth, 44, 0xFF000000 | kEmpty);
-  std::fill(empty.begin(), empty.begin() + EmptyWidth, 0x00FFFFFF);
-  testsupport::WriteBytes((Dir / TInfoForm::kBarEmptyFile).string(),
-                          testsupport::WritePngFixture(EmptyWidth, 44, empty, true));
-  testsupport::WriteBytes((Dir / TInfoForm::kBarFullFile).string(),
-                          testsupport::WritePngFixture(300, 44, Flat(300, 44, 0xFF000000 | kFull), false));
+  testsupport::WriteLoaderPictures(Dir, EmptyWidth);
 }
 
 class InfoFormTest : public testing::Test {
@@ -271,7 +259,8 @@ TEST_F(InfoFormTest, BadPicturesAreErrorsNamingThem) {
     std::string Error;
   };
   const auto png = [](int32_t W, int32_t H) {
-    const std::vector<uint8_t> b = testsupport::WritePngFixture(W, H, Flat(W, H, 0xFF808080), false);
+    const std::vector<uint8_t> b =
+        testsupport::WritePngFixture(W, H, testsupport::FlatPixels(W, H, 0xFF808080), false);
     return std::string(b.begin(), b.end());
   };
   const Case cases[] = {

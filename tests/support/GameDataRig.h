@@ -43,6 +43,14 @@ inline std::string FixtureGameConfig(const std::string& Attrs = kFixtureGameAttr
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GameConfig " + Attrs + ">" + Body + "</GameConfig>\n";
 }
 
+// The fixture engine configuration: silent sound, the settings under Key,
+// one resource set "MenuScreen" unless Body gives others.
+inline std::string FixtureCoreConfig(const std::string& Key, const std::string& Attrs = "",
+                                     const std::string& Body = "<ResourceSet Name=\"MenuScreen\"/>") {
+  return "<CoreConfig SoundsEnabled=\"0\" Version=\"1.0\" RegistryKey=\"" + Key + "\" " + Attrs + ">" + Body +
+         "</CoreConfig>";
+}
+
 struct GameDataRig {
   std::filesystem::path Dir;
   std::string Key;  // the settings folder's "RegistryKey"
@@ -51,19 +59,25 @@ struct GameDataRig {
 
   // Writes both configurations into Dir; the settings live in the per-user
   // folder under "Settings-" + Dir's name.
-  explicit GameDataRig(const std::filesystem::path& Dir, const std::string& GameConfig = FixtureGameConfig())
+  // CoreConfig, when given, is the engine configuration's text with "%KEY%"
+  // standing for the settings folder's key.
+  explicit GameDataRig(const std::filesystem::path& Dir, const std::string& GameConfig = FixtureGameConfig(),
+                       std::string CoreConfig = {})
       : Dir(Dir), Key("Settings-" + Dir.filename().string()) {
     std::filesystem::create_directories(Dir);
     std::ofstream(Dir / "GameConfig.xml", std::ios::binary) << GameConfig;
-    std::ofstream(Dir / "CoreConfig.xml", std::ios::binary)
-        << "<CoreConfig SoundsEnabled=\"0\" RegistryKey=\"" + Key +
-               "\"><ResourceSet Name=\"MenuScreen\"/></CoreConfig>";
+    if (CoreConfig.empty()) CoreConfig = FixtureCoreConfig("%KEY%");
+    if (const size_t at = CoreConfig.find("%KEY%"); at != std::string::npos) CoreConfig.replace(at, 5, Key);
+    std::ofstream(Dir / "CoreConfig.xml", std::ios::binary) << CoreConfig;
   }
 
-  std::unique_ptr<TGameData> Start() const {
+  // ProgressWindow: the loading window the start-up shows (none when empty).
+  std::unique_ptr<TGameData> Start(const TGProgressWindowFactory& ProgressWindow = {}) const {
     return TGameData::Create((Dir / "GameConfig.xml").string(), nullptr, (Dir / "CoreConfig.xml").string(),
-                             RecordingFactory(Api));
+                             RecordingFactory(Api), ProgressWindow);
   }
+  // The device the start-up made.
+  rdev::RecordingDevice& Rec() const { return *Api->LastDevice; }
   // The settings folder and one stored key's file.
   std::filesystem::path SettingsDir() const { return std::filesystem::path(UGUtils::GameDataPath()) / Key; }
   std::filesystem::path SettingFile(const std::string& K) const { return SettingsDir() / K; }

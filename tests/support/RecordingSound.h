@@ -15,7 +15,8 @@ namespace testsupport {
 
 class RecordingSoundEngine : public TGSilentBassEngine {
  public:
-  // "SetMuted(1)", "SetMusicVolume(40)", "SetSoundVolume(70)", "Pause(1)" in call order.
+  // "SetMuted(1)", "SetMusicVolume(40)", "SetSoundVolume(70)", "Pause(1)",
+  // "PlaySound(Name)" in call order.
   std::vector<std::string> Calls;
 
   void SetMuted(bool On) override { Calls.push_back("SetMuted(" + UGUtils::IntToStr(On) + ")"); }
@@ -31,6 +32,10 @@ class RecordingSoundEngine : public TGSilentBassEngine {
   int32_t GetChannelLevel(uint32_t Channel) const override {
     const auto it = Levels.find(Channel);
     return it == Levels.end() ? 0 : it->second;
+  }
+  uint32_t PlaySound(const std::string& Name) override {
+    Calls.push_back("PlaySound(" + Name + ")");
+    return 0;
   }
 };
 

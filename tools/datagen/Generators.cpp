@@ -19,6 +19,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateParticles,
     GenerateQuibb,
     GenerateLevelArt,
+    GenerateSplashArt,
 };
 
 }  // namespace

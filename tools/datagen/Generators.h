@@ -86,6 +86,14 @@ std::string AvatarFile(int index);  // index 0..kAvatarCount - 1
 inline const std::string kLevelDiffuseFile = "models/lanedemo_diffuse.x";
 inline const std::string kLevelLightmapFile = "models/lanedemo_lightmap.x";
 inline constexpr int kBurnTileFrames = 8;
+// The splash screen in the "Interface" pool: its opaque black backdrop
+// "ui/splash_backdrop" and the logo cards "ui/logo1".."ui/logo3" (the
+// title, the quibb emblem, the studio), and the studio's jingle.
+inline const std::string kSplashBackdropFile = "gfx/ui/splash_backdrop.png";
+inline const std::string kSplashLogoFiles[3] = {"gfx/ui/logo1.png", "gfx/ui/logo2.png", "gfx/ui/logo3.png"};
+inline constexpr int kSplashLogoWidth = 400;
+inline constexpr int kSplashLogoHeight = 200;
+inline const std::string kJingleFile = "sfx/ui/pladrix.wav";
 
 // The generators.
 void GenerateTestCharacter(const std::filesystem::path& dataDir);
@@ -102,5 +110,6 @@ void GenerateParticles(const std::filesystem::path& dataDir);
 // view's grid "models/rek".
 void GenerateQuibb(const std::filesystem::path& dataDir);
 void GenerateLevelArt(const std::filesystem::path& dataDir);
+void GenerateSplashArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
