@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "QuietFormRoot.h"
 #include "UGGameForm.h"
 #include "UGXML.h"
 
@@ -33,7 +34,7 @@ struct PacingResult {
 
 // A root with nothing behind it: it only notes the tick times and ends the
 // loop after the run.
-class TimingRoot : public TGFormRootWithoutWidgets {
+class TimingRoot : public testsupport::QuietFormRoot<TGFormRootWithoutWidgets> {
  public:
   IGXMLNodePtr Config = UGXML::LoadXML("<CoreConfig MaxFPS=\"60\"/>");
   TGGameForm* Form = nullptr;
@@ -46,18 +47,7 @@ class TimingRoot : public TGFormRootWithoutWidgets {
     Ticks->push_back(t);
     if (t - Start >= kRunMs) Form->Terminate();
   }
-  void DeviceClear(uint32_t, float, uint32_t) override {}
-  void DevicePresent() override {}
   bool DeviceBeginFrame() override { return false; }
-  void DeviceClearDepthStencil(float, uint32_t) override {}
-  void DeviceEndFrame() override {}
-  void DeviceRequestScreenshot() override {}
-  bool DeviceFullScreen() const override { return false; }
-  void ToggleFullScreen() override {}
-  void SoundSetMuted(bool) override {}
-  bool GetMuteSounds() const override { return false; }
-  void Pause() override {}
-  void Resume() override {}
 };
 
 class TimingForm : public TGGameForm {

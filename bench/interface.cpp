@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DataFolder.h"
+#include "GuiFrames.h"
 #include "GuiRig.h"
 #include "UGConfigProcessor.h"
 #include "UGFont.h"
@@ -29,6 +30,9 @@
 #include "WidgetClasses.h"
 
 namespace {
+
+using benchframes::EngineFrame;
+using benchframes::Seconds;
 
 constexpr int32_t kW = 800, kH = 600, kDialogs = 49;
 
@@ -57,10 +61,6 @@ std::string TreeXml() {
     x += "<Widget Type=\"Label\" X=\"10\" Y=\"" + UGUtils::IntToStr(450 + k * 16) +
          "\" Width=\"400\" Height=\"16\" Caption=\"Status line " + UGUtils::IntToStr(k) + "\"/>";
   return x + "</Widget></Widget>";
-}
-
-double Seconds(std::chrono::steady_clock::time_point Since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
 }
 
 // The shipped data, a GL window and the application root over them.
@@ -186,27 +186,6 @@ std::vector<TGPoint> Moves() {
   return m;
 }
 
-int32_t EngineFrame(TGAppData& App, const TGPoint& Move) {
-  TGWidgetManager& m = *App.WidgetManager;
-  m.Update();
-  App.Device->BeginFrame();
-  App.Device->Clear(0xFF000000u, 1, 0);
-  m.Draw();
-  const int32_t draws = App.Device->DrawCalls;
-  App.Device->EndFrame();
-  glFinish();
-  m.MouseMove(Move.X, Move.Y);
-  return draws;
-}
-
-void DirectFrame(TGAppData& App, const Direct& D) {
-  App.Device->BeginFrame();
-  App.Device->Clear(0xFF000000u, 1, 0);
-  D.Draw();
-  App.Device->EndFrame();
-  glFinish();
-}
-
 int32_t CountWidgets(TGWidget& Root) {
   int32_t n = 0;
   for (TGWidgetIterator it(&Root); it.Current(); it.Next()) ++n;
@@ -228,7 +207,7 @@ void BM_ShippedLook500_Frame(benchmark::State& State) {
   const std::vector<TGPoint> moves = Moves();
   s.App->InterfaceTimer->Delta = 0.016;
   EngineFrame(*s.App, moves[0]);
-  DirectFrame(*s.App, direct);
+  benchframes::DirectFrame(*s.App, [&] { direct.Draw(); });
   double engine = 0, straight = 0;
   int32_t draws = 0, directDraws = 0;
   size_t frame = 0;
@@ -237,7 +216,7 @@ void BM_ShippedLook500_Frame(benchmark::State& State) {
     draws = EngineFrame(*s.App, moves[++frame % moves.size()]);
     engine += Seconds(t);
     t = std::chrono::steady_clock::now();
-    DirectFrame(*s.App, direct);
+    benchframes::DirectFrame(*s.App, [&] { direct.Draw(); });
     straight += Seconds(t);
     directDraws = s.App->Device->DrawCalls;
   }

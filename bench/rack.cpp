@@ -61,26 +61,15 @@ std::unique_ptr<TGModel> LaneModel() {
   return std::make_unique<TGModel>(nullptr, nullptr, "models/lane.x", false, f);
 }
 
-constexpr int kMaxContacts = 4;
 struct Stepper {
   dWorldID World;
   dJointGroupID Contacts;
 };
 
-// The minimal near callback both sides use.
+// The near callback both sides use: the rig's friction contacts.
 void NearCallback(void* Data, dGeomID A, dGeomID B) {
   const Stepper& s = *static_cast<Stepper*>(Data);
-  dBodyID ba = dGeomGetBody(A), bb = dGeomGetBody(B);
-  if (!ba && !bb) return;
-  if (ba && bb && dAreConnected(ba, bb)) return;
-  dContact c[kMaxContacts] = {};
-  const int n = dCollide(A, B, kMaxContacts, &c[0].geom, int(sizeof(dContact)));
-  for (int i = 0; i < n; ++i) {
-    c[i].surface.mode = dContactSoftCFM;
-    c[i].surface.mu = 1;
-    c[i].surface.soft_cfm = 0.001;
-    dJointAttach(dJointCreateContact(s.World, s.Contacts, &c[i]), ba, bb);
-  }
+  testsupport::AddFrictionContacts(s.World, s.Contacts, A, B);
 }
 
 struct Rack {

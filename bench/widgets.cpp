@@ -12,12 +12,15 @@
 #include <memory>
 #include <vector>
 
+#include "GuiFrames.h"
 #include "GuiRig.h"
 #include "UGGraphicsDevice.h"
 #include "UGSprite.h"
 #include "UGTexturePack.h"
 
 namespace {
+
+using benchframes::Seconds;
 
 constexpr int32_t kW = 800, kH = 600, kWidgets = 500, kMaxDepth = 5;
 
@@ -94,31 +97,13 @@ struct Scene {
   }
 };
 
-double Seconds(std::chrono::steady_clock::time_point Since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
-}
-
-// One engine frame: update, draw, then the frame's mouse move; the draw calls it made.
+// One engine frame with the scene's mouse move for that frame.
 int32_t EngineFrame(TGAppData& App, const Scene& S, size_t Frame) {
-  TGWidgetManager& m = *App.WidgetManager;
-  m.Update();
-  App.Device->BeginFrame();
-  App.Device->Clear(0xFF000000u, 1, 0);
-  m.Draw();
-  const int32_t draws = App.Device->DrawCalls;
-  App.Device->EndFrame();
-  glFinish();
-  const TGPoint p = S.Moves[Frame % S.Moves.size()];
-  m.MouseMove(p.X, p.Y);
-  return draws;
+  return benchframes::EngineFrame(App, S.Moves[Frame % S.Moves.size()]);
 }
 
 void SpritesFrame(TGAppData& App, const Scene& S) {
-  App.Device->BeginFrame();
-  App.Device->Clear(0xFF000000u, 1, 0);
-  S.DrawSprites();
-  App.Device->EndFrame();
-  glFinish();
+  benchframes::DirectFrame(App, [&] { S.DrawSprites(); });
 }
 
 void BM_WidgetTree500_Engine(benchmark::State& State) {

@@ -17,7 +17,7 @@ namespace {
 
 TEST(ShippedProfileData, ListsAreConsistentAndTheAvatarsLoadWithTheMenu) {
   const fs::path copy = testsupport::MakeTempDir("shippedprofiles");
-  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
+  testsupport::CopyShippedData(copy);
   testsupport::InFolder in(copy);
   auto gd = TGameData::Create(
       "GameConfig.xml", nullptr, "CoreConfig.xml",

@@ -10,6 +10,7 @@
 
 #include "CoreErrors.h"
 #include "DeviceRigs.h"
+#include "ShippedGameData.h"
 #include "TestSupport.h"
 #include "UGSeqPool.h"
 #include "UGSprite.h"
@@ -323,14 +324,8 @@ TEST(ParticleAtlas, ARectangleIsDividedByItsOwnPageSize) {
 }
 
 TEST(ParticleAtlas, TheShippedPoolHoldsEveryImageOnItsFirstPage) {
-  namespace fs = std::filesystem;
-  const fs::path copy = testsupport::MakeTempDir("shippedparticles");
-  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
-  testsupport::InFolder in(copy);
-  auto gd = TGameData::Create(
-      "GameConfig.xml", nullptr, "CoreConfig.xml",
-      testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
-  gd->Resources->SetResourceSet("MenuScreen");
+  testsupport::ShippedGameData shipped("shippedparticles");
+  auto& gd = shipped.Game;
   TGSeqPool& pool = gd->Resources->GetSeqPool("Particles");
   ASSERT_GE(pool.Pack->PageCount(), 1);
   EXPECT_EQ(pool.Pack->GetPage(0)->Width(), 512);

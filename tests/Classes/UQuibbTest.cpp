@@ -8,6 +8,7 @@
 #include <set>
 
 #include "CoreErrors.h"
+#include "ShippedGameData.h"
 #include "TestSupport.h"
 #include "UGModel.h"
 #include "UQuibb.h"
@@ -401,14 +402,8 @@ TEST(ShippedQuibb, ABallRolledIntoTenQuibbsFellsSomeThatStayWhole) {
 namespace {
 
 TEST(ShippedQuibb, ModelsAndTexturesLoadWithTheFirstResourceSet) {
-  namespace fs = std::filesystem;
-  const fs::path copy = testsupport::MakeTempDir("shippedquibb");
-  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
-  testsupport::InFolder in(copy);
-  auto gd = TGameData::Create(
-      "GameConfig.xml", nullptr, "CoreConfig.xml",
-      testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
-  gd->Resources->SetResourceSet("MenuScreen");
+  testsupport::ShippedGameData shipped("shippedquibb");
+  auto& gd = shipped.Game;
   gd->Resources->Activate();
   EXPECT_EQ(gd->Resources->GetModel("quibb").AnimationSetCount(), 1);
   EXPECT_EQ(gd->Resources->GetModel("chaika").AnimationSetCount(), 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiRig.h"
+#include "QuietFormRoot.h"
 #include "UEffects.h"
 #include "UGAppData.h"
 #include "UGGameForm.h"
@@ -19,24 +20,10 @@ namespace {
 
 // A form root whose widget half runs over the rig's application root; the
 // rest answers nothing.
-class WidgetsRoot : public TGFormRootWithWidgets {
+class WidgetsRoot : public testsupport::QuietFormRoot<TGFormRootWithWidgets> {
  public:
   TGAppData* App = nullptr;
   TGAppData* WidgetsAppData() const override { return App; }
-  const IGXMLNode* CoreConfig() const override { return nullptr; }
-  void UpdateTimers(bool) override {}
-  void DeviceClear(uint32_t, float, uint32_t) override {}
-  void DevicePresent() override {}
-  bool DeviceBeginFrame() override { return true; }
-  void DeviceClearDepthStencil(float, uint32_t) override {}
-  void DeviceEndFrame() override {}
-  void DeviceRequestScreenshot() override {}
-  bool DeviceFullScreen() const override { return false; }
-  void ToggleFullScreen() override {}
-  void SoundSetMuted(bool) override {}
-  bool GetMuteSounds() const override { return false; }
-  void Pause() override {}
-  void Resume() override {}
 };
 
 class Form : public TGGameForm {

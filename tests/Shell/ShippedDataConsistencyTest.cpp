@@ -105,7 +105,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
 
 fs::path ShippedCopy(const std::string& Tag) {
   const fs::path copy = testsupport::MakeTempDir(Tag);
-  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
+  testsupport::CopyShippedData(copy);
   return copy;
 }
 

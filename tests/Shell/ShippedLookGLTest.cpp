@@ -59,7 +59,7 @@ struct ShippedLook : testsupport::HeadlessVideo {
   TModalDialog* Dialog = nullptr;
 
   ShippedLook() {
-    fs::copy(fs::path(ZV_BINARY_DIR) / "data", Dir, fs::copy_options::recursive);
+    testsupport::CopyShippedData(Dir);
     if (!platform::VideoInit(Error)) return;
     Window = SDL_CreateWindow("look", 0, 0, 800, 600, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!Window) return;

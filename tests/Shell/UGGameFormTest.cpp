@@ -239,7 +239,7 @@ TEST_F(GameFormTest, WithoutARootNothingRuns) {
 TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
   namespace fs = std::filesystem;
   const fs::path copy = testsupport::MakeTempDir("gameform");
-  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
+  testsupport::CopyShippedData(copy);
   testsupport::WriteFile(copy / "fastload", "");
   const fs::path old = fs::current_path();
   fs::current_path(copy);

@@ -63,24 +63,11 @@ struct CustomMeshRig {
     d.Materials = {"Stone", "Wood"};
     l.Materials = {"Light"};
     l.FaceMaterials = {0};
-    auto material = [](const char* Name, const char* Texture) {
-      XMaterialDef m;
-      m.Name = Name;
-      m.Texture = Texture;
-      return m;
-    };
-    auto frame = [](const char* Name, const XMatrix& T, const XMeshDef& Mesh) {
-      XFrameDef f;
-      f.Name = Name;
-      f.Transform = T;
-      f.Meshes = {Mesh};
-      return f;
-    };
     XModelDef dm, lm;
-    dm.Materials = {material("Stone", "stone.png"), material("Wood", "wood.png")};
-    dm.Frames = {frame("Diffuse_Frame", XTranslation(Offset), d)};
-    lm.Materials = {material("Light", "light.png")};
-    lm.Frames = {frame("Lightmap_Frame", XIdentity(), l)};
+    dm.Materials = {XTexturedMaterial("Stone", "stone.png"), XTexturedMaterial("Wood", "wood.png")};
+    dm.Frames = {XMeshFrame("Diffuse_Frame", XTranslation(Offset), d)};
+    lm.Materials = {XTexturedMaterial("Light", "light.png")};
+    lm.Frames = {XMeshFrame("Lightmap_Frame", XIdentity(), l)};
     WriteXModel(dm, Dir / "models/diffuse.x");
     WriteXModel(lm, Dir / "models/lightmap.x");
     Context.Device = Device;

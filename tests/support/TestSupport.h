@@ -24,6 +24,30 @@ inline void WriteFile(const std::filesystem::path& P, const std::string& Bytes) 
   std::ofstream(P, std::ios::binary) << Bytes;
 }
 
+// Copies the build's data folder (the shipped configuration and the
+// generated art) into To. Other tests read the shipped configuration in
+// place at the same time, which writes its ".cr" cache there aside and
+// renames it: the caches are left out (every copy rebuilds its own) and a
+// file that vanishes while the folder is walked is skipped.
+inline void CopyShippedData(const std::filesystem::path& To) {
+  namespace fs = std::filesystem;
+  const fs::path from = fs::path(ZV_BINARY_DIR) / "data";
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path rel = fs::relative(it->path(), from);
+    if (it->is_directory(ec)) {
+      fs::create_directories(To / rel);
+    } else if (it->path().extension() != ".cr" && it->is_regular_file(ec)) {
+      fs::create_directories((To / rel).parent_path());
+      std::error_code copy_ec;
+      fs::copy_file(it->path(), To / rel, fs::copy_options::overwrite_existing, copy_ec);
+      if (copy_ec && fs::exists(it->path())) throw fs::filesystem_error("CopyShippedData", it->path(), copy_ec);
+    }
+  }
+  if (ec) throw fs::filesystem_error("CopyShippedData", from, ec);
+}
+
 // Runs the rest of a scope with Dir as the current folder (as the game runs
 // from its own folder), and goes back afterwards.
 class InFolder {

@@ -58,8 +58,26 @@ inline const std::string kFixtureSequences = R"(<AnimationSequences Fps="25">
   <Sequence Name="Tease3" Start="250" End="290"/>
 </AnimationSequences>)";
 
+inline constexpr int kWorldMaxContacts = 4;
+
+// The friction contacts of one touching pair (or body and scene), made in
+// World into Contacts; bodies joined by a joint do not collide.
+inline void AddFrictionContacts(dWorldID World, dJointGroupID Contacts, dGeomID A, dGeomID B) {
+  dBodyID ba = dGeomGetBody(A), bb = dGeomGetBody(B);
+  if (!ba && !bb) return;
+  if (ba && bb && dAreConnected(ba, bb)) return;
+  dContact c[kWorldMaxContacts] = {};
+  const int n = dCollide(A, B, kWorldMaxContacts, &c[0].geom, int(sizeof(dContact)));
+  for (int i = 0; i < n; ++i) {
+    c[i].surface.mode = dContactSoftCFM;
+    c[i].surface.mu = 1;
+    c[i].surface.soft_cfm = 0.001;
+    dJointAttach(dJointCreateContact(World, Contacts, &c[i]), ba, bb);
+  }
+}
+
 struct WorldRig {
-  static constexpr int kMaxContacts = 4;
+  static constexpr int kMaxContacts = kWorldMaxContacts;
   GameDataRig Data;
   std::unique_ptr<TGameData> Game;
   std::shared_ptr<RecordingSoundEngine> Sound = std::make_shared<RecordingSoundEngine>();
@@ -125,17 +143,7 @@ struct WorldRig {
 
   static void NearCallback(void* Data, dGeomID A, dGeomID B) {
     auto& rig = *static_cast<WorldRig*>(Data);
-    dBodyID ba = dGeomGetBody(A), bb = dGeomGetBody(B);
-    if (!ba && !bb) return;
-    if (ba && bb && dAreConnected(ba, bb)) return;
-    dContact c[kMaxContacts] = {};
-    const int n = dCollide(A, B, kMaxContacts, &c[0].geom, int(sizeof(dContact)));
-    for (int i = 0; i < n; ++i) {
-      c[i].surface.mode = dContactSoftCFM;
-      c[i].surface.mu = 1;
-      c[i].surface.soft_cfm = 0.001;
-      dJointAttach(dJointCreateContact(rig.World.ID(), rig.Contacts.ID(), &c[i]), ba, bb);
-    }
+    AddFrictionContacts(rig.World.ID(), rig.Contacts.ID(), A, B);
   }
 };
 

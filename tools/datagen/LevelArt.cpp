@@ -76,24 +76,13 @@ void WriteLevelMeshes(const std::filesystem::path& dataDir) {
   l.Materials = {"Light"};
   l.FaceMaterials = {0};
 
-  auto material = [](const char* Name, const char* Texture) {
-    XMaterialDef m;
-    m.Name = Name;
-    m.Texture = Texture;
-    return m;
-  };
-  auto frame = [](const char* Name, const XMeshDef& Mesh) {
-    XFrameDef f;
-    f.Name = Name;
-    f.Transform = XTranslation({-kCols * kCell / 2, 0, 0});
-    f.Meshes = {Mesh};
-    return f;
-  };
+  const XMatrix centred = XTranslation({-kCols * kCell / 2, 0, 0});
   XModelDef dm, lm;
-  dm.Materials = {material("Floor", "lanedemo_floor.png"), material("Wall", "lanedemo_wall.png")};
-  dm.Frames = {frame("Diffuse_Frame", d)};
-  lm.Materials = {material("Light", "lanedemo_light.png")};
-  lm.Frames = {frame("Lightmap_Frame", l)};
+  dm.Materials = {XTexturedMaterial("Floor", "lanedemo_floor.png"),
+                  XTexturedMaterial("Wall", "lanedemo_wall.png")};
+  dm.Frames = {XMeshFrame("Diffuse_Frame", centred, d)};
+  lm.Materials = {XTexturedMaterial("Light", "lanedemo_light.png")};
+  lm.Frames = {XMeshFrame("Lightmap_Frame", centred, l)};
   WriteXModel(dm, dataDir / kLevelDiffuseFile);
   WriteXModel(lm, dataDir / kLevelLightmapFile);
 

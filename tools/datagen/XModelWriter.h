@@ -85,6 +85,23 @@ struct XModelDef {
   std::vector<XAnimationSetDef> AnimationSets;
 };
 
+// A white material named Name over the texture file Texture.
+inline XMaterialDef XTexturedMaterial(const std::string& Name, const std::string& Texture) {
+  XMaterialDef m;
+  m.Name = Name;
+  m.Texture = Texture;
+  return m;
+}
+
+// A frame named Name at Transform holding the one mesh Mesh.
+inline XFrameDef XMeshFrame(const std::string& Name, const XMatrix& Transform, const XMeshDef& Mesh) {
+  XFrameDef f;
+  f.Name = Name;
+  f.Transform = Transform;
+  f.Meshes = {Mesh};
+  return f;
+}
+
 // The text of the .x file.
 std::string XModelText(const XModelDef& Model);
 // Writes it as File, making its folder; throws std::runtime_error on failure.

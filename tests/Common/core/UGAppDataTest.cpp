@@ -145,7 +145,7 @@ TEST_F(AppDataTest, DestructionFreesTheTreeBeforeTheStyles) {
 TEST(AppDataShipped, TheShippedConfigurationGivesEveryWidgetClassADefaultStyle) {
   namespace fs = std::filesystem;
   const fs::path copy = testsupport::MakeTempDir("appdata");
-  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
+  testsupport::CopyShippedData(copy);
   testsupport::InFolder in(copy);
   testsupport::TestAppData app(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
   app.Create(

@@ -169,7 +169,7 @@ TEST_F(BaseAppDataTest, TimersAndTheFullScreenSwitch) {
 
 TEST_F(BaseAppDataTest, ShippedConfigurationBuildsTheRoot) {
   const fs::path copy = testsupport::MakeTempDir("shippedroot");
-  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
+  testsupport::CopyShippedData(copy);
   InFolder in(copy);
   const IGXMLNodePtr core = UGConfigProcessor::ReadConfig("CoreConfig.xml");
   EXPECT_EQ(core->GetCollection("ResourceSet")->Item(0)->GetString("Name"), "MenuScreen");

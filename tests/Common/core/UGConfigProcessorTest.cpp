@@ -192,9 +192,8 @@ TEST(UGConfigProcessor, DeepIncludeChainsEndWithAnError) {
 
 TEST(UGConfigProcessor, ShippedDataReadsThroughIncludes) {
   // The data folder the build lays out beside the game.
-  const fs::path data = fs::path(ZV_BINARY_DIR) / "data";
   const fs::path copy = testsupport::MakeTempDir("shipped");
-  fs::copy(data, copy, fs::copy_options::recursive);
+  testsupport::CopyShippedData(copy);
   InFolder in(copy);
   const IGXMLNodePtr core = UGConfigProcessor::ReadConfig("CoreConfig.xml");
   const IGXMLNodePtr game = UGConfigProcessor::ReadConfig("GameConfig.xml");
