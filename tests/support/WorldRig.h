@@ -106,13 +106,19 @@ struct WorldRig {
                "<Resource Id=\"chaika\" Type=\"Model\" Root=\"" +
                root +
                "\" Path=\"models/chaika.x\"/>"
+               "<Resource Id=\"items_ball_sand\" Type=\"Model\" Root=\"" +
+               root +
+               "\" Path=\"models/items/items_ball_sand.x\"/>"
                "<Resource Id=\"ModelTextures\" Type=\"SeqPool\" PixelFormat=\"A8R8G8B8\">"
                "<SeqDir Root=\"" +
                root +
                "gfx\" Path=\"models\" DontPack=\"1\"/>"
                "<SeqDir Root=\"" +
                root +
-               "gfx\" Path=\"models/quibb\" DontPack=\"1\"/></Resource>"
+               "gfx\" Path=\"models/quibb\" DontPack=\"1\"/>"
+               "<SeqDir Root=\"" +
+               root +
+               "gfx\" Path=\"models/items\" DontPack=\"1\"/></Resource>"
                "<ResourceSet Name=\"MenuScreen\"><Include ResType=\"SeqPool\"/><Include ResType=\"Model\"/>"
                "</ResourceSet></CoreConfig>";
     Game = Data.Start();

@@ -20,6 +20,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateQuibb,
     GenerateLevelArt,
     GenerateSplashArt,
+    GenerateBall,
 };
 
 }  // namespace

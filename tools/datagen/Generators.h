@@ -111,5 +111,11 @@ void GenerateParticles(const std::filesystem::path& dataDir);
 void GenerateQuibb(const std::filesystem::path& dataDir);
 void GenerateLevelArt(const std::filesystem::path& dataDir);
 void GenerateSplashArt(const std::filesystem::path& dataDir);
+// The balls, the dice and the gloves (models/items), their textures in the
+// pool folder gfx/models/items, the spring, the rocket's flare frames
+// (gfx/effects/rocket_flare) and the ball's two sounds.
+inline const std::string kSandBallBreakFile = "sfx/ball/sandballbreak.wav";
+inline const std::string kBallFallFile = "sfx/ball/ballfall.wav";
+void GenerateBall(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

@@ -335,6 +335,14 @@ void TGMesh::SetTexture(int32_t Material, const std::string& FileName) {
   FMaterials[static_cast<size_t>(Material)].TextureFileName = FileName;
 }
 
+void TGMesh::SetDiffuse(int32_t Material, uint32_t Color) {
+  if (Material < 0 || static_cast<size_t>(Material) >= FMaterials.size())
+    RaiseError("TGMesh.SetDiffuse",
+               "Mesh " + Name + " dont have material with id " + UGUtils::IntToStr(Material) + " (" +
+                   UGUtils::IntToStr(static_cast<int64_t>(FMaterials.size())) + " total )");
+  FMaterials[static_cast<size_t>(Material)].Diffuse = Color;
+}
+
 void TGMesh::BuildBoneMatrices(d3dx::Matrix* Out) const {
   for (size_t i = 0; i < FBoneOffsets.size(); ++i) {
     ZV_ASSERT(FBoneFrameMatrices[i] != nullptr);

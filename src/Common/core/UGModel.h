@@ -92,6 +92,8 @@ class TGMesh {
   std::array<uint16_t, 3> GetFace(int32_t Index) const;
   TGVector3 GetVertex(int32_t Index) const;
   void SetTexture(int32_t Material, const std::string& FileName);
+  // The material's diffuse colour (ARGB) the next draws use.
+  void SetDiffuse(int32_t Material, uint32_t Color);
   void WriteDump(valuestream::ValueWriter& Writer) const;
 
   bool IsSkinned() const { return FDXSkinMesh != nullptr; }

@@ -320,6 +320,10 @@ TEST(ModelFrameTest, MeshFailures) {
   EXPECT_EQ(m.Material(0).TextureFileName, "other.png");
   EXPECT_EQ(ErrorOf([&] { m.SetTexture(1, "x"); }),
             "TGMesh.SetTexture: Mesh QuadMesh dont have material with id 1 (1 total )");
+  m.SetDiffuse(0, 0x60FFFFFFu);
+  EXPECT_EQ(m.Material(0).Diffuse, 0x60FFFFFFu);
+  EXPECT_EQ(ErrorOf([&] { m.SetDiffuse(-1, 0); }),
+            "TGMesh.SetDiffuse: Mesh QuadMesh dont have material with id -1 (1 total )");
 }
 
 TEST(ModelFrameTest, EdgeInfo) {
