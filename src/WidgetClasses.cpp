@@ -5,10 +5,12 @@
 #include "UEffects.h"
 #include "UGWidAnimotion.h"
 #include "UGWidButton.h"
+#include "UGWidCheckBox.h"
 #include "UGWidDialog.h"
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
 #include "UGWidScreen.h"
+#include "UGWidScrollBar.h"
 #include "UGWidget.h"
 #include "UGameMenus.h"
 #include "UModalDialog.h"
@@ -33,8 +35,9 @@ void RegisterWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c :
        {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &VertBar::Class, &TRollOutPanel::Class,
-        &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidDialog::Class,
-        &TGWidLabel::Class, &TGWidScreen::Class, &TModalDialog::Class, &TSplashScreen::Class})
+        &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidCheckBox::Class,
+        &TGWidDialog::Class, &TGWidScrollBar::Class, &TGWidLabel::Class, &TGWidScreen::Class,
+        &TModalDialog::Class, &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The layouts' game effects ("AniPath") are made through the factory's hook.
   UEffects::InstallEffectHook();
