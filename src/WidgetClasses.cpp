@@ -7,6 +7,7 @@
 #include "UGWidButton.h"
 #include "UGWidCheckBox.h"
 #include "UGWidDialog.h"
+#include "UGWidEditBox.h"
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
 #include "UGWidScreen.h"
@@ -36,8 +37,8 @@ void RegisterWidgetClasses() {
   for (const TGWidgetClass* c :
        {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &VertBar::Class, &TRollOutPanel::Class,
         &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidCheckBox::Class,
-        &TGWidDialog::Class, &TGWidScrollBar::Class, &TGWidLabel::Class, &TGWidScreen::Class,
-        &TModalDialog::Class, &TSplashScreen::Class})
+        &TGWidDialog::Class, &TGWidScrollBar::Class, &TGWidEditBoxContent::Class, &TGWidEditBox::Class,
+        &TGWidLabel::Class, &TGWidScreen::Class, &TModalDialog::Class, &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The layouts' game effects ("AniPath") are made through the factory's hook.
   UEffects::InstallEffectHook();
