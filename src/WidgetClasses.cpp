@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "UEffectButton.h"
 #include "UEffects.h"
+#include "UGVisual.h"
 #include "UGWidAnimotion.h"
 #include "UGWidButton.h"
 #include "UGWidCheckBox.h"
@@ -15,7 +17,9 @@
 #include "UGWidget.h"
 #include "UGameMenus.h"
 #include "UModalDialog.h"
+#include "URapidButton.h"
 #include "USplashScreen.h"
+#include "UStretchButton.h"
 
 namespace WidgetClasses {
 
@@ -38,8 +42,14 @@ void RegisterWidgetClasses() {
        {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &VertBar::Class, &TRollOutPanel::Class,
         &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidCheckBox::Class,
         &TGWidDialog::Class, &TGWidScrollBar::Class, &TGWidEditBoxContent::Class, &TGWidEditBox::Class,
-        &TGWidLabel::Class, &TGWidScreen::Class, &TModalDialog::Class, &TSplashScreen::Class})
+        &TGWidLabel::Class, &TGWidScreen::Class, &TModalDialog::Class, &TRapidButton::Class,
+        &TEffectButton::Class, &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
+  // The game's own visual comes after the engine's five.
+  UGVisual::RegisterClasses();
+  auto& visuals = UGVisual::VisualClasses();
+  if (std::find(visuals.begin(), visuals.end(), &TVisStretchImage::Class) == visuals.end())
+    TGVisual::RegisterVisualClass(TVisStretchImage::Class);
   // The layouts' game effects ("AniPath") are made through the factory's hook.
   UEffects::InstallEffectHook();
 }
