@@ -20,6 +20,9 @@
 #include "URapidButton.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
+#include "UTip.h"
+#include "UTrophyThumbDraw.h"
+#include "UWidScrollLabel.h"
 
 namespace WidgetClasses {
 
@@ -39,11 +42,14 @@ namespace WidgetClasses {
 void RegisterWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c :
-       {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &VertBar::Class, &TRollOutPanel::Class,
-        &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidCheckBox::Class,
-        &TGWidDialog::Class, &TGWidScrollBar::Class, &TGWidEditBoxContent::Class, &TGWidEditBox::Class,
-        &TGWidLabel::Class, &TGWidScreen::Class, &TModalDialog::Class, &TRapidButton::Class,
-        &TEffectButton::Class, &TSplashScreen::Class})
+       {&TGWidget::Class,          &TGWidButton::Class,    &TGWidImage::Class,
+        &VertBar::Class,           &TRollOutPanel::Class,  &TFlyingBonusIcons::Class,
+        &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidCheckBox::Class,
+        &TGWidDialog::Class,       &TGWidScrollBar::Class, &TGWidEditBoxContent::Class,
+        &TGWidEditBox::Class,      &TGWidLabel::Class,     &TGWidScreen::Class,
+        &TModalDialog::Class,      &TTip::Class,           &TTrophyThumbDraw::Class,
+        &TWidScrollLabel::Class,   &TRapidButton::Class,   &TEffectButton::Class,
+        &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The game's own visual comes after the engine's five.
   UGVisual::RegisterClasses();
