@@ -2,17 +2,27 @@
 
 #include <algorithm>
 
+#include "UEffectButton.h"
 #include "UEffects.h"
+#include "UGVisual.h"
 #include "UGWidAnimotion.h"
 #include "UGWidButton.h"
+#include "UGWidCheckBox.h"
 #include "UGWidDialog.h"
+#include "UGWidEditBox.h"
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
 #include "UGWidScreen.h"
+#include "UGWidScrollBar.h"
 #include "UGWidget.h"
 #include "UGameMenus.h"
 #include "UModalDialog.h"
+#include "URapidButton.h"
 #include "USplashScreen.h"
+#include "UStretchButton.h"
+#include "UTip.h"
+#include "UTrophyThumbDraw.h"
+#include "UWidScrollLabel.h"
 
 namespace WidgetClasses {
 
@@ -32,10 +42,20 @@ namespace WidgetClasses {
 void RegisterWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c :
-       {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &VertBar::Class, &TRollOutPanel::Class,
-        &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidDialog::Class,
-        &TGWidLabel::Class, &TGWidScreen::Class, &TModalDialog::Class, &TSplashScreen::Class})
+       {&TGWidget::Class,          &TGWidButton::Class,    &TGWidImage::Class,
+        &VertBar::Class,           &TRollOutPanel::Class,  &TFlyingBonusIcons::Class,
+        &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidCheckBox::Class,
+        &TGWidDialog::Class,       &TGWidScrollBar::Class, &TGWidEditBoxContent::Class,
+        &TGWidEditBox::Class,      &TGWidLabel::Class,     &TGWidScreen::Class,
+        &TModalDialog::Class,      &TTip::Class,           &TTrophyThumbDraw::Class,
+        &TWidScrollLabel::Class,   &TRapidButton::Class,   &TEffectButton::Class,
+        &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
+  // The game's own visual comes after the engine's five.
+  UGVisual::RegisterClasses();
+  auto& visuals = UGVisual::VisualClasses();
+  if (std::find(visuals.begin(), visuals.end(), &TVisStretchImage::Class) == visuals.end())
+    TGVisual::RegisterVisualClass(TVisStretchImage::Class);
   // The layouts' game effects ("AniPath") are made through the factory's hook.
   UEffects::InstallEffectHook();
 }
