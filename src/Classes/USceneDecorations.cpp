@@ -109,7 +109,8 @@ TGWaterEffect::TGWaterEffect(TGameData& GameData)
 TGWaterEffect::TGWaterEffect(TGGraphicsDevice& Device, const TGAbstractResManager* Resources)
     : FDevice(Device),
       FResources(Resources),
-      FTexture(Device.CreateRenderTargetTexture(sd::kWaterSize, sd::kWaterSize, false, false)) {}
+      // 32 bits where the mode allows: four blended layers in 16 bits band.
+      FTexture(Device.CreateRenderTargetTexture(sd::kWaterSize, sd::kWaterSize, false, true)) {}
 
 void TGWaterEffect::Update(float Dt) {
   // A drift of one whole tile every 20 s looks the same, so the clock wraps
