@@ -1,6 +1,6 @@
 // The game world's test rig: the game data on the recording back end over a
-// fixture configuration that loads the generated quibb and seagull models
-// with their textures,
+// fixture configuration that loads the generated quibb, seagull, penguin and
+// bear models with their textures,
 // the recording sound engine in place of the silent one, the fixture
 // sequences (or the shipped ones), the program's random generator seeded,
 // and an ODE world and hash space stepped as the match steps them.
@@ -109,6 +109,12 @@ struct WorldRig {
                "<Resource Id=\"items_ball_sand\" Type=\"Model\" Root=\"" +
                root +
                "\" Path=\"models/items/items_ball_sand.x\"/>"
+               "<Resource Id=\"penguin\" Type=\"Model\" Root=\"" +
+               root +
+               "\" Path=\"models/penguin.x\"/>"
+               "<Resource Id=\"bear\" Type=\"Model\" Root=\"" +
+               root +
+               "\" Path=\"models/bear.x\"/>"
                "<Resource Id=\"ModelTextures\" Type=\"SeqPool\" PixelFormat=\"A8R8G8B8\">"
                "<SeqDir Root=\"" +
                root +

@@ -82,7 +82,8 @@ std::string AvatarFile(int index);  // index 0..kAvatarCount - 1
 
 // A lightmapped piece of level geometry (the "CustomMesh" pair of models,
 // textures "models/lanedemo_floor", "_wall", "_light") and the ball trail's
-// tiles "textures/oil_tile" and "textures/burn_tile01".."burn_tile08".
+// tiles "textures/oil_tile" and "textures/burn_tile01".."burn_tile08"; the
+// scenery's "textures/snow" and the sea "models/scene_ice/LVLIceSeaTileDiff".
 inline const std::string kLevelDiffuseFile = "models/lanedemo_diffuse.x";
 inline const std::string kLevelLightmapFile = "models/lanedemo_lightmap.x";
 inline constexpr int kBurnTileFrames = 8;
@@ -106,8 +107,9 @@ void GenerateInterfaceArt(const std::filesystem::path& dataDir);
 void GenerateAvatars(const std::filesystem::path& dataDir);
 void GenerateParticles(const std::filesystem::path& dataDir);
 // The quibb (models/quibb/quibb.x, its skin and the shields in the pool
-// folder gfx/models/quibb), the seagull (models/chaika.x) and the ragdoll
-// view's grid "models/rek".
+// folder gfx/models/quibb), the seagull (models/chaika.x), the penguin and
+// the bear (models/penguin.x, models/bear.x) and the ragdoll view's grid
+// "models/rek".
 void GenerateQuibb(const std::filesystem::path& dataDir);
 void GenerateLevelArt(const std::filesystem::path& dataDir);
 void GenerateSplashArt(const std::filesystem::path& dataDir);

@@ -7,6 +7,8 @@
 // lightmap). The lightmap is baked here from the geometry: a point light
 // above the floor with distance falloff and the wall's shadow band.
 //
+// The scenery's snowflake and sea tile.
+//
 // The trail tiles: u across the trail, v along it (seamless), alpha soft at
 // both sides ("_a" partners); the burn tiles are an eight-frame flicker.
 #include <algorithm>
@@ -24,6 +26,7 @@ constexpr int kCols = 8, kRows = 4;
 constexpr double kCell = 20, kWallH = 15;
 constexpr int kLightmapSize = 64;
 constexpr int kTileSize = 64;
+constexpr int kSnowSize = 32, kSeaSize = 256;
 
 // The light reaching a floor point (x, y), 0..1.
 double FloorLight(double x, double y) {
@@ -158,11 +161,44 @@ void WriteTrailTiles(const std::filesystem::path& dataDir) {
         f);
 }
 
+// A snowflake: white, its alpha a soft six-armed star that fills the page.
+void WriteSnow(const std::filesystem::path& dataDir) {
+  RgbImage img(kSnowSize, kSnowSize, 0xFFFFFF), alpha(kSnowSize, kSnowSize);
+  for (int y = 0; y < kSnowSize; ++y)
+    for (int x = 0; x < kSnowSize; ++x) {
+      const double dx = (x + 0.5) / kSnowSize * 2 - 1, dy = (y + 0.5) / kSnowSize * 2 - 1;
+      const double r = std::sqrt(dx * dx + dy * dy),
+                   arms = std::pow(std::abs(std::cos(3 * std::atan2(dy, dx))), 8);
+      const double a = std::clamp(1 - r, 0.0, 1.0) * (0.55 + 0.45 * arms) + (r < 0.35 ? 0.3 : 0);
+      const uint32_t v = static_cast<uint32_t>(std::lround(std::clamp(a, 0.0, 1.0) * 255));
+      alpha.Set(x, y, (v << 16) | (v << 8) | v);
+    }
+  WritePng(dataDir / "gfx/textures/snow.png", img);
+  WritePng(dataDir / "gfx/textures/snow_a.png", alpha);
+}
+
+// The sea around the ice level: dark water with light ripples, every wave a
+// whole number of periods across the tile, so it repeats without a seam.
+void WriteSeaTile(const std::filesystem::path& dataDir) {
+  constexpr double k2Pi = 2 * 3.14159265358979;
+  RgbImage img(kSeaSize, kSeaSize);
+  for (int y = 0; y < kSeaSize; ++y)
+    for (int x = 0; x < kSeaSize; ++x) {
+      const double u = double(x) / kSeaSize, v = double(y) / kSeaSize;
+      const double w = std::sin(k2Pi * (3 * u + 2 * v)) + 0.6 * std::sin(k2Pi * (5 * u - 4 * v) + 1) +
+                       0.4 * std::cos(k2Pi * (7 * v + u));
+      img.Set(x, y, MixColour(0x0C2840, 0x5890B0, static_cast<uint32_t>(std::lround((w + 2) / 4 * 255))));
+    }
+  WritePng(dataDir / "gfx/models/scene_ice/LVLIceSeaTileDiff.png", img);
+}
+
 }  // namespace
 
 void GenerateLevelArt(const std::filesystem::path& dataDir) {
   WriteLevelMeshes(dataDir);
   WriteTrailTiles(dataDir);
+  WriteSnow(dataDir);
+  WriteSeaTile(dataDir);
 }
 
 }  // namespace datagen

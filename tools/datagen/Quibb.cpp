@@ -430,6 +430,71 @@ void WriteSeagull(const std::filesystem::path& File) {
   WriteXModel(model, File);
 }
 
+// ------------------------------------------------------------ the animals
+
+// A penguin (about 80 tall) or a polar bear (about 120 long) standing on the
+// origin, z up, facing -X, one material on the skin Texture, with an idle
+// loop of two seconds: the penguin rocks and turns its head, the bear nods.
+void WriteAnimal(const std::filesystem::path& File, bool Bear) {
+  std::map<std::string, std::vector<std::pair<int, double>>> unused;
+  const Rigid none{{XVec3{1, 0, 0}, XVec3{0, 1, 0}, XVec3{0, 0, 1}}, {0, 0, 0}};
+  auto mesh = [](const std::string& name) {
+    XMeshDef m;
+    m.Name = name + "Mesh";
+    m.Materials = {"Skin"};
+    return m;
+  };
+  auto part = [&](XMeshDef& m, const XVec3& centre, const XVec3& radii, double v0, double v1) {
+    AddEllipsoid(m, unused, none, m.Name, centre, radii, v0, v1);
+    m.FaceMaterials.assign(m.Faces.size(), 0);
+  };
+  XMeshDef body = mesh("Body"), head = mesh("Head");
+  XVec3 neck;
+  if (!Bear) {
+    // Upright: the x-pole ellipsoid turned to stand on z, its front (u 0.25,
+    // the white half of the skin) facing -X; the head all black.
+    const Rigid upright{{XVec3{0, 0, 1}, XVec3{0, 1, 0}, XVec3{-1, 0, 0}}, {0, 0, 32}};
+    AddEllipsoid(body, unused, upright, "Body", {0, 0, 0}, {30, 17, 19}, 0, 0.85);
+    AddEllipsoid(body, unused, none, "Body", {-2, 8, 2}, {9, 5, 2}, 0.92, 1);  // the feet
+    AddEllipsoid(body, unused, none, "Body", {-2, -8, 2}, {9, 5, 2}, 0.92, 1);
+    body.FaceMaterials.assign(body.Faces.size(), 0);
+    neck = {0, 0, 60};
+    AddEllipsoid(head, unused, none, "Head", {0, 0, 8}, {11, 11, 11}, 0, 0.85, 0.5, 1);
+    AddEllipsoid(head, unused, none, "Head", {-13, 0, 7}, {6, 2.5, 2.5}, 0.92, 1);  // the beak
+    head.FaceMaterials.assign(head.Faces.size(), 0);
+  } else {
+    part(body, {0, 0, 52}, {60, 28, 30}, 0, 0.85);
+    for (const double x : {-38.0, 38.0})
+      for (const double y : {-16.0, 16.0})
+        AddEllipsoid(body, unused, none, "Body", {x, y, 18}, {11, 10, 20}, 0, 0.85);
+    body.FaceMaterials.assign(body.Faces.size(), 0);
+    neck = {-55, 0, 62};
+    part(head, {-18, 0, 2}, {22, 17, 17}, 0, 0.85);
+    AddEllipsoid(head, unused, none, "Head", {-38, 0, -2}, {5, 4, 4}, 0.92, 1);  // the nose
+    head.FaceMaterials.assign(head.Faces.size(), 0);
+  }
+  XFrameDef headFrame{"Head", XTranslation(neck), {head}, {}};
+  XFrameDef bodyFrame{"Body", XIdentity(), {body}, {headFrame}};
+  XModelDef model;
+  model.Comment =
+      Bear ? "Zorvex 7 polar bear, written by zv_datagen." : "Zorvex 7 penguin, written by zv_datagen.";
+  model.Materials = {
+      {"Skin", {1, 1, 1, 1}, 4, {0.1, 0.1, 0.1}, {0, 0, 0}, Bear ? "bear_skin.png" : "penguin_skin.png"}};
+  model.Frames.push_back(bodyFrame);
+  XAnimationSetDef idle{"Idle", {}};
+  XAnimationDef b{"Body", {}, {}}, h{"Head", {}, {}};
+  for (int k = 0; k <= 8; ++k) {
+    const double w = std::sin(kPi * k / 4);  // one period over the loop's 2 s
+    b.Rotations.push_back({k * 1200, KeyOf(Turn({1, 0, 0}, Bear ? 0 : 6 * w))});
+    b.Positions.push_back({k * 1200, {0, 0, 0}});
+    h.Rotations.push_back({k * 1200, KeyOf(Bear ? Turn({0, 1, 0}, 12 * w) : Turn({0, 0, 1}, 25 * w))});
+    h.Positions.push_back({k * 1200, neck});
+  }
+  idle.Animations = {b, h};
+  model.AnimationSets.push_back(idle);
+  WriteXModel(model, File);
+}
+
 // ------------------------------------------------------------ textures
 
 void WriteTextures(const std::filesystem::path& Dir) {
@@ -473,6 +538,20 @@ void WriteTextures(const std::filesystem::path& Dir) {
     for (int y = 0; y < kGull / 2; ++y) gull.Set(x, y, 0xF0B020);  // the beak's end of the body
   WritePng(Dir / "gfx/models/chaika_skin.png", gull);
 
+  // The animals: a penguin's white front (the left half) and black back, a
+  // bear's cream fur, and a band at the bottom for beaks, feet and noses.
+  for (int bear = 0; bear < 2; ++bear) {
+    constexpr int kS = 64;
+    RgbImage img(kS, kS);
+    for (int y = 0; y < kS; ++y)
+      for (int x = 0; x < kS; ++x) {
+        uint32_t c = bear ? 0xF0EAD8 : (x >= kS / 2 ? 0x202028 : 0xF4F4F0);
+        if (y >= kS * 9 / 10) c = bear ? 0x201810 : 0xF0A020;
+        img.Set(x, y, MixColour(c, bear ? 0xC8C0A8 : 0x808080, uint32_t((x * 5 + y * 11) % 24)));
+      }
+    WritePng(Dir / (bear ? "gfx/models/bear_skin.png" : "gfx/models/penguin_skin.png"), img);
+  }
+
   // The grid: white lines on grey, the lines opaque and the cells faint.
   constexpr int kRek = 64;
   RgbImage rek(kRek, kRek, 0x8090A0), rekAlpha(kRek, kRek, 0x505050);
@@ -491,6 +570,8 @@ void WriteTextures(const std::filesystem::path& Dir) {
 void GenerateQuibb(const std::filesystem::path& dataDir) {
   WriteQuibb(dataDir);
   WriteSeagull(dataDir / "models/chaika.x");
+  WriteAnimal(dataDir / "models/penguin.x", false);
+  WriteAnimal(dataDir / "models/bear.x", true);
   WriteTextures(dataDir);
 }
 
