@@ -119,5 +119,12 @@ void GenerateSplashArt(const std::filesystem::path& dataDir);
 inline const std::string kSandBallBreakFile = "sfx/ball/sandballbreak.wav";
 inline const std::string kBallFallFile = "sfx/ball/ballfall.wav";
 void GenerateBall(const std::filesystem::path& dataDir);
+// The rocket throw's aiming sector "textures/rocket_area" (page-filling, its
+// apex at the bottom centre) and pointer strip "textures/rocket_pointer"
+// (pointing up), with "_a" alpha partners, in the pool folder gfx/textures.
+inline constexpr int kRocketAreaSize = 256;
+inline constexpr int kRocketPointerWidth = 16;
+inline constexpr int kRocketPointerHeight = 256;
+void GenerateRocketArea(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
