@@ -107,35 +107,6 @@ struct Shipped {
 struct Direct {
   std::vector<std::function<void()>> Ops;
 
-  static void NineSlice(TGSprite& S, float X, float Y, int32_t W, int32_t H, int32_t M) {
-    const int32_t sw = S.Width, sh = S.Height, tw = sw - 2 * M, th = sh - 2 * M;
-    const int32_t aw = W - 2 * M, ah = H - 2 * M;
-    const auto piece = [&](float l, float t, float r, float b, float x, float y) {
-      S.DrawClipped({l, t, r, b}, x, y, 0xFFFFFFFFu, 1);
-    };
-    piece(0, 0, M, M, X, Y);
-    piece(sw - M, 0, sw, M, X + W - M, Y);
-    piece(sw - M, sh - M, sw, sh, X + W - M, Y + H - M);
-    piece(0, sh - M, M, sh, X, Y + H - M);
-    for (int32_t y = 0; y < ah; y += th) {
-      const int32_t h = std::min(th, ah - y);
-      for (int32_t x = 0; x < aw; x += tw) {
-        const int32_t w = std::min(tw, aw - x);
-        piece(M, M, M + w, M + h, X + M + x, Y + M + y);
-      }
-    }
-    for (int32_t x = 0; x < aw; x += tw) {
-      const int32_t w = std::min(tw, aw - x);
-      piece(M, 0, M + w, M, X + M + x, Y);
-      piece(M, sh - M, M + w, sh, X + M + x, Y + H - M);
-    }
-    for (int32_t y = 0; y < ah; y += th) {
-      const int32_t h = std::min(th, ah - y);
-      piece(0, M, M, M + h, X, Y + M + y);
-      piece(sw - M, M, sw, M + h, X + W - M, Y + M + y);
-    }
-  }
-
   Direct(TGAppData& App, TGWidget& Root) {
     TGResManager& res = *App.Resources;
     TGFont& font = res.GetFont("12px");
@@ -151,7 +122,7 @@ struct Direct {
         Ops.push_back([&backdrop, x, y] { backdrop.DrawClipped({0, 0, 800, 600}, x, y, 0xFFFFFFFFu, 1); });
       } else if (type == "Dialog") {
         const int32_t dw = int32_t(w.Width()), dh = int32_t(w.Height());
-        Ops.push_back([&dialog, x, y, dw, dh] { NineSlice(dialog, x, y, dw, dh, 24); });
+        Ops.push_back([&dialog, x, y, dw, dh] { benchframes::NineSlice(dialog, x, y, dw, dh, 24); });
       } else if (type == "Button") {
         const std::string caption = static_cast<TGWidButton&>(w).Caption;
         double tw, th;

@@ -52,10 +52,7 @@ void RegisterWidgetClasses() {
         &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The game's own visual comes after the engine's five.
-  UGVisual::RegisterClasses();
-  auto& visuals = UGVisual::VisualClasses();
-  if (std::find(visuals.begin(), visuals.end(), &TVisStretchImage::Class) == visuals.end())
-    TGVisual::RegisterVisualClass(TVisStretchImage::Class);
+  UStretchButton::RegisterVisual();
   // The layouts' game effects ("AniPath") are made through the factory's hook.
   UEffects::InstallEffectHook();
 }

@@ -8,15 +8,17 @@
 
 #include "MessageBox.h"
 #include "TextCodec.h"
-#include "UCustomMesh.h"
 #include "UCursor.h"
+#include "UCustomMesh.h"
 #include "UGConfigProcessor.h"
 #include "UGFont.h"
 #include "UGResManager.h"
 #include "UGSprite.h"
 #include "UGUtils.h"
+#include "UGWidCheckBox.h"
 #include "UGWidLabel.h"
 #include "UGWidScreen.h"
+#include "UStretchButton.h"
 
 namespace {
 
@@ -350,6 +352,8 @@ void TGameData::StartUp(SDL_Window* Window, const TGDeviceApiFactory& ApiFactory
   FReloadScreen = false;
   FGFXQualityLevel = LoadGFXQualityLevel();
   Info.Progress("Initializing...");
+  // The styles, read next, use the game's own visual.
+  UStretchButton::RegisterVisual();
   TGAppData::Create(Window, true, {}, FGFXQualityLevel == 2, ApiFactory);
   // The depth switch needs the cache of the other depth; the one running
   // now is there or gets built.
@@ -717,6 +721,15 @@ void TGameData::ApplyFullScreen() {
 void TGameData::ToggleFullscreen() {
   TGAppData::ToggleFullscreen();
   FFullScreen = Device->FullScreen;
+  // The menu's options dialog shows the new mode; its box is set directly,
+  // since its click handler would switch the mode a second time.
+  if (!RootWidget || RootWidget->Name != UGameData::kMenuScreen) return;
+  const TGWidget& dialog = RootWidget->GetChild(UGameData::kMenuScreen).GetChild(UGameData::kOptionsDialog);
+  auto* box = dynamic_cast<TGWidCheckBox*>(&dialog.GetChild(UGameData::kFullScreenBox));
+  if (!box)
+    UGUtils::RaiseError("TGameData.ToggleFullScreen",
+                        "\"" + UGameData::kFullScreenBox + "\" is no check box");
+  box->Checked = FFullScreen;
 }
 
 // ---------------------------------------------------------------- pausing

@@ -63,6 +63,9 @@ inline const std::string kGameScreen = "GameScreen";
 inline const std::string kLoadingMovie = "ui/loading_movie";
 inline const std::string kStatsFont = "12px";
 inline const std::string kPlayerLabel = "PlayerLabel";
+// The menu's options dialog and its full-screen box, kept in step with Alt+Enter.
+inline const std::string kOptionsDialog = "OptionsDialog";
+inline const std::string kFullScreenBox = "FullScreen";
 inline constexpr int32_t kPlayerLabelCount = 6;
 // The texture caches whose presence tells which depths can be switched to.
 inline const std::string kCache16Bit = "_GameScreenCommon.16.bun";

@@ -40,3 +40,10 @@ void TVisStretchImage::GetMinSize(float& W, float& H) {
   W = float(left.GetWidth() + right.GetWidth());
   H = float(std::max({left.GetHeight(), tile.GetHeight(), right.GetHeight()}));
 }
+
+void UStretchButton::RegisterVisual() {
+  UGVisual::RegisterClasses();
+  auto& visuals = UGVisual::VisualClasses();
+  if (std::find(visuals.begin(), visuals.end(), &TVisStretchImage::Class) == visuals.end())
+    TGVisual::RegisterVisualClass(TVisStretchImage::Class);
+}

@@ -19,3 +19,11 @@ class TVisStretchImage : public TGVisImage {
  private:
   TGSprite& Part(const char* Suffix) const;
 };
+
+namespace UStretchButton {
+
+// Registers "StretchImage" after the engine's five visuals, once. The
+// shipped styles use it, so it must be known before the styles are read.
+void RegisterVisual();
+
+}  // namespace UStretchButton

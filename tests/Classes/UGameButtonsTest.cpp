@@ -5,6 +5,7 @@
 
 #include "CoreErrors.h"
 #include "UEffectButton.h"
+#include "UGSprite.h"
 #include "UGVisual.h"
 #include "URapidButton.h"
 #include "UStretchButton.h"
@@ -36,10 +37,7 @@ struct ButtonsRig : testsupport::ArtGuiRig {
                                         }),
                   Registered(kStyles)) {}
   static std::string Registered(std::string Styles) {
-    UGVisual::RegisterClasses();
-    auto& visuals = UGVisual::VisualClasses();
-    if (std::find(visuals.begin(), visuals.end(), &TVisStretchImage::Class) == visuals.end())
-      TGVisual::RegisterVisualClass(TVisStretchImage::Class);
+    UStretchButton::RegisterVisual();
     auto& classes = UGWidget::WidgetClasses();
     for (const TGWidgetClass* c : {&TRapidButton::Class, &TEffectButton::Class})
       if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
@@ -132,6 +130,12 @@ TEST(StretchImageTest, CapsAndWholeTiles) {
   EXPECT_EQ(w, 0);
   r.Visual("None").Draw(0, 0, 100, 10);
   EXPECT_TRUE(r.Quads().empty());
+  // A tile without width would never fill the middle.
+  TGSprite& tile = r.Rig.App->Resources->GetSeq("s/tile").GetFrame(0);
+  tile.Width = 0;
+  EXPECT_EQ(testsupport::ErrorOf([&] { r.Visual("Bar").Draw(0, 0, 100, 12); }),
+            "TVisStretchImage.Draw: Step <= 0");
+  tile.Width = 7;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using testsupport::QuadCorner;
 
 struct FanRig : testsupport::ArtGuiRig {
   FanRig()
-      : ArtGuiRig(testsupport::FakePool("art", {{"ui/trophiesicons/a", 40, 40, 1}}) +
+      : ArtGuiRig(testsupport::FakePool("art", {{"ui/trophiesicons/A", 40, 40, 1}}) +
                   testsupport::FakeFontXml("12px")) {}
 };
 
@@ -23,8 +23,9 @@ TEST(TrophyFanTest, IconsHangBelowTheCentreTenDegreesApart) {
   FanRig r;
   TTrophyThumbDraw fan(r.Rig.App.get());
   fan.SetSize(100, 100);
-  fan.Trophies = UGXML::LoadXML(R"(<Trophies><Trophy Name="a" Pivot="20 20"/><Trophy Name="a" Pivot="20 20"/>
-      <Trophy Name="a" Pivot="20 20"/></Trophies>)")
+  // Names in any case find the icon, as the pool names its sequences in lower case.
+  fan.Trophies = UGXML::LoadXML(R"(<Trophies><Trophy Name="A" Pivot="20 20"/><Trophy Name="a" Pivot="20 20"/>
+      <Trophy Name="A" Pivot="20 20"/></Trophies>)")
                      ->GetCollection("Trophy");
   // Centre (50, 50), the pivot 20 x 0.25 = 5; at 0 degrees 0.85 x 70 = 59.5.
   const double off = (10.0 / 45 * 0.15 + 0.85) * 70;

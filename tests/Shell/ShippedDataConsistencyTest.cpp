@@ -65,8 +65,13 @@ std::vector<std::string> Problems(const fs::path& Data) {
         if (snd->HasAttribute(ev) && !sounds.count(snd->GetString(ev)))
           out.push_back("style " + s->GetString("Name") + " plays unknown sound " + snd->GetString(ev));
     for (const IGXMLNodePtr& v : Items(*s, "Visual")) {
-      if (v->HasAttribute("SeqId") && !SequenceExists(Data, v->GetString("SeqId")))
-        out.push_back("style " + s->GetString("Name") + " names missing picture " + v->GetString("SeqId"));
+      // A stretch image names a family: its left cap, tile and right cap.
+      const bool family = v->GetString("Type") == "StretchImage";
+      for (const char* part :
+           family ? std::vector<const char*>{"left", "tile", "right"} : std::vector<const char*>{""})
+        if (v->HasAttribute("SeqId") && !SequenceExists(Data, v->GetString("SeqId") + part))
+          out.push_back("style " + s->GetString("Name") + " names missing picture " + v->GetString("SeqId") +
+                        part);
       if (v->HasAttribute("Font") && !fonts.count(v->GetString("Font")))
         out.push_back("style " + s->GetString("Name") + " names unknown font " + v->GetString("Font"));
     }
@@ -87,6 +92,13 @@ std::vector<std::string> Problems(const fs::path& Data) {
       out.push_back("widget " + name + " names missing picture " + w->GetString("SeqId"));
     for (const IGXMLNodePtr& c : Items(*w, "Widget")) todo.push_back(c);
   }
+  // The trophy fan draws each trophy's medal about its pivot.
+  for (const IGXMLNodePtr& list : Items(*game, "Trophies"))
+    for (const IGXMLNodePtr& t : Items(*list, "Trophy")) {
+      const std::string name = t->GetString("Name");
+      if (!t->HasAttribute("Pivot")) out.push_back("trophy " + name + " has no pivot");
+      if (!SequenceExists(Data, "ui/trophiesicons/" + name)) out.push_back("trophy " + name + " has no icon");
+    }
   // The names the code looks up.
   for (const std::string& s : {UGameData::kMenuScreen, UGameData::kSplashScreen})
     if (!widgets.count(s)) out.push_back("no layout " + s);

@@ -30,7 +30,7 @@ struct FakeSeq {
 };
 
 // A "TestSeqPool" resource: its "Seq" children (Name, Width, Height,
-// Frames) become white sprites in the pool's own pack.
+// Frames) become white sprites in the pool's own pack, named in lower case.
 class FakeSeqPool : public TGSeqPool {
  public:
   static const TGResourceClass Class;
@@ -43,7 +43,9 @@ class FakeSeqPool : public TGSeqPool {
     for (int32_t i = 0; i < seqs->Count(); ++i) {
       const IGXMLNodePtr s = seqs->Item(i);
       const int32_t w = s->GetInt("Width"), h = s->GetInt("Height");
-      auto seq = std::make_unique<TGSequence>(s->GetString("Name"));
+      // Named as a folder's file names it: in lower case, so look-ups find
+      // it by any case as they find the game's art.
+      auto seq = std::make_unique<TGSequence>(UGSeqPool::SequenceName("", s->GetString("Name")));
       for (int32_t f = 0; f < s->GetIntDef("Frames", 1); ++f) {
         auto sprite = TGSprite::CreateInPack(*Pack, w, h, false);
         TGBitmap white(w, h);

@@ -3,7 +3,9 @@
 // as the current folder, a private per-user folder so the game's own caches
 // are never touched, silent sound and the menu's resources loaded. Trees are
 // built from layout XML with the shipped styles; the caller registers the
-// widget classes its layouts name first. Header-only and free of GoogleTest.
+// widget classes its layouts name first (the game's own visual, which the
+// shipped styles use, is registered here). Header-only and free of
+// GoogleTest.
 #pragma once
 #include <SDL.h>
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include "DeviceRigs.h"
 #include "GuiRig.h"
 #include "UGConfigProcessor.h"
+#include "UStretchButton.h"
 
 namespace testsupport {
 
@@ -39,6 +42,7 @@ struct ShippedGuiRig : private HeadlessVideo {
       Error = SDL_GetError();
       return;
     }
+    UStretchButton::RegisterVisual();
     App = std::make_unique<TestAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
     App->Create(Window, true, {}, false);
     App->Sound = std::make_shared<RecordingSound>();

@@ -22,6 +22,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateSplashArt,
     GenerateBall,
     GenerateRocketArea,
+    GenerateControlsArt,
 };
 
 }  // namespace

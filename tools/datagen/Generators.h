@@ -127,4 +127,41 @@ inline constexpr int kRocketPointerWidth = 16;
 inline constexpr int kRocketPointerHeight = 256;
 void GenerateRocketArea(const std::filesystem::path& dataDir);
 
+// The controls' look in the "Interface" pool: the check box's six frames
+// (unchecked normal, over, pressed, then the same ticked); the scroll bars'
+// tracks, the horizontal bar's fill, the four arrow buttons (normal, over,
+// pressed, disabled) and the two knobs (normal, over, pressed); the edit
+// box's panel with its margins; the tip's nine pieces "ui/tip_lefttop" ..
+// "ui/tip_middle" (the bottom row 10 deeper for the tail); the stretchable
+// button's "ui/stretch_left", "_tile" and "_right" in the button's four
+// looks; and a medal "ui/trophiesicons/<Name>" for each trophy of the game
+// configuration, its pivot at its centre.
+inline const std::string kCheckBoxFile = "gfx/ui/checkbox.6.png";
+inline constexpr int kCheckBoxSize = 20;
+inline const std::string kScrollTrackFile = "gfx/ui/scroll_track.png";
+inline const std::string kHScrollTrackFile = "gfx/ui/hscroll_track.png";
+inline const std::string kHScrollFullFile = "gfx/ui/hscroll_full.png";
+inline const std::string kScrollUpFile = "gfx/ui/scroll_up.4.png";
+inline const std::string kScrollDownFile = "gfx/ui/scroll_down.4.png";
+inline const std::string kScrollLeftFile = "gfx/ui/scroll_left.4.png";
+inline const std::string kScrollRightFile = "gfx/ui/scroll_right.4.png";
+inline const std::string kScrollSliderFile = "gfx/ui/scroll_slider.3.png";
+inline const std::string kHScrollSliderFile = "gfx/ui/hscroll_slider.3.png";
+inline constexpr int kScrollArrowSize = 16;  // the bars' thickness too
+// The vertical knob is 6 narrower than the bar: the bar places it 3 to the right.
+inline constexpr int kScrollKnobWidth = 10;
+inline constexpr int kScrollKnobLength = 24;
+inline const std::string kEditBoxFile = "gfx/ui/editbox.png";
+inline constexpr int kEditBoxMargin = 4;
+inline constexpr const char* kTipFilePrefix = "gfx/ui/tip_";
+inline constexpr int kTipCorner = 12;
+inline constexpr const char* kStretchFilePrefix = "gfx/ui/stretch_";
+inline constexpr int kStretchHeight = 32, kStretchCapWidth = 16, kStretchTileWidth = 8;
+inline constexpr const char* kTrophyIconFolder = "gfx/ui/trophiesicons/";
+inline constexpr int kTrophyIconSize = 96;
+inline const std::string kTrophyNames[] = {"3Strikes",     "King",    "Rookie", "10Strikes", "Experienced",
+                                           "StrikeMaster", "Box",     "Jaws",   "Sneaky",    "Mighty",
+                                           "Morale",       "Agility", "Fair",   "Kicker",    "Dust"};
+void GenerateControlsArt(const std::filesystem::path& dataDir);
+
 }  // namespace datagen

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "UGAppData.h"
 #include "UGConfigProcessor.h"
+#include "UGVisual.h"
 
 namespace {
 
@@ -142,8 +143,17 @@ TEST_F(AppDataTest, DestructionFreesTheTreeBeforeTheStyles) {
   EXPECT_EQ(seen, (GuiLog{"~Root Plain", "~Child Plain"}));
 }
 
+// The game registers its own "StretchImage" visual before it reads the
+// styles; the engine alone stands its image visual in for it.
+const TGVisualClass kStretchStandIn{"StretchImage", &CreateVisualFromXML<TGVisImage>};
+
 TEST(AppDataShipped, TheShippedConfigurationGivesEveryWidgetClassADefaultStyle) {
   namespace fs = std::filesystem;
+  UGVisual::RegisterClasses();
+  bool known = false;
+  for (const TGVisualClass* c : UGVisual::VisualClasses())
+    known |= std::string(c->TypeName) == "StretchImage";
+  if (!known) TGVisual::RegisterVisualClass(kStretchStandIn);
   const fs::path copy = testsupport::MakeTempDir("appdata");
   testsupport::CopyShippedData(copy);
   testsupport::InFolder in(copy);
@@ -153,7 +163,8 @@ TEST(AppDataShipped, TheShippedConfigurationGivesEveryWidgetClassADefaultStyle) 
       testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
   ASSERT_NE(app.StyleManager, nullptr);
   for (const char* type : {"Widget", "Button", "Image", "VerticalBar", "RollOut", "FlyingBonusIcons",
-                           "SoftTurningImage", "Animotion", "Dialog", "Label", "Screen", "ModalDialog"})
+                           "SoftTurningImage", "Animotion", "CheckBox", "Dialog", "ScrollBar",
+                           "EditBoxContent", "EditBox", "Label", "Screen", "ModalDialog"})
     EXPECT_EQ(app.StyleManager->GetDefaultWidgetStyle(type).Name, type);
   EXPECT_EQ(app.WidgetManager, nullptr);
 }

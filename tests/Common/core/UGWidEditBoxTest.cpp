@@ -26,7 +26,8 @@ const std::string kStyles = R"(<WidgetStyle Name="T" DefaultWidget="TestWidget"/
     <Visual Name="Background" Type="Rect" SeqId="up" Left="2" Top="3" Right="4" Bottom="5"/></WidgetStyle>
   <WidgetStyle Name="PickyEdit"><InnerStyle InnerWidget="VScrollBar" Style="Bar"/>
     <InnerStyle InnerWidget="Content" Style="Picky"/>
-    <Visual Name="Background" Type="Rect" SeqId="up" Left="2" Top="3" Right="4" Bottom="5"/></WidgetStyle>)";
+    <Visual Name="Background" Type="Rect" SeqId="up" Left="2" Top="3" Right="4" Bottom="5"/></WidgetStyle>
+  <ResourceSet Name="NoFonts"><Include ResType="TestSeqPool"/></ResourceSet>)";
 
 constexpr char CR = 13;
 
@@ -162,6 +163,21 @@ TEST(EditBoxTest, TheBarFollowsTheCaretAndBack) {
   c.SetText("short");
   EXPECT_EQ(bar.GetMax(), 0);
   EXPECT_EQ(bar.GetValue(), 0);
+}
+
+// A set without the font frees it; the box finds the new one when the
+// font comes back, and never measures with the freed one.
+TEST(EditBoxTest, TheFontIsLookedUpAgainAfterTheResourcesChange) {
+  EditRig r;
+  TGWidEditBoxContent& c = r.Box(200, 60, R"(Multiline="1")");
+  TGResManager& res = *r.Rig.App->Resources;
+  EXPECT_EQ(&c.Font(), &res.GetFont("fixed"));
+  res.SetResourceSet("NoFonts");
+  res.SetResourceSet("Art");
+  EXPECT_EQ(&c.Font(), &res.GetFont("fixed"));
+  r.Type(c, "abc");
+  EXPECT_EQ(c.Text, "abc");
+  EXPECT_EQ(c.SplitLines("abc"), Lines{"abc"});
 }
 
 }  // namespace
