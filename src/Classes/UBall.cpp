@@ -532,6 +532,8 @@ void TBall::DrawTransformRings() {
     s.Lighting = false;
     s.CullMode = 0;
     s.Stages[0].Texture.reset();
+    // The tori are built in world coordinates.
+    dev.D3DDevice->SetTransform(rdev::TransformKind::World, d3dx::MatrixIdentity());
     for (const float tube : {0.1f, 0.2f, 0.3f, 0.4f}) {
       // A point of the tube: Side-th corner of the hexagon at sweep step Step.
       const auto point = [&](int32_t Step, int32_t Side) {
