@@ -1,10 +1,11 @@
 // The rack in the physics step: ten quibbs and a ball on an 800-triangle lane
-// stepped 100 times as the match steps them (ApplyForces, one minimal near
-// callback, QuickStep with 20 iterations), standing and all fallen, against
-// the same bodies, geoms, joints and callback made with raw ODE calls in a
-// second world (the ratio should stay near 1). And the frame of ten quibbs
-// on the recording back end: Update and Draw whole, then by stage (posing,
-// bodies from the pose, skinning, drawing).
+// stepped 100 times as the match steps them (the ball's Step, ApplyForces,
+// one minimal near callback, QuickStep with 20 iterations), standing and all
+// fallen, against the same bodies, geoms, joints and callback made with raw
+// ODE calls in a second world (the ratio should stay near 1). The frame of
+// ten quibbs on the recording back end: Update and Draw whole, then by stage
+// (posing, bodies from the pose, skinning, drawing). And one ball step with
+// electric arcs at full strength among 1000 live particles.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,8 +15,11 @@
 #include <vector>
 
 #include "ODELibraryGuard.h"
+#include "UBall.h"
 #include "UGModel.h"
+#include "UParticleClasses.h"
 #include "UQuibb.h"
+#include "USimpleParticles.h"
 #include "WorldRig.h"
 #include "XFile.h"
 #include "XModelWriter.h"
@@ -77,7 +81,10 @@ struct Rack {
   std::unique_ptr<TGModel> Lane = LaneModel();
   std::unique_ptr<TModelCollisionGeom> LaneGeom;
   std::vector<std::unique_ptr<TQuibb>> Quibbs;
-  std::unique_ptr<TSphere> Ball;
+  // The match's two systems of 1000 particles.
+  TParticleSystem Add{*Rig.Game, 1000, "Particles", psPoolPage, bmIntense};
+  TParticleSystem Alpha{*Rig.Game, 1000, "Particles", psPoolPage, bmDefault};
+  std::unique_ptr<TBall> Ball;
 
   explicit Rack(bool Fallen) : Rig(RigFolder(), testsupport::ShippedSequencesText()) {
     Lane->RootFrame().UpdateMatrices(d3dx::MatrixIdentity());
@@ -92,15 +99,15 @@ struct Rack {
         if (Fallen) q->Hit({0, 200, 50});
         Quibbs.push_back(std::move(q));
       }
-    Ball = std::make_unique<TSphere>(Rig.World, &Rig.Space, 50, 4, true);
-    Ball->Kind = 2;
-    Ball->SetPosition({0, -60, 4});
+    Ball = std::make_unique<TBall>(*Rig.Game, Rig.World, Rig.Space, 50, 4, Add, Alpha, false);
+    Ball->SetPosition({0, -60, 4}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
     Ball->SetLinearVel({0, 150, 0});
   }
 
   void Step100() {
     Stepper s{Rig.World.ID(), Rig.Contacts.ID()};
     for (int i = 0; i < 100; ++i) {
+      Ball->Step(0.01);
       for (auto& q : Quibbs) q->ApplyForces();
       Rig.Space.Collide(&s, &NearCallback);
       dWorldQuickStep(Rig.World.ID(), 0.01);
@@ -316,6 +323,40 @@ BENCHMARK(BM_QuibbsFrame_Posing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuibbsFrame_SetFromModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuibbsFrame_Skinning)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuibbsFrame_Drawing)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ one ball step
+
+// The ball's step under a magnet at full strength: every arc among the
+// alpha system's 1000 live particles (a quarter of them arcs) is retargeted
+// and a new arc starts every third step. Each iteration is a run of 300
+// steps from a fresh set of 1000; "step" is the time of one step.
+void BM_BallStep_Electro1000(benchmark::State& State) {
+  Physics();
+  constexpr int kSteps = 300;
+  Rack rack(false);
+  TParticleSystem alpha(*rack.Rig.Game, 2000, "Particles", psPoolPage, bmDefault);
+  TBall ball(*rack.Rig.Game, rack.Rig.World, rack.Rig.Space, 50, 4, rack.Add, alpha, false);
+  ball.SetPosition({0, 100, 4}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
+  ball.ElectroTimer = 1;
+  const auto refill = [&] {
+    alpha.Clear();
+    for (int i = 0; i < 1000; ++i)
+      if (i % 4 == 0)
+        alpha.AddParticle(
+            std::make_unique<TElectroSpark>(TGVector3{37, 400, 18}, TGVector3{0, 100, 4}, false));
+      else
+        alpha.AddParticle(std::make_unique<TBurnParticle>(TGVector3{0, 100, 4}, 5, 1.0f));
+  };
+  for (auto _ : State) {
+    State.PauseTiming();
+    refill();
+    State.ResumeTiming();
+    for (int i = 0; i < kSteps; ++i) ball.Step(0.01);
+  }
+  State.counters["step"] =
+      benchmark::Counter(kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BallStep_Electro1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,14 +2,18 @@
 
 #include <cmath>
 
+#include "UDebugPrimitives.h"
 #include "UGBaseAppData.h"
 #include "UGBassEngine.h"
+#include "UGGraphicsDevice.h"
 #include "UGModel.h"
 #include "UGResManager.h"
+#include "UGSprite.h"
 #include "UGUtils.h"
 #include "UParticleClasses.h"
 #include "URagDoll.h"
 #include "USimpleParticles.h"
+#include "UUtils.h"
 
 namespace {
 
@@ -443,4 +447,354 @@ void TBall::Step(double Dt) {
         UGUtils::Log("recovered ball part from nan");
       }
     }
+}
+
+// ------------------------------------------------------------ drawing
+
+namespace {
+
+// Runs Body between a push and a pop of the device's render state; the
+// state is popped also when Body raises.
+template <class F>
+void WithPushedState(TGGraphicsDevice& Device, F&& Body) {
+  Device.PushState();
+  try {
+    Body();
+  } catch (...) {
+    Device.PopState();
+    throw;
+  }
+  Device.PopState();
+}
+
+void SetTranslation(TGMatrix& M, const TGVector3& P) {
+  M.m[3][0] = P.X;
+  M.m[3][1] = P.Y;
+  M.m[3][2] = P.Z;
+}
+
+// Flattens by 1 - Depth along the unit Normal and widens by 1 + Depth / 2
+// across it.
+TGMatrix SquashMatrix(const TGVector3& Normal, float Depth) {
+  const float across = 1 + Depth / 2, along = 1 - Depth;
+  const float n[3] = {Normal.X, Normal.Y, Normal.Z};
+  TGMatrix m = d3dx::MatrixIdentity();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m.m[r][c] = (r == c ? across : 0) + (along - across) * n[r] * n[c];
+  return m;
+}
+
+TGVector3 Negated(const TGVector3& V) {
+  return {-V.X, -V.Y, -V.Z};
+}
+
+constexpr int32_t kSpringPairs = 21;  // 42 vertices, 40 triangles
+constexpr int32_t kRingSteps = 20, kTubeSides = 6;
+constexpr int32_t kRingTriangles = kRingSteps * kTubeSides * 2;  // 240
+
+}  // namespace
+
+bool TBall::IsGlass() const {
+  return Texture == kGlassTexture;
+}
+
+TGVector3 TBall::DrawPosition(double Dt) const {
+  if (PathTime >= 0 && !(Rocket && PathEnded)) return Path->Evaluate(PathTime + Dt);
+  return Add(GetPosition(), Mul(GetLinearVel(), float(Dt)));
+}
+
+bool TBall::SetTransformClipPlane(bool Lower) {
+  rdev::Device& d = *GameData.Device->D3DDevice;
+  if (d.GetCaps().MaxUserClipPlanes == 0) return false;
+  const TGVector3 p = GetPosition();
+  const TGVector3 at{p.X, p.Y, p.Z + std::sin(TransformAngle()) * Radius()};
+  UUtils::SetClipPlane(d, 0, Lower ? TGVector3{0, 0, -1} : TGVector3{0, 0, 1}, at);
+  d.SetRenderState(rdev::RS::ClipPlaneEnable, 1);
+  return true;
+}
+
+void TBall::DisableClipPlane() {
+  GameData.Device->D3DDevice->SetRenderState(rdev::RS::ClipPlaneEnable, 0);
+}
+
+void TBall::DrawTransformRings() {
+  TGGraphicsDevice& dev = *GameData.Device;
+  const float t = TransformAngle(), r = Radius();
+  const TGVector3 centre = Add(GetPosition(), {0, 0, std::sin(t) * r * 0.98f});
+  const float k = std::cos(t) * r;
+  float a = U(0.1f, 0.5f);
+  if (k < 2) a *= k / 2;
+  const uint32_t colour = UGUtils::AlphaColorF(a);
+  WithPushedState(dev, [&] {
+    TGDeviceStateRec& s = dev.State;
+    s.BlendMode = bmIntense;
+    s.ZWrite = false;
+    s.Lighting = false;
+    s.CullMode = 0;
+    s.Stages[0].Texture.reset();
+    // The tori are built in world coordinates.
+    dev.D3DDevice->SetTransform(rdev::TransformKind::World, d3dx::MatrixIdentity());
+    for (const float tube : {0.1f, 0.2f, 0.3f, 0.4f}) {
+      // A point of the tube: Side-th corner of the hexagon at sweep step Step.
+      const auto point = [&](int32_t Step, int32_t Side) {
+        const float phi = float(Step) * float(M_PI) / 10, theta = float(Side) * float(M_PI) / 3;
+        const float radial = k + tube * std::cos(theta);
+        return UDebugPrimitives::MakeVertexC(
+            Add(centre, {radial * std::cos(phi), radial * std::sin(phi), tube * std::sin(theta)}), colour);
+      };
+      const IGVertexBufferPtr buffer =
+          dev.CommonVertexBuffer(UDebugPrimitives::kFvfC, kRingTriangles * 3, int32_t(sizeof(TVertexC)));
+      auto* v = static_cast<TVertexC*>(buffer->Lock(kRingTriangles * 3, true, 0));
+      for (int32_t step = 0; step < kRingSteps; ++step)
+        for (int32_t side = 0; side < kTubeSides; ++side) {
+          const TVertexC a0 = point(step, side), a1 = point(step, side + 1);
+          const TVertexC b0 = point(step + 1, side), b1 = point(step + 1, side + 1);
+          const bool odd = step % 2 == 1;
+          *v++ = a0;
+          *v++ = odd ? a1 : b0;
+          *v++ = odd ? b0 : a1;
+          *v++ = a1;
+          *v++ = odd ? b1 : b0;
+          *v++ = odd ? b0 : b1;
+        }
+      buffer->Unlock();
+      s.VertexBuffer = buffer;
+      dev.DrawTriangleList(kRingTriangles, 0);
+    }
+  });
+}
+
+void TBall::DrawBlueBall(const TGVector3& At) {
+  TGModel& ball = GameData.Resources->GetModel("items_ball_blue");
+  if (!Texture.empty()) ball.SafeGetMesh("Ball").SetTexture(0, Texture);
+  ball.Draw(At, GetRotation(), ShownRadius / 5 * 0.05f);
+}
+
+void TBall::DrawOldHalf(const TGVector3& At) {
+  // A glass ball's lower half is drawn by the transparent pass.
+  if (IsGlass()) {
+    DisableClipPlane();
+    return;
+  }
+  SetTransformClipPlane(true);
+  DrawBlueBall(At);
+  DisableClipPlane();
+  DrawTransformRings();
+}
+
+void TBall::DrawRubber(const TGVector3& At) {
+  TGModel& rubber = GameData.Resources->GetModel("items_ball_rubber");
+  const float s = ShownRadius / 5 * 0.93f;
+  TGMatrix m = d3dx::MatrixMultiply(UGUtils::AnglesToMatrix(GetRotation()), d3dx::MatrixScaling(s, s, s));
+  if (ContactDepth > 0) {
+    // The contact's depth as a share of the radius, kept for this step.
+    const float r = Radius();
+    ContactDepth = std::min(ContactDepth, r / 2) / r;
+    const TGVector3 n = Normalize(ContactNormal);
+    if (Length(n) > 0) m = d3dx::MatrixMultiply(m, SquashMatrix(n, ContactDepth));
+  }
+  SetTranslation(m, At);
+  const bool halves = IsTransforming() && SetTransformClipPlane(false);
+  rubber.DrawWithMatrix(m);
+  if (halves) DrawOldHalf(At);
+}
+
+void TBall::DrawSand(const TGVector3& At) {
+  TGModel& sand = GameData.Resources->GetModel("items_ball_sand");
+  if (SandDoll)
+    SandDoll->SetToModel();
+  else
+    sand.RootFrame().ResetTransforms();
+  const bool halves = IsTransforming() && SetTransformClipPlane(false);
+  sand.Draw(At, GetRotation(), ShownRadius / 5 * 0.93f);
+  if (halves) DrawOldHalf(At);
+}
+
+void TBall::DrawSeagull() {
+  TGModel& gull = GameData.Resources->GetModel("chaika");
+  if (gull.AnimationSetCount() > 0) {
+    TGAnimationSet& flap = gull.GetAnimationSet(0);
+    // A set of no length holds its first pose.
+    flap.SetTime(flap.Length > 0 ? UGUtils::FloatMod(TotalTime, flap.Length) : 0);
+  }
+  gull.Draw(Seagull->GetPosition(), Seagull->GetRotation(), 0.1f);
+}
+
+void TBall::DrawSpring(const TGameODEBody& A, const TGameODEBody& B, const TGameODEBody& C) {
+  TGGraphicsDevice& dev = *GameData.Device;
+  const TGQuaternion qa = A.GetQuaternion(), qb = B.GetQuaternion(), qc = C.GetQuaternion();
+  const TGVector3 pa = Sub(A.GetPosition(), Mul(d3dx::QuaternionAxisX(qa), 2));
+  const TGVector3 pb = Sub(B.GetPosition(), Mul(d3dx::QuaternionAxisX(qb), 2));
+  const TGVector3 pc = Sub(C.GetPosition(), Mul(d3dx::QuaternionAxisX(qc), 3));
+  const IGVertexBufferPtr buffer =
+      dev.CommonVertexBuffer(UDebugPrimitives::kFvfNT, kSpringPairs * 2, int32_t(sizeof(TVertexNT)));
+  auto* v = static_cast<TVertexNT*>(buffer->Lock(kSpringPairs * 2, true, 0));
+  for (int32_t k = 0; k < kSpringPairs; ++k) {
+    TGVector3 p = pa;
+    TGQuaternion q = qa;
+    TGVector3 n;
+    if (k > 0) {
+      // The coil winds a sixth of a turn per pair from the first sphere
+      // through the second to the fist.
+      const float s = float(k) / (kSpringPairs - 1);
+      if (s < 0.5f) {
+        p = d3dx::Vec3Lerp(pa, pb, s * 2);
+        q = d3dx::QuaternionSlerp(qa, qb, s * 2);
+      } else {
+        p = d3dx::Vec3Lerp(pb, pc, (s - 0.5f) * 2);
+        q = d3dx::QuaternionSlerp(qb, qc, (s - 0.5f) * 2);
+      }
+      const float theta = float(k) * float(M_PI) / 3;
+      n = Add(Mul(d3dx::QuaternionAxisY(q), std::cos(theta)), Mul(d3dx::QuaternionAxisZ(q), std::sin(theta)));
+    } else {
+      n = d3dx::QuaternionAxisY(q);
+    }
+    const TGVector3 x = Mul(d3dx::QuaternionAxisX(q), 0.2f);
+    const TGVector3 centre = Add(p, Mul(n, 1.5f));
+    const float u = float(k) * 0.2f;
+    *v++ = UDebugPrimitives::MakeVertexNT(Sub(centre, x), n, {u, 0});
+    *v++ = UDebugPrimitives::MakeVertexNT(Add(centre, x), n, {u, 1});
+  }
+  buffer->Unlock();
+  dev.State.VertexBuffer = buffer;
+  dev.DrawTriangleStrip(kSpringPairs * 2 - 2, 0);
+}
+
+void TBall::DrawGloves() {
+  TGGraphicsDevice& dev = *GameData.Device;
+  TGDeviceStateRec& s = dev.State;
+  s.CullMode = 0;
+  s.BlendMode = bmDefault;
+  s.MaterialDiffuse = 0xFFFFFFFFu;
+  s.Stages[0].Texture = UDebugPrimitives::SequenceFrameTexture(*GameData.Resources, "textures/spring", 0);
+  dev.D3DDevice->SetTransform(rdev::TransformKind::World, d3dx::MatrixIdentity());
+  DrawSpring(*Gloves[1], *Gloves[2], *Gloves[3]);
+  DrawSpring(*Gloves[4], *Gloves[5], *Gloves[6]);
+  s.CullMode = 2;
+  s.MaterialDiffuse = 0xFFAAFFAAu;
+  for (const auto& [index, model] :
+       {std::pair{3, "items_perchatka_right"}, std::pair{6, "items_perchatka_left"}}) {
+    const TGameODEBody& fist = *Gloves[size_t(index)];
+    // The left glove is the right one mirrored: light it from the other side.
+    if (index == 6) s.Lights[0].Direction = Negated(s.Lights[0].Direction);
+    const TGVector3 at = Add(fist.GetPosition(), Mul(d3dx::QuaternionAxisX(fist.GetQuaternion()), -3));
+    GameData.Resources->GetModel(model).Draw(at, fist.GetRotation(), 0.7f);
+  }
+}
+
+void TBall::Draw(double Dt) {
+  if (RocketDone) return;
+  TGGraphicsDevice& dev = *GameData.Device;
+  const TGVector3 at = DrawPosition(Dt);
+  WithPushedState(dev, [&] {
+    TGDeviceStateRec& s = dev.State;
+    if (BlinkTimer > 0) {
+      // The ball flashes blue.
+      const auto b = uint32_t(UGUtils::Round((std::sin(20 * BlinkTimer) / 2 + 0.5) * 255));
+      s.Lights[0].Color = UGUtils::MakeColor(0x44, 0x44, b, 255);
+    }
+    s.BlendMode = bmNone;
+    s.CullMode = 2;
+    if (Rocket) {
+      GameData.Resources->GetModel("items_rocket").Draw(at, GetRotation(), 1);
+    } else if (IsDice()) {
+      TGModel& dice = GameData.Resources->GetModel("dice");
+      if (!Texture.empty()) dice.SafeGetMesh("mesh_Box01").SetTexture(0, Texture);
+      dice.Draw(at, GetRotation(), 0.0625f);
+    } else if (Rubber) {
+      DrawRubber(at);
+    } else if (Sand) {
+      DrawSand(at);
+    } else if (!IsGlass()) {
+      DrawBlueBall(at);
+    }
+    if (Seagull) DrawSeagull();
+    if (int32_t(Gloves.size()) == kGloveCount) DrawGloves();
+  });
+}
+
+void TBall::DrawGlass(const TGVector3& At) {
+  TGGraphicsDevice& dev = *GameData.Device;
+  // A kind change shows the glass below the ring only. Without clip planes
+  // the new kind is drawn whole and the glass not at all.
+  const bool changing = Rubber || Sand;
+  const bool clipped = IsTransforming() && SetTransformClipPlane(true);
+  if (changing && !clipped) return;
+  TGModel& ball = GameData.Resources->GetModel("items_ball_blue");
+  TGMesh& mesh = ball.SafeGetMesh("Ball");
+  mesh.SetTexture(0, Texture);
+  const uint32_t diffuse = mesh.Material(0).Diffuse;
+  const float scale = ShownRadius / 5 * 0.05f;
+  try {
+    WithPushedState(dev, [&] {
+      TGDeviceStateRec& s = dev.State;
+      mesh.SetDiffuse(0, 0x60FFFFFFu);
+      s.ZWrite = true;
+      s.BlendMode = bmDefault;
+      s.Stages[0].Op = soModulate2x;
+      // The inside first, lit from behind, then the outside.
+      const TGVector3 light = s.Lights[0].Direction;
+      s.CullMode = 1;
+      s.Lights[0].Direction = Negated(light);
+      ball.Draw(At, GetRotation(), scale);
+      s.CullMode = 2;
+      s.Lights[0].Direction = light;
+      ball.Draw(At, GetRotation(), scale);
+      // Eight faint shells, each a little larger: the glow of the glass.
+      s.BlendMode = bmIntense;
+      s.Lights[0].Enabled = false;
+      s.Ambient = 0xFFFFFFFFu;
+      s.ZWrite = false;
+      const float f = BlinkTimer > 0 ? std::sin(20 * BlinkTimer) * 0.5f + 0.5f : 1.0f;
+      for (int32_t i = 0; i < 8; ++i) {
+        mesh.SetDiffuse(0, UGUtils::AlphaColorF(float(8 - i) * 0.125f * 0.07f * f));
+        ball.Draw(At, GetRotation(), scale + float(i) * 0.002f);
+      }
+    });
+  } catch (...) {
+    mesh.SetDiffuse(0, diffuse);
+    if (clipped) DisableClipPlane();
+    throw;
+  }
+  mesh.SetDiffuse(0, diffuse);
+  if (clipped) {
+    DisableClipPlane();
+    DrawTransformRings();
+  }
+}
+
+void TBall::DrawFlare(const TGVector3& At) {
+  TGGraphicsDevice& dev = *GameData.Device;
+  const bool fuse = IsFuseBurning();
+  if (!fuse && !IsEnabled()) return;
+  const int32_t n = int32_t(UGUtils::Round(double(TotalTime) * 15) % 9) + 2;
+  TGSprite& sprite =
+      GameData.Resources->GetSeq("effects/rocket_flare/flare" + UGUtils::IntToStr(n)).GetFrame(0);
+  TGVector3 position;
+  float size;
+  if (fuse) {
+    position = FusePoint();
+    size = 0.14f;
+  } else {
+    // Behind the tail.
+    TGVector3 a1, a2, a3;
+    UGUtils::AnglesToAxes(GetRotation(), a1, a2, a3);
+    position = Add(Add(Add(At, Mul(a1, -6)), Mul(a2, -0.5f)), Mul(a3, -1));
+    size = 0.5f;
+  }
+  WithPushedState(dev, [&] {
+    TGDeviceStateRec& s = dev.State;
+    TGVector3 forward, right, up;
+    UGUtils::AnglesToAxes(s.CameraAngles, forward, right, up);
+    s.ZEnable = fuse;
+    s.ZWrite = false;
+    UDebugPrimitives::DrawSprite3D(dev, sprite, Mul(right, size), Mul(up, size), position, bmIntense,
+                                   0xFFFFFFFFu);
+  });
+}
+
+void TBall::DrawTransparent(double Dt) {
+  const TGVector3 at = DrawPosition(Dt);
+  if (!Rocket && !IsDice() && IsGlass() && (!(Rubber || Sand) || IsTransforming())) DrawGlass(at);
+  if (Rocket && !RocketDone) DrawFlare(at);
 }

@@ -33,6 +33,8 @@ class T3DSpline {
 class TBall : public TGameODEBody {
  public:
   static constexpr int32_t kGloveCount = 7;
+  // The texture that makes a plain ball a glass one.
+  static constexpr const char kGlassTexture[] = "models/items/ball_textures/glass";
 
   TBall(TGBaseAppData& GameData, const TODEWorld& World, TODESpace& Space, float Mass, float Radius,
         TParticleSystem& AddSystem, TParticleSystem& AlphaSystem, bool IsDice);
@@ -75,6 +77,22 @@ class TBall : public TGameODEBody {
   void UpdateFallSound();
 
   void Step(double Dt);
+
+  // Drawing, Dt seconds after the last physics step: the ball is drawn
+  // where it will be (on its path, or moved on by its velocity). Draw is the
+  // opaque pass (the ball of its kind, the seagull, the gloves on their
+  // springs), DrawTransparent the pass after the opaque scene (the layered
+  // glass and the rocket's flare). The camera is the render state's.
+  void Draw(double Dt);
+  void DrawTransparent(double Dt);
+  TGVector3 DrawPosition(double Dt) const;
+  // During a kind change: user clip plane 0 through the ring, keeping the
+  // part below it (Lower) or above it; false when the device has no user
+  // clip planes.
+  bool SetTransformClipPlane(bool Lower);
+  void DisableClipPlane();
+  // The glowing ring of a kind change: four tori round the ball.
+  void DrawTransformRings();
 
   TGBaseAppData& GameData;
   const TODEWorld& World;
@@ -127,6 +145,18 @@ class TBall : public TGameODEBody {
                    const TGVector3& Up);
   void FollowPath(double Dt);
   void Emit(double Dt);
+  bool IsGlass() const;
+  void DrawBlueBall(const TGVector3& At);
+  // The old look below the ring and the ring, after the new look was drawn
+  // above it.
+  void DrawOldHalf(const TGVector3& At);
+  void DrawRubber(const TGVector3& At);
+  void DrawSand(const TGVector3& At);
+  void DrawSeagull();
+  void DrawGloves();
+  void DrawSpring(const TGameODEBody& A, const TGameODEBody& B, const TGameODEBody& C);
+  void DrawGlass(const TGVector3& At);
+  void DrawFlare(const TGVector3& At);
   // The path's direction at T; the last angles where it has none.
   TGVector3 LastPathAngles{0, 0, 0};
 };

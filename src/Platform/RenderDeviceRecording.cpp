@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstring>
 
 namespace rdev {
 
@@ -318,9 +317,19 @@ int32_t RecordingDevice::SetMaterial(const Material& m) {
   return kOk;
 }
 
-int32_t RecordingDevice::SetClipPlane(uint32_t index, const d3dx::Plane&) {
+int32_t RecordingDevice::SetClipPlane(uint32_t index, const d3dx::Plane& plane) {
   Record(Call::SetClipPlane, index);
-  return index < FAdapter.DeviceCaps.MaxUserClipPlanes ? kOk : kInvalidCall;
+  if (index >= FAdapter.DeviceCaps.MaxUserClipPlanes || index >= FClipPlanes.size()) return kInvalidCall;
+  FClipPlanes[index] = plane;
+  return kOk;
+}
+
+void RecordingDevice::KeepState(DrawnPrimitive& d) const {
+  d.Mat = FMaterial;
+  d.States = FRenderStates;
+  d.Light0 = FLights[0];
+  d.Light0On = FLightOn[0];
+  d.ClipPlane0 = FClipPlanes[0];
 }
 
 int32_t RecordingDevice::SetStreamSource(const std::shared_ptr<VertexBuffer>& vb, uint32_t stride) {
@@ -341,11 +350,16 @@ namespace {
 uint32_t VertexCountOf(Primitive type, uint32_t primCount) {
   switch (type) {
     case Primitive::TriangleStrip:
-    case Primitive::TriangleFan: return primCount + 2;
-    case Primitive::TriangleList: return primCount * 3;
-    case Primitive::LineList: return primCount * 2;
-    case Primitive::LineStrip: return primCount + 1;
-    case Primitive::PointList: break;
+    case Primitive::TriangleFan:
+      return primCount + 2;
+    case Primitive::TriangleList:
+      return primCount * 3;
+    case Primitive::LineList:
+      return primCount * 2;
+    case Primitive::LineStrip:
+      return primCount + 1;
+    case Primitive::PointList:
+      break;
   }
   return primCount;
 }
@@ -362,14 +376,15 @@ int32_t RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uin
       std::memcpy(d.Vertices.data(), p, d.Vertices.size());
       FStream->Unlock();
     }
+    KeepState(d);
     Drawn.push_back(std::move(d));
   }
   return FStream && FInScene ? kOk : kInvalidCall;
 }
 
 int32_t RecordingDevice::DrawIndexedPrimitiveUP(Primitive type, uint32_t minIndex, uint32_t numVertices,
-                                                uint32_t primCount, const uint16_t* indices, const void* vertices,
-                                                uint32_t stride) {
+                                                uint32_t primCount, const uint16_t* indices,
+                                                const void* vertices, uint32_t stride) {
   Record(Call::DrawIndexedPrimitive, static_cast<uint32_t>(type), primCount);
   if (!indices || !vertices) return kInvalidCall;
   if (KeepVertices && stride > 0) {
@@ -381,6 +396,7 @@ int32_t RecordingDevice::DrawIndexedPrimitiveUP(Primitive type, uint32_t minInde
       if (indices[i] < minIndex || indices[i] >= minIndex + numVertices) return kInvalidCall;
       std::memcpy(d.Vertices.data() + size_t(i) * stride, bytes + size_t(indices[i]) * stride, stride);
     }
+    KeepState(d);
     Drawn.push_back(std::move(d));
   }
   return FInScene ? kOk : kInvalidCall;

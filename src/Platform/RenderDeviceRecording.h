@@ -83,6 +83,9 @@ class RecordingDevice : public Device {
   const Light& LightAt(uint32_t i) const { return FLights[i]; }
   bool LightEnabled(uint32_t i) const { return FLightOn[i]; }
   const Material& CurrentMaterial() const { return FMaterial; }
+  const d3dx::Plane& ClipPlaneAt(uint32_t i) const { return FClipPlanes[i]; }
+  // The user clip planes the device reports from now on.
+  void SetUserClipPlanes(uint32_t n) { FAdapter.DeviceCaps.MaxUserClipPlanes = n; }
   const Viewport& CurrentViewport() const { return FViewport; }
   const std::shared_ptr<Surface>& CurrentTarget() const { return FTarget; }
   const std::shared_ptr<Surface>& CurrentDepth() const { return FDepth; }
@@ -98,6 +101,12 @@ class RecordingDevice : public Device {
     std::vector<uint8_t> Vertices;
     std::shared_ptr<Texture> Texture0;
     d3dx::Matrix World;
+    // The material, render states, light 0 and clip plane 0 in force.
+    Material Mat{};
+    std::array<uint32_t, kRenderStateCount> States{};
+    Light Light0{};
+    bool Light0On = false;
+    d3dx::Plane ClipPlane0{};
   };
   bool KeepVertices = false;
   std::vector<DrawnPrimitive> Drawn;
@@ -142,6 +151,7 @@ class RecordingDevice : public Device {
   void Record(Call kind, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0);
   void MakeBackBuffer();
   void Track(const std::shared_ptr<void>& obj, Pool pool);
+  void KeepState(DrawnPrimitive& d) const;
 
   FakeAdapter FAdapter;
   PresentParams FParams;
@@ -156,6 +166,7 @@ class RecordingDevice : public Device {
   std::array<Light, 8> FLights{};
   std::array<bool, 8> FLightOn{};
   Material FMaterial{};
+  std::array<d3dx::Plane, 8> FClipPlanes{};
   Viewport FViewport{};
   d3dx::Matrix FWorld, FView, FProjection;
   std::shared_ptr<VertexBuffer> FStream;

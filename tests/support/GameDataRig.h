@@ -76,6 +76,10 @@ struct GameDataRig {
     return TGameData::Create((Dir / "GameConfig.xml").string(), nullptr, (Dir / "CoreConfig.xml").string(),
                              RecordingFactory(Api), ProgressWindow);
   }
+  // The same start-up on the GL back end over Window.
+  std::unique_ptr<TGameData> StartOn(SDL_Window* Window) const {
+    return TGameData::Create((Dir / "GameConfig.xml").string(), Window, (Dir / "CoreConfig.xml").string());
+  }
   // The device the start-up made.
   rdev::RecordingDevice& Rec() const { return *Api->LastDevice; }
   // The settings folder and one stored key's file.

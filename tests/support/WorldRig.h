@@ -1,6 +1,7 @@
-// The game world's test rig: the game data on the recording back end over a
-// fixture configuration that loads the generated quibb, seagull, penguin and
-// bear models with their textures,
+// The game world's test rig: the game data on the recording back end (or on
+// GL over a window of the caller's) over a fixture configuration that loads
+// the generated quibb, seagull, penguin, bear and ball models with their
+// textures (the ball's textures, spring and flare frames too),
 // the recording sound engine in place of the silent one, the fixture
 // sequences (or the shipped ones), the program's random generator seeded,
 // and an ODE world and hash space stepped as the match steps them.
@@ -88,15 +89,25 @@ struct WorldRig {
 
   // Dir gets the configuration and a copy of the generated models.
   explicit WorldRig(const std::filesystem::path& Dir, const std::string& SequencesXml = kFixtureSequences,
-                    uint32_t Seed = 7)
+                    uint32_t Seed = 7, SDL_Window* Window = nullptr)
       : Data(Dir) {
     namespace fs = std::filesystem;
     fs::copy(BuildFolder() / "data/models", Dir / "models",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::create_directories(Dir / "gfx");
-    fs::copy(BuildFolder() / "data/gfx/models", Dir / "gfx/models",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* gfx : {"gfx/models", "gfx/textures", "gfx/effects/rocket_flare"}) {
+      fs::create_directories(Dir / gfx);
+      fs::copy(BuildFolder() / "data" / gfx, Dir / gfx,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
     const std::string root = (Dir / "").string();
+    std::string balls;
+    for (const char* id : {"items_ball_blue", "items_ball_rubber", "items_rocket", "dice",
+                           "items_perchatka_right", "items_perchatka_left"})
+      balls += "<Resource Id=\"" + std::string(id) + "\" Type=\"Model\" Root=\"" + root +
+               "\" Path=\"models/items/" + id + ".x\"/>";
+    std::string dirs;
+    for (const char* dir : {"models/items/ball_textures", "textures", "effects/rocket_flare"})
+      dirs += "<SeqDir Root=\"" + root + "gfx\" Path=\"" + dir + "\" DontPack=\"1\"/>";
     std::ofstream(Dir / "CoreConfig.xml", std::ios::binary)
         << "<CoreConfig SoundsEnabled=\"0\" RegistryKey=\"" + Data.Key +
                "\">"
@@ -113,8 +124,7 @@ struct WorldRig {
                root +
                "\" Path=\"models/penguin.x\"/>"
                "<Resource Id=\"bear\" Type=\"Model\" Root=\"" +
-               root +
-               "\" Path=\"models/bear.x\"/>"
+               root + "\" Path=\"models/bear.x\"/>" + balls +
                "<Resource Id=\"ModelTextures\" Type=\"SeqPool\" PixelFormat=\"A8R8G8B8\">"
                "<SeqDir Root=\"" +
                root +
@@ -123,11 +133,11 @@ struct WorldRig {
                root +
                "gfx\" Path=\"models/quibb\" DontPack=\"1\"/>"
                "<SeqDir Root=\"" +
-               root +
-               "gfx\" Path=\"models/items\" DontPack=\"1\"/></Resource>"
+               root + "gfx\" Path=\"models/items\" DontPack=\"1\"/>" + dirs +
+               "</Resource>"
                "<ResourceSet Name=\"MenuScreen\"><Include ResType=\"SeqPool\"/><Include ResType=\"Model\"/>"
                "</ResourceSet></CoreConfig>";
-    Game = Data.Start();
+    Game = Window ? Data.StartOn(Window) : Data.Start();
     Game->Sound = Sound;
     Game->Resources->SetResourceSet("MenuScreen");
     Game->Resources->Activate();
