@@ -130,8 +130,9 @@ void WriteMagnet(const std::filesystem::path& Dir) {
     path.push_back({kBend * std::cos(a), kBend * std::sin(a), std::sin(a), -std::cos(a), 0});
   }
   for (int i = 0; i <= 4; ++i) path.push_back({kLeg * i / 4, kBend, 1, 0, 0});
-  // Steel tips on the outer fifth of each leg.
-  path.front().V = path.back().V = 1;
+  // Steel tips on the outer quarter of each leg.
+  path[0].V = path[1].V = 1;
+  path[path.size() - 1].V = path[path.size() - 2].V = 1;
   XMeshDef m;
   m.Name = "MagnetMesh";
   for (size_t p = 0; p < path.size(); ++p) {
