@@ -1,5 +1,6 @@
 #include "UTrackObjects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "D3DXMath.h"
@@ -409,8 +410,8 @@ void TShockObject::Draw() {
     UGUtils::AnglesToAxes(device.State.CameraAngles, f, right, up);
     device.State.ZEnable = false;
     TGSprite& sine = GameData.GetSequence("effects/sine").GetFrame(0);
-    const uint32_t color =
-        UGUtils::MakeColor(50, 170, 255, uint32_t(RoundI(UTrackObjects::ShockCurve(3).GetP(a) * 255)));
+    const uint32_t color = UGUtils::MakeColor(
+        50, 170, 255, uint32_t(std::clamp(RoundI(UTrackObjects::ShockCurve(3).GetP(a) * 255), 0, 255)));
     const float sx = float(UTrackObjects::ShockCurve(2).GetP(a) * 0.4),
                 sy = float(UTrackObjects::ShockCurve(1).GetP(a) * 0.4);
     DrawRing(device, sine, right, up, float(UTrackObjects::ShockCurve(4).GetP(a)), sx, sy, Position, color);

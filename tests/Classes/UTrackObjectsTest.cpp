@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -584,6 +585,30 @@ TEST(TrackObjects, TheFieldRestoresTheRenderStateAndDrawsItsRingsOnlyEarly) {
     shock->Draw();
     EXPECT_EQ(r.Rec().Drawn.size(), t <= 2.9f ? 2u : 0u) << t;
     EXPECT_TRUE(dev.State.ZEnable && dev.State.ZWrite && dev.State.Lighting);
+    if (r.Rec().Drawn.size() != 2) continue;
+    // Facing the camera (angles 0: right -Y, up +Z), sized by the first two
+    // curves, turned by the fourth and the fifth, as bright as the third.
+    const double a = t / 2.9;
+    const TGVector3 right{0, -1, 0};
+    for (int32_t ring = 0; ring < 2; ++ring) {
+      SCOPED_TRACE(testing::Message() << t << " ring " << ring);
+      const rdev::RecordingDevice::DrawnPrimitive& d = r.Rec().Drawn[size_t(ring)];
+      const TGVector3 x{d.World.m[0][0], d.World.m[0][1], d.World.m[0][2]};
+      const TGVector3 y{-d.World.m[1][0], -d.World.m[1][1], -d.World.m[1][2]};
+      EXPECT_NEAR(UGUtils::Vec3Length(x), UTrackObjects::ShockCurve(2).GetP(a) * 0.4, 1e-4);
+      EXPECT_NEAR(UGUtils::Vec3Length(y), UTrackObjects::ShockCurve(1).GetP(a) * 0.4, 1e-4);
+      EXPECT_NEAR(UGUtils::Vec3Dot(x, y), 0, 1e-4);
+      EXPECT_EQ(x.X, 0);
+      // Turned from the right towards the up.
+      const double turn = UTrackObjects::ShockCurve(ring == 0 ? 4 : 5).GetP(a) * 3.14159265358979 / 180;
+      EXPECT_NEAR(UGUtils::Vec3Dot(x, right) / UGUtils::Vec3Length(x), std::cos(turn), 1e-4);
+      EXPECT_NEAR(x.Z / UGUtils::Vec3Length(x), std::sin(turn), 1e-4);
+      uint32_t colour;
+      std::memcpy(&colour, d.Vertices.data() + 12, 4);
+      EXPECT_EQ(colour,
+                UGUtils::MakeColor(50, 170, 255,
+                                   uint32_t(UGUtils::Round(UTrackObjects::ShockCurve(3).GetP(a) * 255))));
+    }
   }
 }
 
