@@ -5,6 +5,7 @@
 #include "KeyMap.h"
 #include "MessageBox.h"
 #include "UInfoForm.h"
+#include "UTrackObjects.h"
 #include "WidgetClasses.h"
 
 bool TGameFormRoot::FreeGameData() {
@@ -32,6 +33,7 @@ TGameForm::~TGameForm() {
 
 void TGameForm::FormCreate() {
   WidgetClasses::RegisterWidgetClasses();
+  UTrackObjects::RegisterClasses();
   FRoot = std::make_unique<TGameFormRoot>(
       TGameData::Create("GameConfig.xml", Window().Handle(), "CoreConfig.xml", FApiFactory, FProgressWindow));
   TGGameForm::FormCreate();
@@ -41,6 +43,7 @@ bool TGameForm::FormDestroy() {
   if (!FRoot) return true;
   const bool saved = FRoot->FreeGameData();
   FRoot.reset();
+  UTrackObjects::FreeClasses();
   return saved;
 }
 

@@ -17,6 +17,7 @@
 #include "UGResManager.h"
 #include "UGameForm.h"
 #include "UInfoForm.h"
+#include "UTrackObjects.h"
 
 namespace fs = std::filesystem;
 using platform::FormEvent;
@@ -121,6 +122,19 @@ TEST_F(GameFormDataTest, F1TogglesTheStatisticsForTheDeveloperProfileOnly) {
   Key(form, platform::vk::Return, {platform::ssAlt});
   EXPECT_TRUE(gd.GetFullScreen());
   EXPECT_TRUE(gd.Device->FullScreen);
+}
+
+TEST_F(GameFormDataTest, TheStartUpRegistersTheLaneObjectsAndTheEndDropsThem) {
+  GameDataRig rig(Dir);
+  testsupport::InFolder here(Dir);
+  UTrackObjects::FreeClasses();
+  {
+    TGameForm form(testsupport::RecordingFactory(rig.Api), [] { return nullptr; });
+    form.Create();
+    EXPECT_EQ(UTrackObjects::Classes().size(), 6u);
+    EXPECT_NO_THROW(UTrackObjects::ShockCurve(5));
+  }
+  EXPECT_TRUE(UTrackObjects::Classes().empty());
 }
 
 TEST_F(GameFormDataTest, TheFrameEndsWithTheRequestedSwitch) {

@@ -23,6 +23,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateBall,
     GenerateRocketArea,
     GenerateControlsArt,
+    GenerateLaneObjects,
 };
 
 }  // namespace

@@ -163,5 +163,13 @@ inline const std::string kTrophyNames[] = {"3Strikes",     "King",    "Rookie", 
                                            "StrikeMaster", "Box",     "Jaws",   "Sneaky",    "Mighty",
                                            "Morale",       "Agility", "Fair",   "Kicker",    "Dust"};
 void GenerateControlsArt(const std::filesystem::path& dataDir);
+// The lane objects: the obstacle and the magnet (models/items), the lane
+// decals (gfx/effects, gfx/textures/najdak) and the objects' five sounds.
+inline const std::string kExtraSpeedSoundFile = "sfx/lane/extraspeed.wav";
+inline const std::string kOilSoundFile = "sfx/lane/oil.wav";
+inline const std::string kScratchSoundFile = "sfx/lane/scratch.wav";
+inline const std::string kElectroSoundFile = "sfx/lane/electro.wav";
+inline const std::string kMagnetSoundFile = "sfx/lane/magnitoball.wav";
+void GenerateLaneObjects(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
