@@ -1,6 +1,7 @@
 // The game world's test rig: the game data on the recording back end over a
-// fixture configuration that loads the generated quibb, seagull, penguin and
-// bear models with their textures,
+// fixture configuration that loads the generated quibb, seagull, penguin,
+// bear, corpse-cleaner and bonus-pickup models with their textures and the
+// pool folder "textures",
 // the recording sound engine in place of the silent one, the fixture
 // sequences (or the shipped ones), the program's random generator seeded,
 // and an ODE world and hash space stepped as the match steps them.
@@ -96,6 +97,8 @@ struct WorldRig {
     fs::create_directories(Dir / "gfx");
     fs::copy(BuildFolder() / "data/gfx/models", Dir / "gfx/models",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(BuildFolder() / "data/gfx/textures", Dir / "gfx/textures",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const std::string root = (Dir / "").string();
     std::ofstream(Dir / "CoreConfig.xml", std::ios::binary)
         << "<CoreConfig SoundsEnabled=\"0\" RegistryKey=\"" + Data.Key +
@@ -115,6 +118,18 @@ struct WorldRig {
                "<Resource Id=\"bear\" Type=\"Model\" Root=\"" +
                root +
                "\" Path=\"models/bear.x\"/>"
+               "<Resource Id=\"corpse_cleaner\" Type=\"Model\" Root=\"" +
+               root +
+               "\" Path=\"models/corpse_cleaner.x\"/>"
+               "<Resource Id=\"bonus_ball_solid\" Type=\"Model\" Root=\"" +
+               root +
+               "\" Path=\"models/bonus/bonus_ball_solid.x\"/>"
+               "<Resource Id=\"bonus_medalka\" Type=\"Model\" Root=\"" +
+               root +
+               "\" Path=\"models/bonus/bonus_medalka.x\"/>"
+               "<Resource Id=\"bonus_ball_trans\" Type=\"Model\" Root=\"" +
+               root +
+               "\" Path=\"models/bonus/bonus_ball_trans.x\"/>"
                "<Resource Id=\"ModelTextures\" Type=\"SeqPool\" PixelFormat=\"A8R8G8B8\">"
                "<SeqDir Root=\"" +
                root +
@@ -124,7 +139,19 @@ struct WorldRig {
                "gfx\" Path=\"models/quibb\" DontPack=\"1\"/>"
                "<SeqDir Root=\"" +
                root +
-               "gfx\" Path=\"models/items\" DontPack=\"1\"/></Resource>"
+               "gfx\" Path=\"models/items\" DontPack=\"1\"/>"
+               "<SeqDir Root=\"" +
+               root +
+               "gfx\" Path=\"models/bonus\" DontPack=\"1\"/>"
+               "<SeqDir Root=\"" +
+               root +
+               "gfx\" Path=\"models/bonus/good\" DontPack=\"1\"/>"
+               "<SeqDir Root=\"" +
+               root +
+               "gfx\" Path=\"models/bonus/bad\" DontPack=\"1\"/>"
+               "<SeqDir Root=\"" +
+               root +
+               "gfx\" Path=\"textures\" DontPack=\"1\"/></Resource>"
                "<ResourceSet Name=\"MenuScreen\"><Include ResType=\"SeqPool\"/><Include ResType=\"Model\"/>"
                "</ResourceSet></CoreConfig>";
     Game = Data.Start();

@@ -21,6 +21,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateLevelArt,
     GenerateSplashArt,
     GenerateBall,
+    GenerateCleanerAndPickups,
 };
 
 }  // namespace

@@ -119,5 +119,11 @@ void GenerateSplashArt(const std::filesystem::path& dataDir);
 inline const std::string kSandBallBreakFile = "sfx/ball/sandballbreak.wav";
 inline const std::string kBallFallFile = "sfx/ball/ballfall.wav";
 void GenerateBall(const std::filesystem::path& dataDir);
+// The corpse cleaner (models/corpse_cleaner.x), the bonus pickup's three
+// models (models/bonus), their tints and icons (gfx/models/bonus, its good/
+// and bad/ folders), the glass burst (gfx/textures/glass0001..0008) and the
+// cleaner's sound.
+inline const std::string kTrupovozkaFile = "sfx/game/trupovozka.wav";
+void GenerateCleanerAndPickups(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
