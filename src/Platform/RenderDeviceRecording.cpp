@@ -356,7 +356,8 @@ int32_t RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uin
   Record(Call::DrawPrimitive, static_cast<uint32_t>(type), startVertex, primCount);
   if (KeepVertices && FStream && FStride > 0) {
     const uint32_t count = VertexCountOf(type, primCount);
-    DrawnPrimitive d{type, FStride, std::vector<uint8_t>(size_t(count) * FStride), FTextures[0], FWorld};
+    DrawnPrimitive d{type,   FStride,       std::vector<uint8_t>(size_t(count) * FStride), FTextures[0],
+                     FWorld, FRenderStates, FLights[0]};
     void* p = nullptr;
     if (FStream->Lock(startVertex * FStride, count * FStride, p, kLockReadOnly) == kOk) {
       std::memcpy(d.Vertices.data(), p, d.Vertices.size());
@@ -374,7 +375,8 @@ int32_t RecordingDevice::DrawIndexedPrimitiveUP(Primitive type, uint32_t minInde
   if (!indices || !vertices) return kInvalidCall;
   if (KeepVertices && stride > 0) {
     const uint32_t count = VertexCountOf(type, primCount);
-    DrawnPrimitive d{type, stride, std::vector<uint8_t>(size_t(count) * stride), FTextures[0], FWorld};
+    DrawnPrimitive d{type,   stride,        std::vector<uint8_t>(size_t(count) * stride), FTextures[0],
+                     FWorld, FRenderStates, FLights[0]};
     const auto* bytes = static_cast<const uint8_t*>(vertices);
     for (uint32_t i = 0; i < count; ++i) {
       // An index outside the range the caller declared is not drawn from.

@@ -98,6 +98,9 @@ class RecordingDevice : public Device {
     std::vector<uint8_t> Vertices;
     std::shared_ptr<Texture> Texture0;
     d3dx::Matrix World;
+    // The render states and light 0 the primitive was drawn with.
+    std::array<uint32_t, kRenderStateCount> RenderStates;
+    Light Light0;
   };
   bool KeepVertices = false;
   std::vector<DrawnPrimitive> Drawn;
