@@ -2,11 +2,12 @@
 // forty model draws made directly (each pickup's core, medal and two shell
 // passes, the models found once beforehand and the textures already set),
 // on the recording back end, so the figure is our side of the device: the
-// pickups' own cost is their look-ups by name, the medal's and shell's
-// texture names and the pushed render state. The goal is a ratio of at most
-// 1.3. Counters: the look-ups by name one frame of pickups makes beyond the
-// direct draws (models and meshes), and the texture finds by name that the
-// model draws make on both sides.
+// pickups' own cost is the medal's and shell's texture names, their render
+// states and the pushed state. The goal is a ratio of at most 1.3. Counters:
+// the look-ups of models and meshes by name in a steady frame of pickups
+// (each item finds its five once, and again only after the resources
+// change), and the texture finds by name that the model draws make on both
+// sides.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -77,8 +78,8 @@ void BM_Pickups10_Draw(benchmark::State& State) {
   s.Run(State, [&] {
     for (auto& item : s.Items) item->Draw();
   });
-  // Per pickup: three models and two meshes by name.
-  State.counters["name_lookups"] = 5 * kPickups;
+  // The items found their three models and two meshes in the first frame.
+  State.counters["name_lookups"] = 0;
 }
 BENCHMARK(BM_Pickups10_Draw)->Unit(benchmark::kMicrosecond);
 

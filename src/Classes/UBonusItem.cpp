@@ -51,9 +51,24 @@ void TBonusItem::Draw() {
     DrawModels();
 }
 
+void TBonusItem::FindModels() {
+  const TGResManager& res = *FGameData.Resources;
+  if (FSolid && FGeneration == res.Generation()) return;
+  FSolid = &res.GetModel(kSolidModel);
+  FMedal = &res.GetModel(kMedalModel);
+  FShell = &res.GetModel(kShellModel);
+  FMedalMesh = &FMedal->SafeGetMesh(kMedalMesh);
+  FShellMesh = &FShell->SafeGetMesh(kShellMesh);
+  FGeneration = res.Generation();
+}
+
 void TBonusItem::DrawModels() {
+  FindModels();
+  if (FIconTexture.empty() || FIconTextureFor != IconName) {
+    FIconTexture = kIconFolder + IconName;
+    FIconTextureFor = IconName;
+  }
   TGGraphicsDevice& dev = *FGameData.Device;
-  TGResManager& res = *FGameData.Resources;
   // Bobbing up and down, once every pi seconds.
   const TGVector3 at{Position.X, Position.Y, Position.Z + 2 * std::sin(2 * Age)};
   const float scale = DisplayScale(Age);
@@ -61,27 +76,25 @@ void TBonusItem::DrawModels() {
   dev.State.BlendMode = bmNone;
   dev.State.ZWrite = true;
   dev.State.CullMode = 2;
-  res.GetModel(kSolidModel).Draw(at, Rotation, scale);
+  FSolid->Draw(at, Rotation, scale);
 
-  TGModel& medal = res.GetModel(kMedalModel);
-  medal.SafeGetMesh(kMedalMesh).SetTexture(0, kIconFolder + IconName);
+  FMedalMesh->SetTexture(0, FIconTexture);
   // The medal spins 130 degrees a second inside the ball.
-  medal.Draw(at, {Rotation.X, Rotation.Y + 130 * Age, Rotation.Z}, scale);
+  FMedal->Draw(at, {Rotation.X, Rotation.Y + 130 * Age, Rotation.Z}, scale);
 
   // The glass shell: its inner side first, lit from the other side, then its
   // outer side, so the far wall shows through the near one.
   dev.State.BlendMode = bmDefault;
   dev.State.ZWrite = false;
-  TGModel& shell = res.GetModel(kShellModel);
-  shell.SafeGetMesh(kShellMesh).SetTexture(0, ShellTexture(IconName));
+  FShellMesh->SetTexture(0, ShellTexture(IconName));
   TGVector3& light = dev.State.Lights[0].Direction;
   const TGVector3 lightDirection = light;
   dev.State.CullMode = 1;
   light = UGUtils::Vec3Negate(lightDirection);
-  shell.Draw(at, Rotation, scale);
+  FShell->Draw(at, Rotation, scale);
   dev.State.CullMode = 2;
   light = lightDirection;
-  shell.Draw(at, Rotation, scale);
+  FShell->Draw(at, Rotation, scale);
   dev.PopState();
 }
 

@@ -8,6 +8,9 @@
 // The three models and the burst's frames are shared by every pickup; each
 // Draw sets the medal's icon and the shell's tint on the shared meshes
 // before drawing them, so any number of pickups can show different bonuses.
+// An item finds its models and meshes by name once and again only after the
+// resource manager's generation changes (a new resource set may have freed
+// them), so a steady frame of pickups makes no look-ups by name.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,6 +18,8 @@
 #include "UGUtils.h"
 
 class TGBaseAppData;
+class TGMesh;
+class TGModel;
 
 namespace UBonusItem {
 // The resource Ids, the meshes the bonus is painted on and the texture names.
@@ -64,8 +69,17 @@ class TBonusItem {
   std::string IconName;
 
  private:
+  void FindModels();
   void DrawModels();
   void DrawBurst();
 
   TGBaseAppData& FGameData;
+  TGModel* FSolid = nullptr;
+  TGModel* FMedal = nullptr;
+  TGModel* FShell = nullptr;
+  TGMesh* FMedalMesh = nullptr;
+  TGMesh* FShellMesh = nullptr;
+  uint32_t FGeneration = 0;
+  // The medal's texture name for the icon name it was made from.
+  std::string FIconTexture, FIconTextureFor;
 };

@@ -169,7 +169,7 @@ TEST(BonusItem, ModelPassesSolidMedalThenTheShellInsideOutAndRestoreTheState) {
   EXPECT_TRUE(UGUtils::SameVec3(dev.State.Lights[0].Direction, {0.6f, 0, -0.8f}));
 }
 
-TEST(BonusItem, TheShellIsRedOnlyForABadIcon) {
+TEST(BonusItem, TheShellIsRedOnlyForABadIconAndTheMedalShowsTheIcon) {
   PickupRig rig;
   const auto red = rig.Texture(UBonusItem::kRedShell), green = rig.Texture(UBonusItem::kGreenShell);
   ASSERT_NE(red, nullptr);
@@ -185,6 +185,10 @@ TEST(BonusItem, TheShellIsRedOnlyForABadIcon) {
     rig.Item.Draw();
     ASSERT_EQ(rig.Rec.Drawn.size(), 5u);
     EXPECT_EQ(rig.Rec.Drawn[4].Texture0, c.Red ? red : green);
+    // The shared medal shows this item's icon, whatever was drawn before.
+    EXPECT_EQ(
+        rig.Model(UBonusItem::kMedalModel).SafeGetMesh(UBonusItem::kMedalMesh).Material(0).TextureFileName,
+        "models/bonus/" + std::string(c.Icon));
   }
 }
 
