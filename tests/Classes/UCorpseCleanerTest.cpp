@@ -8,9 +8,11 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "UBall.h"
 #include "UCorpseCleaner.h"
 #include "UGModel.h"
 #include "UODEWrapper.h"
+#include "USimpleParticles.h"
 #include "WorldRig.h"
 
 namespace {
@@ -136,8 +138,9 @@ TEST(CorpseCleaner, SwitchingOffMidSweepStopsTheSoundAndTheSweepAtOnce) {
 }
 
 // The match's rules for the pair kinds here: the plane pushes a quibb bone
-// without friction, bounce 0.5; a bone on the scene has friction; the plane
-// never touches the scene.
+// without friction and a ball with the rule of any other pair, bounce 0.5;
+// bone and ball on the scene have friction; the plane never touches the
+// scene.
 void SweepCallback(void* Data, dGeomID A, dGeomID B) {
   auto& rig = *static_cast<WorldRig*>(Data);
   const TODEGeom& ga = *TODEGeom::FromID(A);
@@ -147,7 +150,9 @@ void SweepCallback(void* Data, dGeomID A, dGeomID B) {
   dReal mu;
   if (pair(7, 4))
     mu = 0;
-  else if (pair(4, 0))
+  else if (pair(7, 2))
+    mu = 1e6;  // any other pair
+  else if (pair(4, 0) || pair(2, 0))
     mu = 1;
   else
     return;
@@ -163,15 +168,20 @@ void SweepCallback(void* Data, dGeomID A, dGeomID B) {
   }
 }
 
-TEST(CorpseCleaner, ItsPlaneSweepsAQuibbBoneToTheEndOfItsTravel) {
+TEST(CorpseCleaner, ItsPlaneSweepsAQuibbBoneAndABallToTheEndOfItsTravel) {
   CleanerRig rig;
   TODEPlane floor(rig.Space, 0, 0, 1, 0);
   TSphere bone(rig.World, &rig.Space, 1, 3, true);
   bone.Kind = 4;
   bone.SetPosition({0, 810, 3});
+  TParticleSystem add(*rig.Game, 100, "Particles", psPoolPage, bmIntense);
+  TParticleSystem alpha(*rig.Game, 100, "Particles", psPoolPage, bmDefault);
+  TBall ball(*rig.Game, rig.World, rig.Space, 10, 5, add, alpha, false);
+  ball.SetPosition({20, 812, 5}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
   rig.Cleaner.SetActive(true);
   int32_t steps = 0;
   for (; rig.Cleaner.IsActive() && steps < 1000; ++steps) {
+    ball.Step(0.01);
     rig.Cleaner.Update(0.01f);
     rig.Space.Collide(&rig, &SweepCallback);
     dWorldQuickStep(rig.World.ID(), 0.01);
@@ -181,6 +191,8 @@ TEST(CorpseCleaner, ItsPlaneSweepsAQuibbBoneToTheEndOfItsTravel) {
   EXPECT_LT(steps, 1000);
   EXPECT_GT(bone.GetPosition().Y, 885);
   EXPECT_NEAR(bone.GetPosition().X, 0, 0.01);
+  EXPECT_GT(ball.GetPosition().Y, 885);
+  EXPECT_NEAR(ball.GetPosition().X, 20, 0.5);
 }
 
 TEST(CorpseCleaner, DrawsWhileActiveAndAZeroLengthAnimationHoldsItsFirstPose) {
