@@ -20,26 +20,16 @@
 #include "UParticleClasses.h"
 #include "UQuibb.h"
 #include "USimpleParticles.h"
+#include "WorldBench.h"
 #include "WorldRig.h"
 #include "XFile.h"
 #include "XModelWriter.h"
 
 namespace {
 
-ODELibraryGuard& Physics() {
-  static ODELibraryGuard guard;
-  return guard;
-}
+using benchworld::Physics;
 
-std::filesystem::path RigFolder() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/zv-bench-rack-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    setenv("XDG_DATA_HOME", d ? d : "/tmp", 1);
-    return std::string(d ? d : "/tmp");
-  }();
-  return std::filesystem::path(dir) / "rig";
-}
+std::filesystem::path RigFolder() { return benchworld::RigFolder("rack"); }
 
 // A 20 x 20 grid of quads, two triangles each: 800 triangles, 100 x 400.
 std::unique_ptr<TGModel> LaneModel() {

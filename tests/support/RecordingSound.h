@@ -16,7 +16,7 @@ namespace testsupport {
 class RecordingSoundEngine : public TGSilentBassEngine {
  public:
   // "SetMuted(1)", "SetMusicVolume(40)", "SetSoundVolume(70)", "Pause(1)",
-  // "PlaySound(Name)" in call order.
+  // "PlaySound(Name)", "StopSound(Name)" in call order.
   std::vector<std::string> Calls;
 
   void SetMuted(bool On) override { Calls.push_back("SetMuted(" + UGUtils::IntToStr(On) + ")"); }
@@ -37,6 +37,7 @@ class RecordingSoundEngine : public TGSilentBassEngine {
     Calls.push_back("PlaySound(" + Name + ")");
     return 0;
   }
+  void StopSound(const std::string& Name) override { Calls.push_back("StopSound(" + Name + ")"); }
 };
 
 }  // namespace testsupport

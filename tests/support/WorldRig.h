@@ -1,7 +1,8 @@
 // The game world's test rig: the game data on the recording back end (or on
 // GL over a window of the caller's) over a fixture configuration that loads
-// the generated quibb, seagull, penguin, bear and ball models with their
-// textures (the ball's textures, spring and flare frames too),
+// the generated quibb, seagull, penguin, bear, ball, corpse-cleaner and
+// bonus-pickup models with their textures (the ball's textures, spring and
+// flare frames, the pickups' icons too),
 // the recording sound engine in place of the silent one, the fixture
 // sequences (or the shipped ones), the program's random generator seeded,
 // and an ODE world and hash space stepped as the match steps them.
@@ -101,12 +102,17 @@ struct WorldRig {
     }
     const std::string root = (Dir / "").string();
     std::string balls;
-    for (const char* id : {"items_ball_blue", "items_ball_rubber", "items_rocket", "dice",
-                           "items_perchatka_right", "items_perchatka_left"})
-      balls += "<Resource Id=\"" + std::string(id) + "\" Type=\"Model\" Root=\"" + root +
-               "\" Path=\"models/items/" + id + ".x\"/>";
+    for (const char* path :
+         {"items/items_ball_blue", "items/items_ball_rubber", "items/items_rocket", "items/dice",
+          "items/items_perchatka_right", "items/items_perchatka_left", "corpse_cleaner",
+          "bonus/bonus_ball_solid", "bonus/bonus_medalka", "bonus/bonus_ball_trans"}) {
+      const std::string id = std::filesystem::path(path).filename().string();
+      balls +=
+          "<Resource Id=\"" + id + "\" Type=\"Model\" Root=\"" + root + "\" Path=\"models/" + path + ".x\"/>";
+    }
     std::string dirs;
-    for (const char* dir : {"models/items/ball_textures", "textures", "effects/rocket_flare"})
+    for (const char* dir : {"models/items/ball_textures", "textures", "effects/rocket_flare", "models/bonus",
+                            "models/bonus/good", "models/bonus/bad"})
       dirs += "<SeqDir Root=\"" + root + "gfx\" Path=\"" + dir + "\" DontPack=\"1\"/>";
     std::ofstream(Dir / "CoreConfig.xml", std::ios::binary)
         << "<CoreConfig SoundsEnabled=\"0\" RegistryKey=\"" + Data.Key +

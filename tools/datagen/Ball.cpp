@@ -12,6 +12,7 @@
 
 #include "ArtImage.h"
 #include "Generators.h"
+#include "MeshShapes.h"
 #include "SoundSynth.h"
 #include "XModelWriter.h"
 
@@ -21,29 +22,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A UV ellipsoid around Centre with Radii into Mesh (material 0), u around,
-// v from top to bottom.
-void AddEllipsoid(XMeshDef& Mesh, const XVec3& Centre, const XVec3& Radii, int Slices = 16, int Stacks = 10) {
-  const int base = int(Mesh.Positions.size());
-  for (int j = 0; j <= Stacks; ++j) {
-    const double t = kPi * j / Stacks;
-    for (int i = 0; i <= Slices; ++i) {
-      const double p = 2 * kPi * i / Slices;
-      const XVec3 n{std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t)};
-      Mesh.Positions.push_back(
-          {Centre[0] + Radii[0] * n[0], Centre[1] + Radii[1] * n[1], Centre[2] + Radii[2] * n[2]});
-      Mesh.Normals.push_back(n);
-      Mesh.TexCoords.push_back({double(i) / Slices, double(j) / Stacks});
-    }
-  }
-  for (int j = 0; j < Stacks; ++j)
-    for (int i = 0; i < Slices; ++i) {
-      const int a = base + j * (Slices + 1) + i, b = a + 1, c = a + Slices + 1, d = c + 1;
-      Mesh.Faces.push_back({a, c, b});
-      Mesh.Faces.push_back({b, c, d});
-      Mesh.FaceNormals.push_back({a, c, b});
-      Mesh.FaceNormals.push_back({b, c, d});
-    }
+// An ellipsoid on the one material "Skin".
+void AddSkinEllipsoid(XMeshDef& Mesh, const XVec3& Centre, const XVec3& Radii, int Slices = 16,
+                      int Stacks = 10) {
+  AddEllipsoid(Mesh, Centre, Radii, Slices, Stacks);
   Mesh.Materials = {"Skin"};
   Mesh.FaceMaterials = {0};
 }
@@ -65,7 +47,7 @@ XFrameDef OneMesh(const std::string& Frame, const std::string& MeshName, const X
                   const XVec3& Centre = {0, 0, 0}) {
   XMeshDef m;
   m.Name = MeshName;
-  AddEllipsoid(m, Centre, Radii);
+  AddSkinEllipsoid(m, Centre, Radii);
   return {Frame, XIdentity(), {m}, {}};
 }
 
@@ -118,7 +100,7 @@ void WriteModels(const std::filesystem::path& Dir) {
     const Chunk& c = chunks[i];
     XMeshDef m;
     m.Name = "SandMesh0" + std::to_string(i + 1);
-    AddEllipsoid(m, {0, 0, 0}, {c.Size[0] * 5, c.Size[1] * 5, c.Size[2] * 5}, 10, 6);
+    AddSkinEllipsoid(m, {0, 0, 0}, {c.Size[0] * 5, c.Size[1] * 5, c.Size[2] * 5}, 10, 6);
     sand.push_back({"Object0" + std::to_string(i + 1),
                     XTranslation({c.Offset[0] * 2.5, c.Offset[1] * 2.5, c.Offset[2] * 2.5}),
                     {m},

@@ -24,6 +24,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateRocketArea,
     GenerateControlsArt,
     GenerateLaneObjects,
+    GenerateCleanerAndPickups,
 };
 
 }  // namespace

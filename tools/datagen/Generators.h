@@ -171,5 +171,11 @@ inline const std::string kScratchSoundFile = "sfx/lane/scratch.wav";
 inline const std::string kElectroSoundFile = "sfx/lane/electro.wav";
 inline const std::string kMagnetSoundFile = "sfx/lane/magnitoball.wav";
 void GenerateLaneObjects(const std::filesystem::path& dataDir);
+// The corpse cleaner (models/corpse_cleaner.x), the bonus pickup's three
+// models (models/bonus), their tints and icons (gfx/models/bonus, its good/
+// and bad/ folders), the glass burst (gfx/textures/glass0001..0008) and the
+// cleaner's sound.
+inline const std::string kTrupovozkaFile = "sfx/game/trupovozka.wav";
+void GenerateCleanerAndPickups(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
