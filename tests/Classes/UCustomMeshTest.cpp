@@ -191,7 +191,7 @@ TEST(CustomMesh, SpoiltCachesAreDeletedAndRebuilt) {
     EXPECT_EQ(cm->FaceCount(), 2u) << c.Why;
     EXPECT_EQ(fileio::ReadExistingFile(file), good) << c.Why;
   }
-  TCacheData out;
+  TCacheMesh out;
   std::string problem;
   EXPECT_TRUE(ReadCache(good, StampOf(r.Mesh->Dir / "models/diffuse.x"),
                         StampOf(r.Mesh->Dir / "models/lightmap.x"), out, problem))
