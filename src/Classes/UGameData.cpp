@@ -706,8 +706,12 @@ void TGameData::ApplyQuality() {
   }
 }
 
-void TGameData::RegisterResourceClasses() {
+void UGameData::RegisterResourceClasses() {
   UCustomMesh::RegisterClasses();
+}
+
+void TGameData::RegisterResourceClasses() {
+  UGameData::RegisterResourceClasses();
 }
 
 void TGameData::ApplyFullScreen() {

@@ -15,6 +15,7 @@
 #include "DeviceRigs.h"
 #include "GuiRig.h"
 #include "UGConfigProcessor.h"
+#include "UGameData.h"
 
 namespace testsupport {
 
@@ -41,6 +42,7 @@ struct ShippedGuiRig : private HeadlessVideo {
     }
     App = std::make_unique<TestAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
     App->Create(Window, true, {}, false);
+    UGameData::RegisterResourceClasses();  // the shipped sets name them
     App->Sound = std::make_shared<RecordingSound>();
     App->Resources->SetResourceSet("MenuScreen");
   }
