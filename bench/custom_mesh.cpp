@@ -1,8 +1,8 @@
 // Merged lightmap meshes: the first build (the quadratic face matching) at
 // 2k, 5k and 10k faces; creating the resource over a 20k-face cache against
-// reading and copying the same bytes raw (whole, as the file layer reads, and
-// in one read into a buffer of the right size); one draw of a mesh of ten subsets on the recording
-// back end (our side of the device).
+// reading and copying the same bytes raw (whole, as the file layer reads,
+// and in one read into a buffer of the right size); one draw of a mesh of
+// ten subsets on the recording back end (our side of the device).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

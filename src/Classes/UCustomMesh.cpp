@@ -105,9 +105,13 @@ bool ReadCacheFrom(Source& Src, const UCustomMesh::TSourceStamp& Diffuse,
   if (f == 0 || v == 0 || m == 0) return fail("empty mesh");
   if (v > xmesh::kMaxVertices) return fail("too many vertices");
   if (f > xmesh::kMaxFaces) return fail("too many faces");
-  // Each material takes at least 16 bytes, the lightmap name 4.
-  const uint64_t need = uint64_t(v) * sizeof(TMergedVertex) + uint64_t(f) * 10 + uint64_t(m) * 16 + 4;
-  if (need > Src.Left()) return fail("counts beyond the file's size");
+  // Each material takes at least 16 bytes, the lightmap name 4; texture
+  // names are paths, never longer than a path can be, which bounds the rest.
+  constexpr uint64_t kLongestName = 4096;
+  const uint64_t blocks = uint64_t(v) * sizeof(TMergedVertex) + uint64_t(f) * 10;
+  if (blocks + uint64_t(m) * 16 + 4 > Src.Left()) return fail("counts beyond the file's size");
+  if (Src.Left() - blocks > uint64_t(m) * (16 + kLongestName) + 4 + kLongestName)
+    return fail("bytes after the end");
 
   // Every byte of the three buffers comes from the file: none is zeroed first.
   auto mesh = std::make_unique<xmesh::Mesh>(f, v, UCustomMesh::kMergedFvf, xmesh::MeshOptions::Managed,
