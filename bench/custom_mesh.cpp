@@ -1,7 +1,8 @@
 // Merged lightmap meshes: the first build (the quadratic face matching) at
-// 2k, 5k and 10k faces; loading a 20k-face cache against reading and copying
-// the same bytes raw; one draw of a mesh of ten subsets on the recording
-// back end (our side of the device).
+// 2k, 5k and 10k faces; creating the resource over a 20k-face cache against
+// reading and copying the same bytes raw (whole, as the file layer reads,
+// and in one read into a buffer of the right size); one draw of a mesh of
+// ten subsets on the recording back end (our side of the device).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -83,6 +84,22 @@ void BM_RawReadAndCopy20k(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_RawReadAndCopy20k)->Unit(benchmark::kMicrosecond);
+
+// The strictest baseline: one read into a buffer of the file's size, then
+// one copy, as a loader that knew nothing of the layout would do at best.
+void BM_RawReadOnceAndCopy20k(benchmark::State& State) {
+  LoadFixture();
+  const std::string file = UGUtils::CacheDir() + "load/cm.bin";
+  for (auto _ : State) {
+    fileio::FileReader in;
+    in.Open(file);
+    std::unique_ptr<char[]> bytes(new char[in.Size()]), copy(new char[in.Size()]);
+    in.Read(bytes.get(), in.Size());
+    std::memcpy(copy.get(), bytes.get(), in.Size());
+    benchmark::DoNotOptimize(copy.get());
+  }
+}
+BENCHMARK(BM_RawReadOnceAndCopy20k)->Unit(benchmark::kMicrosecond);
 
 void BM_Draw10Subsets(benchmark::State& State) {
   Fixture f(10, 10, "draw");

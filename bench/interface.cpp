@@ -27,6 +27,7 @@
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
 #include "UGWidScreen.h"
+#include "UGameData.h"
 #include "WidgetClasses.h"
 
 namespace {
@@ -86,6 +87,7 @@ struct Shipped {
     WidgetClasses::RegisterWidgetClasses();
     App = std::make_unique<testsupport::TestAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
     App->Create(Window, true, {}, false);
+    UGameData::RegisterResourceClasses();  // the shipped sets name them
     App->Sound = std::make_shared<testsupport::RecordingSound>();
     App->Resources->SetResourceSet("MenuScreen");
     Tree = UGXML::LoadXML(TreeXml());

@@ -116,6 +116,7 @@ class TimedRegistry {
 class TimedAppData : public TGBaseAppData {
  public:
   using TGBaseAppData::TGBaseAppData;
+  void RegisterResourceClasses() override { UGameData::RegisterResourceClasses(); }
   void CheckGfxCache() override {
     DeviceUp = Clock::now();
     TGBaseAppData::CheckGfxCache();

@@ -1,5 +1,7 @@
 #include "UCustomMesh.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -51,6 +53,7 @@ struct TIn {
     Pos += N;
     return true;
   }
+  bool Read(void* P, size_t N) { return Raw(P, N); }
   template <class T>
   bool Get(T& V) {
     return Raw(&V, sizeof V);
@@ -69,6 +72,75 @@ struct TIn {
   }
 };
 
+// Magic, version, two stamps, F, V, M.
+constexpr size_t kHeaderSize = 4 + 4 + 2 * 16 + 3 * 4;
+
+// The cache from Src (memory or a file, each with Left and Read): the header
+// and counts first, checked against the bytes left before anything is
+// allocated; then the three blocks straight into the mesh, whose faces are
+// checked and tabled in one walk; then the materials.
+template <class Source>
+bool ReadCacheFrom(Source& Src, const UCustomMesh::TSourceStamp& Diffuse,
+                   const UCustomMesh::TSourceStamp& Lightmap, UCustomMesh::TCacheMesh& Out,
+                   std::string& Problem) {
+  auto fail = [&](const char* Why) {
+    Problem = Why;
+    return false;
+  };
+  char head[kHeaderSize];
+  const size_t got = static_cast<size_t>(std::min<uint64_t>(Src.Left(), kHeaderSize));
+  if (!Src.Read(head, got)) return fail("cut short");
+  TIn in{std::string_view(head, got)};
+  char magic[4];
+  uint32_t version = 0;
+  if (!in.Raw(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) return fail("not a merged-mesh cache");
+  if (!in.Get(version) || version != UCustomMesh::kCacheVersion) return fail("another cache version");
+  for (const UCustomMesh::TSourceStamp* s : {&Diffuse, &Lightmap}) {
+    UCustomMesh::TSourceStamp stamp;
+    if (!in.Get(stamp.Size) || !in.Get(stamp.Time)) return fail("cut short");
+    if (!(stamp == *s)) return fail("made from other source models");
+  }
+  uint32_t f = 0, v = 0, m = 0;
+  if (!in.Get(f) || !in.Get(v) || !in.Get(m)) return fail("cut short");
+  if (f == 0 || v == 0 || m == 0) return fail("empty mesh");
+  if (v > xmesh::kMaxVertices) return fail("too many vertices");
+  if (f > xmesh::kMaxFaces) return fail("too many faces");
+  // Each material takes at least 16 bytes, the lightmap name 4; texture
+  // names are paths, never longer than a path can be, which bounds the rest.
+  constexpr uint64_t kLongestName = 4096;
+  const uint64_t blocks = uint64_t(v) * sizeof(TMergedVertex) + uint64_t(f) * 10;
+  if (blocks + uint64_t(m) * 16 + 4 > Src.Left()) return fail("counts beyond the file's size");
+  if (Src.Left() - blocks > uint64_t(m) * (16 + kLongestName) + 4 + kLongestName)
+    return fail("bytes after the end");
+
+  // Every byte of the three buffers comes from the file: none is zeroed first.
+  auto mesh = std::make_unique<xmesh::Mesh>(f, v, UCustomMesh::kMergedFvf, xmesh::MeshOptions::Managed,
+                                            xmesh::Mesh::Unset{});
+  const auto vertices = mesh->LockVertexBuffer();
+  const auto indices = mesh->LockIndexBuffer();
+  const auto ids = mesh->LockAttributeBuffer();
+  if (!Src.Read(vertices.data(), vertices.size()) || !Src.Read(indices.data(), indices.size_bytes()) ||
+      !Src.Read(ids.data(), ids.size_bytes()))
+    return fail("cut short");
+  mesh->UnlockVertexBuffer();
+  if (!mesh->UnlockCheckedFaces(m)) return fail("a face index or material out of range");
+
+  std::string tail(static_cast<size_t>(Src.Left()), '\0');
+  if (!Src.Read(tail.data(), tail.size())) return fail("cut short");
+  TIn t{tail};
+  std::vector<TGModelMaterial> materials(m);
+  for (TGModelMaterial& mat : materials)
+    if (!t.Str(mat.TextureFileName) || !t.Get(mat.Diffuse) || !t.Get(mat.Specular) || !t.Get(mat.Power))
+      return fail("cut short");
+  std::string lightmap;
+  if (!t.Str(lightmap)) return fail("cut short");
+  if (t.Left() != 0) return fail("bytes after the end");
+  Out.Mesh = std::move(mesh);
+  Out.Materials = std::move(materials);
+  Out.LightmapName = std::move(lightmap);
+  return true;
+}
+
 std::vector<TMergedVertex> MergedVertices(const xmesh::Mesh& M) {
   std::vector<TMergedVertex> v(M.VertexCount());
   if (!v.empty()) std::memcpy(v.data(), M.Vertices().data(), v.size() * sizeof(TMergedVertex));
@@ -86,8 +158,8 @@ const TGModelRes* FindModel(const TGAbstractResManager* Manager, const std::stri
 
 // A model's stamp: its source file, else its dump, else nothing.
 UCustomMesh::TSourceStamp ModelStamp(const TGModelRes& M) {
-  if (fileio::FileExists(M.SourceName())) return UCustomMesh::StampOf(M.SourceName());
-  return UCustomMesh::StampOf(M.DumpName());
+  const UCustomMesh::TSourceStamp source = UCustomMesh::StampOf(M.SourceName());
+  return source == UCustomMesh::TSourceStamp{} ? UCustomMesh::StampOf(M.DumpName()) : source;
 }
 
 }  // namespace
@@ -148,15 +220,9 @@ TMergeResult MergeLightmap(std::span<const TMergedVertex> Diffuse, std::span<con
 }
 
 TSourceStamp StampOf(const std::string& FileName) {
-  std::error_code ec;
-  TSourceStamp s;
-  const auto size = std::filesystem::file_size(FileName, ec);
-  if (ec) return {};
-  const auto time = std::filesystem::last_write_time(FileName, ec);
-  if (ec) return {};
-  s.Size = size;
-  s.Time = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-  return s;
+  struct stat st {};
+  if (::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return {static_cast<uint64_t>(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 std::string WriteCache(const TCacheData& D, const TSourceStamp& Diffuse, const TSourceStamp& Lightmap) {
@@ -184,46 +250,28 @@ std::string WriteCache(const TCacheData& D, const TSourceStamp& Diffuse, const T
 }
 
 bool ReadCache(std::string_view Bytes, const TSourceStamp& Diffuse, const TSourceStamp& Lightmap,
-               TCacheData& Out, std::string& Problem) {
+               TCacheMesh& Out, std::string& Problem) {
   TIn in{Bytes};
-  auto fail = [&](const char* Why) {
-    Problem = Why;
-    return false;
-  };
-  char magic[4];
-  uint32_t version = 0;
-  if (!in.Raw(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) return fail("not a merged-mesh cache");
-  if (!in.Get(version) || version != kCacheVersion) return fail("another cache version");
-  for (const TSourceStamp* s : {&Diffuse, &Lightmap}) {
-    TSourceStamp got;
-    if (!in.Get(got.Size) || !in.Get(got.Time)) return fail("cut short");
-    if (!(got == *s)) return fail("made from other source models");
-  }
-  uint32_t f = 0, v = 0, m = 0;
-  if (!in.Get(f) || !in.Get(v) || !in.Get(m)) return fail("cut short");
-  if (f == 0 || v == 0 || m == 0) return fail("empty mesh");
-  if (v > xmesh::kMaxVertices) return fail("too many vertices");
-  // Each material takes at least 16 bytes, the lightmap name 4.
-  const uint64_t need = uint64_t(v) * sizeof(TMergedVertex) + uint64_t(f) * 10 + uint64_t(m) * 16 + 4;
-  if (need > in.Left()) return fail("counts beyond the file's size");
-  Out = {};
-  Out.Vertices.resize(v);
-  Out.Indices.resize(size_t(f) * 3);
-  Out.Attributes.resize(f);
-  in.Raw(Out.Vertices.data(), size_t(v) * sizeof(TMergedVertex));
-  in.Raw(Out.Indices.data(), size_t(f) * 6);
-  in.Raw(Out.Attributes.data(), size_t(f) * 4);
-  for (uint16_t i : Out.Indices)
-    if (i >= v) return fail("an index beyond the vertices");
-  for (uint32_t a : Out.Attributes)
-    if (a >= m) return fail("a face material beyond the materials");
-  Out.Materials.resize(m);
-  for (TGModelMaterial& mat : Out.Materials)
-    if (!in.Str(mat.TextureFileName) || !in.Get(mat.Diffuse) || !in.Get(mat.Specular) || !in.Get(mat.Power))
-      return fail("cut short");
-  if (!in.Str(Out.LightmapName)) return fail("cut short");
-  if (in.Left() != 0) return fail("bytes after the end");
-  return true;
+  return ReadCacheFrom(in, Diffuse, Lightmap, Out, Problem);
+}
+
+bool ReadCache(fileio::FileReader& File, const TSourceStamp& Diffuse, const TSourceStamp& Lightmap,
+               TCacheMesh& Out, std::string& Problem) {
+  return ReadCacheFrom(File, Diffuse, Lightmap, Out, Problem);
+}
+
+std::unique_ptr<xmesh::Mesh> MakeMergedMesh(const TCacheData& Data, const char* Where) {
+  auto mesh = std::make_unique<xmesh::Mesh>(static_cast<uint32_t>(Data.Attributes.size()),
+                                            static_cast<uint32_t>(Data.Vertices.size()), kMergedFvf,
+                                            xmesh::MeshOptions::Managed);
+  std::memcpy(mesh->LockVertexBuffer().data(), Data.Vertices.data(),
+              Data.Vertices.size() * sizeof(TMergedVertex));
+  mesh->UnlockVertexBuffer();
+  std::memcpy(mesh->LockIndexBuffer().data(), Data.Indices.data(), Data.Indices.size() * 2);
+  std::memcpy(mesh->LockAttributeBuffer().data(), Data.Attributes.data(), Data.Attributes.size() * 4);
+  if (!mesh->UnlockCheckedFaces(static_cast<uint32_t>(Data.Materials.size())))
+    RaiseError(Where, "a face index or material out of range");
+  return mesh;
 }
 
 std::string CacheFileName(const std::string& Path) {
@@ -232,7 +280,8 @@ std::string CacheFileName(const std::string& Path) {
   std::replace(p.begin(), p.end(), '\\', '/');
   for (const auto& part : std::filesystem::path(p))
     if (part == "..") return {};
-  return UGUtils::CacheDir() + p;
+  // Only named here: the folder is made when the cache is written.
+  return UGUtils::GameDataPathName() + "cache/" + p;
 }
 
 void RegisterClasses() {
@@ -259,7 +308,7 @@ TCustomMesh::TCustomMesh(const TGResContextRec& Context, const IGXMLNodePtr& Nod
   if (!path.empty() && FCacheFile.empty())
     UGUtils::Log("Custom mesh " + Id + ": cache path \"" + path +
                  "\" is not below the cache folder, not cached");
-  if (!FCacheFile.empty() && fileio::FileExists(FCacheFile)) LoadFromFile();
+  LoadFromFile();  // a missing cache is only a failed open
 }
 
 TCustomMesh::~TCustomMesh() = default;
@@ -278,12 +327,12 @@ bool TCustomMesh::LoadFromFile() {
   TSourceStamp ds, ls;
   if (!SourceStamps(ds, ls)) return false;  // the models come later: the first draw looks again
   std::string problem;
-  TCacheData data;
   try {
-    const auto bytes = fileio::ReadWholeFile(FCacheFile);
-    if (!bytes) return false;
-    if (ReadCache(*bytes, ds, ls, data, problem)) {
-      TakeMesh(data, "TCustomMesh.LoadFromFile");
+    fileio::FileReader file;
+    if (!file.Open(FCacheFile)) return false;
+    TCacheMesh loaded;
+    if (ReadCache(file, ds, ls, loaded, problem)) {
+      TakeMesh(std::move(loaded), "TCustomMesh.LoadFromFile");
       return true;
     }
   } catch (const fileio::FileError& e) {
@@ -295,25 +344,14 @@ bool TCustomMesh::LoadFromFile() {
   return false;
 }
 
-void TCustomMesh::TakeMesh(const TCacheData& Data, const char* Where) {
-  auto mesh = std::make_unique<xmesh::Mesh>(static_cast<uint32_t>(Data.Attributes.size()),
-                                            static_cast<uint32_t>(Data.Vertices.size()), kMergedFvf,
-                                            xmesh::MeshOptions::Managed);
-  std::memcpy(mesh->LockVertexBuffer().data(), Data.Vertices.data(),
-              Data.Vertices.size() * sizeof(TMergedVertex));
-  mesh->UnlockVertexBuffer();
-  std::memcpy(mesh->LockIndexBuffer().data(), Data.Indices.data(), Data.Indices.size() * 2);
-  mesh->UnlockIndexBuffer();
-  std::memcpy(mesh->LockAttributeBuffer().data(), Data.Attributes.data(), Data.Attributes.size() * 4);
-  mesh->UnlockAttributeBuffer();
-  mesh->OptimizeAttrSort();
-  if (mesh->AttributeTable().empty()) RaiseError(Where, "attribute table is empty");
-  FFaceCount = mesh->FaceCount();
-  FVertexCount = mesh->VertexCount();
-  FSubsetCount = static_cast<uint32_t>(mesh->AttributeTable().size());
-  FMaterials = Data.Materials;
-  FLightmapTextureName = Data.LightmapName;
-  FMesh = std::move(mesh);
+void TCustomMesh::TakeMesh(TCacheMesh Loaded, const char* Where) {
+  if (Loaded.Mesh->AttributeTable().empty()) RaiseError(Where, "attribute table is empty");
+  FFaceCount = Loaded.Mesh->FaceCount();
+  FVertexCount = Loaded.Mesh->VertexCount();
+  FSubsetCount = static_cast<uint32_t>(Loaded.Mesh->AttributeTable().size());
+  FMaterials = std::move(Loaded.Materials);
+  FLightmapTextureName = std::move(Loaded.LightmapName);
+  FMesh = std::move(Loaded.Mesh);
 }
 
 void TCustomMesh::LoadFromSrcModels() {
@@ -352,7 +390,8 @@ void TCustomMesh::LoadFromSrcModels() {
   if (l.MaterialCount() > 1)
     UGUtils::Log("Warning: lightmap model " + FLightmapId + " has " + UGUtils::IntToStr(l.MaterialCount()) +
                  " materials, only the first is used");
-  TakeMesh(data, kBuildWhere);
+  TakeMesh({MakeMergedMesh(data, kBuildWhere), std::move(data.Materials), std::move(data.LightmapName)},
+           kBuildWhere);
   UGUtils::Log(UGUtils::IntToStr(merged.Split) + " verts dublicated");
   UGUtils::Log("Done. " + UGUtils::IntToStr(FFaceCount) + " faces, " + UGUtils::IntToStr(FVertexCount) +
                " vertices, " + UGUtils::IntToStr(FSubsetCount) + " subsets");
@@ -369,6 +408,7 @@ void TCustomMesh::SaveToFile() {
   data.Materials = FMaterials;
   data.LightmapName = FLightmapTextureName;
   try {
+    UGUtils::CacheDir();  // the per-user levels first, private as everywhere else
     std::filesystem::create_directories(fileio::FolderOf(FCacheFile));
     fileio::AtomicWriteFile(FCacheFile, WriteCache(data, ds, ls));
   } catch (const std::exception& e) {

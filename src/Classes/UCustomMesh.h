@@ -13,10 +13,13 @@
 // kept in memory.
 //
 // Cache layout (little-endian): "ZVCM", u32 version, diffuse stamp, lightmap
-// stamp (each u64 size, i64 modification time in ns), u32 F, V, M, V merged
-// vertices, F x 3 u16 indices, F u32 attribute ids, M materials (string,
-// u32 diffuse, u32 specular, f32 power), string lightmap texture name; a
-// string is a u32 length and its bytes.
+// stamp (each u64 size, i64 modification time in ns since 1970), u32 F, V,
+// M, V merged vertices, F x 3 u16 indices, F u32 attribute ids (faces in
+// attribute order), M materials (string, u32 diffuse, u32 specular, f32
+// power), string lightmap texture name; a string is a u32 length and its
+// bytes. Loading reads the three blocks straight into the mesh and checks
+// and tables the faces in one walk, so a level starts about as fast as the
+// bytes can be read.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -25,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FileIO.h"
 #include "UGModel.h"
 #include "UGResource.h"
 #include "XMesh.h"
@@ -47,7 +51,7 @@ constexpr uint32_t kMergedFvf = 0x242;
 constexpr uint32_t kLit = 0xFFFFFFFFu;
 constexpr uint32_t kUnlit = 0xFFFF0000u;
 constexpr float kMatchTolerance = 0.001f;
-constexpr uint32_t kCacheVersion = 1;
+constexpr uint32_t kCacheVersion = 2;
 
 struct TMergeResult {
   std::vector<TMergedVertex> Vertices;  // the diffuse vertices, then the split copies
@@ -74,6 +78,7 @@ struct TSourceStamp {
 };
 TSourceStamp StampOf(const std::string& FileName);
 
+// What a cache is written from.
 struct TCacheData {
   std::vector<TMergedVertex> Vertices;
   std::vector<uint16_t> Indices;
@@ -82,10 +87,27 @@ struct TCacheData {
   std::string LightmapName;
 };
 std::string WriteCache(const TCacheData& Data, const TSourceStamp& Diffuse, const TSourceStamp& Lightmap);
+
+// What a cache loads into: the mesh (managed, format 0x242, every index
+// below its vertex count, every id below the material count, attribute
+// table built and not empty), its materials and the lightmap's name.
+struct TCacheMesh {
+  std::unique_ptr<xmesh::Mesh> Mesh;
+  std::vector<TGModelMaterial> Materials;
+  std::string LightmapName;
+};
 // False, with the reason in Problem, when Bytes are not a whole, sound cache
-// of these two sources.
+// of these two sources. Counts are checked against the size before anything
+// is allocated.
 bool ReadCache(std::string_view Bytes, const TSourceStamp& Diffuse, const TSourceStamp& Lightmap,
-               TCacheData& Out, std::string& Problem);
+               TCacheMesh& Out, std::string& Problem);
+// The same from a file opened for reading.
+bool ReadCache(fileio::FileReader& File, const TSourceStamp& Diffuse, const TSourceStamp& Lightmap,
+               TCacheMesh& Out, std::string& Problem);
+// The mesh of merged vertices, indices and ids, its faces sorted by id;
+// an index or id out of range raises at Where.
+std::unique_ptr<xmesh::Mesh> MakeMergedMesh(const TCacheData& Data, const char* Where);
+
 // The cache file for a "Path" below the per-user cache folder; empty for an
 // empty, absolute or climbing ("..") path.
 std::string CacheFileName(const std::string& Path);
@@ -122,7 +144,7 @@ class TCustomMesh : public TGResource {
  private:
   // The source models' stamps; false when a model is not loaded.
   bool SourceStamps(UCustomMesh::TSourceStamp& Diffuse, UCustomMesh::TSourceStamp& Lightmap) const;
-  void TakeMesh(const UCustomMesh::TCacheData& Data, const char* Where);
+  void TakeMesh(UCustomMesh::TCacheMesh Loaded, const char* Where);
 
   TGAbstractResManager* FManager;
   TGGraphicsDevice* FDevice;

@@ -508,6 +508,10 @@ void TGameData::LoadSettings() {
   FMuteSounds = FGameConfig->GetBoolDef("InitialMuteSounds", false);
   FShowTips = FGameConfig->GetBoolDef("InitialShowTips", true);
   FDefaultScores = ReadSetting(UGameData::kDefaultScoresKey) != "False";
+  // A save killed half-way leaves its temporaries beside the keys it writes.
+  for (const std::string* key :
+       {&UGameData::kDefaultScoresKey, &UGameData::kQualityKey, &UGameData::kDataKey})
+    RemoveSettingLeftovers(*key);
 
   FCurrentPlayer = nullptr;
   FPlayers.clear();
@@ -710,8 +714,12 @@ void TGameData::ApplyQuality() {
   }
 }
 
-void TGameData::RegisterResourceClasses() {
+void UGameData::RegisterResourceClasses() {
   UCustomMesh::RegisterClasses();
+}
+
+void TGameData::RegisterResourceClasses() {
+  UGameData::RegisterResourceClasses();
 }
 
 void TGameData::ApplyFullScreen() {

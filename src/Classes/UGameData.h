@@ -84,6 +84,12 @@ bool IsReservedPlayerName(std::string_view Name);
 // then "MenuScreen" is loaded.
 void CheckResourceCache(TGResManager& Resources, const IGXMLNode& Config, IGProgressWindow* Info);
 
+// The game's own resource types ("CustomMesh"), registered once after the
+// engine's: what the game's root registers, and what any other root run
+// over the shipped configuration needs, since every type it names must be
+// known before a set is activated.
+void RegisterResourceClasses();
+
 }  // namespace UGameData
 
 // A stored player profile: the user's settings, statistics, trophies,

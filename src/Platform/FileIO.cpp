@@ -136,6 +136,49 @@ std::string ReadExistingFile(const std::string& Path) {
   return std::move(*s);
 }
 
+bool FileReader::Open(const std::string& Path) {
+  if (FFd >= 0) ::close(FFd);
+  FSize = FPos = 0;
+  FFd = ::open(Path.c_str(), O_RDONLY);
+  if (FFd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    Fail("Cannot open file", Path, errno);
+  }
+  struct stat st {};
+  if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(FFd);
+    FFd = -1;
+    Fail("Cannot read file", Path, err);
+  }
+  FSize = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+FileReader::~FileReader() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+bool FileReader::Read(void* To, size_t N) {
+  if (FFd < 0 || N > Left()) {
+    FPos = FSize;
+    return false;
+  }
+  auto* to = static_cast<char*>(To);
+  while (N > 0) {
+    const ssize_t n = ::read(FFd, to, N);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      FPos = FSize;
+      return false;
+    }
+    to += n;
+    N -= static_cast<size_t>(n);
+    FPos += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 void WriteWholeFile(const std::string& Path, std::string_view Bytes) {
   if (const int injected = InjectedFault(Path)) Fail("Cannot create file", Path, injected);
   const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -49,6 +49,29 @@ std::optional<std::string> ReadWholeFile(const std::string& Path);
 // The whole file; a missing file raises FileError too.
 std::string ReadExistingFile(const std::string& Path);
 
+// A file read front to back straight into the caller's memory, for readers
+// that place large blocks where they finally live instead of reading the
+// file whole and copying it.
+class FileReader {
+ public:
+  // Open is false when the file does not exist; other failures (a folder, no
+  // permission) raise FileError.
+  bool Open(const std::string& Path);
+  FileReader() = default;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader();
+  uint64_t Size() const { return FSize; }
+  uint64_t Left() const { return FSize - FPos; }
+  // Exactly N bytes into To; false when the file ends first (or a read
+  // fails), after which nothing more is read.
+  bool Read(void* To, size_t N);
+
+ private:
+  int FFd = -1;
+  uint64_t FSize = 0, FPos = 0;
+};
+
 // Writes Bytes as the whole file (created or truncated); FileError on failure.
 void WriteWholeFile(const std::string& Path, std::string_view Bytes);
 

@@ -10,6 +10,10 @@
 
 #include "XFile.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace xmesh {
 
 VertexLayout LayoutOf(uint32_t fvf) {
@@ -49,14 +53,21 @@ VertexLayout LayoutOf(uint32_t fvf) {
 // ---- Mesh ----
 
 Mesh::Mesh(uint32_t faceCount, uint32_t vertexCount, uint32_t fvf, uint32_t options)
+    : Mesh(faceCount, vertexCount, fvf, options, Unset{}) {
+  std::fill(FVertexData.begin(), FVertexData.end(), uint8_t(0));
+  std::fill(FIndexData.begin(), FIndexData.end(), uint16_t(0));
+  std::fill(FAttribData.begin(), FAttribData.end(), 0u);
+}
+
+Mesh::Mesh(uint32_t faceCount, uint32_t vertexCount, uint32_t fvf, uint32_t options, Unset)
     : FFaces(faceCount), FVertices(vertexCount), FFvf(fvf), FOptions(options), FLayout(LayoutOf(fvf)) {
   if (vertexCount > kMaxVertices)
     throw MeshError("a mesh holds at most 65535 vertices, not " + std::to_string(vertexCount));
   if (faceCount > kMaxFaces) throw MeshError("a mesh holds at most 16777216 faces, not " + std::to_string(faceCount));
   if (options & MeshOptions::Bit32) throw MeshError("32-bit mesh indices are not supported");
-  FVertexData.assign(static_cast<size_t>(vertexCount) * FLayout.Size, 0);
-  FIndexData.assign(static_cast<size_t>(faceCount) * 3, 0);
-  FAttribData.assign(faceCount, 0);
+  FVertexData.resize(static_cast<size_t>(vertexCount) * FLayout.Size);
+  FIndexData.resize(static_cast<size_t>(faceCount) * 3);
+  FAttribData.resize(faceCount);
 }
 
 std::span<uint8_t> Mesh::LockVertexBuffer() {
@@ -135,8 +146,8 @@ void Mesh::OptimizeAttrSort(std::vector<uint32_t>* adjacency, std::vector<uint32
   if (!sorted)
     std::stable_sort(order.begin(), order.end(),
                      [&](uint32_t a, uint32_t b) { return FAttribData[a] < FAttribData[b]; });
-  std::vector<uint16_t> indices(sorted ? 0 : FIndexData.size());
-  std::vector<uint32_t> attribs(sorted ? 0 : FFaces);
+  detail::Buffer<uint16_t> indices(sorted ? 0 : FIndexData.size());
+  detail::Buffer<uint32_t> attribs(sorted ? 0 : FFaces);
   std::vector<uint32_t> newIndexOf(sorted ? 0 : FFaces);
   for (uint32_t n = 0; n < FFaces && !sorted; ++n) {
     const uint32_t o = order[n];
@@ -158,21 +169,110 @@ void Mesh::OptimizeAttrSort(std::vector<uint32_t>* adjacency, std::vector<uint32
     FAttribData = std::move(attribs);
   }
   ++FIndexRevision;
-  FAttribTable.clear();
-  for (uint32_t f = 0; f < FFaces; ++f) {
-    const uint16_t* tri = &FIndexData[static_cast<size_t>(f) * 3];
-    const uint32_t lo = *std::min_element(tri, tri + 3), hi = *std::max_element(tri, tri + 3);
-    if (FAttribTable.empty() || FAttribTable.back().AttribId != FAttribData[f]) {
-      FAttribTable.push_back({FAttribData[f], f, 0, lo, 0});
-      FAttribTable.back().VertexCount = hi - lo + 1;
-    }
-    AttributeRange& r = FAttribTable.back();
-    ++r.FaceCount;
-    const uint32_t end = std::max(r.VertexStart + r.VertexCount, hi + 1);
-    r.VertexStart = std::min(r.VertexStart, lo);
-    r.VertexCount = end - r.VertexStart;
-  }
+  TableSortedFaces(0xFFFFFFFFu);
   if (faceRemap) *faceRemap = std::move(order);
+}
+
+namespace {
+
+// A level's mesh is tabled on every load of its cache, so the two walks
+// below use vector compares where the machine has them (SSE2 on every
+// x86-64); the plain loops after them finish the rest or do it all.
+
+// The end of the run of faces from First on that carry Id.
+uint32_t RunEnd(const uint32_t* Ids, uint32_t First, uint32_t Count, uint32_t Id) {
+  uint32_t end = First;
+#if defined(__SSE2__)
+  const __m128i id = _mm_set1_epi32(static_cast<int>(Id));
+  const auto same = [&](uint32_t At) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Ids + At)), id);
+  };
+  while (end + 16 <= Count) {
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(same(end), same(end + 4)), _mm_and_si128(same(end + 8), same(end + 12)));
+    if (_mm_movemask_epi8(all) != 0xFFFF) break;
+    end += 16;
+  }
+#endif
+  while (end < Count && Ids[end] == Id) ++end;
+  return end;
+}
+
+// The smallest and largest of Indices[Begin, End).
+void IndexSpan(const uint16_t* Indices, size_t Begin, size_t End, uint16_t& Lo, uint16_t& Hi) {
+  uint16_t lo = 0xFFFF, hi = 0;
+  size_t i = Begin;
+#if defined(__SSE2__)
+  if (End - Begin >= 16) {
+    // SSE2 has only signed 16-bit min and max: flipping the top bit maps
+    // 0..65535 onto -32768..32767 in the same order.
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128i lo0 = _mm_set1_epi16(0x7FFF), lo1 = lo0;
+    __m128i hi0 = _mm_set1_epi16(static_cast<short>(0x8000)), hi1 = hi0;
+    for (; i + 16 <= End; i += 16) {
+      const __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Indices + i)), flip);
+      const __m128i b =
+          _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Indices + i + 8)), flip);
+      lo0 = _mm_min_epi16(lo0, a);
+      hi0 = _mm_max_epi16(hi0, a);
+      lo1 = _mm_min_epi16(lo1, b);
+      hi1 = _mm_max_epi16(hi1, b);
+    }
+    uint16_t los[8], his[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(los), _mm_xor_si128(_mm_min_epi16(lo0, lo1), flip));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(his), _mm_xor_si128(_mm_max_epi16(hi0, hi1), flip));
+    lo = *std::min_element(los, los + 8);
+    hi = *std::max_element(his, his + 8);
+  }
+#endif
+  for (; i < End; ++i) {
+    lo = std::min(lo, Indices[i]);
+    hi = std::max(hi, Indices[i]);
+  }
+  Lo = lo;
+  Hi = hi;
+}
+
+}  // namespace
+
+Mesh::FaceWalk Mesh::TableSortedFaces(uint32_t maxId) {
+  FAttribTable.clear();
+  const uint32_t* ids = FAttribData.data();
+  for (uint32_t f = 0; f < FFaces;) {
+    const uint32_t id = ids[f];
+    const uint32_t end = RunEnd(ids, f, FFaces, id);
+    uint16_t lo = 0, hi = 0;
+    IndexSpan(FIndexData.data(), size_t(f) * 3, size_t(end) * 3, lo, hi);
+    const bool unsorted = end < FFaces && ids[end] < id;
+    if (id > maxId || hi >= FVertices || unsorted) {
+      FAttribTable.clear();
+      return unsorted && id <= maxId && hi < FVertices ? FaceWalk::Unsorted : FaceWalk::OutOfRange;
+    }
+    FAttribTable.push_back({id, f, end - f, lo, uint32_t(hi - lo + 1)});
+    f = end;
+  }
+  return FaceWalk::Tabled;
+}
+
+bool Mesh::UnlockCheckedFaces(uint32_t idLimit) {
+  if (!FIndexLocked || !FAttribLocked) throw MeshError("index and attribute buffers not both locked");
+  FIndexLocked = FAttribLocked = false;
+  ++FIndexRevision;
+  FaceWalk walk = idLimit == 0 && FFaces ? FaceWalk::OutOfRange : TableSortedFaces(idLimit - 1);
+  if (walk == FaceWalk::Unsorted) {
+    // Faces out of order (not written by a cache of ours): check them all,
+    // then sort.
+    const bool sound =
+        std::all_of(FIndexData.begin(), FIndexData.end(), [&](uint16_t i) { return i < FVertices; }) &&
+        std::all_of(FAttribData.begin(), FAttribData.end(), [&](uint32_t a) { return a < idLimit; });
+    if (sound) OptimizeAttrSort();
+    walk = sound ? FaceWalk::Tabled : FaceWalk::OutOfRange;
+  }
+  if (walk == FaceWalk::Tabled) return true;
+  std::fill(FIndexData.begin(), FIndexData.end(), uint16_t(0));
+  std::fill(FAttribData.begin(), FAttribData.end(), 0u);
+  FAttribTable.clear();
+  return false;
 }
 
 const AttributeRange* Mesh::FindAttributeRange(uint32_t attribId) const {

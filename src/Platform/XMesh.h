@@ -21,6 +21,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "D3DXMath.h"
@@ -76,12 +77,41 @@ struct AttributeRange {
   bool operator==(const AttributeRange&) const = default;
 };
 
+namespace detail {
+// Storage whose new elements are left unset on resize, for buffers a reader
+// fills whole (zeroing them first would cost as much as the read).
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+template <class T>
+using Buffer = std::vector<T, UnsetAllocator<T>>;
+}  // namespace detail
+
 class Mesh {
  public:
   // A mesh of the given size, all data zero. More than kMaxVertices vertices,
   // more than kMaxFaces faces, 32-bit indices or an unsupported format raise
   // MeshError.
   Mesh(uint32_t faceCount, uint32_t vertexCount, uint32_t fvf, uint32_t options = MeshOptions::SystemMem);
+  // The same with the data left unset, for a reader that fills every byte
+  // of the three buffers before it unlocks them (a cache read into place).
+  struct Unset {};
+  Mesh(uint32_t faceCount, uint32_t vertexCount, uint32_t fvf, uint32_t options, Unset);
 
   uint32_t FaceCount() const { return FFaces; }
   uint32_t VertexCount() const { return FVertices; }
@@ -117,7 +147,16 @@ class Mesh {
   // present, ascending. The adjacency (3 per face), when given, is reordered
   // and renumbered with the faces. faceRemap receives, per new face, its old
   // index.
-  void OptimizeAttrSort(std::vector<uint32_t>* adjacency = nullptr, std::vector<uint32_t>* faceRemap = nullptr);
+  void OptimizeAttrSort(std::vector<uint32_t>* adjacency = nullptr,
+                        std::vector<uint32_t>* faceRemap = nullptr);
+  // For buffers filled from a file: unlocks the index and attribute buffers
+  // (both locked), checks every index against the vertex count and every
+  // attribute id against idLimit, and builds the attribute table as
+  // OptimizeAttrSort does. Faces already in attribute order (as a cache
+  // writes them) are checked and tabled in one walk and never moved. False
+  // when an index or an id is out of range; the faces are then zeroed and the
+  // table left empty, so the mesh is sound but draws nothing.
+  bool UnlockCheckedFaces(uint32_t idLimit);
   const std::vector<AttributeRange>& AttributeTable() const { return FAttribTable; }
   // The range of that attribute id, or null when no face carries it or the
   // mesh is not sorted.
@@ -131,10 +170,16 @@ class Mesh {
  private:
   uint32_t FFaces, FVertices, FFvf, FOptions;
   VertexLayout FLayout;
-  std::vector<uint8_t> FVertexData;
-  std::vector<uint16_t> FIndexData;
-  std::vector<uint32_t> FAttribData;
+  detail::Buffer<uint8_t> FVertexData;
+  detail::Buffer<uint16_t> FIndexData;
+  detail::Buffer<uint32_t> FAttribData;
   std::vector<AttributeRange> FAttribTable;
+  enum class FaceWalk { Tabled, OutOfRange, Unsorted };
+  // Builds the table of faces in attribute order in one walk, checking ids
+  // against maxId and indices against the vertex count; the table stays
+  // empty unless the walk gives Tabled.
+  FaceWalk TableSortedFaces(uint32_t maxId);
+
   bool FVertexLocked = false, FIndexLocked = false, FAttribLocked = false;
   uint32_t FVertexRevision = 0, FIndexRevision = 0;
 };

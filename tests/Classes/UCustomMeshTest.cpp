@@ -11,6 +11,7 @@
 #include "CustomMeshRig.h"
 #include "DeviceRigs.h"
 #include "FileIO.h"
+#include "ShippedGameData.h"
 #include "TestSupport.h"
 #include "UCustomMesh.h"
 #include "UGGraphicsDevice.h"
@@ -191,7 +192,7 @@ TEST(CustomMesh, SpoiltCachesAreDeletedAndRebuilt) {
     EXPECT_EQ(cm->FaceCount(), 2u) << c.Why;
     EXPECT_EQ(fileio::ReadExistingFile(file), good) << c.Why;
   }
-  TCacheData out;
+  TCacheMesh out;
   std::string problem;
   EXPECT_TRUE(ReadCache(good, StampOf(r.Mesh->Dir / "models/diffuse.x"),
                         StampOf(r.Mesh->Dir / "models/lightmap.x"), out, problem))
@@ -279,4 +280,39 @@ TEST(CustomMesh, ShippedLaneDemoMergesWithoutUnlitFaces) {
     std::memcpy(&colour, cm.Mesh()->Vertices().data() + 32 * v + 12, 4);
     EXPECT_EQ(colour, kLit) << v;
   }
+}
+
+// From a fresh copy of the shipped data the game's root creates the lane
+// piece with the set it loads at start; the first draw builds, caches and
+// draws it with the baked lightmap, and the next start loads the cache at
+// creation.
+TEST(CustomMesh, ShippedLaneDemoLoadsAtStartAndDraws) {
+  const std::string cache = UGUtils::GameDataPathName() + "cache/custommesh/LaneDemo.cm";
+  std::filesystem::remove(cache);
+  testsupport::ShippedGameData shipped("custommesh_shipped");
+  TGGraphicsDevice& dev = *shipped.Game->Device;
+  auto& cm = shipped.Game->Resources->Get<TCustomMesh>("LaneDemo");
+  EXPECT_EQ(cm.Mesh(), nullptr);
+  ASSERT_TRUE(dev.BeginFrame());
+  cm.Draw();
+  dev.EndFrame();
+  const uint32_t faces = cm.FaceCount();
+  EXPECT_GT(faces, 0u);
+  EXPECT_EQ(dev.DrawCalls, int32_t(cm.SubsetCount()));
+  EXPECT_EQ(dev.ModelPolys, int32_t(faces));
+  EXPECT_NE(UGModel::FindSeqTexture(shipped.Game->Resources.get(), cm.LightmapTextureName()), nullptr);
+  for (const TGModelMaterial& m : cm.Materials())
+    EXPECT_NE(UGModel::FindSeqTexture(shipped.Game->Resources.get(), m.TextureFileName), nullptr)
+        << m.TextureFileName;
+  EXPECT_TRUE(fileio::FileExists(cache));
+
+  // The next start, on the same data.
+  shipped.Game.reset();
+  shipped.Game = TGameData::Create(
+      "GameConfig.xml", nullptr, "CoreConfig.xml",
+      testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
+  shipped.Game->Resources->SetResourceSet("MenuScreen");
+  const auto& loaded = shipped.Game->Resources->Get<TCustomMesh>("LaneDemo");
+  ASSERT_NE(loaded.Mesh(), nullptr);
+  EXPECT_EQ(loaded.FaceCount(), faces);
 }

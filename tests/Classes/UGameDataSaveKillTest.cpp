@@ -1,7 +1,9 @@
 // A save killed at any moment leaves "Data" whole: a child process saves two
 // lists in turn, and is killed a hundred times at random points.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "FileIO.h"
 #include "GameDataRig.h"
 #include "TestSupport.h"
 #include "UGUtils.h"
@@ -71,6 +74,37 @@ TEST(ProfileSaveKill, DataAlwaysReadsWholeAsTheOldListOrTheNew) {
   EXPECT_GT(sawNew, 0);
   RecordProperty("old", sawOld);
   RecordProperty("new", sawNew);
+}
+
+// What killed saves leave beside the stored keys goes at the next start:
+// only "<key>.XXXXXX" temporaries that no save holds. The keys, the backup,
+// a save still writing and names that only look alike stay, and the
+// profiles load as saved.
+TEST(ProfileSaveKill, TheNextStartRemovesTheTemporariesKilledSavesLeft) {
+  testsupport::GameDataRig rig(testsupport::MakeTempDir("leftovers"));
+  {
+    auto gd = rig.Start();
+    gd->AddPlayer("Kept");
+    gd->SaveSettings();
+  }
+  const std::string data = fileio::ReadExistingFile(rig.SettingFile("Data").string());
+  const char* const leftovers[] = {"Data.a1B2c3", "DefaultScores.QwErTy", "GFXQualityLevel.000000"};
+  const char* const kept[] = {"Data.bad",     "Data.a1B2c",      "Data.a1B2c3d", "Data.a1-2c3",
+                              "Other.a1B2c3", "Data.bad.a1B2c3", "Held.txt",     "Data.Held00"};
+  for (const char* n : leftovers) testsupport::WriteFile(rig.SettingFile(n), "half");
+  for (const char* n : kept) testsupport::WriteFile(rig.SettingFile(n), "keep");
+  // A save of another game on the same folder, still writing.
+  const int held = ::open(rig.SettingFile("Data.Held00").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  auto gd = rig.Start();
+  ::close(held);
+  ASSERT_EQ(gd->PlayerCount(), 1);
+  EXPECT_EQ(gd->GetPlayer(0)->Name, "Kept");
+  for (const char* n : leftovers) EXPECT_FALSE(fileio::FileExists(rig.SettingFile(n).string())) << n;
+  for (const char* n : kept) EXPECT_TRUE(fileio::FileExists(rig.SettingFile(n).string())) << n;
+  EXPECT_EQ(fileio::ReadExistingFile(rig.SettingFile("Data").string()), data);
 }
 
 }  // namespace

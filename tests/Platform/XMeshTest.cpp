@@ -353,3 +353,65 @@ TEST(XMeshClone, KeepsPositionsFirstCoordinatesAndFacesZeroingTheRest) {
   EXPECT_TRUE(std::ranges::equal(c->Attributes(), m.Attributes()));
   EXPECT_EQ(c->AttributeTable(), m.AttributeTable());
 }
+
+// Faces filled from a file are checked and tabled in one walk: the table
+// equals the sort's (runs long enough for the vector path and its tail, a
+// range whose vertex span ends in the tail), an index or an id out of range
+// leaves a sound, empty mesh, and faces out of order are sorted.
+TEST(XMeshCheckedFaces, TableMatchesTheSortAndBadFacesAreRefused) {
+  static constexpr uint32_t kVerts = 300;
+  const auto make = [](const std::vector<uint32_t>& Ids, const std::vector<uint16_t>& Idx) {
+    auto m = std::make_unique<Mesh>(uint32_t(Ids.size()), kVerts, Fvf::Xyz);
+    std::copy(Idx.begin(), Idx.end(), m->LockIndexBuffer().begin());
+    std::copy(Ids.begin(), Ids.end(), m->LockAttributeBuffer().begin());
+    return m;
+  };
+  std::vector<uint32_t> ids;
+  std::vector<uint16_t> idx;
+  for (uint32_t f = 0; f < 61; ++f) {
+    ids.push_back(f < 7 ? 0 : f < 40 ? 3 : 4);
+    for (uint16_t k = 0; k < 3; ++k) idx.push_back(uint16_t((f * 37 + k * 11) % 250 + 20));
+  }
+  idx.back() = 299;  // the last range's span ends in the plain tail
+  idx[3 * 10 + 1] = 5;
+
+  auto sorted = make(ids, idx);
+  sorted->UnlockAttributeBuffer();
+  sorted->UnlockIndexBuffer();
+  sorted->OptimizeAttrSort();
+  auto checked = make(ids, idx);
+  ASSERT_TRUE(checked->UnlockCheckedFaces(5));
+  EXPECT_EQ(checked->AttributeTable(), sorted->AttributeTable());
+  ASSERT_EQ(checked->AttributeTable().size(), 3u);
+  EXPECT_EQ(checked->AttributeTable()[1].VertexStart, 5u);
+  EXPECT_EQ(checked->AttributeTable()[2].VertexStart + checked->AttributeTable()[2].VertexCount, 300u);
+  EXPECT_THROW(checked->UnlockCheckedFaces(5), MeshError);  // nothing locked
+
+  struct Case {
+    const char* Why;
+    size_t Face;
+    uint32_t Id;
+    uint16_t Index;
+    uint32_t Limit;
+  } cases[] = {{"an index at the vertex count", 50, 4, kVerts, 5},
+               {"an id at the limit", 60, 5, 0, 5},
+               {"no materials", 0, 0, 0, 0},
+               {"out of order and an index beyond", 3, 9, kVerts + 1, 10}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> i2 = ids;
+    std::vector<uint16_t> x2 = idx;
+    i2[c.Face] = c.Id;
+    x2[c.Face * 3] = c.Index ? c.Index : x2[c.Face * 3];
+    auto m = make(i2, x2);
+    EXPECT_FALSE(m->UnlockCheckedFaces(c.Limit)) << c.Why;
+    EXPECT_TRUE(m->AttributeTable().empty()) << c.Why;
+    EXPECT_TRUE(std::ranges::all_of(m->Indices(), [](uint16_t i) { return i == 0; })) << c.Why;
+  }
+
+  std::vector<uint32_t> shuffled = ids;
+  std::swap(shuffled[2], shuffled[45]);
+  auto m = make(shuffled, idx);
+  ASSERT_TRUE(m->UnlockCheckedFaces(5));
+  EXPECT_TRUE(std::ranges::is_sorted(m->Attributes()));
+  EXPECT_EQ(m->AttributeTable().size(), 3u);
+}

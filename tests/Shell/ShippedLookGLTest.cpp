@@ -19,6 +19,7 @@
 #include "UCursor.h"
 #include "UGConfigProcessor.h"
 #include "UGWidScreen.h"
+#include "UGameData.h"
 #include "UModalDialog.h"
 #include "WidgetClasses.h"
 
@@ -67,6 +68,7 @@ struct ShippedLook : testsupport::HeadlessVideo {
     WidgetClasses::RegisterWidgetClasses();
     App = std::make_unique<testsupport::TestAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
     App->Create(Window, true, {}, false);
+    UGameData::RegisterResourceClasses();  // the shipped sets name them
     App->Sound = Sound;
     App->Resources->SetResourceSet("MenuScreen");
     auto root =

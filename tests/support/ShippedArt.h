@@ -1,8 +1,9 @@
 // The shipped art on a GL device, for benchmarks that measure against the
 // game's own pools and fonts: the build's data folder (beside the program's
 // folder) as the current folder, a private per-user folder so the game's own
-// cache is never touched, the core resource types, a hidden GL window and a
-// resource manager over the shipped "CoreConfig.xml" in 32-bit textures.
+// cache is never touched, the engine's and the game's resource types, a
+// hidden GL window and a resource manager over the shipped "CoreConfig.xml"
+// in 32-bit textures.
 // Header-only and free of GoogleTest.
 #pragma once
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "UGConfigProcessor.h"
 #include "UGCoreClasses.h"
 #include "UGResManager.h"
+#include "UGameData.h"
 
 namespace testsupport {
 
@@ -38,6 +40,7 @@ struct ShippedArt : HeadlessVideo {
     const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
     if (!data || !platform::EnterFolder(*data)) return;
     UGCoreClasses::RegisterClasses();
+    UGameData::RegisterResourceClasses();  // the shipped sets name them
     Gl = std::make_unique<GLDeviceRig>(W, H, "bench");
     if (!Gl->Ok()) return;
     Dev = Gl->Dev.get();

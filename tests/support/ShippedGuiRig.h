@@ -18,6 +18,7 @@
 #include "GuiRig.h"
 #include "UGConfigProcessor.h"
 #include "UStretchButton.h"
+#include "UGameData.h"
 
 namespace testsupport {
 
@@ -45,6 +46,7 @@ struct ShippedGuiRig : private HeadlessVideo {
     UStretchButton::RegisterVisual();
     App = std::make_unique<TestAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
     App->Create(Window, true, {}, false);
+    UGameData::RegisterResourceClasses();  // the shipped sets name them
     App->Sound = std::make_shared<RecordingSound>();
     App->Resources->SetResourceSet("MenuScreen");
   }

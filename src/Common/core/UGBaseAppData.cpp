@@ -1,5 +1,6 @@
 #include "UGBaseAppData.h"
 
+#include "FileIO.h"
 #include "UGCoreClasses.h"
 #include "UGFont.h"
 #include "UGSeqPool.h"
@@ -93,6 +94,10 @@ std::string TGBaseAppData::ReadSetting(const std::string& Key) const {
 
 void TGBaseAppData::WriteSetting(const std::string& Key, const std::string& Value) {
   UGUtils::SaveTextFile(SettingsFolder(), Key, Value);
+}
+
+void TGBaseAppData::RemoveSettingLeftovers(const std::string& Key) const {
+  fileio::RemoveStaleTemporaries(UGUtils::DataSubFolder(SettingsFolder()) + UGUtils::SafeFileName(Key));
 }
 
 TGFont& TGBaseAppData::GetFont(const std::string& FontId) const {

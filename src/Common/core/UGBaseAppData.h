@@ -46,6 +46,9 @@ class TGBaseAppData {
   // the per-user data folder. A missing key reads as empty.
   std::string ReadSetting(const std::string& Key) const;
   void WriteSetting(const std::string& Key, const std::string& Value);
+  // Removes the temporaries that writes of Key killed half-way left beside
+  // its file (only unheld "<key>.XXXXXX"); the key's own file stays.
+  void RemoveSettingLeftovers(const std::string& Key) const;
   // Whether the stamp of Folder (relative to the working folder) differs
   // from the stored one; the new stamp is stored in any case.
   bool FolderChanged(const std::string& Folder);

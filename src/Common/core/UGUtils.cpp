@@ -519,7 +519,11 @@ bool MakeFolders(const std::string& Path) {
 
 bool IsWin9x() { return false; }
 
-std::string GameDataPath() {
+namespace {
+
+// The per-user base folder ($XDG_DATA_HOME or ~/.local/share), without a
+// trailing "/".
+std::string DataBase() {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
     base = xdg;
@@ -529,12 +533,23 @@ std::string GameDataPath() {
     RaiseError("SHGetSpecialFolderPath failed!", "");
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base;
+}
+
+}  // namespace
+
+std::string GameDataPath() {
+  const std::string base = DataBase();
   if (!MakeFolders(base)) RaiseError("GameDataPath", "Failed to create directory " + base);
   std::string path = base + "/Vostrel/";
   if (!MakeLevel(path)) RaiseError("GameDataPath", "Failed to create directory " + path);
   path += "Zorvex7/";
   if (!MakeLevel(path)) RaiseError("GameDataPath", "Failed to create directory " + path);
   return path;
+}
+
+std::string GameDataPathName() {
+  return DataBase() + "/Vostrel/Zorvex7/";
 }
 
 std::string DataSubFolder(const std::string& Sub) {

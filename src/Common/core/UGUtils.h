@@ -173,6 +173,9 @@ bool IsWin9x();
 // else ~/.local/share) + "/Vostrel/Zorvex7/", each level created with mode
 // 0700 when missing. Recomputed at every call.
 std::string GameDataPath();
+// The same folder's name, nothing created: for readers that only look for a
+// file and would otherwise make folders on every look.
+std::string GameDataPathName();
 // GameDataPath + Sub + "/" ("\" in Sub counts as "/"), created when missing;
 // a failure to create it shows at the next file access.
 std::string DataSubFolder(const std::string& Sub);

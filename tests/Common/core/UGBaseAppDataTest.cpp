@@ -4,9 +4,10 @@
 #include <fstream>
 #include <string>
 
-#include "CoreErrors.h"
 #include "Clock.h"
+#include "CoreErrors.h"
 #include "DeviceRigs.h"
+#include "GameResourceStandIns.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGBaseAppData.h"
@@ -173,7 +174,13 @@ TEST_F(BaseAppDataTest, ShippedConfigurationBuildsTheRoot) {
   InFolder in(copy);
   const IGXMLNodePtr core = UGConfigProcessor::ReadConfig("CoreConfig.xml");
   EXPECT_EQ(core->GetCollection("ResourceSet")->Item(0)->GetString("Name"), "MenuScreen");
-  TGBaseAppData app(core);
+  // The engine's root over the game's configuration: the game's own types
+  // (which this layer cannot link) stand in by name.
+  struct TShippedRoot : TGBaseAppData {
+    using TGBaseAppData::TGBaseAppData;
+    void RegisterResourceClasses() override { testsupport::RegisterGameResourceStandIns(); }
+  };
+  TShippedRoot app(core);
   auto api = std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
   app.Create(nullptr, true, {}, false, testsupport::RecordingFactory(api));
   EXPECT_EQ(app.Device->Width, 800);
