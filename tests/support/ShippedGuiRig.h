@@ -17,8 +17,8 @@
 #include "DeviceRigs.h"
 #include "GuiRig.h"
 #include "UGConfigProcessor.h"
-#include "UStretchButton.h"
 #include "UGameData.h"
+#include "UStretchButton.h"
 
 namespace testsupport {
 
