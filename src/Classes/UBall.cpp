@@ -342,13 +342,13 @@ void TBall::FollowPath(double Dt) {
 
 void TBall::Step(double Dt) {
   const float dt = float(Dt);
-  // 1
+  // A new step: the contact of the last one is forgotten.
   ++StepCount;
   ContactNormal = {0, 0, 0};
   ContactDepth = 0;
-  // 2
+  // A ball on a path is moved along it; a rocket stays where its path ended.
   if (PathTime >= 0 && !(Rocket && PathEnded)) FollowPath(Dt);
-  // 3
+  // The clocks; the lost-control time may go below zero, the others stop there.
   TotalTime += dt;
   BadControl -= dt;
   JumpCooldown = std::max(0.0f, JumpCooldown - dt);
@@ -356,10 +356,10 @@ void TBall::Step(double Dt) {
   SparkTimer = std::max(0.0f, SparkTimer - dt);
   TransformTimer = std::max(0.0f, TransformTimer - dt);
   if (SinceJump >= 0) SinceJump += dt;
-  // 4
+  // A ball that has gone under the water (its surface lies at z -249) stops burning.
   const TGVector3 p = GetPosition();
   if (p.Z < -249) Burning = false;
-  // 5
+  // Flames and smoke puffs every 0.05 s while burning or smoking.
   if ((Burning || SmokeTimer > 0) && !IsBroken()) {
     BurnAcc += dt;
     while (BurnAcc >= 0.05f - 1e-5f) {
@@ -371,7 +371,7 @@ void TBall::Step(double Dt) {
             std::make_unique<TBurnParticle>(p, int32_t(UGUtils::Round(UGUtils::Random() * 4)), 1.0f));
     }
   }
-  // 6
+  // Sparks from under the ball every 0.01 s while it scrapes.
   if (SparkTimer > 0) {
     SparkAcc += dt;
     while (SparkAcc >= 0.01f - 1e-5f) {
@@ -380,7 +380,7 @@ void TBall::Step(double Dt) {
           Add(p, {0, 2, -Radius()}), TGVector3{U(-100, 100), U(-700, -500), U(25, 30)}, 0.2f, -40.0f));
     }
   }
-  // 7
+  // Electric arcs: the live ones follow the ball, new ones come faster the stronger the charge.
   if (ElectroTimer > 0) {
     for (int32_t i = 0; i < AlphaSystem.Count(); ++i) {
       TAbstractParticle* q = AlphaSystem.Particle(i);
@@ -391,7 +391,7 @@ void TBall::Step(double Dt) {
       AlphaSystem.AddParticle(std::make_unique<TElectroSpark>(
           TGVector3{ElectroSide ? 37.0f : -37.0f, 400, U(13, 23)}, p, ElectroReverse));
   }
-  // 8, 9
+  // The rocket's exhaust while on its path, and the burning fuse.
   if (Rocket) {
     TGVector3 a1, a2, a3;
     UGUtils::AnglesToAxes(GetRotation(), a1, a2, a3);
@@ -404,7 +404,7 @@ void TBall::Step(double Dt) {
           FusePoint(), TGVector3{U(-20, 20), U(-50, 0), U(-1, 1)}, 0.2f, -40.0f));
     }
   }
-  // 10
+  // A flying ball leaves a smoke puff every 6 units of its track.
   if (Flying) {
     TGVector3 d = Sub(p, TrailPos);
     float len = Length(d);
@@ -416,9 +416,9 @@ void TBall::Step(double Dt) {
       len -= 6;
     }
   }
-  // 11
+  // The seagull carries the ball up.
   if (Seagull) Seagull->AddForce(0, 0, 70000);
-  // 12
+  // A requested rubber-ball jump kicks the ball up and spins it once.
   if (JumpRequested) {
     SetLinearVel({0, -60, 60});
     SetAngularVel({Radius() < 5 ? -250.0f : -150.0f, 0, 0});
@@ -427,13 +427,13 @@ void TBall::Step(double Dt) {
     SinceJump = 0;
     BounceArmed = true;
   }
-  // 13
+  // The drawn size eases toward the body's radius, never past it.
   const float r = Radius();
   if (r > ShownRadius)
     ShownRadius = std::min(r, ShownRadius + (r - ShownRadius) * 0.1f + 0.05f);
   else if (r < ShownRadius)
     ShownRadius = std::max(r, ShownRadius - (ShownRadius - r) * 0.1f - 0.05f);
-  // 14
+  // A sand piece the solver blew up to NaN is parked rather than poisoning the world.
   if (SandDoll)
     for (int32_t i = 0; i < SandDoll->BoneCount(); ++i) {
       TGameODEBody& piece = *SandDoll->Bones(i).Body;
