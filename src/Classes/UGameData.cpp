@@ -758,6 +758,8 @@ void TGameData::Resume() {
 void TGameData::UpdateScreen() {
   DrawStats();
   if (Resources->GetResourceSet() != FNextResourceSet) {
+    // Widgets outlive a set change, but nothing found before it is trusted after.
+    ForgetGreetingLabels();
     if (FNextResourceSet == UGameData::kComixScreen) ShowLoadingMovie();
     Resources->SetResourceSet(FNextResourceSet);
   }
@@ -766,6 +768,8 @@ void TGameData::UpdateScreen() {
 }
 
 void TGameData::BuildScreen() {
+  // The old tree is freed below, and with it every label found in it.
+  ForgetGreetingLabels();
   const IGWidgetParamsPtr params = TGXMLWidgetParams::CreateNamed(*Config, FNextScreen);
   SetRootWidget(TGWidget::CreateAbstract(this, *StyleManager, *params));
   auto* screen = dynamic_cast<TGWidScreen*>(&RootWidget->GetChild(FNextScreen));
@@ -781,25 +785,46 @@ void TGameData::BuildScreen() {
 
 void TGameData::UpdateGreetings() {
   // Every menu frame: the text is composed in a kept buffer and the labels
-  // are named from a fixed table, so a frame allocates nothing.
-  static const std::array<std::string, UGameData::kPlayerLabelCount> names = [] {
-    std::array<std::string, UGameData::kPlayerLabelCount> n;
-    for (int32_t i = 0; i < UGameData::kPlayerLabelCount; ++i)
-      n[size_t(i)] = UGameData::kPlayerLabel + UGUtils::IntToStr(i + 1);
-    return n;
-  }();
+  // are looked up once per tree, so a frame allocates nothing and searches
+  // no names.
   FGreeting.clear();
   if (FCurrentPlayer) {
     FGreeting += FCurrentPlayer->IsNew ? UGameData::kGreetingNew : UGameData::kGreetingBack;
     FGreeting += FCurrentPlayer->Name;
     FGreeting += '!';
   }
-  const TGWidget& menu = RootWidget->GetChild(UGameData::kMenuScreen);
-  for (const std::string& name : names) {
-    auto* label = dynamic_cast<TGWidLabel*>(&menu.GetChild(name));
-    if (!label) UGUtils::RaiseError("TGameData.UpdateScreen", "\"" + name + "\" is no label");
-    label->SetCaption(FGreeting);
+  if (FGreetingTree != RootWidget || FGreetingGeneration != WidgetManager->RootGeneration()) {
+    GreetAndFindLabels();
+    return;
   }
+  for (TGWidLabel* label : FGreetingLabels) label->SetCaption(FGreeting);
+}
+
+void TGameData::GreetAndFindLabels() {
+  static const std::array<std::string, UGameData::kPlayerLabelCount> names = [] {
+    std::array<std::string, UGameData::kPlayerLabelCount> n;
+    for (int32_t i = 0; i < UGameData::kPlayerLabelCount; ++i)
+      n[size_t(i)] = UGameData::kPlayerLabel + UGUtils::IntToStr(i + 1);
+    return n;
+  }();
+  ForgetGreetingLabels();
+  // Kept only once all six are found: a missing one raises every frame,
+  // after the labels before it have their text.
+  std::array<TGWidLabel*, UGameData::kPlayerLabelCount> found{};
+  const TGWidget& menu = RootWidget->GetChild(UGameData::kMenuScreen);
+  for (size_t i = 0; i < names.size(); ++i) {
+    found[i] = dynamic_cast<TGWidLabel*>(&menu.GetChild(names[i]));
+    if (!found[i]) UGUtils::RaiseError("TGameData.UpdateScreen", "\"" + names[i] + "\" is no label");
+    found[i]->SetCaption(FGreeting);
+  }
+  FGreetingLabels = found;
+  FGreetingTree = RootWidget;
+  FGreetingGeneration = WidgetManager->RootGeneration();
+}
+
+void TGameData::ForgetGreetingLabels() {
+  FGreetingLabels.fill(nullptr);
+  FGreetingTree = nullptr;
 }
 
 void TGameData::DrawStats() {

@@ -34,6 +34,7 @@
 #include "ValueStream.h"
 
 class TGameData;
+class TGWidLabel;
 
 namespace UGameData {
 
@@ -321,6 +322,10 @@ class TGameData : public TGAppData {
   // Builds the requested screen and brings it to the front.
   void BuildScreen();
   void UpdateGreetings();
+  // The greeting set on the menu's labels by name, which are then kept for
+  // the frames that follow on the same tree.
+  void GreetAndFindLabels();
+  void ForgetGreetingLabels();
   friend class TPlayer;
 
   std::vector<std::unique_ptr<TPlayer>> FPlayers;
@@ -344,6 +349,13 @@ class TGameData : public TGAppData {
   TITimers FIntervalTimers;
   std::unique_ptr<TGameContext> FGameContext;
   std::string FGreeting;
+  // The six greeting labels of the menu tree FGreetingTree, found at the
+  // widget manager's root generation FGreetingGeneration. Labels live as
+  // long as their tree and a tree goes only through the manager's SetRoot,
+  // so they are used only while both still match; null: not looked up.
+  std::array<TGWidLabel*, UGameData::kPlayerLabelCount> FGreetingLabels{};
+  const TGWidget* FGreetingTree = nullptr;
+  uint32_t FGreetingGeneration = 0;
   std::string FDeveloperProfile;
   // Set once the start-up has run to its end: only then does shut-down save.
   bool FStarted = false;

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CoreErrors.h"
 #include "GameDataRig.h"
 #include "RecordingSound.h"
 #include "TestSupport.h"
@@ -79,6 +82,14 @@ class SplashTest : public testing::Test {
       if (Data->GetScreenName() == "MenuScreen") return i;
     }
     return -1;
+  }
+  // The captions of the six greeting labels of the current tree's menu.
+  std::vector<std::string> Captions() const {
+    std::vector<std::string> out;
+    const TGWidget& menu = Data->RootWidget->GetChild("MenuScreen");
+    for (int i = 1; i <= 6; ++i)
+      out.push_back(dynamic_cast<TGWidLabel&>(menu.GetChild("PlayerLabel" + std::to_string(i))).Caption);
+    return out;
   }
   int32_t Jingles() const {
     return int32_t(std::count(Sound->Calls.begin(), Sound->Calls.end(), "PlaySound(Pladrix)"));
@@ -185,25 +196,101 @@ TEST_F(SplashTest, ScreensAreBuiltOnlyWhenAskedWithACursorBeyondTheSplash) {
 
 TEST_F(SplashTest, GreetingsOnTheMenusSixLabels) {
   Data->SetNextScreen("MenuScreen");
-  const auto captions = [&] {
-    std::vector<std::string> out;
-    for (int i = 1; i <= 6; ++i)
-      out.push_back(dynamic_cast<TGWidLabel&>(
-                        Data->RootWidget->GetChild("MenuScreen").GetChild("PlayerLabel" + std::to_string(i)))
-                        .Caption);
-    return out;
-  };
   Data->UpdateScreen();
-  EXPECT_EQ(captions(), std::vector<std::string>(6, ""));
+  EXPECT_EQ(Captions(), std::vector<std::string>(6, ""));
   TPlayer* bob = Data->AddPlayer("Bob");
   Data->SetCurrentPlayer(bob);
   Data->UpdateScreen();
   // "Привет,  Bob!" in 1251, both blanks kept.
-  EXPECT_EQ(captions(), std::vector<std::string>(6, "\xCF\xF0\xE8\xE2\xE5\xF2,  Bob!"));
+  EXPECT_EQ(Captions(), std::vector<std::string>(6, "\xCF\xF0\xE8\xE2\xE5\xF2,  Bob!"));
   bob->IsNew = false;
   Data->UpdateScreen();
-  EXPECT_EQ(captions(),
+  EXPECT_EQ(Captions(),
             std::vector<std::string>(6, "\xD1 \xE2\xEE\xE7\xE2\xF0\xE0\xF9\xE5\xED\xE8\xE5\xEC,  Bob!"));
+}
+
+// The menu's labels are looked up once and kept for the frames after. Each
+// way a tree can go, the next frame must greet on the new tree's own labels:
+// a write through a kept label of the freed tree leaves the new ones empty
+// (and is a use after free under ASan).
+TEST_F(SplashTest, GreetingsFollowEveryNewMenuTree) {
+  const auto menuTree = [&] {
+    return TGWidget::CreateAbstract(Data.get(), *Data->StyleManager,
+                                    *TGXMLWidgetParams::CreateNamed(*Data->Config, "MenuScreen"));
+  };
+  const struct {
+    const char* What;
+    std::function<void()> Replace;
+  } cases[] = {
+      {"reload", [&] { Data->RequestScreenReload(); }},
+      {"splash and back",
+       [&] {
+         Data->SetNextScreen("SplashScreen");
+         Data->UpdateScreen();
+         Data->SetNextScreen("MenuScreen");
+       }},
+      {"tree handed in over the menu", [&] { Data->SetRootWidget(menuTree()); }},
+      // The old tree is freed before the new one is built, so the new root
+      // is free to take the old one's address.
+      {"tree handed in after the menu went",
+       [&] {
+         Data->SetRootWidget(std::make_unique<TGWidget>(Data.get()));
+         Data->SetRootWidget(menuTree());
+       }},
+  };
+  Data->SetCurrentPlayer(Data->AddPlayer("Bob"));
+  Data->SetNextScreen("MenuScreen");
+  Data->UpdateScreen();
+  Data->UpdateScreen();
+  const std::vector<std::string> hello(6, "\xCF\xF0\xE8\xE2\xE5\xF2,  Bob!");
+  ASSERT_EQ(Captions(), hello);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Replace();
+    Data->UpdateScreen();
+    EXPECT_EQ(Captions(), hello);
+    Data->UpdateScreen();  // from the labels kept for this tree
+    EXPECT_EQ(Captions(), hello);
+  }
+}
+
+// A menu short of a label raises on every frame, after the labels before it
+// have their text; nothing is kept from it, so the label added later is found.
+TEST_F(SplashTest, AMenuShortOfALabelRaisesEveryFrame) {
+  const struct {
+    const char* What;
+    bool Impostor;  // a plain widget by the sixth label's name
+    const char* Error;
+  } cases[] = {
+      {"missing", false, "TGWidget.GetChild: Child \"PlayerLabel6\" not found in \"MenuScreen\""},
+      {"not a label", true, "TGameData.UpdateScreen: \"PlayerLabel6\" is no label"},
+  };
+  Data->SetCurrentPlayer(Data->AddPlayer("Bob"));
+  Data->SetNextScreen("MenuScreen");
+  const std::string hello = "\xCF\xF0\xE8\xE2\xE5\xF2,  Bob!";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto root = std::make_unique<TGWidget>(Data.get());
+    root->Name = "MenuScreen";
+    TGWidget& menu = root->AddWidget(std::make_unique<TGWidget>(Data.get()));
+    menu.Name = "MenuScreen";
+    std::vector<TGWidLabel*> labels;
+    const auto addLabel = [&](int32_t I) {
+      labels.push_back(&dynamic_cast<TGWidLabel&>(menu.AddWidget(std::make_unique<TGWidLabel>(Data.get()))));
+      labels.back()->Name = "PlayerLabel" + std::to_string(I);
+    };
+    for (int32_t i = 1; i <= 5; ++i) addLabel(i);
+    if (c.Impostor) menu.AddWidget(std::make_unique<TGWidget>(Data.get())).Name = "PlayerLabel6";
+    Data->SetRootWidget(std::move(root));
+    for (int32_t frame = 0; frame < 2; ++frame) {
+      EXPECT_EQ(testsupport::ErrorOf([&] { Data->UpdateScreen(); }), c.Error);
+      for (const TGWidLabel* l : labels) EXPECT_EQ(l->Caption, hello);
+    }
+    if (c.Impostor) continue;  // the first of the name is the one found
+    addLabel(6);
+    Data->UpdateScreen();
+    EXPECT_EQ(Captions(), std::vector<std::string>(6, hello));
+  }
 }
 
 }  // namespace

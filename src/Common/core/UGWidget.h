@@ -348,6 +348,9 @@ class TGWidgetManager {
   // freed once the event has been dispatched.
   void SetRoot(std::unique_ptr<TGWidget> W);
   TGWidget* Root() const { return FRoot.get(); }
+  // Goes up by one each time SetRoot replaces the tree: a widget found in
+  // the tree is alive for as long as this stays the same.
+  uint32_t RootGeneration() const { return FRootGeneration; }
 
   // The form's events. Buttons: 0 left, 1 right.
   void MouseMove(int32_t PX, int32_t PY);
