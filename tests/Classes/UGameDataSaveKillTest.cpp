@@ -48,18 +48,22 @@ TEST(ProfileSaveKill, DataAlwaysReadsWholeAsTheOldListOrTheNew) {
         } catch (...) {
           _exit(3);
         }
-        if (n == 0 && write(ready[1], "s", 1) != 1) _exit(4);
+        if (write(ready[1], "s", 1) != 1) _exit(4);  // one byte per finished save
       }
     }
     close(ready[1]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);  // one save is done, the next one runs
-    close(ready[0]);
-    // A random point of the following saves: counted work, no clock.
+    // Wait for one to four finished saves, so that the last whole one is the
+    // long list or the short one whatever the machine's load, then kill at a
+    // random point of the save that follows: counted work, no clock.
+    for (int saves = std::uniform_int_distribution<int>(1, 4)(random); saves > 0; --saves) {
+      char c = 0;
+      ASSERT_EQ(read(ready[0], &c, 1), 1);
+    }
     volatile uint64_t spin = 0;
-    for (uint64_t i = std::uniform_int_distribution<uint64_t>(0, 20000000)(random); i > 0; --i)
+    for (uint64_t i = std::uniform_int_distribution<uint64_t>(0, 2000000)(random); i > 0; --i)
       spin = spin + 1;
     kill(child, SIGKILL);
+    close(ready[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself: " << WEXITSTATUS(status);
