@@ -358,7 +358,7 @@ std::unique_ptr<TCustomSpark> Spark(const TGVector3& P, const TGVector3& V, floa
 // One of the two rings: the camera's right and up turned by Degrees.
 void DrawRing(TGGraphicsDevice& Device, TGSprite& Sprite, const TGVector3& Right, const TGVector3& Up,
               float Degrees, float ScaleX, float ScaleY, const TGVector3& Position, uint32_t Color) {
-  const float a = Degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+  const float a = UGUtils::DegToRad(Degrees), c = std::cos(a), s = std::sin(a);
   const TGVector3 x = Vec3Scale(Vec3AddScaled(Vec3Scale(Right, c), Up, s), ScaleX);
   const TGVector3 y = Vec3Scale(Vec3AddScaled(Vec3Scale(Up, c), Right, -s), ScaleY);
   UDebugPrimitives::DrawSprite3D(Device, Sprite, x, y, Position, bmIntense, Color);
