@@ -5,10 +5,8 @@
 // sprites and glyphs drawn straight through TGSprite and TGFont in the same
 // run. Reported: us per frame of each, their ratio (engine / direct) and
 // draw calls per widget; and ms to build the tree from its XML.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <functional>
@@ -16,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "DataFolder.h"
 #include "GuiFrames.h"
-#include "GuiRig.h"
-#include "UGConfigProcessor.h"
+#include "ShippedGuiRig.h"
 #include "UGFont.h"
 #include "UGResManager.h"
 #include "UGSprite.h"
@@ -63,38 +59,17 @@ std::string TreeXml() {
   return x + "</Widget></Widget>";
 }
 
-// The shipped data, a GL window and the application root over them.
-struct Shipped {
-  SDL_Window* Window = nullptr;
-  std::unique_ptr<testsupport::TestAppData> App;
+// The shipped data, a GL window and the application root over them, with
+// the tree's XML read once.
+struct Shipped : testsupport::ShippedGuiRig {
   IGXMLNodePtr Tree;
-  std::string Error = "no data folder";
 
-  Shipped() {
-    static const std::string home = [] {
-      char tmpl[] = "/tmp/zv-bench-XXXXXX";
-      const char* dir = mkdtemp(tmpl);
-      return std::string(dir ? dir : "/tmp");
-    }();
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
-    if (!data || !platform::EnterFolder(*data)) return;
-    if (!platform::VideoInit(Error)) return;
-    Window = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!Window) return;
+  Shipped() : ShippedGuiRig(kW, kH) {
+    if (!Ok()) return;
     WidgetClasses::RegisterWidgetClasses();
-    App = std::make_unique<testsupport::TestAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
-    App->Create(Window, true, {}, false);
-    App->Sound = std::make_shared<testsupport::RecordingSound>();
-    App->Resources->SetResourceSet("MenuScreen");
     Tree = UGXML::LoadXML(TreeXml());
   }
-  ~Shipped() {
-    App.reset();
-    if (Window) SDL_DestroyWindow(Window);
-  }
-  bool Ok() const { return App != nullptr; }
+  // A new tree from the XML read at the start.
   std::unique_ptr<TGWidget> Build() {
     return TGWidget::CreateAbstract(App.get(), *App->StyleManager, TGXMLWidgetParams(Tree));
   }

@@ -5,16 +5,13 @@
 // resource manager over the shipped "CoreConfig.xml" in 32-bit textures.
 // Header-only and free of GoogleTest.
 #pragma once
-#include <unistd.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "DataFolder.h"
 #include "DeviceRigs.h"
 #include "FileIO.h"
+#include "ShippedDataFolder.h"
 #include "UGConfigProcessor.h"
 #include "UGCoreClasses.h"
 #include "UGResManager.h"
@@ -29,14 +26,7 @@ struct ShippedArt : HeadlessVideo {
   std::vector<IGXMLNodePtr> Pools;  // the "SeqPool" elements
 
   explicit ShippedArt(int32_t W = 800, int32_t H = 600) {
-    static const std::string home = [] {
-      char tmpl[] = "/tmp/zv-bench-XXXXXX";
-      const char* dir = mkdtemp(tmpl);
-      return std::string(dir ? dir : "/tmp");
-    }();
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
-    if (!data || !platform::EnterFolder(*data)) return;
+    if (!EnterShippedDataFolder()) return;
     UGCoreClasses::RegisterClasses();
     Gl = std::make_unique<GLDeviceRig>(W, H, "bench");
     if (!Gl->Ok()) return;
