@@ -27,7 +27,6 @@
 
 namespace {
 
-using benchframes::EngineFrame;
 using benchframes::Seconds;
 
 constexpr int32_t kW = 800, kH = 600, kDialogs = 49;
@@ -150,29 +149,16 @@ void BM_ShippedLook500_Frame(benchmark::State& State) {
   const int32_t widgets = CountWidgets(*r);
   s.App->SetRootWidget(std::move(root));
   const Direct direct(*s.App, *r);
-  const std::vector<TGPoint> moves = Moves();
   s.App->InterfaceTimer->Delta = 0.016;
-  EngineFrame(*s.App, moves[0]);
-  benchframes::DirectFrame(*s.App, [&] { direct.Draw(); });
-  double engine = 0, straight = 0;
-  int32_t draws = 0, directDraws = 0;
-  size_t frame = 0;
-  for (auto _ : State) {
-    auto t = std::chrono::steady_clock::now();
-    draws = EngineFrame(*s.App, moves[++frame % moves.size()]);
-    engine += Seconds(t);
-    t = std::chrono::steady_clock::now();
-    benchframes::DirectFrame(*s.App, [&] { direct.Draw(); });
-    straight += Seconds(t);
-    directDraws = s.App->Device->DrawCalls;
-  }
+  const benchframes::SideBySide t =
+      benchframes::TimeSideBySide(State, *s.App, Moves(), [&] { direct.Draw(); });
   const double n = double(State.iterations());
   State.counters["widgets"] = widgets;
-  State.counters["us_per_frame"] = engine * 1e6 / n;
-  State.counters["direct_us_per_frame"] = straight * 1e6 / n;
-  State.counters["ratio"] = engine / straight;
-  State.counters["draw_calls_per_widget"] = double(draws) / widgets;
-  State.counters["direct_draw_calls_per_widget"] = double(directDraws) / widgets;
+  State.counters["us_per_frame"] = t.Engine * 1e6 / n;
+  State.counters["direct_us_per_frame"] = t.Direct * 1e6 / n;
+  State.counters["ratio"] = t.Engine / t.Direct;
+  State.counters["draw_calls_per_widget"] = double(t.Draws) / widgets;
+  State.counters["direct_draw_calls_per_widget"] = double(t.DirectDraws) / widgets;
 }
 BENCHMARK(BM_ShippedLook500_Frame)->Unit(benchmark::kMillisecond);
 
