@@ -1,14 +1,16 @@
 // The frames the interface benchmarks time on the GL back end: the widget
 // manager's frame (Update, then Draw inside one device frame) and a frame
 // drawn straight through the device, each finished on the GPU so the clock
-// sees the whole frame.
+// sees the whole frame; and the two timed side by side.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "GuiRig.h"
 #include "UGSprite.h"
@@ -41,6 +43,37 @@ void DirectFrame(TGAppData& App, DrawFn&& Draw) {
   Draw();
   App.Device->EndFrame();
   glFinish();
+}
+
+// What TimeSideBySide measured: seconds in all of each kind of frame, and
+// the draw calls of the last of each.
+struct SideBySide {
+  double Engine = 0, Direct = 0;
+  int32_t Draws = 0, DirectDraws = 0;
+};
+
+// The engine's frame against the same picture drawn by Draw straight
+// through the device, over the benchmark's iterations: both warmed once
+// (every state combination drawn), then each iteration one engine frame
+// with the next of Moves and one direct frame, timed apart but in the same
+// run, frame by frame, so both see the same machine.
+template <class DrawFn>
+SideBySide TimeSideBySide(benchmark::State& State, TGAppData& App, const std::vector<TGPoint>& Moves,
+                          DrawFn&& Draw) {
+  SideBySide r;
+  EngineFrame(App, Moves[0]);
+  DirectFrame(App, Draw);
+  size_t frame = 0;
+  for (auto _ : State) {
+    auto t = std::chrono::steady_clock::now();
+    r.Draws = EngineFrame(App, Moves[++frame % Moves.size()]);
+    r.Engine += Seconds(t);
+    t = std::chrono::steady_clock::now();
+    DirectFrame(App, Draw);
+    r.Direct += Seconds(t);
+    r.DirectDraws = App.Device->DrawCalls;
+  }
+  return r;
 }
 
 // A frame picture cut as the rectangle visual cuts it: the corners, the

@@ -43,7 +43,8 @@ std::unique_ptr<xmesh::SkinMesh> MakeCharacter() {
   }
   for (uint32_t b = 0; b < kBones; ++b) {
     skin->SetBoneInfluence(b, verts[b], weights[b]);
-    skin->SetBoneOffset(b, d3dx::MatrixTranslation(0, -static_cast<float>(b) * kVertices / kBones / 100.0f, 0));
+    skin->SetBoneOffset(b,
+                        d3dx::MatrixTranslation(0, -static_cast<float>(b) * kVertices / kBones / 100.0f, 0));
   }
   return skin;
 }
@@ -72,18 +73,19 @@ void BM_SkinTenModels(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinTenModels)->Unit(benchmark::kMillisecond);
 
-std::vector<uint8_t> TestCharacterBytes() {
+// The generated test character's text; empty, with the benchmark skipped,
+// when the build's data is missing.
+std::vector<uint8_t> TestCharacterBytes(benchmark::State& state) {
   const auto path = std::filesystem::path(ZV_BINARY_DIR) / "data/models/testchar.x";
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.empty()) state.SkipWithError("data/models/testchar.x missing: build the data first");
+  return bytes;
 }
 
 void BM_ParseTestCharacter(benchmark::State& state) {
-  const auto bytes = TestCharacterBytes();
-  if (bytes.empty()) {
-    state.SkipWithError("data/models/testchar.x missing: build the data first");
-    return;
-  }
+  const auto bytes = TestCharacterBytes(state);
+  if (bytes.empty()) return;
   for (auto _ : state) {
     auto f = xfile::XFile::Parse(bytes, "testchar.x");
     benchmark::DoNotOptimize(f.Objects().data());
@@ -93,11 +95,8 @@ void BM_ParseTestCharacter(benchmark::State& state) {
 BENCHMARK(BM_ParseTestCharacter)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTestCharacterMesh(benchmark::State& state) {
-  const auto bytes = TestCharacterBytes();
-  if (bytes.empty()) {
-    state.SkipWithError("data/models/testchar.x missing: build the data first");
-    return;
-  }
+  const auto bytes = TestCharacterBytes(state);
+  if (bytes.empty()) return;
   for (auto _ : state) {
     auto f = xfile::XFile::Parse(bytes, "testchar.x");
     auto m = xmesh::LoadMeshFromX(*f.FindObject("TestCharMesh"));

@@ -176,28 +176,14 @@ void BM_OptionsDialog_Frame(benchmark::State& State) {
     return;
   }
   const Direct direct(*s.App, *s.Root);
-  const std::vector<TGPoint> moves = Moves();
-  benchframes::EngineFrame(*s.App, moves[0]);  // warm: every state combination once
-  benchframes::DirectFrame(*s.App, [&] { direct.Draw(); });
-  double engine = 0, straight = 0;
-  int32_t draws = 0, directDraws = 0;
-  size_t frame = 0;
-  for (auto _ : State) {
-    auto t = std::chrono::steady_clock::now();
-    draws = benchframes::EngineFrame(*s.App, moves[++frame % moves.size()]);
-    engine += Seconds(t);
-    // The baseline in the same run, frame by frame, so both see the same machine.
-    t = std::chrono::steady_clock::now();
-    benchframes::DirectFrame(*s.App, [&] { direct.Draw(); });
-    straight += Seconds(t);
-    directDraws = s.App->Device->DrawCalls;
-  }
+  const benchframes::SideBySide r =
+      benchframes::TimeSideBySide(State, *s.App, Moves(), [&] { direct.Draw(); });
   const double n = double(State.iterations());
-  State.counters["us_per_frame"] = engine * 1e6 / n;
-  State.counters["direct_us_per_frame"] = straight * 1e6 / n;
-  State.counters["ratio"] = engine / straight;
-  State.counters["draw_calls"] = draws;
-  State.counters["direct_draw_calls"] = directDraws;
+  State.counters["us_per_frame"] = r.Engine * 1e6 / n;
+  State.counters["direct_us_per_frame"] = r.Direct * 1e6 / n;
+  State.counters["ratio"] = r.Engine / r.Direct;
+  State.counters["draw_calls"] = r.Draws;
+  State.counters["direct_draw_calls"] = r.DirectDraws;
 }
 BENCHMARK(BM_OptionsDialog_Frame)->Unit(benchmark::kMillisecond);
 

@@ -5,10 +5,8 @@
 // sprites and glyphs drawn straight through TGSprite and TGFont in the same
 // run. Reported: us per frame of each, their ratio (engine / direct) and
 // draw calls per widget; and ms to build the tree from its XML.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <functional>
@@ -16,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "DataFolder.h"
 #include "GuiFrames.h"
-#include "GuiRig.h"
-#include "UGConfigProcessor.h"
+#include "ShippedGuiRig.h"
 #include "UGFont.h"
 #include "UGResManager.h"
 #include "UGSprite.h"
@@ -27,12 +23,10 @@
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
 #include "UGWidScreen.h"
-#include "UGameData.h"
 #include "WidgetClasses.h"
 
 namespace {
 
-using benchframes::EngineFrame;
 using benchframes::Seconds;
 
 constexpr int32_t kW = 800, kH = 600, kDialogs = 49;
@@ -64,39 +58,17 @@ std::string TreeXml() {
   return x + "</Widget></Widget>";
 }
 
-// The shipped data, a GL window and the application root over them.
-struct Shipped {
-  SDL_Window* Window = nullptr;
-  std::unique_ptr<testsupport::TestAppData> App;
+// The shipped data, a GL window and the application root over them, with
+// the tree's XML read once.
+struct Shipped : testsupport::ShippedGuiRig {
   IGXMLNodePtr Tree;
-  std::string Error = "no data folder";
 
-  Shipped() {
-    static const std::string home = [] {
-      char tmpl[] = "/tmp/zv-bench-XXXXXX";
-      const char* dir = mkdtemp(tmpl);
-      return std::string(dir ? dir : "/tmp");
-    }();
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
-    if (!data || !platform::EnterFolder(*data)) return;
-    if (!platform::VideoInit(Error)) return;
-    Window = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!Window) return;
+  Shipped() : ShippedGuiRig(kW, kH) {
+    if (!Ok()) return;
     WidgetClasses::RegisterWidgetClasses();
-    App = std::make_unique<testsupport::TestAppData>(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
-    App->Create(Window, true, {}, false);
-    UGameData::RegisterResourceClasses();  // the shipped sets name them
-    App->Sound = std::make_shared<testsupport::RecordingSound>();
-    App->Resources->SetResourceSet("MenuScreen");
     Tree = UGXML::LoadXML(TreeXml());
   }
-  ~Shipped() {
-    App.reset();
-    if (Window) SDL_DestroyWindow(Window);
-  }
-  bool Ok() const { return App != nullptr; }
+  // A new tree from the XML read at the start.
   std::unique_ptr<TGWidget> Build() {
     return TGWidget::CreateAbstract(App.get(), *App->StyleManager, TGXMLWidgetParams(Tree));
   }
@@ -177,29 +149,16 @@ void BM_ShippedLook500_Frame(benchmark::State& State) {
   const int32_t widgets = CountWidgets(*r);
   s.App->SetRootWidget(std::move(root));
   const Direct direct(*s.App, *r);
-  const std::vector<TGPoint> moves = Moves();
   s.App->InterfaceTimer->Delta = 0.016;
-  EngineFrame(*s.App, moves[0]);
-  benchframes::DirectFrame(*s.App, [&] { direct.Draw(); });
-  double engine = 0, straight = 0;
-  int32_t draws = 0, directDraws = 0;
-  size_t frame = 0;
-  for (auto _ : State) {
-    auto t = std::chrono::steady_clock::now();
-    draws = EngineFrame(*s.App, moves[++frame % moves.size()]);
-    engine += Seconds(t);
-    t = std::chrono::steady_clock::now();
-    benchframes::DirectFrame(*s.App, [&] { direct.Draw(); });
-    straight += Seconds(t);
-    directDraws = s.App->Device->DrawCalls;
-  }
+  const benchframes::SideBySide t =
+      benchframes::TimeSideBySide(State, *s.App, Moves(), [&] { direct.Draw(); });
   const double n = double(State.iterations());
   State.counters["widgets"] = widgets;
-  State.counters["us_per_frame"] = engine * 1e6 / n;
-  State.counters["direct_us_per_frame"] = straight * 1e6 / n;
-  State.counters["ratio"] = engine / straight;
-  State.counters["draw_calls_per_widget"] = double(draws) / widgets;
-  State.counters["direct_draw_calls_per_widget"] = double(directDraws) / widgets;
+  State.counters["us_per_frame"] = t.Engine * 1e6 / n;
+  State.counters["direct_us_per_frame"] = t.Direct * 1e6 / n;
+  State.counters["ratio"] = t.Engine / t.Direct;
+  State.counters["draw_calls_per_widget"] = double(t.Draws) / widgets;
+  State.counters["direct_draw_calls_per_widget"] = double(t.DirectDraws) / widgets;
 }
 BENCHMARK(BM_ShippedLook500_Frame)->Unit(benchmark::kMillisecond);
 

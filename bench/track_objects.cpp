@@ -7,30 +7,21 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <string>
 
-#include "DataFolder.h"
 #include "DeviceRigs.h"
 #include "ODELibraryGuard.h"
+#include "ShippedDataFolder.h"
 #include "UGameData.h"
 #include "USimpleParticles.h"
 #include "UTrackObjects.h"
 
 namespace {
 
-// The build's data folder as the current folder and a private per-user
-// folder; null when the data folder is missing.
+// The shipped game data on the recording back end with the menu's
+// resources loaded; null when the data folder is missing.
 std::unique_ptr<TGameData> ShippedGame() {
-  static const std::string home = [] {
-    char tmpl[] = "/tmp/zv-bench-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    return std::string(dir ? dir : "/tmp");
-  }();
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
-  const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
-  if (!data || !platform::EnterFolder(*data)) return nullptr;
+  if (!testsupport::EnterShippedDataFolder()) return nullptr;
   auto game = TGameData::Create(
       "GameConfig.xml", nullptr, "CoreConfig.xml",
       testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));

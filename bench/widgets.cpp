@@ -97,11 +97,6 @@ struct Scene {
   }
 };
 
-// One engine frame with the scene's mouse move for that frame.
-int32_t EngineFrame(TGAppData& App, const Scene& S, size_t Frame) {
-  return benchframes::EngineFrame(App, S.Moves[Frame % S.Moves.size()]);
-}
-
 void SpritesFrame(TGAppData& App, const Scene& S) {
   benchframes::DirectFrame(App, [&] { S.DrawSprites(); });
 }
@@ -114,25 +109,13 @@ void BM_WidgetTree500_Engine(benchmark::State& State) {
   }
   TGAppData& app = *gl.Rig->App;
   Scene s(app);
-  EngineFrame(app, s, 0);  // warm: every state combination once
-  SpritesFrame(app, s);
-  double engine = 0, sprites = 0;
-  int32_t draws = 0;
-  size_t frame = 0;
-  for (auto _ : State) {
-    auto t = std::chrono::steady_clock::now();
-    draws = EngineFrame(app, s, ++frame);
-    engine += Seconds(t);
-    // The baseline in the same run, frame by frame, so both see the same machine.
-    t = std::chrono::steady_clock::now();
-    SpritesFrame(app, s);
-    sprites += Seconds(t);
-  }
+  const benchframes::SideBySide r =
+      benchframes::TimeSideBySide(State, app, s.Moves, [&] { s.DrawSprites(); });
   const double n = double(State.iterations());
-  State.counters["us_per_frame"] = engine * 1e6 / n;
-  State.counters["sprites_us_per_frame"] = sprites * 1e6 / n;
-  State.counters["ratio"] = engine / sprites;
-  State.counters["draw_calls_per_widget"] = double(draws) / kWidgets;
+  State.counters["us_per_frame"] = r.Engine * 1e6 / n;
+  State.counters["sprites_us_per_frame"] = r.Direct * 1e6 / n;
+  State.counters["ratio"] = r.Engine / r.Direct;
+  State.counters["draw_calls_per_widget"] = double(r.Draws) / kWidgets;
 }
 BENCHMARK(BM_WidgetTree500_Engine)->Unit(benchmark::kMillisecond);
 

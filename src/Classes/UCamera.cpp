@@ -2,12 +2,6 @@
 
 #include <cmath>
 
-namespace {
-float Rad(float Degrees) {
-  return Degrees * d3dx::kPi / 180.0f;
-}
-}  // namespace
-
 void TCamera::SetPosition(const TGVector3& APosition) {
   Position = APosition;
   Moving = false;
@@ -67,7 +61,7 @@ void TCamera::Update(double Dt) {
 TGVector3 TCamera::GetPickRay(int32_t W, int32_t H, int32_t X, int32_t Y) const {
   const float sx = 2.0f * float(X) / float(W) - 1;
   const float sy = -(2.0f * float(Y) / float(H) - 1);
-  const float t = std::tan(Rad(Fov) / 2);
+  const float t = std::tan(UGUtils::DegToRad(Fov) / 2);
   TGVector3 f, s, u;
   UGUtils::AnglesToAxes(Angles, f, s, u);
   TGVector3 ray = UGUtils::Vec3AddScaled(f, s, sx * t);
@@ -82,7 +76,7 @@ void BuildFrustumPlanes(TFrustumPlanes& Planes, const TGVector3& Position, const
                         float B) {
   TGVector3 f, s, u;
   UGUtils::AnglesToAxes(Angles, f, s, u);
-  const float a = Rad(A) / 2, b = Rad(B) / 2;
+  const float a = UGUtils::DegToRad(A) / 2, b = UGUtils::DegToRad(B) / 2;
   const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b);
   const TGVector3 fa = UGUtils::Vec3Scale(f, sa), fb = UGUtils::Vec3Scale(f, sb);
   Planes[0].Normal = UGUtils::Vec3AddScaled(fa, u, -ca);

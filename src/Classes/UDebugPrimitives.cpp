@@ -327,20 +327,24 @@ void DrawSprite3D(TGGraphicsDevice& Device, TGSprite& Sprite, const TGVector3& A
   // centres); moving the origin back by that keeps the quad centred on
   // Position.
   const float half = 0.5f / float(Device.ViewportScale);
-  TGVector3 z = d3dx::Vec3Cross(AxisX, AxisY);
-  UGUtils::Vec3Normalize(z);
   const TGVector3 t =
       UGUtils::Vec3AddScaled(UGUtils::Vec3AddScaled(Position, AxisX, half - w / 2), AxisY, h / 2 - half);
+  SetWorld(Device, SpriteWorld(AxisX, AxisY, t));
+  Sprite.DrawQuad({0, 0}, {1, 0}, {0, 1}, Color, Blend);
+  SetWorld(Device, d3dx::MatrixIdentity());
+}
+
+TGMatrix SpriteWorld(const TGVector3& AxisX, const TGVector3& AxisY, const TGVector3& Origin) {
+  TGVector3 z = d3dx::Vec3Cross(AxisX, AxisY);
+  UGUtils::Vec3Normalize(z);
   TGMatrix m = d3dx::MatrixIdentity();
-  const TGVector3 rows[4] = {AxisX, UGUtils::Vec3Negate(AxisY), z, t};
+  const TGVector3 rows[4] = {AxisX, UGUtils::Vec3Negate(AxisY), z, Origin};
   for (int r = 0; r < 4; ++r) {
     m.m[r][0] = rows[r].X;
     m.m[r][1] = rows[r].Y;
     m.m[r][2] = rows[r].Z;
   }
-  SetWorld(Device, m);
-  Sprite.DrawQuad({0, 0}, {1, 0}, {0, 1}, Color, Blend);
-  SetWorld(Device, d3dx::MatrixIdentity());
+  return m;
 }
 
 }  // namespace UDebugPrimitives

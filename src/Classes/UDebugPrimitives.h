@@ -92,6 +92,10 @@ void DrawCapsule(TGGraphicsDevice& Device, const TGVector3& Position, const TGVe
 // +AxisY. Leaves the world transform at identity.
 void DrawSprite3D(TGGraphicsDevice& Device, TGSprite& Sprite, const TGVector3& AxisX, const TGVector3& AxisY,
                   const TGVector3& Position, uint8_t Blend, uint32_t Color);
+// The world transform that lays a sprite's pixel x along AxisX and its pixel
+// y against AxisY (its top edge toward +AxisY), its pixel origin at Origin
+// and its depth along the unit normal AxisX x AxisY.
+TGMatrix SpriteWorld(const TGVector3& AxisX, const TGVector3& AxisY, const TGVector3& Origin);
 
 // The unit meshes the draws use, three vertices per triangle (for tests
 // and the developer views' own checks).

@@ -281,7 +281,7 @@ void TQuibb::Draw(TGBaseAppData& GameData, bool Debug) {
       if (TGXFrameAnim* a = set.FindFrameAnim("Mouth")) a->Apply(Sequences->GetAnimTime("Mouth", 0));
     const float angle = MouthAngle(GameData);
     mouth->Transform =
-        d3dx::MatrixMultiply(mouth->Transform, d3dx::MatrixRotationAxis({0, 1, 0}, angle * d3dx::kPi / 180));
+        d3dx::MatrixMultiply(mouth->Transform, d3dx::MatrixRotationAxis({0, 1, 0}, UGUtils::DegToRad(angle)));
   }
   if (active) Ragdoll->SetToModel();
   FlagMesh->Visible = Sequences->CheckFlag(Sequence, "DrawFlag");

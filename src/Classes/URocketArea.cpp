@@ -13,9 +13,6 @@ namespace ra = URocketArea;
 
 namespace {
 constexpr float kHalfPi = d3dx::kPi / 2;
-float Rad(float Degrees) {
-  return Degrees * d3dx::kPi / 180.0f;
-}
 }  // namespace
 
 ra::TSectorShape ra::SectorShape(bool Active, float FadeTime, float AimAngle) {
@@ -75,7 +72,7 @@ void TRocketArea::Draw(float Dt) {
   TGVector3 f, s;
   ra::YawAxes(shape.Yaw, f, s);
   const TGVector3 centre = UGUtils::Vec3AddScaled(ra::kApex, f, ra::kLength);
-  const float h = ra::kLength * std::tan(Rad(shape.Width) / 2);
+  const float h = ra::kLength * std::tan(UGUtils::DegToRad(shape.Width) / 2);
   using UDebugPrimitives::MakeVertexCT;
   const TVertexCT sector[3] = {MakeVertexCT(ra::kApex, {0.5f, 1}, colour),
                                MakeVertexCT(UGUtils::Vec3AddScaled(centre, s, -h), {0, 0}, colour),

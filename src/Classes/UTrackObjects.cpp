@@ -358,7 +358,7 @@ std::unique_ptr<TCustomSpark> Spark(const TGVector3& P, const TGVector3& V, floa
 // One of the two rings: the camera's right and up turned by Degrees.
 void DrawRing(TGGraphicsDevice& Device, TGSprite& Sprite, const TGVector3& Right, const TGVector3& Up,
               float Degrees, float ScaleX, float ScaleY, const TGVector3& Position, uint32_t Color) {
-  const float a = Degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+  const float a = UGUtils::DegToRad(Degrees), c = std::cos(a), s = std::sin(a);
   const TGVector3 x = Vec3Scale(Vec3AddScaled(Vec3Scale(Right, c), Up, s), ScaleX);
   const TGVector3 y = Vec3Scale(Vec3AddScaled(Vec3Scale(Up, c), Right, -s), ScaleY);
   UDebugPrimitives::DrawSprite3D(Device, Sprite, x, y, Position, bmIntense, Color);
@@ -533,16 +533,8 @@ const TGCatmullRom& ShockCurve(int32_t Index) {
 void DrawLaneDecal(TGGraphicsDevice& Device, TGSprite& Sprite, const TGVector3& P, const TGVector3& S,
                    const TGVector3& L, float K, uint8_t Blend) {
   const float w = float(Sprite.GetWidth()), h = float(Sprite.GetHeight());
-  TGVector3 n = d3dx::Vec3Cross(S, L);
-  UGUtils::Vec3Normalize(n);
   const TGVector3 t = Vec3AddScaled(Vec3AddScaled(P, S, -w * K / 2), L, h * K / 2);
-  TGMatrix m = d3dx::MatrixIdentity();
-  const TGVector3 rows[4] = {S, UGUtils::Vec3Negate(L), n, t};
-  for (int r = 0; r < 4; ++r) {
-    m.m[r][0] = rows[r].X;
-    m.m[r][1] = rows[r].Y;
-    m.m[r][2] = rows[r].Z;
-  }
+  const TGMatrix m = UDebugPrimitives::SpriteWorld(S, L, t);
   const bool zEnable = Device.State.ZEnable, zWrite = Device.State.ZWrite;
   Device.State.ZEnable = false;
   Device.State.ZWrite = false;

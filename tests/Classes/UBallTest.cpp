@@ -1,22 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "TestSupport.h"
+#include "ShippedGameData.h"
 #include "UGModel.h"
 #include "WorldRig.h"
 
 namespace {
 
 TEST(ShippedBall, ModelsAndTexturesLoadWithTheFirstResourceSet) {
-  namespace fs = std::filesystem;
-  const fs::path copy = testsupport::MakeTempDir("shippedball");
-  fs::copy(fs::path(ZV_BINARY_DIR) / "data", copy, fs::copy_options::recursive);
-  testsupport::InFolder in(copy);
-  auto gd = TGameData::Create(
-      "GameConfig.xml", nullptr, "CoreConfig.xml",
-      testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
-  gd->Resources->SetResourceSet("MenuScreen");
+  testsupport::ShippedGameData shipped("shippedball");
+  TGameData* gd = shipped.Game.get();
   gd->Resources->Activate();
   for (const char* model : {"items_ball_blue", "items_ball_rubber", "items_ball_sand", "items_rocket", "dice",
                             "items_perchatka_right", "items_perchatka_left"})

@@ -44,10 +44,7 @@ struct ButtonsRig : testsupport::ArtGuiRig {
     return Styles;
   }
   TGWidget& Build(const std::string& Xml) {
-    auto root = Rig.Build(R"(<Widget Type="TestWidget" Name="Root" Hit="0" Width="800" Height="600">)" + Xml +
-                          "</Widget>");
-    Root = root.get();
-    Rig.App->SetRootWidget(std::move(root));
+    Root = &Rig.SetRootLayout(Xml);
     return Root->Child(0);
   }
   void Frame(double Dt) {

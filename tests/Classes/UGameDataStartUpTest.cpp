@@ -42,6 +42,18 @@ class RecordingProgress : public IGProgressWindow {
   std::vector<std::string>& FSteps;
 };
 
+// A recording window that notes in Alive whether it still exists.
+class WatchedProgress : public RecordingProgress {
+ public:
+  WatchedProgress(std::vector<std::string>& Steps, bool& Alive) : RecordingProgress(Steps), FAlive(Alive) {
+    FAlive = true;
+  }
+  ~WatchedProgress() override { FAlive = false; }
+
+ private:
+  bool& FAlive;
+};
+
 std::string ResourceSets(const std::vector<std::string>& Names) {
   std::string out;
   for (const std::string& n : Names) out += "<ResourceSet Name=\"" + n + "\"/>";
@@ -59,12 +71,7 @@ TEST_F(StartUpTest, StagesInOrderWithOneCacheStepPerResourceSet) {
       testsupport::FixtureCoreConfig("%KEY%", "", ResourceSets({"MenuScreen", "Level01", "Help"})));
   std::vector<std::string> steps;
   bool windowAlive = false;
-  struct Window : RecordingProgress {
-    bool& Alive;
-    Window(std::vector<std::string>& S, bool& A) : RecordingProgress(S), Alive(A) { Alive = true; }
-    ~Window() override { Alive = false; }
-  };
-  auto gd = rig.Start([&] { return std::make_unique<Window>(steps, windowAlive); });
+  auto gd = rig.Start([&] { return std::make_unique<WatchedProgress>(steps, windowAlive); });
   EXPECT_FALSE(windowAlive);  // freed before the game window shows
   const std::vector<std::string> expected = {
       "Loading game config...",   "Loading game config...", "Initializing...",
@@ -86,14 +93,9 @@ TEST_F(StartUpTest, AFailedStageFreesTheWindowAndSavesNothing) {
   testsupport::WriteFile(rig.SettingFile("GFXQualityLevel"), "2");
   std::vector<std::string> steps;
   bool windowAlive = false;
-  struct Window : RecordingProgress {
-    bool& Alive;
-    Window(std::vector<std::string>& S, bool& A) : RecordingProgress(S), Alive(A) { Alive = true; }
-    ~Window() override { Alive = false; }
-  };
   std::string error;
   try {
-    rig.Start([&] { return std::make_unique<Window>(steps, windowAlive); });
+    rig.Start([&] { return std::make_unique<WatchedProgress>(steps, windowAlive); });
   } catch (const TMyException& e) {
     error = e.what();
   }

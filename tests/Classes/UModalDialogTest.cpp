@@ -19,10 +19,7 @@ struct DialogRig {
     auto& classes = UGWidget::WidgetClasses();
     if (std::find(classes.begin(), classes.end(), &TModalDialog::Class) == classes.end())
       TGWidget::RegisterWidgetClass(TModalDialog::Class);
-    auto root = Rig.Build(R"(<Widget Type="TestWidget" Name="Root" Hit="0" Width="800" Height="600">)" +
-                          Children + "</Widget>");
-    Root = root.get();
-    Rig.App->SetRootWidget(std::move(root));
+    Root = &Rig.SetRootLayout(Children);
     Rig.Take();
   }
   TModalDialog& Dialog(const std::string& Name) { return static_cast<TModalDialog&>(Root->GetChild(Name)); }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DeviceRigs.h"
-#include "FakeArt.h"
+#include "FakeArtRig.h"
 #include "ShippedGameData.h"
 #include "UDebugPrimitives.h"
 #include "UGGraphicsDevice.h"
@@ -19,21 +19,13 @@
 
 namespace {
 
-struct Rig : testsupport::RecordingRig {
-  testsupport::FakeArt Art;
+struct Rig : testsupport::FakeArtRig {
   TRocketArea Area;
   Rig()
-      : Art(Init(*Dev), testsupport::FakePool("rocket", {{"textures/rocket_area", 256, 256, 1},
-                                                         {"textures/rocket_pointer", 16, 256, 1}})),
+      : FakeArtRig(testsupport::FakePool(
+            "rocket", {{"textures/rocket_area", 256, 256, 1}, {"textures/rocket_pointer", 16, 256, 1}})),
         Area(*Dev, *Art.Manager) {
-    Dev->BeginFrame();
-    Rec().KeepVertices = true;
     Rec().Drawn.clear();
-  }
-  ~Rig() { Dev->EndFrame(); }
-  static TGGraphicsDevice& Init(TGGraphicsDevice& D) {
-    D.Initialize(TGDeviceParamsRec{});
-    return D;
   }
   // The world positions and colour of what one Draw(Dt) put on the device:
   // the sector's three vertices and the pointer's corners (empty when

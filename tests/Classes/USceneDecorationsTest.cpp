@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DeviceRigs.h"
-#include "FakeArt.h"
+#include "FakeArtRig.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
 #include "USceneDecorations.h"
@@ -15,20 +15,10 @@
 
 namespace {
 
-struct Rig : testsupport::RecordingRig {
-  testsupport::FakeArt Art;
+struct Rig : testsupport::FakeArtRig {
   Rig()
-      : Art(Init(*Dev),
-            testsupport::FakePool("scene", {{"textures/snow", 32, 32, 1},
-                                            {"models/scene_ice/lvliceseatilediff", 256, 256, 1}})) {
-    Dev->BeginFrame();
-    Rec().KeepVertices = true;
-  }
-  ~Rig() { Dev->EndFrame(); }
-  static TGGraphicsDevice& Init(TGGraphicsDevice& D) {
-    D.Initialize(TGDeviceParamsRec{});
-    return D;
-  }
+      : FakeArtRig(testsupport::FakePool(
+            "scene", {{"textures/snow", 32, 32, 1}, {"models/scene_ice/lvliceseatilediff", 256, 256, 1}})) {}
 };
 
 TSnowflake& Flake(const TSnowEffect& S, int32_t Slot) {

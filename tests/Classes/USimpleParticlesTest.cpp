@@ -13,7 +13,7 @@
 
 #include "CoreErrors.h"
 #include "DeviceRigs.h"
-#include "FakeArt.h"
+#include "FakeArtRig.h"
 #include "UDebugPrimitives.h"
 #include "USimpleParticles.h"
 
@@ -39,17 +39,8 @@ class ScriptedParticle : public TAbstractParticle {
   TParticleDrawRec Rec{0.25f, 0.5f, 0.75f, 1.0f, {0, 0, 0}, 1, 0, 0xFF336699u, {0, 0, 0}, paBillboard};
 };
 
-struct Rig : testsupport::RecordingRig {
-  testsupport::FakeArt Art;
-  Rig() : Art(Init(*Dev), testsupport::FakePool("fx", {{"fx/dot", 16, 16, 1}})) {
-    Dev->BeginFrame();
-    Rec().KeepVertices = true;
-  }
-  ~Rig() { Dev->EndFrame(); }
-  static TGGraphicsDevice& Init(TGGraphicsDevice& D) {
-    D.Initialize(TGDeviceParamsRec{});
-    return D;
-  }
+struct Rig : testsupport::FakeArtRig {
+  Rig() : FakeArtRig(testsupport::FakePool("fx", {{"fx/dot", 16, 16, 1}})) {}
   std::unique_ptr<TParticleSystem> System(int32_t Capacity, uint8_t Blend = bmIntense) {
     return std::make_unique<TParticleSystem>(*Dev, *Art.Manager, Capacity, "fx", psPoolPage, Blend);
   }

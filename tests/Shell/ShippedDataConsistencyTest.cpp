@@ -115,12 +115,6 @@ std::vector<std::string> Problems(const fs::path& Data) {
   return out;
 }
 
-fs::path ShippedCopy(const std::string& Tag) {
-  const fs::path copy = testsupport::MakeTempDir(Tag);
-  testsupport::CopyShippedData(copy);
-  return copy;
-}
-
 void Replace(const fs::path& File, const std::string& What, const std::string& With) {
   std::ifstream in(File, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -133,7 +127,7 @@ void Replace(const fs::path& File, const std::string& What, const std::string& W
 
 TEST(ShippedData, EveryNameResolves) {
   WidgetClasses::RegisterWidgetClasses();
-  EXPECT_EQ(Problems(ShippedCopy("consistent")), std::vector<std::string>{});
+  EXPECT_EQ(Problems(testsupport::CopyOfShippedData("consistent")), std::vector<std::string>{});
 }
 
 TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
@@ -154,7 +148,7 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);
-    const fs::path copy = ShippedCopy("lacking");
+    const fs::path copy = testsupport::CopyOfShippedData("lacking");
     Replace(copy / c.File, c.What, c.With);
     const std::vector<std::string> problems = Problems(copy);
     EXPECT_NE(std::find(problems.begin(), problems.end(), c.Problem), problems.end())

@@ -238,8 +238,7 @@ TEST_F(GameFormTest, WithoutARootNothingRuns) {
 // stores the settings.
 TEST_F(GameFormTest, GameFormRunsOnTheRootOfTheShippedConfiguration) {
   namespace fs = std::filesystem;
-  const fs::path copy = testsupport::MakeTempDir("gameform");
-  testsupport::CopyShippedData(copy);
+  const fs::path copy = testsupport::CopyOfShippedData("gameform");
   testsupport::WriteFile(copy / "fastload", "");
   const fs::path old = fs::current_path();
   fs::current_path(copy);

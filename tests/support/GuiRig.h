@@ -276,6 +276,15 @@ struct GuiRig {
     return TGWidget::CreateAbstract(App.get(), *App->StyleManager,
                                     TGXMLWidgetParams(UGXML::LoadXML(WidgetXml)));
   }
+  // A root test widget of 800 x 600 that takes no hits, holding the layout
+  // Children, made the application's root; the root.
+  TGWidget& SetRootLayout(const std::string& Children) {
+    auto root = Build(R"(<Widget Type="TestWidget" Name="Root" Hit="0" Width="800" Height="600">)" +
+                      Children + "</Widget>");
+    TGWidget& r = *root;
+    App->SetRootWidget(std::move(root));
+    return r;
+  }
   TGWidgetManager& Manager() { return *App->WidgetManager; }
 
  private:

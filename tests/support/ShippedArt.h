@@ -6,16 +6,13 @@
 // in 32-bit textures.
 // Header-only and free of GoogleTest.
 #pragma once
-#include <unistd.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "DataFolder.h"
 #include "DeviceRigs.h"
 #include "FileIO.h"
+#include "ShippedDataFolder.h"
 #include "UGConfigProcessor.h"
 #include "UGCoreClasses.h"
 #include "UGResManager.h"
@@ -31,14 +28,7 @@ struct ShippedArt : HeadlessVideo {
   std::vector<IGXMLNodePtr> Pools;  // the "SeqPool" elements
 
   explicit ShippedArt(int32_t W = 800, int32_t H = 600) {
-    static const std::string home = [] {
-      char tmpl[] = "/tmp/zv-bench-XXXXXX";
-      const char* dir = mkdtemp(tmpl);
-      return std::string(dir ? dir : "/tmp");
-    }();
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
-    if (!data || !platform::EnterFolder(*data)) return;
+    if (!EnterShippedDataFolder()) return;
     UGCoreClasses::RegisterClasses();
     UGameData::RegisterResourceClasses();  // the shipped sets name them
     Gl = std::make_unique<GLDeviceRig>(W, H, "bench");

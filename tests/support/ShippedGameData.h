@@ -13,14 +13,6 @@
 
 namespace testsupport {
 
-// A fresh copy of the build's data folder, in a new scratch folder named after Tag.
-inline std::filesystem::path CopyOfShippedData(const std::string& Tag) {
-  namespace fs = std::filesystem;
-  const fs::path copy = MakeTempDir(Tag);
-  testsupport::CopyShippedData(copy);
-  return copy;
-}
-
 struct ShippedGameData {
   InFolder In;
   std::unique_ptr<TGameData> Game;

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "DataFolder.h"
 #include "DeviceRigs.h"
 #include "GuiRig.h"
+#include "ShippedDataFolder.h"
 #include "UGConfigProcessor.h"
 #include "UGameData.h"
 #include "UStretchButton.h"
@@ -28,15 +28,8 @@ struct ShippedGuiRig : private HeadlessVideo {
   std::string Error = "no data folder";
 
   ShippedGuiRig(int32_t W, int32_t H) {
-    static const std::string home = [] {
-      char tmpl[] = "/tmp/zv-shipped-XXXXXX";
-      const char* dir = mkdtemp(tmpl);
-      return std::string(dir ? dir : "/tmp");
-    }();
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const auto data = platform::FindDataFolder({}, platform::ExecutableFolder() + "/..");
-    if (!data || !platform::EnterFolder(*data)) return;
+    if (!EnterShippedDataFolder()) return;
     if (!platform::VideoInit(Error)) return;
     Window = SDL_CreateWindow("shipped", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!Window) {

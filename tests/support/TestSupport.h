@@ -42,10 +42,18 @@ inline void CopyShippedData(const std::filesystem::path& To) {
       fs::create_directories((To / rel).parent_path());
       std::error_code copy_ec;
       fs::copy_file(it->path(), To / rel, fs::copy_options::overwrite_existing, copy_ec);
-      if (copy_ec && fs::exists(it->path())) throw fs::filesystem_error("CopyShippedData", it->path(), copy_ec);
+      if (copy_ec && fs::exists(it->path()))
+        throw fs::filesystem_error("CopyShippedData", it->path(), copy_ec);
     }
   }
   if (ec) throw fs::filesystem_error("CopyShippedData", from, ec);
+}
+
+// A fresh copy of the build's data folder, in a new scratch folder named after Tag.
+inline std::filesystem::path CopyOfShippedData(const std::string& Tag) {
+  const std::filesystem::path copy = MakeTempDir(Tag);
+  CopyShippedData(copy);
+  return copy;
 }
 
 // Runs the rest of a scope with Dir as the current folder (as the game runs

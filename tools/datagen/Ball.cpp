@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "ArtImage.h"
 #include "Generators.h"
 #include "MeshShapes.h"
-#include "SoundSynth.h"
+#include "SoundFiles.h"
 #include "XModelWriter.h"
 
 namespace datagen {
@@ -183,11 +182,8 @@ void WriteTextures(const std::filesystem::path& Dir) {
 }
 
 void WriteSounds(const std::filesystem::path& Dir) {
-  auto tone = [&](const std::string& file, const audio::ToneSpec& spec) {
-    const auto path = Dir / file;
-    std::filesystem::create_directories(path.parent_path());
-    if (!audio::WriteTone(path.string(), audio::ToneFormat::Wav, spec))
-      throw std::runtime_error("cannot write " + path.string());
+  const auto tone = [&](const std::string& file, const audio::ToneSpec& spec) {
+    WriteToneFile(Dir / file, audio::ToneFormat::Wav, spec);
   };
   tone(kSandBallBreakFile, {.Seconds = 0.4, .Frequency = 140, .Amplitude = 0.5f, .Decay = 8});
   tone(kBallFallFile, {.Seconds = 0.2, .Frequency = 80, .Amplitude = 0.6f, .Decay = 20});

@@ -24,13 +24,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "ArtImage.h"
 #include "Generators.h"
 #include "MeshShapes.h"
-#include "SoundSynth.h"
+#include "SoundFiles.h"
 #include "XModelWriter.h"
 
 namespace datagen {
@@ -311,12 +310,9 @@ void WriteGlassBurst(const std::filesystem::path& Dir) {
 }
 
 void WriteCleanerSound(const std::filesystem::path& Dir) {
-  const auto path = Dir / kTrupovozkaFile;
-  std::filesystem::create_directories(path.parent_path());
   // A low engine drone that fades over the sweep.
-  if (!audio::WriteTone(path.string(), audio::ToneFormat::Wav,
-                        {.Seconds = 4.0, .Frequency = 70, .Amplitude = 0.4f, .Decay = 0.4, .Sweep = 6}))
-    throw std::runtime_error("cannot write " + path.string());
+  WriteToneFile(Dir / kTrupovozkaFile, audio::ToneFormat::Wav,
+                {.Seconds = 4.0, .Frequency = 70, .Amplitude = 0.4f, .Decay = 0.4, .Sweep = 6});
 }
 
 }  // namespace

@@ -10,12 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "ArtImage.h"
 #include "Generators.h"
-#include "SoundSynth.h"
+#include "SoundFiles.h"
 #include "XModelWriter.h"
 
 namespace datagen {
@@ -271,11 +270,8 @@ void WriteSineRing(const std::filesystem::path& Dir) {
 }
 
 void WriteSounds(const std::filesystem::path& Dir) {
-  auto tone = [&](const std::string& file, const audio::ToneSpec& spec) {
-    const auto path = Dir / file;
-    std::filesystem::create_directories(path.parent_path());
-    if (!audio::WriteTone(path.string(), audio::ToneFormat::Wav, spec))
-      throw std::runtime_error("cannot write " + path.string());
+  const auto tone = [&](const std::string& file, const audio::ToneSpec& spec) {
+    WriteToneFile(Dir / file, audio::ToneFormat::Wav, spec);
   };
   tone(kExtraSpeedSoundFile, {.Seconds = 0.5, .Frequency = 300, .Amplitude = 0.4f, .Decay = 3, .Sweep = 900});
   tone(kOilSoundFile, {.Seconds = 0.4, .Frequency = 120, .Amplitude = 0.4f, .Decay = 6, .Sweep = -120});

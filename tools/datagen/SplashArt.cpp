@@ -3,11 +3,10 @@
 // quibb emblem, the studio), and the studio's jingle "Pladrix".
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 #include "ArtImage.h"
 #include "Generators.h"
-#include "SoundSynth.h"
+#include "SoundFiles.h"
 
 namespace datagen {
 
@@ -57,11 +56,8 @@ void GenerateSplashArt(const std::filesystem::path& dataDir) {
   Caption(studio, "PLADRIX", 36, 74, 0xFFFFFF);
   WritePng(dataDir / kSplashLogoFiles[2], studio);
 
-  const auto jingle = dataDir / kJingleFile;
-  std::filesystem::create_directories(jingle.parent_path());
-  if (!audio::WriteTone(jingle.string(), audio::ToneFormat::Wav,
-                        {.Seconds = 1.2, .Frequency = 523, .Amplitude = 0.4f, .Decay = 2.5, .Sweep = 260}))
-    throw std::runtime_error("cannot write " + jingle.string());
+  WriteToneFile(dataDir / kJingleFile, audio::ToneFormat::Wav,
+                {.Seconds = 1.2, .Frequency = 523, .Amplitude = 0.4f, .Decay = 2.5, .Sweep = 260});
 }
 
 }  // namespace datagen

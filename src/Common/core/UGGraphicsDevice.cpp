@@ -15,6 +15,7 @@ using rdev::Format;
 using rdev::RS;
 using rdev::TSS;
 using UGUtils::D3DCheck;
+using UGUtils::DegToRad;
 using UGUtils::IntToStr;
 using UGUtils::RaiseError;
 
@@ -39,9 +40,6 @@ bool Near(float A, float B) {
 }
 bool NearVec(const TGVector3& A, const TGVector3& B) {
   return Near(A.X, B.X) && Near(A.Y, B.Y) && Near(A.Z, B.Z);
-}
-float Rad(float Degrees) {
-  return Degrees * d3dx::kPi / 180.0f;
 }
 
 rdev::ColorValue ColorOf(uint32_t C, float Alpha) {
@@ -527,11 +525,11 @@ void TGGraphicsDevice::Set3DProjection(const TGRect& Viewport, const TGVector3& 
   D3DDevice->SetViewport(
       {uint32_t(Viewport.Left), uint32_t(Viewport.Top), uint32_t(w), uint32_t(h), MinZ, MaxZ});
   TGMatrix view = d3dx::MatrixLookAtRH(CameraPos, {CameraPos.X + 100, CameraPos.Y, CameraPos.Z}, {0, 0, 1});
-  view = d3dx::MatrixMultiply(view, d3dx::MatrixRotationY(Rad(CameraAngles.Y)));
-  view = d3dx::MatrixMultiply(view, d3dx::MatrixRotationX(Rad(-CameraAngles.X)));
-  view = d3dx::MatrixMultiply(view, d3dx::MatrixRotationZ(Rad(CameraAngles.Z)));
+  view = d3dx::MatrixMultiply(view, d3dx::MatrixRotationY(DegToRad(CameraAngles.Y)));
+  view = d3dx::MatrixMultiply(view, d3dx::MatrixRotationX(DegToRad(-CameraAngles.X)));
+  view = d3dx::MatrixMultiply(view, d3dx::MatrixRotationZ(DegToRad(CameraAngles.Z)));
   D3DDevice->SetTransform(rdev::TransformKind::View, view);
-  const float pw = 2 * 4 * std::tan(Rad(Fov) / 2);
+  const float pw = 2 * 4 * std::tan(DegToRad(Fov) / 2);
   D3DDevice->SetTransform(rdev::TransformKind::Projection,
                           d3dx::MatrixPerspectiveRH(pw, pw * float(h) / float(w), 4, FarPlane));
 }
@@ -648,8 +646,8 @@ void TGGraphicsDevice::ApplyState(bool Force) {
         d.Attenuation0 = l.Attenuation0;
         d.Attenuation1 = l.Attenuation1;
         d.Attenuation2 = l.Attenuation2;
-        d.Theta = Rad(l.Theta);
-        d.Phi = Rad(l.Phi);
+        d.Theta = DegToRad(l.Theta);
+        d.Phi = DegToRad(l.Phi);
         if (!D3DCheck(D3DDevice->SetLight(uint32_t(i), d)))
           RaiseError("TGGraphicsDevice.ApplyState", "SetLight failed");
         cl = l;

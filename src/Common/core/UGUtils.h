@@ -153,6 +153,10 @@ uint32_t MakeColor(uint32_t R, uint32_t G, uint32_t B, uint32_t A);
 uint32_t MakeColorF(float R, float G, float B, float A);
 
 // --- the Euler-angle convention (degrees) ---
+// The engine's angles are in degrees; the maths library turns by radians.
+constexpr float DegToRad(float Degrees) {
+  return Degrees * d3dx::kPi / 180.0f;
+}
 void AnglesToAxes(const TGVector3& A, TGVector3& F, TGVector3& S, TGVector3& U);
 TGMatrix AnglesToMatrix(const TGVector3& A);
 TGQuaternion AnglesToQuaternion(const TGVector3& A);

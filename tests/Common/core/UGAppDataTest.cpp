@@ -154,8 +154,7 @@ TEST(AppDataShipped, TheShippedConfigurationGivesEveryWidgetClassADefaultStyle) 
   for (const TGVisualClass* c : UGVisual::VisualClasses())
     known |= std::string(c->TypeName) == "StretchImage";
   if (!known) TGVisual::RegisterVisualClass(kStretchStandIn);
-  const fs::path copy = testsupport::MakeTempDir("appdata");
-  testsupport::CopyShippedData(copy);
+  const fs::path copy = testsupport::CopyOfShippedData("appdata");
   testsupport::InFolder in(copy);
   testsupport::TestAppData app(UGConfigProcessor::ReadConfig("CoreConfig.xml"));
   app.Create(

@@ -169,8 +169,7 @@ TEST_F(BaseAppDataTest, TimersAndTheFullScreenSwitch) {
 }
 
 TEST_F(BaseAppDataTest, ShippedConfigurationBuildsTheRoot) {
-  const fs::path copy = testsupport::MakeTempDir("shippedroot");
-  testsupport::CopyShippedData(copy);
+  const fs::path copy = testsupport::CopyOfShippedData("shippedroot");
   InFolder in(copy);
   const IGXMLNodePtr core = UGConfigProcessor::ReadConfig("CoreConfig.xml");
   EXPECT_EQ(core->GetCollection("ResourceSet")->Item(0)->GetString("Name"), "MenuScreen");
@@ -208,7 +207,8 @@ TEST_F(BaseAppDataTest, ShippedConfigurationBuildsTheRoot) {
   model.DrawWithMatrix(d3dx::MatrixIdentity());
   app.Device->EndFrame();
   EXPECT_GT(rec.Count(rdev::Call::DrawIndexedPrimitive), drawsBefore);
-  EXPECT_EQ(ErrorOf([&] { app.GetSequence("ui/none"); }), "TGResManager.GetSeq: Sequence \"ui/none\" not found");
+  EXPECT_EQ(ErrorOf([&] { app.GetSequence("ui/none"); }),
+            "TGResManager.GetSeq: Sequence \"ui/none\" not found");
   EXPECT_EQ(ErrorOf([&] { app.GetFont("Nope"); }), "TGResManager.GetItem: Font \"Nope\" not found");
   for (const char* pool : {"Interface", "ModelTextures"})
     EXPECT_TRUE(fs::exists(app.Resources->GetSeqPool(pool).GetBundleFileName())) << pool;

@@ -59,10 +59,7 @@ struct ButtonRig : testsupport::ArtGuiRig {
   }
   // Root (800 x 600, no hits) with the button layout Xml inside; the button.
   TGWidButton& Button(const std::string& Xml) {
-    auto root = Rig.Build(R"(<Widget Type="TestWidget" Name="Root" Hit="0" Width="800" Height="600">)" + Xml +
-                          "</Widget>");
-    Root = root.get();
-    Rig.App->SetRootWidget(std::move(root));
+    Root = &Rig.SetRootLayout(Xml);
     return static_cast<TGWidButton&>(Root->Child(0));
   }
   void Frame(double Dt) {

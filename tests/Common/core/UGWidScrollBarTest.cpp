@@ -49,10 +49,7 @@ struct BarRig : testsupport::ArtGuiRig {
       if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   }
   TGWidget& Build(const std::string& Xml) {
-    auto root = Rig.Build(R"(<Widget Type="TestWidget" Name="Root" Hit="0" Width="800" Height="600">)" + Xml +
-                          "</Widget>");
-    Root = root.get();
-    Rig.App->SetRootWidget(std::move(root));
+    Root = &Rig.SetRootLayout(Xml);
     return Root->Child(0);
   }
   TGWidScrollBar& Bar(const std::string& Attrs) {
