@@ -1,6 +1,6 @@
 // Result codes of our Direct3D-8-like device layer. 0 is success; the
-// failures keep the numbering of the library the design was written for, so
-// that codes in logs read the same.
+// failures keep Direct3D 8's numbering, so that codes in logs read as they
+// would there.
 #pragma once
 #include <cstdint>
 

@@ -6,9 +6,9 @@
 //
 // Two back ends implement it: GL (RenderDeviceGL.h) over SDL2 and libepoxy,
 // and Recording (RenderDeviceRecording.h), CPU only, for logic tests.
-// Results are the codes of D3DResult.h. Values keep the numbering of the
-// library the design was written for, so that state numbers the design
-// quotes (render state 8, 152) mean the same here.
+// Results are the codes of D3DResult.h. Values keep Direct3D 8's numbering,
+// so that the state numbers the game's code and data use (render state 8,
+// 152) mean what they meant there.
 #pragma once
 #include <cstdint>
 #include <memory>
