@@ -134,7 +134,7 @@ struct Part {  // one rounded piece of the skin, rigidly on its bone
   double V0, V1;  // the band of the skin texture it uses
 };
 
-const XVec3 kUp{0, 0, 1}, kDown{0, 0, -1}, kSide{0, 1, 0}, kFront{-1, 0, 0};
+const XVec3 kUp{0, 0, 1}, kDown{0, 0, -1}, kSide{0, 1, 0};
 
 std::vector<Bone> QuibbBones() {
   std::vector<Bone> b;
