@@ -17,6 +17,10 @@ if [ "${CI:-}" = "true" ]; then
   # The sanitizer build.
   bash scripts/build.sh build-asan -DZORVEX_SANITIZE=ON -DZORVEX_BENCH=OFF
   (
+    # llvmpipe renders on the test's own thread here: LeakSanitizer's
+    # end-of-run scan can crash on the thread-local data of Mesa's worker
+    # threads as they exit ("Tracer caught signal 11"). Pixels are the same.
+    export LP_NUM_THREADS=0
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
