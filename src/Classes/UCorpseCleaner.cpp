@@ -41,10 +41,7 @@ void TCorpseCleaner::SetActive(bool Flag) {
     FTravelled = 0;
   } else {
     FGameData.Sound->StopSound(kSound);
-    FState = csIdle;
-    FActiveTime = 0;
-    FreePlane();
-    Scale = kIdleScale;
+    GoIdle();
   }
 }
 
@@ -72,12 +69,7 @@ void TCorpseCleaner::Update(float Dt) {
     case csShrink:
       Scale -= kGrowRate * Dt;
       // The sound is left to end on its own: only switching off stops it.
-      if (Scale <= kIdleScale) {
-        FState = csIdle;
-        FActiveTime = 0;
-        FreePlane();
-        Scale = kIdleScale;
-      }
+      if (Scale <= kIdleScale) GoIdle();
       break;
     case csIdle:
       break;
@@ -104,6 +96,9 @@ void TCorpseCleaner::SetPlaneDistance() {
   FPlane->SetParams(FDirection.X, FDirection.Y, FDirection.Z, FBaseDistance + FTravelled + kPlaneLead);
 }
 
-void TCorpseCleaner::FreePlane() {
+void TCorpseCleaner::GoIdle() {
+  FState = csIdle;
+  FActiveTime = 0;
   FPlane.reset();
+  Scale = kIdleScale;
 }

@@ -65,7 +65,8 @@ class TCorpseCleaner {
 
  private:
   void SetPlaneDistance();
-  void FreePlane();
+  // Back at rest: small, no plane, the active time reset.
+  void GoIdle();
 
   TGBaseAppData& FGameData;
   const TODEWorld& FWorld;  // kept with the space the plane lives in
