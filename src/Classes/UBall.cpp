@@ -262,6 +262,7 @@ void TBall::SandBallBreak() {
       URagDoll::MakeBoneParams(URagDoll::kShapeBox, "Object04", {0, 0, -0.1f}, {0.9f, 0.6f, 0.8f}, 600),
       URagDoll::MakeBoneParams(URagDoll::kShapeBox, "Object05", {-0.1f, 0.25f, -1.15f}, {0.6f, 0.4f, 1.0f},
                                600)};
+  // The five chunks start as a ragdoll posed where the ball is, at its size.
   TGModel& model = GameData.Resources->GetModel("items_ball_sand");
   const float s = Radius() / 5;
   model.RootFrame().ResetTransforms();
@@ -275,6 +276,7 @@ void TBall::SandBallBreak() {
   model.RootFrame().UpdateMatrices(m);
   SandDoll->SetFromModel();
 
+  // They fly on ahead of the ball, spread and flat, at 0.8 of its speed.
   const TGVector3 v = GetLinearVel();
   const float speed = Length(v);
   const TGVector3 vh = Normalize(v);
@@ -306,6 +308,8 @@ void TBall::SandBallBreak() {
     puff->Life = U(0.6f, 1.1f);
     AlphaSystem.AddParticle(std::move(puff));
   }
+  // The ball itself stays as a still, disabled body just above; the gloves
+  // hold on to a fresh anchor box.
   Kind = 1;
   SetGravity(false);
   SetLinearVel({0, 0, 0});
