@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "FileIO.h"
 #include "MessageBox.h"
 #include "TextCodec.h"
 #include "UCursor.h"
@@ -520,7 +521,7 @@ void TGameData::LoadSettings() {
   TProfileLoadRec loaded = ReadProfiles(stored);
   FPlayers = std::move(loaded.Players);
   FCurrentPlayer = loaded.Current;
-  if (loaded.Damaged) KeepDamagedData(stored, loaded.Problem);
+  if (loaded.Damaged) KeepDamagedData(loaded.Problem);
 }
 
 TProfileLoadRec TGameData::ReadProfiles(std::string_view StoredText) {
@@ -570,18 +571,41 @@ TProfileLoadRec TGameData::ReadProfiles(std::string_view StoredText) {
   return out;
 }
 
-void TGameData::KeepDamagedData(const std::string& StoredText, const std::string& Problem) {
-  const std::string folder = UGUtils::DataSubFolder(Config->GetString("RegistryKey"));
+namespace {
+
+// Copies of damaged originals a settings folder takes; past them the next
+// one is refused (and the original stays where it is).
+constexpr int32_t kMaxDamagedCopies = 1000;
+
+// Copies the stored "Data" to the first of "Data.bad", "Data.bad.1",
+// "Data.bad.2", ... that nothing has taken, and returns that file. An older
+// copy is never replaced: it may hold profiles that later damage cut off.
+std::string CopyDamagedData(const TGameData& Game) {
+  const std::string data = Game.SettingPath(UGameData::kDataKey);
+  for (int32_t n = 0; n < kMaxDamagedCopies; ++n) {
+    const std::string key =
+        n == 0 ? UGameData::kDataBackupKey : UGameData::kDataBackupKey + "." + UGUtils::IntToStr(n);
+    const std::string copy = Game.SettingPath(key);
+    // A name taken since the look is no failure: the copy goes on to the next.
+    if (!fileio::PathExists(copy) && fileio::CopyToNewFile(data, copy)) return copy;
+  }
+  UGUtils::RaiseError("TGameData.KeepDamagedData",
+                      "the names " + UGameData::kDataBackupKey + " to " + UGameData::kDataBackupKey + "." +
+                          UGUtils::IntToStr(kMaxDamagedCopies - 1) + " are all taken");
+}
+
+}  // namespace
+
+void TGameData::KeepDamagedData(const std::string& Problem) {
   std::string text = "The player profiles are damaged (" + Problem + "); " +
                      UGUtils::IntToStr(PlayerCount()) + " profile(s) were recovered. ";
   try {
-    WriteSetting(UGameData::kDataBackupKey, StoredText);
-    text += "The original file is kept as " + folder + UGameData::kDataBackupKey + ".";
+    text += "The original file is kept as " + CopyDamagedData(*this) + ".";
   } catch (const std::exception& e) {
     // Without a copy the original must stay where it is, untouched.
     FKeepStoredData = true;
-    text += "The original file could not be copied (" + std::string(e.what()) + "), so " + folder +
-            UGameData::kDataKey + " is left as it is and the profiles will not be saved.";
+    text += "The original file could not be copied (" + std::string(e.what()) + "), so " +
+            SettingPath(UGameData::kDataKey) + " is left as it is and the profiles will not be saved.";
   }
   UGUtils::Log(text);
   platform::ShowMessageBox(text, UGameData::kProductTitle, platform::MessageIcon::Warning);

@@ -188,6 +188,77 @@ void WriteWholeFile(const std::string& Path, std::string_view Bytes) {
   if (::close(fd) != 0 || !ok) Fail("Cannot write file", Path, ok ? errno : err);
 }
 
+namespace {
+
+// Copies the rest of From into To; 0 or the errno of the failing call.
+int CopyBlocks(int From, int To) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(From, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (!WriteAll(To, std::string_view(buf, static_cast<size_t>(n)))) return errno;
+  }
+}
+
+// An unnamed file in Folder (it vanishes with its last descriptor), or -1
+// where the file system has no such files.
+int OpenUnnamed(const std::string& Folder) {
+  return ::open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+}
+
+// Gives the unnamed file Fd the name To; fails with EEXIST when To exists.
+int NameUnnamed(int Fd, const std::string& To) {
+  const std::string self = "/proc/self/fd/" + std::to_string(Fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, To.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  // No /proc: the descriptor itself, where the process may do that.
+  return ::linkat(Fd, "", AT_FDCWD, To.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+bool CopyToNewFile(const std::string& From, const std::string& To) {
+  if (const int injected = InjectedFault(To)) Fail("Cannot create file", To, injected);
+  const int in = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) Fail("Cannot open file", From, errno);
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
+    ::close(in);
+    Fail("Cannot read file", From, err);
+  }
+  // The copy is written unnamed, or under a temporary name where the file
+  // system cannot do that, and linked to To only once it is whole: a link
+  // never replaces an existing name.
+  std::string temp;
+  int out = OpenUnnamed(FolderOf(To));
+  if (out < 0) {
+    temp = To + ".XXXXXX";
+    out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+      const int err = errno;
+      ::close(in);
+      Fail("Cannot create file", To, err);
+    }
+  }
+  int err = CopyBlocks(in, out);
+  ::close(in);
+  if (!err && ::fsync(out) != 0) err = errno;
+  if (!err) err = temp.empty() ? NameUnnamed(out, To) : (::link(temp.c_str(), To.c_str()) == 0 ? 0 : errno);
+  ::close(out);
+  if (!temp.empty()) ::unlink(temp.c_str());
+  if (err == EEXIST) return false;
+  if (err) Fail("Cannot write file", To, err);
+  const int dir = ::open(FolderOf(To).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
 bool MaskMatches(std::string_view Mask, std::string_view Name) {
   if (Mask == "*.*") Mask = "*";
   // Iterative wildcard match with one back-tracking point for the last "*".
@@ -241,6 +312,11 @@ std::vector<FolderEntry> ListEntries(const std::string& Folder) {
 bool FileExists(const std::string& Path) {
   struct stat st {};
   return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PathExists(const std::string& Path) {
+  struct stat st {};
+  return ::lstat(Path.c_str(), &st) == 0;
 }
 
 std::string AbsolutePath(const std::string& Path, const std::string& Base) {

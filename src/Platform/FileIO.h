@@ -75,6 +75,13 @@ class FileReader {
 // Writes Bytes as the whole file (created or truncated); FileError on failure.
 void WriteWholeFile(const std::string& Path, std::string_view Bytes);
 
+// Copies the regular file From, a block at a time, into a new file To that
+// appears whole or not at all and never takes the place of anything already
+// named To: false, with nothing written, when To exists. FileError when From
+// cannot be read (a folder among them) or To cannot be written; no
+// temporary file is left behind. The write fault seam is asked with To.
+bool CopyToNewFile(const std::string& From, const std::string& To);
+
 // True when Name matches Mask: "*" any run of characters, "?" one character,
 // letters compared without regard to case (ASCII), "*.*" matches every name.
 bool MaskMatches(std::string_view Mask, std::string_view Name);
@@ -94,6 +101,7 @@ struct FolderEntry {
 std::vector<FolderEntry> ListEntries(const std::string& Folder);
 
 bool FileExists(const std::string& Path);  // a regular file (links followed)
+bool PathExists(const std::string& Path);  // anything, a dangling link too
 
 // Path made absolute against Base (when relative) and normalised: "\" becomes
 // "/", "." and ".." parts are resolved lexically.

@@ -175,6 +175,7 @@ TEST_F(ProfilesTest, ACutAtEveryCharacterKeepsTheWholeRecords) {
   for (size_t cut = 1; cut < hex.size(); ++cut) {
     SCOPED_TRACE(cut);
     const std::string stored = hex.substr(0, cut);
+    fs::remove(FRig.SettingFile("Data.bad"));
     gd->WriteSetting("Data", stored);
     MessageBoxes().clear();
     gd->LoadSettings();
@@ -186,6 +187,30 @@ TEST_F(ProfilesTest, ACutAtEveryCharacterKeepsTheWholeRecords) {
     EXPECT_EQ(ReadFile(FRig.SettingFile("Data.bad")), stored);
     EXPECT_EQ(MessageBoxes().size(), 1u);
   }
+}
+
+TEST_F(ProfilesTest, EveryDamagedOriginalIsKeptUnderANameOfItsOwn) {
+  auto gd = FRig.Start();
+  // A name that something else has taken is passed over and left alone.
+  fs::create_directories(FRig.SettingFile("Data.bad.2"));
+  const std::vector<std::pair<std::string, const char*>> rounds = {
+      {Hex(kGoldenStream) + "Q", "Data.bad"},  // both profiles in it
+      {Hex(kGoldenStream).substr(0, 2 * (4 + kBobRecord.size()) + 6), "Data.bad.1"},
+      {"not hex at all", "Data.bad.3"},
+  };
+  for (const auto& [stored, kept] : rounds) {
+    SCOPED_TRACE(kept);
+    gd->WriteSetting("Data", stored);
+    MessageBoxes().clear();
+    gd->LoadSettings();
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_NE(MessageBoxes()[0].Text.find("kept as " + FRig.SettingFile(kept).string() + "."),
+              std::string::npos)
+        << MessageBoxes()[0].Text;
+    EXPECT_FALSE(gd->KeepsStoredData());
+  }
+  for (const auto& [stored, kept] : rounds) EXPECT_EQ(ReadFile(FRig.SettingFile(kept)), stored) << kept;
+  EXPECT_TRUE(fs::is_empty(FRig.SettingFile("Data.bad.2")));
 }
 
 TEST_F(ProfilesTest, RecoveredListIsWhatTheNextSaveWrites) {

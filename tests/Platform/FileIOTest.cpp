@@ -41,6 +41,33 @@ TEST(FileIO, ReadingFiles) {
   EXPECT_FALSE(fileio::FileExists(dir.string()));
 }
 
+TEST(FileIO, CopyToNewFileNeverReplacesAName) {
+  const fs::path dir = testsupport::MakeTempDir("copynew");
+  const std::string from = (dir / "Data").string(), to = (dir / "Data.bad").string();
+  std::string bytes(200000, '\0');  // more than one block
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  fileio::WriteWholeFile(from, bytes);
+  ASSERT_TRUE(fileio::CopyToNewFile(from, to));
+  EXPECT_EQ(fileio::ReadExistingFile(to), bytes);
+  // A name that is taken, by a file or a folder, stays as it was.
+  fileio::WriteWholeFile(from, "second");
+  EXPECT_FALSE(fileio::CopyToNewFile(from, to));
+  EXPECT_EQ(fileio::ReadExistingFile(to), bytes);
+  fs::create_directory(dir / "taken");
+  EXPECT_FALSE(fileio::CopyToNewFile(from, (dir / "taken").string()));
+  EXPECT_TRUE(fs::is_empty(dir / "taken"));
+  // A folder, or nothing, to copy from, and a write the system refuses.
+  EXPECT_THROW(fileio::CopyToNewFile(dir.string(), (dir / "c1").string()), fileio::FileError);
+  EXPECT_THROW(fileio::CopyToNewFile((dir / "none").string(), (dir / "c2").string()), fileio::FileError);
+  fileio::SetWriteFault([](const std::string&) { return ENOSPC; });
+  EXPECT_THROW(fileio::CopyToNewFile(from, (dir / "c3").string()), fileio::FileError);
+  fileio::SetWriteFault(nullptr);
+  // Nothing but the three names, no temporary file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+  EXPECT_TRUE(fileio::PathExists((dir / "taken").string()));
+  EXPECT_FALSE(fileio::PathExists((dir / "c1").string()));
+}
+
 TEST(FileIO, Masks) {
   struct Row {
     const char* mask;

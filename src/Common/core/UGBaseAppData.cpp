@@ -96,8 +96,12 @@ void TGBaseAppData::WriteSetting(const std::string& Key, const std::string& Valu
   UGUtils::SaveTextFile(SettingsFolder(), Key, Value);
 }
 
+std::string TGBaseAppData::SettingPath(const std::string& Key) const {
+  return UGUtils::DataSubFolder(SettingsFolder()) + UGUtils::SafeFileName(Key);
+}
+
 void TGBaseAppData::RemoveSettingLeftovers(const std::string& Key) const {
-  fileio::RemoveStaleTemporaries(UGUtils::DataSubFolder(SettingsFolder()) + UGUtils::SafeFileName(Key));
+  fileio::RemoveStaleTemporaries(SettingPath(Key));
 }
 
 TGFont& TGBaseAppData::GetFont(const std::string& FontId) const {

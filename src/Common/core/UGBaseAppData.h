@@ -46,6 +46,8 @@ class TGBaseAppData {
   // the per-user data folder. A missing key reads as empty.
   std::string ReadSetting(const std::string& Key) const;
   void WriteSetting(const std::string& Key, const std::string& Value);
+  // The file that holds Key's value (its folder created when missing).
+  std::string SettingPath(const std::string& Key) const;
   // Removes the temporaries that writes of Key killed half-way left beside
   // its file (only unheld "<key>.XXXXXX"); the key's own file stays.
   void RemoveSettingLeftovers(const std::string& Key) const;
