@@ -2,13 +2,16 @@
 // damaged files, saving, profile operations and story progress.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CoreErrors.h"
+#include "FileIO.h"
 #include "GameDataRig.h"
 #include "ReadOnlyFolder.h"
 #include "RecordingSound.h"
@@ -357,6 +360,41 @@ TEST_F(ProfilesTest, AFailedSaveLeavesTheOldFilesAndShowsOneBox) {
   EXPECT_EQ(ReadFile(FRig.SettingFile("Data")), before);
   for (const auto& e : fs::directory_iterator(FRig.SettingsDir()))
     EXPECT_EQ(e.path().filename().string().find("Data."), std::string::npos) << e.path();
+}
+
+// The art folder's stamp is only a cache: a settings folder that refuses
+// writes starts the game with its profiles, and only the save at shut-down
+// reports that it failed.
+TEST_F(ProfilesTest, ASettingsFolderThatRefusesWritesStillStartsTheGame) {
+  {
+    auto gd = FRig.Start();
+    gd->AddPlayer("Bob");
+  }
+  const std::string before = ReadFile(FRig.SettingFile("Data"));
+  for (const bool fullDisk : {false, true}) {
+    SCOPED_TRACE(fullDisk ? "full disk" : "read-only");
+    std::optional<testsupport::ReadOnlyFolder> readOnly;
+    if (fullDisk) {
+      const std::string dir = FRig.SettingsDir().string();
+      fileio::SetWriteFault([dir](const std::string& Path) { return Path.rfind(dir, 0) == 0 ? ENOSPC : 0; });
+    } else {
+      readOnly.emplace(FRig.SettingsDir());
+      if (!readOnly->Works()) continue;  // this file system lets every write through
+    }
+    MessageBoxes().clear();
+    std::unique_ptr<TGameData> gd;
+    EXPECT_NO_THROW(gd = FRig.Start());
+    ASSERT_TRUE(gd);
+    ASSERT_EQ(gd->PlayerCount(), 1);
+    EXPECT_TRUE(MessageBoxes().empty());
+    EXPECT_FALSE(gd->SaveOnShutdown());
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].Icon, platform::MessageIcon::Error);
+    gd.reset();
+    fileio::SetWriteFault(nullptr);
+    readOnly.reset();
+    EXPECT_EQ(ReadFile(FRig.SettingFile("Data")), before);
+  }
 }
 
 TEST_F(ProfilesTest, AFailedStartUpSavesNothing) {

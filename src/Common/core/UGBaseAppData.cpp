@@ -1,5 +1,7 @@
 #include "UGBaseAppData.h"
 
+#include <unistd.h>
+
 #include "FileIO.h"
 #include "UGCoreClasses.h"
 #include "UGFont.h"
@@ -113,8 +115,25 @@ TGSequence& TGBaseAppData::GetSequence(const std::string& Name) const {
 }
 
 bool TGBaseAppData::FolderChanged(const std::string& Folder) {
-  const std::string stored = ReadSetting("folder:" + Folder);
+  // The stamp only spares the caches a rebuild, so a settings folder that
+  // cannot be read or written (read-only, a full disk) must not stop the
+  // game: a stamp that cannot be read counts as changed, and one that cannot
+  // be stored goes, where it can, so that the next start rebuilds again.
+  const std::string key = "folder:" + Folder;
   const std::string current = UGUtils::IntToStr(UGUtils::FolderStamp(Folder));
-  WriteSetting("folder:" + Folder, current);
+  std::string stored;
+  try {
+    stored = ReadSetting(key);
+  } catch (const fileio::FileError& e) {
+    UGUtils::Log("TGBaseAppData: the stamp of \"" + Folder + "\" cannot be read (" + e.what() +
+                 "); the caches are rebuilt");
+  }
+  try {
+    WriteSetting(key, current);
+  } catch (const fileio::FileError& e) {
+    UGUtils::Log("TGBaseAppData: the stamp of \"" + Folder + "\" cannot be stored (" + e.what() +
+                 "); the caches are rebuilt at the next start");
+    if (stored != current) ::unlink(SettingPath(key).c_str());
+  }
   return stored != current;
 }

@@ -52,7 +52,9 @@ class TGBaseAppData {
   // its file (only unheld "<key>.XXXXXX"); the key's own file stays.
   void RemoveSettingLeftovers(const std::string& Key) const;
   // Whether the stamp of Folder (relative to the working folder) differs
-  // from the stored one; the new stamp is stored in any case.
+  // from the stored one; the new stamp is stored in any case. A settings
+  // folder that refuses the stamp is logged, never raised: the stamp is a
+  // cache, and without it the next start counts the folder as changed.
   bool FolderChanged(const std::string& Folder);
 
   // Short-cuts to the resource manager's look-ups.

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "CoreErrors.h"
 #include "DeviceRigs.h"
+#include "FileIO.h"
 #include "GameResourceStandIns.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
@@ -108,6 +111,45 @@ TEST_F(BaseAppDataTest, CacheEmptiedWhenTheArtFolderChanged) {
   fs::remove(work / "gfx" / "new.png");
   EXPECT_TRUE(check());
   EXPECT_EQ(app.ReadSetting("folder:gfx"), UGUtils::IntToStr(UGUtils::FolderStamp("gfx")));
+}
+
+TEST_F(BaseAppDataTest, AStampThatCannotBeStoredIsLoggedAndTheStartGoesOn) {
+  const fs::path work = testsupport::MakeTempDir("gfxstampfault");
+  WriteFile(work / "gfx" / "button.png", "png");
+  InFolder in(work);
+  std::vector<std::string> log;
+  UGUtils::SetLogSink([&](const std::string& Line) { log.push_back(Line); });
+  struct Row {
+    const char* Name;
+    int Error;           // of every write of the stamp; 0: none
+    bool StampIsFolder;  // something in the stamp's place
+  };
+  const Row rows[] = {{"read-only", EROFS, false}, {"full disk", ENOSPC, false}, {"a folder", 0, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    log.clear();
+    TGBaseAppData app(UGXML::LoadXML(
+        ConfigWith("RegistryKey=\"Stamp " + std::string(row.Name) + "\" SoundsEnabled=\"0\"")));
+    const std::string stamp = app.SettingPath("folder:gfx");
+    if (row.StampIsFolder)
+      fs::create_directories(stamp);
+    else
+      app.WriteSetting("folder:gfx", "1");  // from art that has changed since
+    const fs::path cached = fs::path(UGUtils::CacheDir()) / "menu.bun";
+    WriteFile(cached, "bundle");
+    fileio::SetWriteFault([&](const std::string& Path) { return Path == stamp ? row.Error : 0; });
+    EXPECT_NO_THROW(app.Create(nullptr, true, {}, false, RecordingFactory()));
+    fileio::SetWriteFault(nullptr);
+    EXPECT_FALSE(fs::exists(cached));
+    bool named = false;
+    for (const std::string& line : log) named = named || line.find(stamp) != std::string::npos;
+    EXPECT_TRUE(named);
+    // The stale stamp is gone, so the next start rebuilds the caches again;
+    // what stood in its place is left.
+    EXPECT_EQ(fs::exists(stamp), row.StampIsFolder);
+    EXPECT_TRUE(app.FolderChanged("gfx"));
+  }
+  UGUtils::SetLogSink(nullptr);
 }
 
 TEST_F(BaseAppDataTest, ConstructionBuildsTheServicesFromTheConfiguration) {
