@@ -516,12 +516,24 @@ void TGameData::LoadSettings() {
 
   FCurrentPlayer = nullptr;
   FPlayers.clear();
-  const std::string stored = ReadSetting(UGameData::kDataKey);
+  std::string stored;
+  try {
+    fileio::FileReader file;
+    if (!file.Open(SettingPath(UGameData::kDataKey))) return;
+    stored.resize(file.Size());
+    if (!file.Read(stored.data(), stored.size()))
+      throw fileio::FileError("Cannot read file \"" + SettingPath(UGameData::kDataKey) + "\" whole");
+  } catch (const fileio::FileError& e) {
+    // A folder, or anything else that cannot be read, in the file's place:
+    // nothing to recover and nothing the game may replace.
+    KeepDamagedData(e.what(), false);
+    return;
+  }
   if (stored.empty()) return;
   TProfileLoadRec loaded = ReadProfiles(stored);
   FPlayers = std::move(loaded.Players);
   FCurrentPlayer = loaded.Current;
-  if (loaded.Damaged) KeepDamagedData(loaded.Problem);
+  if (loaded.Damaged) KeepDamagedData(loaded.Problem, true);
 }
 
 TProfileLoadRec TGameData::ReadProfiles(std::string_view StoredText) {
@@ -596,16 +608,22 @@ std::string CopyDamagedData(const TGameData& Game) {
 
 }  // namespace
 
-void TGameData::KeepDamagedData(const std::string& Problem) {
+void TGameData::KeepDamagedData(const std::string& Problem, bool Readable) {
+  const std::string data = SettingPath(UGameData::kDataKey);
   std::string text = "The player profiles are damaged (" + Problem + "); " +
                      UGUtils::IntToStr(PlayerCount()) + " profile(s) were recovered. ";
-  try {
-    text += "The original file is kept as " + CopyDamagedData(*this) + ".";
-  } catch (const std::exception& e) {
-    // Without a copy the original must stay where it is, untouched.
+  if (!Readable) {
     FKeepStoredData = true;
-    text += "The original file could not be copied (" + std::string(e.what()) + "), so " +
-            SettingPath(UGameData::kDataKey) + " is left as it is and the profiles will not be saved.";
+    text += data + " is left as it is and the profiles will not be saved.";
+  } else {
+    try {
+      text += "The original file is kept as " + CopyDamagedData(*this) + ".";
+    } catch (const std::exception& e) {
+      // Without a copy the original must stay where it is, untouched.
+      FKeepStoredData = true;
+      text += "The original file could not be copied (" + std::string(e.what()) + "), so " + data +
+              " is left as it is and the profiles will not be saved.";
+    }
   }
   UGUtils::Log(text);
   platform::ShowMessageBox(text, UGameData::kProductTitle, platform::MessageIcon::Warning);

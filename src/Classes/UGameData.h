@@ -12,7 +12,9 @@
 // it: the original is kept as "Data.bad" (later ones as "Data.bad.1",
 // "Data.bad.2", ..., never over an earlier one), the records that read
 // whole are loaded, one warning box says so, and "Data" is only ever
-// replaced once the original is safe. A failed save leaves the old files whole.
+// replaced once the original is safe. A "Data" that cannot be read at all
+// (a folder in its place) is left alone: the game starts without profiles
+// and saves none over it. A failed save leaves the old files whole.
 //
 // The start-up runs behind a loading window (IGProgressWindow), one step
 // per stage, and ends with the first screen requested: every later screen
@@ -316,9 +318,10 @@ class TGameData : public TGAppData {
   // (none without one).
   IGXMLCollectionPtr GameList(const std::string& List, const std::string& Item) const;
   int32_t GameListCount(const std::string& List, const std::string& Item) const;
-  // A copy of the stored "Data" under a name no earlier copy has taken,
-  // then one warning box with what was recovered.
-  void KeepDamagedData(const std::string& Problem);
+  // A copy of the stored "Data" under a name no earlier copy has taken
+  // (without Readable, a "Data" that cannot be read, it is only left
+  // alone), then one warning box with what was recovered.
+  void KeepDamagedData(const std::string& Problem, bool Readable);
   // The start-up's stages after the object exists (steps 8 on).
   void StartUp(SDL_Window* Window, const TGDeviceApiFactory& ApiFactory, IGProgressWindow& Info);
   // Builds the requested screen and brings it to the front.

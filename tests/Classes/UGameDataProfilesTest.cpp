@@ -216,6 +216,29 @@ TEST_F(ProfilesTest, EveryDamagedOriginalIsKeptUnderANameOfItsOwn) {
   EXPECT_TRUE(fs::is_empty(FRig.SettingFile("Data.bad.2")));
 }
 
+TEST_F(ProfilesTest, AFolderInPlaceOfTheDataIsLeftAloneAndTheGameStarts) {
+  const fs::path data = FRig.SettingFile("Data");
+  testsupport::WriteFile(data / "inside.txt", "not the game's");
+  MessageBoxes().clear();
+  {
+    std::unique_ptr<TGameData> gd;
+    ASSERT_NO_THROW(gd = FRig.Start());
+    EXPECT_EQ(gd->PlayerCount(), 0);
+    EXPECT_TRUE(gd->KeepsStoredData());
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].Icon, platform::MessageIcon::Warning);
+    EXPECT_NE(MessageBoxes()[0].Text.find(data.string() + " is left as it is"), std::string::npos)
+        << MessageBoxes()[0].Text;
+    gd->AddPlayer("Bob");
+    gd->FDefaultScores = false;
+  }  // the shut-down saves the other keys only
+  EXPECT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(ReadFile(FRig.SettingFile("DefaultScores")), "False");
+  EXPECT_EQ(ReadFile(data / "inside.txt"), "not the game's");
+  EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(FRig.SettingFile("Data.bad")));
+}
+
 TEST_F(ProfilesTest, RecoveredListIsWhatTheNextSaveWrites) {
   auto gd = FRig.Start();
   const std::string cut = Hex(kGoldenStream).substr(0, 2 * (4 + kBobRecord.size()) + 6);
