@@ -520,6 +520,12 @@ void TGameData::LoadSettings() {
   try {
     fileio::FileReader file;
     if (!file.Open(SettingPath(UGameData::kDataKey))) return;
+    if (file.Size() > UGameData::kMaxDataBytes) {
+      KeepDamagedData("the file holds " + std::to_string(file.Size()) + " bytes, more than the " +
+                          std::to_string(UGameData::kMaxDataBytes) + " profiles may take",
+                      true);
+      return;
+    }
     stored.resize(file.Size());
     if (!file.Read(stored.data(), stored.size()))
       throw fileio::FileError("Cannot read file \"" + SettingPath(UGameData::kDataKey) + "\" whole");
@@ -643,16 +649,26 @@ std::string TGameData::WriteProfiles() const {
 void TGameData::SaveSettings() {
   // Every key is tried; the first failure is raised afterwards.
   std::exception_ptr failure;
-  const auto put = [&](const std::string& Key, const std::string& Value) {
+  const auto attempt = [&](const auto& Step) {
     try {
-      WriteSetting(Key, Value);
+      Step();
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
   };
-  put(UGameData::kDefaultScoresKey, FDefaultScores ? "True" : "False");
-  put(UGameData::kQualityKey, UGUtils::IntToStr(FGFXQualityLevel));
-  if (!FKeepStoredData) put(UGameData::kDataKey, UGUtils::StrToHex(WriteProfiles()));
+  attempt([&] { WriteSetting(UGameData::kDefaultScoresKey, FDefaultScores ? "True" : "False"); });
+  attempt([&] { WriteSetting(UGameData::kQualityKey, UGUtils::IntToStr(FGFXQualityLevel)); });
+  if (!FKeepStoredData)
+    attempt([&] {
+      const std::string hex = UGUtils::StrToHex(WriteProfiles());
+      // The next start would refuse a larger file as damaged: the last list
+      // that reads back is worth more than one that would not.
+      if (hex.size() > UGameData::kMaxDataBytes)
+        UGUtils::RaiseError("TGameData.SaveSettings",
+                            "the profiles take " + std::to_string(hex.size()) + " bytes, more than the " +
+                                std::to_string(UGameData::kMaxDataBytes) + " the game reads back");
+      WriteSetting(UGameData::kDataKey, hex);
+    });
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -50,6 +50,10 @@ inline constexpr int32_t kGuestBall = 4;
 // The settings-store keys of the game.
 inline const std::string kDataKey = "Data";
 inline const std::string kDataBackupKey = "Data.bad";
+// The largest "Data" the game reads. Real profiles take a few kilobytes
+// each, saved matches included; a file past this is damage, refused
+// before it is read, and a list that would grow past it is not saved.
+inline constexpr uint64_t kMaxDataBytes = uint64_t{16} << 20;
 inline const std::string kDefaultScoresKey = "DefaultScores";
 inline const std::string kQualityKey = "GFXQualityLevel";
 // The trophies the match awards, by the names it looks them up with; the
@@ -220,7 +224,8 @@ class TGameData : public TGAppData {
   // "Data" is recovered (see the unit's header).
   void LoadSettings();
   // Writes "DefaultScores", "GFXQualityLevel" and, unless the damaged
-  // original could not be kept, "Data". Each key is written aside and
+  // original could not be kept, "Data" (refused, the old file kept, when
+  // the list would outgrow kMaxDataBytes). Each key is written aside and
   // renamed; a failure raises after trying every key.
   void SaveSettings();
   // The stored "Data" text's profiles; no file access.

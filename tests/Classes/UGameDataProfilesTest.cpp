@@ -239,6 +239,56 @@ TEST_F(ProfilesTest, AFolderInPlaceOfTheDataIsLeftAloneAndTheGameStarts) {
   EXPECT_FALSE(fs::exists(FRig.SettingFile("Data.bad")));
 }
 
+// "Data" for one profile whose saved match makes the text Size bytes long.
+std::string DataOfSize(size_t Size) {
+  TPlayer p(nullptr);
+  p.Name = "Big";
+  const auto hex = [&] {
+    valuestream::ValueWriter w;
+    w.WriteInteger(0);
+    w.WriteInteger(1);
+    p.WriteToStream(w);
+    return UGUtils::StrToHex(w.Data());
+  };
+  p.SavedMatch.assign(1000, 'm');
+  p.SavedMatch.append((Size - hex().size()) / 2, 'm');
+  return hex();
+}
+
+TEST_F(ProfilesTest, AHugeDataIsRefusedAsDamagedAndKept) {
+  auto gd = FRig.Start();
+  const size_t cap = UGameData::kMaxDataBytes;
+  const std::string atCap = DataOfSize(cap), overCap = DataOfSize(cap + 2);
+  ASSERT_EQ(atCap.size(), cap);
+  ASSERT_EQ(overCap.size(), cap + 2);
+  gd->WriteSetting("Data", atCap);
+  gd->LoadSettings();
+  ASSERT_EQ(gd->PlayerCount(), 1);
+  EXPECT_EQ(gd->GetPlayer(0)->Name, "Big");
+  EXPECT_TRUE(MessageBoxes().empty());
+
+  gd->WriteSetting("Data", overCap);
+  gd->LoadSettings();
+  EXPECT_EQ(gd->PlayerCount(), 0);
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_NE(MessageBoxes()[0].Text.find("kept as " + FRig.SettingFile("Data.bad").string()),
+            std::string::npos)
+      << MessageBoxes()[0].Text;
+  EXPECT_TRUE(ReadFile(FRig.SettingFile("Data.bad")) == overCap);
+  EXPECT_TRUE(gd->ReadSetting("Data") == overCap);
+  EXPECT_FALSE(gd->KeepsStoredData());
+
+  // A list that would outgrow what the next start reads is not saved: the
+  // last one that reads back stays.
+  gd->WriteSetting("Data", atCap);
+  gd->LoadSettings();
+  gd->GetPlayer(0)->SavedMatch += "mm";
+  gd->FDefaultScores = false;
+  EXPECT_EQ(ErrorOf([&] { gd->SaveSettings(); }).rfind("TGameData.SaveSettings: the profiles take", 0), 0u);
+  EXPECT_TRUE(gd->ReadSetting("Data") == atCap);
+  EXPECT_EQ(gd->ReadSetting("DefaultScores"), "False");
+}
+
 TEST_F(ProfilesTest, RecoveredListIsWhatTheNextSaveWrites) {
   auto gd = FRig.Start();
   const std::string cut = Hex(kGoldenStream).substr(0, 2 * (4 + kBobRecord.size()) + 6);
