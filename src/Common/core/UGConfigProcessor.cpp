@@ -1,6 +1,9 @@
 #include "UGConfigProcessor.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <pugixml.hpp>
 
 #include "FileIO.h"
@@ -213,7 +216,13 @@ TGConfigProcessor::TGConfigProcessor(const std::string& FileName) {
   std::replace(name.begin(), name.end(), '\\', '/');
   const std::string cache = name + ".cr";
   if (!fileio::FileExists(name)) {
-    FDocument = UGConfigProcessor::DecodeCache(fileio::ReadExistingFile(cache), cache);
+    std::optional<std::string> cached = fileio::ReadWholeFile(cache);
+    // Neither there: the file to restore is the source, not its cache.
+    if (!cached)
+      throw fileio::FileError("Cannot open file \"" + fileio::AbsolutePath(name, std::string()) + "\". " +
+                              std::strerror(ENOENT) + " (nor is its cache \"" +
+                              fileio::AbsolutePath(cache, std::string()) + "\" there)");
+    FDocument = UGConfigProcessor::DecodeCache(*cached, cache);
     return;
   }
   const TGConfigText text = TGConfigPreprocessor().Expand(name);

@@ -100,7 +100,8 @@ class TGConfigProcessor {
   // (a cache that cannot be written, as in a read-only install, is logged
   // and the game goes on from the text in memory) and parses the text, so
   // an XML error names the file and line it came from. Without it: reads
-  // the cache (its absence raises fileio::FileError; a spoilt one names it).
+  // the cache (without it too fileio::FileError names FileName; a spoilt
+  // cache is named).
   explicit TGConfigProcessor(const std::string& FileName);
   ~TGConfigProcessor();
   const pugi::xml_document& GetDocument() const { return *FDocument; }

@@ -129,8 +129,17 @@ TEST(UGConfigProcessor, CacheIsRebuiltAndReadBack) {
   EXPECT_EQ(cfg->GetCollection("Level")->Count(), 2);
   EXPECT_EQ(cfg->GetCollection("Level")->Item(0)->GetString("Name"), textcodec::Utf8ToCp1251("Первый"));
 
-  // Neither file: the file error; a broken cache or XML: their errors.
-  EXPECT_THROW(UGConfigProcessor::ReadConfig("CoreConfig.xml"), fileio::FileError);
+  // Neither file: the file error, naming the source to put back; a broken
+  // cache or XML: their errors.
+  try {
+    UGConfigProcessor::ReadConfig("CoreConfig.xml");
+    ADD_FAILURE() << "no error";
+  } catch (const fileio::FileError& e) {
+    const std::string r = root.string();
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + r +
+                                         "/CoreConfig.xml\". No such file or directory (nor is its cache \"" +
+                                         r + "/CoreConfig.xml.cr\" there)");
+  }
   WriteFile(root / "Broken.xml", "<A><B></A>");
   EXPECT_THROW(UGConfigProcessor::ReadConfig("Broken.xml"), TMyException);
 }
