@@ -56,6 +56,69 @@ std::vector<std::string> SplitWords(std::string_view S) {
   return words;
 }
 
+// Where the markup that is open at Offset of Text begins: the "<" of a
+// tag, comment, CDATA section, processing instruction or declaration not
+// yet closed there; Offset itself when none is open.
+size_t OpenMarkupStart(std::string_view Text, size_t Offset) {
+  enum class Open { None, Tag, Comment, CData, Instruction, Declaration };
+  Open open = Open::None;
+  size_t start = Offset;
+  char quote = 0;
+  int32_t brackets = 0;
+  const auto at = [&](size_t I, std::string_view S) { return Text.substr(I, S.size()) == S; };
+  for (size_t i = 0; i < Offset && i < Text.size(); ++i) {
+    const char c = Text[i];
+    switch (open) {
+      case Open::None:
+        if (c != '<') break;
+        start = i;
+        quote = 0;
+        brackets = 0;
+        open = at(i, "<!--")        ? Open::Comment
+               : at(i, "<![CDATA[") ? Open::CData
+               : at(i, "<?")        ? Open::Instruction
+               : at(i, "<!")        ? Open::Declaration
+                                    : Open::Tag;
+        break;
+      case Open::Tag:
+        if (quote)
+          quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+          quote = c;
+        else if (c == '>')
+          open = Open::None;
+        break;
+      case Open::Comment:
+        // Past the opening "<!--" itself.
+        if (i >= start + 4 && at(i, "-->")) open = Open::None, i += 2;
+        break;
+      case Open::CData:
+        if (at(i, "]]>")) open = Open::None, i += 2;
+        break;
+      case Open::Instruction:
+        if (i >= start + 2 && at(i, "?>")) open = Open::None, ++i;
+        break;
+      case Open::Declaration:
+        if (c == '[') ++brackets;
+        if (c == ']') --brackets;
+        if (c == '>' && brackets <= 0) open = Open::None;
+        break;
+    }
+  }
+  return open == Open::None ? Offset : start;
+}
+
+// "<file>, line <n>" of a parse error at Offset. The parser notices a tag,
+// comment or section left open only where the text after it begins, which
+// may be the next included file: then the bad text stands where the markup
+// was opened.
+std::string ErrorPlace(const TGConfigText& Text, size_t Offset) {
+  const size_t start = OpenMarkupStart(Text.Text, Offset);
+  const TGConfigOrigin* opened = Text.OriginAt(start);
+  const TGConfigOrigin* noticed = Text.OriginAt(Offset);
+  return Text.Locate(opened && noticed && opened->File != noticed->File ? start : Offset);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- key parser
@@ -81,12 +144,18 @@ void TGConfigKeyParser::Parse(std::string_view Text) {
 
 // ---------------------------------------------------------------- expanded text
 
-std::string TGConfigText::Locate(size_t Offset) const {
-  if (Origins.empty()) return std::string();
-  Offset = std::min(Offset, Text.size());
-  auto at = std::upper_bound(Origins.begin(), Origins.end(), Offset,
+const TGConfigOrigin* TGConfigText::OriginAt(size_t Offset) const {
+  if (Origins.empty()) return nullptr;
+  auto at = std::upper_bound(Origins.begin(), Origins.end(), std::min(Offset, Text.size()),
                              [](size_t O, const TGConfigOrigin& P) { return O < P.Offset; });
   if (at != Origins.begin()) --at;
+  return &*at;
+}
+
+std::string TGConfigText::Locate(size_t Offset) const {
+  const TGConfigOrigin* at = OriginAt(Offset);
+  if (!at) return std::string();
+  Offset = std::min(Offset, Text.size());
   const auto from = Text.begin() + static_cast<std::ptrdiff_t>(at->Offset);
   const int64_t line = at->Line + std::count(from, Text.begin() + static_cast<std::ptrdiff_t>(Offset), '\n');
   return *at->File + ", line " + UGUtils::IntToStr(line);
@@ -107,7 +176,7 @@ TGConfigText TGConfigPreprocessor::Expand(const std::string& Source) {
   FCurrentDir.clear();
   FListings.clear();
   TGConfigText out;
-  ProcessInto(Source, out);
+  ProcessInto(Source, 0, out);
   FListings.clear();
   return out;
 }
@@ -115,12 +184,12 @@ TGConfigText TGConfigPreprocessor::Expand(const std::string& Source) {
 std::string TGConfigPreprocessor::ProcessFile(const std::string& FileName) {
   FListings.clear();
   TGConfigText out;
-  ProcessInto(FileName, out);
+  ProcessInto(FileName, 0, out);
   FListings.clear();
   return std::move(out.Text);
 }
 
-void TGConfigPreprocessor::ProcessInto(const std::string& FileName, TGConfigText& Out) {
+void TGConfigPreprocessor::ProcessInto(const std::string& FileName, int32_t IncludedAt, TGConfigText& Out) {
   const std::string path = fileio::AbsolutePath(FileName, FCurrentDir);
   if (!fileio::FileExists(path)) UGUtils::RaiseError(kWhere, " File not found: " + Quoted(path));
   for (const std::string& entry : FIncludeChain)
@@ -132,7 +201,8 @@ void TGConfigPreprocessor::ProcessInto(const std::string& FileName, TGConfigText
   if (FIncludeChain.size() >= kMaxIncludeDepth)
     UGUtils::RaiseError(kWhere, " Includes nested deeper than " +
                                     UGUtils::IntToStr(int64_t(kMaxIncludeDepth)) + " files. File " +
-                                    Quoted(FIncludeChain.back()) + " includes " + Quoted(path));
+                                    Quoted(FIncludeChain.back()) + ", line " + UGUtils::IntToStr(IncludedAt) +
+                                    ", includes " + Quoted(path));
 
   FIncludeChain.push_back(path);
   const std::string text = fileio::ReadExistingFile(path);
@@ -171,10 +241,10 @@ void TGConfigPreprocessor::ProcessInto(const std::string& FileName, TGConfigText
   for (const TGConfigKey& key : parser.Keys()) {
     const size_t start = static_cast<size_t>(key.Position - 1);
     copy(done, start);
+    copy(start, start);  // brings the line count up to the directive
     if (SameText(std::string_view(key.Text).substr(0, 7), "INCLUDE")) {
-      ExpandInclude(key.Text, Out);
+      ExpandInclude(key.Text, line, Out);
     } else if (SameText(key.Text, "CURRENTDIR")) {
-      copy(start, start);  // brings the line count up to the directive
       Out.Origins.push_back({Out.Text.size(), file, line});
       Out.Text += FCurrentDir;
     }
@@ -183,12 +253,12 @@ void TGConfigPreprocessor::ProcessInto(const std::string& FileName, TGConfigText
   copy(done, text.size());
 }
 
-void TGConfigPreprocessor::ExpandInclude(const std::string& KeyText, TGConfigText& Out) {
+void TGConfigPreprocessor::ExpandInclude(const std::string& KeyText, int32_t Line, TGConfigText& Out) {
   const std::vector<std::string> words = SplitWords(KeyText);
   if (words.size() < 2) return;
   const bool recursive = words.size() == 3 && SameText(words[2], "R");
   const std::string mask = fileio::AbsolutePath(Trim(words[1]), FCurrentDir);
-  IncludeFolder(fileio::FolderOf(mask), mask.substr(mask.find_last_of('/') + 1), recursive, Out);
+  IncludeFolder(fileio::FolderOf(mask), mask.substr(mask.find_last_of('/') + 1), recursive, Line, Out);
 }
 
 const std::vector<fileio::FolderEntry>& TGConfigPreprocessor::Listing(const std::string& Folder) {
@@ -198,15 +268,15 @@ const std::vector<fileio::FolderEntry>& TGConfigPreprocessor::Listing(const std:
 }
 
 void TGConfigPreprocessor::IncludeFolder(const std::string& Folder, const std::string& NameMask,
-                                         bool Recursive, TGConfigText& Out) {
+                                         bool Recursive, int32_t Line, TGConfigText& Out) {
   const std::vector<fileio::FolderEntry>& entries = Listing(Folder);
   const std::string prefix = Folder == "/" ? Folder : Folder + "/";
   for (const fileio::FolderEntry& e : entries)
     if (e.IsFile && e.Name[0] != '.' && fileio::MaskMatches(NameMask, e.Name))
-      ProcessInto(prefix + e.Name, Out);
+      ProcessInto(prefix + e.Name, Line, Out);
   if (!Recursive) return;
   for (const fileio::FolderEntry& e : entries)
-    if (e.IsFolder && e.Name[0] != '.') IncludeFolder(prefix + e.Name, NameMask, true, Out);
+    if (e.IsFolder && e.Name[0] != '.') IncludeFolder(prefix + e.Name, NameMask, true, Line, Out);
 }
 
 // ---------------------------------------------------------------- processor
@@ -225,16 +295,16 @@ TGConfigProcessor::TGConfigProcessor(const std::string& FileName) {
     FDocument = UGConfigProcessor::DecodeCache(*cached, cache);
     return;
   }
-  const TGConfigText text = TGConfigPreprocessor().Expand(name);
+  FText = TGConfigPreprocessor().Expand(name);
   try {
     fileio::AtomicWriteFile(fileio::AbsolutePath(cache, std::string()),
-                            UGConfigProcessor::EncodeCache(text.Text));
+                            UGConfigProcessor::EncodeCache(FText.Text));
   } catch (const fileio::FileError& e) {
     // A system-wide install cannot take the cache beside its source; the
     // text in memory serves this start just as well.
     UGUtils::Log("TGConfigProcessor: cache " + cache + " not written (" + e.what() + "), read from memory");
   }
-  FDocument = UGConfigProcessor::ParseText(text, name);
+  FDocument = UGConfigProcessor::ParseText(FText, name);
 }
 
 TGConfigProcessor::~TGConfigProcessor() = default;
@@ -277,7 +347,7 @@ std::unique_ptr<pugi::xml_document> UGConfigProcessor::ParseText(const TGConfigT
   auto doc = std::make_unique<pugi::xml_document>();
   const pugi::xml_parse_result res = doc->load_buffer(Text.Text.data(), Text.Text.size());
   if (!res) {
-    const std::string where = Text.Locate(static_cast<size_t>(res.offset));
+    const std::string where = ErrorPlace(Text, static_cast<size_t>(res.offset));
     UGUtils::RaiseError("TGConfigProcessor.Create", where.empty()
                                                         ? FileName + ": " + res.description() +
                                                               " at offset " + UGUtils::IntToStr(res.offset)
@@ -290,5 +360,6 @@ IGXMLNodePtr UGConfigProcessor::ReadConfig(const std::string& FileName) {
   // The node builder names the file in its own errors (nesting too deep,
   // a number out of range).
   TGConfigProcessor processor(FileName);
-  return UGXML::RootNode(processor.TakeDocument(), FileName);
+  return UGXML::RootNode(processor.TakeDocument(), FileName,
+                         [&processor](size_t Offset) { return processor.Locate(Offset); });
 }

@@ -51,6 +51,8 @@ struct TGConfigText {
   std::vector<TGConfigOrigin> Origins;  // by Offset
   // "<file>, line <n>" of the byte at Offset of Text ("" with no record).
   std::string Locate(size_t Offset) const;
+  // The piece the byte at Offset belongs to (null with no record).
+  const TGConfigOrigin* OriginAt(size_t Offset) const;
 };
 
 // Expands the directives of a file and of everything it includes.
@@ -77,9 +79,10 @@ class TGConfigPreprocessor {
   TGConfigText Expand(const std::string& Source);
 
  private:
-  void ProcessInto(const std::string& FileName, TGConfigText& Out);
-  void ExpandInclude(const std::string& KeyText, TGConfigText& Out);
-  void IncludeFolder(const std::string& Folder, const std::string& NameMask, bool Recursive,
+  // IncludedAt: the line of the including file's directive (0 at the top).
+  void ProcessInto(const std::string& FileName, int32_t IncludedAt, TGConfigText& Out);
+  void ExpandInclude(const std::string& KeyText, int32_t Line, TGConfigText& Out);
+  void IncludeFolder(const std::string& Folder, const std::string& NameMask, bool Recursive, int32_t Line,
                      TGConfigText& Out);
   const std::vector<fileio::FolderEntry>& Listing(const std::string& Folder);
 
@@ -107,9 +110,13 @@ class TGConfigProcessor {
   const pugi::xml_document& GetDocument() const { return *FDocument; }
   // Hands the document over to a node tree, which reads from it.
   std::unique_ptr<pugi::xml_document> TakeDocument();
+  // "<file>, line <n>" of the byte at Offset of the parsed text ("" when it
+  // came from the cache alone).
+  std::string Locate(size_t Offset) const { return FText.Locate(Offset); }
 
  private:
   std::unique_ptr<pugi::xml_document> FDocument;
+  TGConfigText FText;
 };
 
 namespace UGConfigProcessor {
@@ -120,8 +127,9 @@ namespace UGConfigProcessor {
 std::string EncodeCache(std::string_view Text);
 std::unique_ptr<pugi::xml_document> DecodeCache(std::string_view CacheBytes, const std::string& FileName);
 // The document of an expanded text; malformed XML raises TMyException with
-// the file and line Text.Locate gives (FileName and the offset without a
-// record).
+// the file and line where the bad text stands (FileName and the offset
+// without a record): a tag, comment or section left open at the end of an
+// included file is reported there, not where the parser noticed it.
 std::unique_ptr<pugi::xml_document> ParseText(const TGConfigText& Text, const std::string& FileName);
 
 // What the start-up calls for "GameConfig.xml" and "CoreConfig.xml": the

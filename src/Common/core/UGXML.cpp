@@ -167,10 +167,15 @@ bool MayExceed32Bits(const char* V) {
   return digits == 9;
 }
 
-[[noreturn]] void TooDeep(const pugi::xml_node& E, const std::string& FileName) {
-  const std::string msg = "Elements nested deeper than " + UGUtils::IntToStr(UGXML::kMaxElementDepth) +
-                          " levels at offset " + UGUtils::IntToStr(static_cast<int64_t>(E.offset_debug()));
-  UGUtils::RaiseError("UGXML.RootNode", FileName.empty() ? msg : FileName + ": " + msg);
+[[noreturn]] void TooDeep(const pugi::xml_node& E, const std::string& FileName,
+                          const UGXML::TGXMLLocator& Locate) {
+  const std::string msg =
+      "Elements nested deeper than " + UGUtils::IntToStr(UGXML::kMaxElementDepth) + " levels";
+  const ptrdiff_t offset = E.offset_debug();
+  const std::string where = Locate && offset >= 0 ? Locate(static_cast<size_t>(offset)) : std::string();
+  if (!where.empty()) UGUtils::RaiseError("UGXML.RootNode", where + ": " + msg);
+  const std::string at = msg + " at offset " + UGUtils::IntToStr(static_cast<int64_t>(offset));
+  UGUtils::RaiseError("UGXML.RootNode", FileName.empty() ? at : FileName + ": " + at);
 }
 
 // Visits every node under the root (the parser's own walk, without
@@ -178,11 +183,12 @@ bool MayExceed32Bits(const char* V) {
 // nested too deep, an unsigned number out of range.
 class TTreeCheck : public pugi::xml_tree_walker {
  public:
-  explicit TTreeCheck(const std::string& FileName) : FFileName(FileName) {}
+  TTreeCheck(const std::string& FileName, const UGXML::TGXMLLocator& Locate)
+      : FFileName(FileName), FLocate(Locate) {}
   bool for_each(pugi::xml_node& N) override {
     if (N.type() != pugi::node_element) return true;
     // The root's children are at depth 0, the second level of nesting.
-    if (depth() + 2 > UGXML::kMaxElementDepth) TooDeep(N, FFileName);
+    if (depth() + 2 > UGXML::kMaxElementDepth) TooDeep(N, FFileName, FLocate);
     Attributes(N);
     return true;
   }
@@ -193,17 +199,18 @@ class TTreeCheck : public pugi::xml_tree_walker {
 
  private:
   const std::string& FFileName;
+  const UGXML::TGXMLLocator& FLocate;
 };
 
-void CheckTree(pugi::xml_node Root, const std::string& FileName) {
-  TTreeCheck check(FileName);
+void CheckTree(pugi::xml_node Root, const std::string& FileName, const UGXML::TGXMLLocator& Locate) {
+  TTreeCheck check(FileName, Locate);
   TTreeCheck::Attributes(Root);
   Root.traverse(check);
 }
 
 IGXMLNodePtr BuildTree(std::unique_ptr<pugi::xml_document> Doc, const pugi::xml_node& Root,
-                       const std::string& FileName) {
-  CheckTree(Root, FileName);
+                       const std::string& FileName, const UGXML::TGXMLLocator& Locate) {
+  CheckTree(Root, FileName, Locate);
   auto tree = std::make_shared<TGXMLTree>();
   tree->FDocument = std::move(Doc);
   TGXMLNode* root = tree->NewNode(Root.internal_object());
@@ -238,7 +245,7 @@ IGXMLNodePtr TGXMLCollection::Item(int32_t I) const {
 IGXMLNodePtr TGXMLNode::Create(const pugi::xml_node& Element) {
   auto doc = std::make_unique<pugi::xml_document>();
   const pugi::xml_node copy = doc->append_copy(Element);
-  return BuildTree(std::move(doc), copy, std::string());
+  return BuildTree(std::move(doc), copy, std::string(), {});
 }
 
 pugi::xml_attribute_struct* TGXMLNode::FindAttribute(const std::string& Name) const {
@@ -422,9 +429,10 @@ pugi::xml_node OneRoot(const pugi::xml_document& Doc) {
 
 }  // namespace
 
-IGXMLNodePtr UGXML::RootNode(std::unique_ptr<pugi::xml_document> Doc, const std::string& FileName) {
+IGXMLNodePtr UGXML::RootNode(std::unique_ptr<pugi::xml_document> Doc, const std::string& FileName,
+                             const TGXMLLocator& Locate) {
   const pugi::xml_node root = OneRoot(*Doc);
-  return BuildTree(std::move(Doc), root, FileName);
+  return BuildTree(std::move(Doc), root, FileName, Locate);
 }
 
 IGXMLNodePtr UGXML::RootNode(const pugi::xml_document& Doc, const std::string& FileName) {

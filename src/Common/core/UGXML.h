@@ -2,7 +2,9 @@
 // cache of a parsed XML tree with typed attribute getters and child
 // collections by element name.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -178,11 +180,17 @@ TGVector3 AttrToVec(std::string_view S);
 // its root element as a node tree. Malformed XML raises TMyException with
 // location "UGXML.LoadXML" and the parser's description and offset.
 IGXMLNodePtr LoadXML(std::string_view Text);
+// Where the byte at Offset of a parsed text stands, as "<file>, line <n>"
+// ("" when that is not known): a text put together from several files.
+using TGXMLLocator = std::function<std::string(size_t Offset)>;
+
 // The node tree of a parsed document's one root element, which keeps the
 // document; a document without exactly one root element, or nested too
 // deep, raises TMyException, whose text starts with FileName when one is
-// given.
-IGXMLNodePtr RootNode(std::unique_ptr<pugi::xml_document> Doc, const std::string& FileName = std::string());
+// given. With Locate the too-deep element is named by its file and line,
+// else by its offset in the text.
+IGXMLNodePtr RootNode(std::unique_ptr<pugi::xml_document> Doc, const std::string& FileName = std::string(),
+                      const TGXMLLocator& Locate = {});
 // The same over a copy of a document the caller keeps.
 IGXMLNodePtr RootNode(const pugi::xml_document& Doc, const std::string& FileName = std::string());
 

@@ -153,6 +153,18 @@ TEST(UGConfigProcessor, ErrorsNameTheFileAndLine) {
   WriteFile(root / "Late.xml", "<R>\n[%INCLUDE late/*.xml%]\n\n<Open></R>");
   WriteFile(root / "late" / "ok.xml", "<Ok>\n\n</Ok>");
   WriteFile(root / "Lone.xml", "<R>\n<Open>\n</R>\n");
+  // Markup left open at the end of an included file, which the parser
+  // notices only in the next one.
+  WriteFile(root / "Open.xml", "<R>\n[%INCLUDE core/*.xml%]\n</R>");
+  WriteFile(root / "core" / "Fonts.xml", "<Font/>\n<Broken");
+  WriteFile(root / "core" / "Models.xml", "<Model/>\n");
+  WriteFile(root / "Note.xml", "<R>[%INCLUDE notes/*.xml%]</R>");
+  WriteFile(root / "notes" / "a.xml", "<A/>\n\n<!-- never closed <B/>");
+  WriteFile(root / "notes" / "b.xml", "<B/>");
+  WriteFile(root / "Quote.xml", "<R>[%INCLUDE quote/*.xml%]</R>");
+  WriteFile(root / "quote" / "a.xml", "<A/>\n<Broken A=\"1\n");
+  WriteFile(root / "quote" / "b.xml", "<Model A=\"1\"/>");
+  WriteFile(root / "Long.xml", "<R>\n<Tag A=\"1\"\n  B=bad/>\n</R>");
   InFolder in(root);
   const std::string cut = UGConfigProcessor::EncodeCache("<R/>");
   WriteFile(root / "Cut.xml.cr", cut.substr(0, cut.size() / 2));
@@ -168,6 +180,12 @@ TEST(UGConfigProcessor, ErrorsNameTheFileAndLine) {
       // In the including file after an include ended.
       {"Late.xml", r + "/Late.xml, line 4: "},
       {"Lone.xml", r + "/Lone.xml, line 3: "},
+      // Where the markup left open stands, not the next file.
+      {"Open.xml", r + "/core/Fonts.xml, line 2: "},
+      {"Note.xml", r + "/notes/a.xml, line 3: "},
+      {"Quote.xml", r + "/quote/a.xml, line 2: "},
+      // Within one file the parser's own place, a tag's later line too.
+      {"Long.xml", r + "/Long.xml, line 3: "},
       // From a shipped cache alone: the cache is named.
       {"Cut.xml", "Cache \"Cut.xml.cr\" is spoilt"},
       {"Text.xml", "Text.xml.cr: "},
@@ -191,12 +209,25 @@ TEST(UGConfigProcessor, DeepIncludeChainsEndWithAnError) {
   const size_t limit = TGConfigPreprocessor::kMaxIncludeDepth;
   EXPECT_EQ(ErrorOf([&] { TGConfigPreprocessor().Expand(r + "/f0.xml"); }),
             "Config preprocessing:  Includes nested deeper than " + std::to_string(limit) +
-                " files. File \"" + r + "/f" + std::to_string(limit - 1) + ".xml\" includes \"" + r + "/f" +
-                std::to_string(limit) + ".xml\"");
+                " files. File \"" + r + "/f" + std::to_string(limit - 1) + ".xml\", line 1, includes \"" + r +
+                "/f" + std::to_string(limit) + ".xml\"");
   // A chain just inside the limit expands.
   WriteFile(root / ("f" + std::to_string(limit - 1) + ".xml"), "<A/>");
   const std::string text = TGConfigPreprocessor().Expand(r + "/f0.xml").Text;
   EXPECT_EQ(text.size(), limit * 3 + (limit - 1) * 4 + 1);
+}
+
+TEST(UGConfigProcessor, ElementsNestedTooDeepAreNamedWhereTheyStand) {
+  const fs::path root = testsupport::MakeTempDir("cfgdeepxml");
+  std::string deep = "<E>\n\n";
+  for (int32_t i = 0; i < UGXML::kMaxElementDepth; ++i) deep += "<E>";
+  for (int32_t i = 0; i <= UGXML::kMaxElementDepth; ++i) deep += "</E>";
+  WriteFile(root / "Top.xml", "<R>\n[%INCLUDE parts/*.xml%]\n</R>");
+  WriteFile(root / "parts" / "deep.xml", deep);
+  InFolder in(root);
+  EXPECT_EQ(ErrorOf([] { UGConfigProcessor::ReadConfig("Top.xml"); }),
+            "UGXML.RootNode: " + root.string() + "/parts/deep.xml, line 3: Elements nested deeper than " +
+                std::to_string(UGXML::kMaxElementDepth) + " levels");
 }
 
 TEST(UGConfigProcessor, ShippedDataReadsThroughIncludes) {

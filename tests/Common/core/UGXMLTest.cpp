@@ -239,6 +239,7 @@ TEST(UGXML, DeepNestingIsRefusedWithTheFileName) {
   testsupport::WriteFile(dir / "Deep.xml", Nested(50000));
   const std::string file = (dir / "Deep.xml").string();
   const std::string error = ErrorOf([&] { UGConfigProcessor::ReadConfig(file); });
-  EXPECT_EQ(error.rfind("UGXML.RootNode: " + file + ": Elements nested deeper than 1000 levels", 0), 0u)
+  EXPECT_EQ(error.rfind("UGXML.RootNode: " + file + ", line 1: Elements nested deeper than 1000 levels", 0),
+            0u)
       << error;
 }
