@@ -109,7 +109,9 @@ void TParticleSystem::Draw(const TGVector3& CameraPos, const TGVector3& CameraAn
 void TParticleSystem::DrawParticle(const TParticleDrawRec& Rec, void* Vertices) const {
   const TGVector3& p = Rec.Position;
   const float s = Rec.HalfSize;
-  TGVector3 c0, c1, c2, c3;
+  // The quad's two half axes: Along from its bottom edge to its top edge,
+  // Across from its left edge to its right edge.
+  TGVector3 along, across;
   if (Rec.Align == paBillboard || Rec.Align == paFlat) {
     TGVector3 u, r;
     const bool turned = std::fabs(Rec.Angle) > kNoAngle;
@@ -130,27 +132,25 @@ void TParticleSystem::DrawParticle(const TParticleDrawRec& Rec, void* Vertices) 
       u = {sn, c, 0};
       r = {c, -sn, 0};
     }
-    const TGVector3 top = Vec3AddScaled(p, u, s), bottom = Vec3AddScaled(p, u, -s);
-    c0 = Vec3AddScaled(top, r, -s);
-    c1 = Vec3AddScaled(top, r, s);
-    c2 = Vec3AddScaled(bottom, r, -s);
-    c3 = Vec3AddScaled(bottom, r, s);
+    along = UGUtils::Vec3Scale(u, s);
+    across = UGUtils::Vec3Scale(r, s);
   } else if (Rec.Align == paStreak) {
     TGVector3 r = UGUtils::Vec3Cross(Rec.Direction, UGUtils::Vec3Sub(FCameraPos, p));
     UGUtils::Vec3Normalize(r);
-    const TGVector3 head = UGUtils::Vec3Add(p, Rec.Direction), tail = UGUtils::Vec3Sub(p, Rec.Direction);
-    c0 = Vec3AddScaled(head, r, -s);
-    c1 = Vec3AddScaled(head, r, s);
-    c2 = Vec3AddScaled(tail, r, -s);
-    c3 = Vec3AddScaled(tail, r, s);
+    along = Rec.Direction;
+    across = UGUtils::Vec3Scale(r, s);
   } else {
     UGUtils::RaiseError("TParticleSystem.DrawParticle", "unknown align type " + UGUtils::IntToStr(Rec.Align));
   }
+  const TGVector3 top = UGUtils::Vec3Add(p, along), bottom = UGUtils::Vec3Sub(p, along);
+  const TGVector3 c0 = UGUtils::Vec3Sub(top, across), c1 = UGUtils::Vec3Add(top, across);
+  const TGVector3 c2 = UGUtils::Vec3Sub(bottom, across), c3 = UGUtils::Vec3Add(bottom, across);
+  const uint32_t color = Rec.Color;
   auto* out = static_cast<TVertexCT*>(Vertices);
-  out[0] = {c0.X, c0.Y, c0.Z, Rec.Color, Rec.U0, Rec.V0};
-  out[1] = {c1.X, c1.Y, c1.Z, Rec.Color, Rec.U1, Rec.V0};
-  out[2] = {c2.X, c2.Y, c2.Z, Rec.Color, Rec.U0, Rec.V1};
+  out[0] = {c0.X, c0.Y, c0.Z, color, Rec.U0, Rec.V0};
+  out[1] = {c1.X, c1.Y, c1.Z, color, Rec.U1, Rec.V0};
+  out[2] = {c2.X, c2.Y, c2.Z, color, Rec.U0, Rec.V1};
   out[3] = out[2];
   out[4] = out[1];
-  out[5] = {c3.X, c3.Y, c3.Z, Rec.Color, Rec.U1, Rec.V1};
+  out[5] = {c3.X, c3.Y, c3.Z, color, Rec.U1, Rec.V1};
 }
