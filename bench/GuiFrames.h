@@ -56,7 +56,10 @@ struct SideBySide {
 // through the device, over the benchmark's iterations: both warmed once
 // (every state combination drawn), then each iteration one engine frame
 // with the next of Moves and one direct frame, timed apart but in the same
-// run, frame by frame, so both see the same machine.
+// run, frame by frame, so both see the same machine. The benchmark's own
+// clocks (its time and CPU columns) see the engine's frame alone: the
+// direct frame runs with them paused, so the column reads as one engine
+// frame and compares with a benchmark that times the direct frame alone.
 template <class DrawFn>
 SideBySide TimeSideBySide(benchmark::State& State, TGAppData& App, const std::vector<TGPoint>& Moves,
                           DrawFn&& Draw) {
@@ -68,10 +71,12 @@ SideBySide TimeSideBySide(benchmark::State& State, TGAppData& App, const std::ve
     auto t = std::chrono::steady_clock::now();
     r.Draws = EngineFrame(App, Moves[++frame % Moves.size()]);
     r.Engine += Seconds(t);
+    State.PauseTiming();
     t = std::chrono::steady_clock::now();
     DirectFrame(App, Draw);
     r.Direct += Seconds(t);
     r.DirectDraws = App.Device->DrawCalls;
+    State.ResumeTiming();
   }
   return r;
 }

@@ -31,10 +31,18 @@ TParticleFrameRec FrameRect(const TGSprite& Sprite) {
   return {float(f.PageLeft) / w, float(f.PageTop) / h, float(f.PageRight) / w, float(f.PageBottom) / h};
 }
 
+namespace {
+
+// Out of the way of the look-up, which every particle makes every frame.
+[[noreturn]] void BadFrame(int32_t Frame) {
+  UGUtils::RaiseError("UParticleClasses.ParticleFrame",
+                      "frame " + UGUtils::IntToStr(Frame) + " is outside the particle images 0..18");
+}
+
+}  // namespace
+
 const TParticleFrameRec& ParticleFrame(int32_t Frame) {
-  if (Frame < 0 || Frame >= kFrameCount)
-    UGUtils::RaiseError("UParticleClasses.ParticleFrame",
-                        "frame " + UGUtils::IntToStr(Frame) + " is outside the particle images 0..18");
+  if (Frame < 0 || Frame >= kFrameCount) BadFrame(Frame);
   return ParticleFrames[size_t(Frame)];
 }
 

@@ -14,6 +14,58 @@ using UGUtils::Vec3AddScaled;
 // Angles this close to zero draw the unrotated quad.
 constexpr float kNoAngle = 0.0001f;
 
+// The six vertices of one particle's quad, C0 C1 C2 C2 C1 C3, for a camera
+// at CameraPos whose side and up axes are Side and Up. A function of its own
+// in this file so that the compiler folds it into the draw loop.
+void FillQuad(const TParticleDrawRec& Rec, const TGVector3& Side, const TGVector3& Up,
+              const TGVector3& CameraPos, TVertexCT* Out) {
+  const TGVector3& p = Rec.Position;
+  const float s = Rec.HalfSize;
+  // The quad's two half axes: Along from its bottom edge to its top edge,
+  // Across from its left edge to its right edge.
+  TGVector3 along, across;
+  if (Rec.Align == paBillboard || Rec.Align == paFlat) {
+    TGVector3 u, r;
+    const bool turned = std::fabs(Rec.Angle) > kNoAngle;
+    if (Rec.Align == paBillboard) {
+      if (!turned) {
+        u = Up;
+        r = Side;
+      } else {
+        const float c = std::cos(Rec.Angle), sn = std::sin(Rec.Angle);
+        u = Vec3AddScaled(UGUtils::Vec3Scale(Up, c), Side, sn);
+        r = Vec3AddScaled(UGUtils::Vec3Scale(Side, c), Up, -sn);
+      }
+    } else if (!turned) {
+      u = {0, 1, 0};
+      r = {1, 0, 0};
+    } else {
+      const float c = std::cos(Rec.Angle), sn = std::sin(Rec.Angle);
+      u = {sn, c, 0};
+      r = {c, -sn, 0};
+    }
+    along = UGUtils::Vec3Scale(u, s);
+    across = UGUtils::Vec3Scale(r, s);
+  } else if (Rec.Align == paStreak) {
+    TGVector3 r = UGUtils::Vec3Cross(Rec.Direction, UGUtils::Vec3Sub(CameraPos, p));
+    UGUtils::Vec3Normalize(r);
+    along = Rec.Direction;
+    across = UGUtils::Vec3Scale(r, s);
+  } else {
+    UGUtils::RaiseError("TParticleSystem.DrawParticle", "unknown align type " + UGUtils::IntToStr(Rec.Align));
+  }
+  const TGVector3 top = UGUtils::Vec3Add(p, along), bottom = UGUtils::Vec3Sub(p, along);
+  const TGVector3 c0 = UGUtils::Vec3Sub(top, across), c1 = UGUtils::Vec3Add(top, across);
+  const TGVector3 c2 = UGUtils::Vec3Sub(bottom, across), c3 = UGUtils::Vec3Add(bottom, across);
+  const uint32_t color = Rec.Color;
+  Out[0] = {c0.X, c0.Y, c0.Z, color, Rec.U0, Rec.V0};
+  Out[1] = {c1.X, c1.Y, c1.Z, color, Rec.U1, Rec.V0};
+  Out[2] = {c2.X, c2.Y, c2.Z, color, Rec.U0, Rec.V1};
+  Out[3] = Out[2];
+  Out[4] = Out[1];
+  Out[5] = {c3.X, c3.Y, c3.Z, color, Rec.U1, Rec.V1};
+}
+
 }  // namespace
 
 TParticleSystem::TParticleSystem(TGGraphicsDevice& Device, const TGResManager& Resources, int32_t Capacity,
@@ -88,12 +140,12 @@ void TParticleSystem::Draw(const TGVector3& CameraPos, const TGVector3& CameraAn
   s.Stages[0].Op = soModulate;
 
   const IGVertexBufferPtr buffer = FDevice.CommonVertexBuffer(kVertexFormat, Capacity() * 6, kVertexSize);
-  auto* v = static_cast<uint8_t*>(buffer->Lock(FCount * 6, true, 0));
+  auto* v = static_cast<TVertexCT*>(buffer->Lock(FCount * 6, true, 0));
   try {
     TParticleDrawRec rec{};
     for (int32_t i = 0; i < FCount; ++i) {
       Particles[size_t(i)]->GetDrawRec(rec);
-      DrawParticle(rec, v + size_t(i) * 6 * kVertexSize);
+      FillQuad(rec, FA2, FA3, FCameraPos, v + size_t(i) * 6);
     }
   } catch (...) {
     buffer->Unlock();
@@ -104,53 +156,4 @@ void TParticleSystem::Draw(const TGVector3& CameraPos, const TGVector3& CameraAn
   s.VertexBuffer = buffer;
   FDevice.DrawTriangleList(FCount * 2, 0);
   FDevice.PopState();
-}
-
-void TParticleSystem::DrawParticle(const TParticleDrawRec& Rec, void* Vertices) const {
-  const TGVector3& p = Rec.Position;
-  const float s = Rec.HalfSize;
-  TGVector3 c0, c1, c2, c3;
-  if (Rec.Align == paBillboard || Rec.Align == paFlat) {
-    TGVector3 u, r;
-    const bool turned = std::fabs(Rec.Angle) > kNoAngle;
-    if (Rec.Align == paBillboard) {
-      if (!turned) {
-        u = FA3;
-        r = FA2;
-      } else {
-        const float c = std::cos(Rec.Angle), sn = std::sin(Rec.Angle);
-        u = Vec3AddScaled(UGUtils::Vec3Scale(FA3, c), FA2, sn);
-        r = Vec3AddScaled(UGUtils::Vec3Scale(FA2, c), FA3, -sn);
-      }
-    } else if (!turned) {
-      u = {0, 1, 0};
-      r = {1, 0, 0};
-    } else {
-      const float c = std::cos(Rec.Angle), sn = std::sin(Rec.Angle);
-      u = {sn, c, 0};
-      r = {c, -sn, 0};
-    }
-    const TGVector3 top = Vec3AddScaled(p, u, s), bottom = Vec3AddScaled(p, u, -s);
-    c0 = Vec3AddScaled(top, r, -s);
-    c1 = Vec3AddScaled(top, r, s);
-    c2 = Vec3AddScaled(bottom, r, -s);
-    c3 = Vec3AddScaled(bottom, r, s);
-  } else if (Rec.Align == paStreak) {
-    TGVector3 r = UGUtils::Vec3Cross(Rec.Direction, UGUtils::Vec3Sub(FCameraPos, p));
-    UGUtils::Vec3Normalize(r);
-    const TGVector3 head = UGUtils::Vec3Add(p, Rec.Direction), tail = UGUtils::Vec3Sub(p, Rec.Direction);
-    c0 = Vec3AddScaled(head, r, -s);
-    c1 = Vec3AddScaled(head, r, s);
-    c2 = Vec3AddScaled(tail, r, -s);
-    c3 = Vec3AddScaled(tail, r, s);
-  } else {
-    UGUtils::RaiseError("TParticleSystem.DrawParticle", "unknown align type " + UGUtils::IntToStr(Rec.Align));
-  }
-  auto* out = static_cast<TVertexCT*>(Vertices);
-  out[0] = {c0.X, c0.Y, c0.Z, Rec.Color, Rec.U0, Rec.V0};
-  out[1] = {c1.X, c1.Y, c1.Z, Rec.Color, Rec.U1, Rec.V0};
-  out[2] = {c2.X, c2.Y, c2.Z, Rec.Color, Rec.U0, Rec.V1};
-  out[3] = out[2];
-  out[4] = out[1];
-  out[5] = {c3.X, c3.Y, c3.Z, Rec.Color, Rec.U1, Rec.V1};
 }

@@ -135,7 +135,6 @@ class TParticleSystem {
   // The texture Source names, looked up again only when the resource
   // manager may have freed what it gave last.
   IGTexturePtr Texture();
-  void DrawParticle(const TParticleDrawRec& Rec, void* Vertices) const;
 
   TGGraphicsDevice& FDevice;
   const TGResManager& FResources;

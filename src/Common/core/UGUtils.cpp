@@ -318,12 +318,6 @@ TGVector2 RotateVec2About(const TGVector2& P, const TGVector2& Pivot, float Angl
 TGVector3 MakeVec3(float X, float Y, float Z) { return {X, Y, Z}; }
 TGVector3 MakeVec3YXZ(float A, float B, float C) { return {B, A, C}; }
 TGVector3 Vec3Zero() { return {0, 0, 0}; }
-TGVector3 Vec3Add(const TGVector3& A, const TGVector3& B) { return {A.X + B.X, A.Y + B.Y, A.Z + B.Z}; }
-TGVector3 Vec3Sub(const TGVector3& A, const TGVector3& B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
-TGVector3 Vec3AddScaled(const TGVector3& A, const TGVector3& B, float S) {
-  return {A.X + B.X * S, A.Y + B.Y * S, A.Z + B.Z * S};
-}
-TGVector3 Vec3Scale(const TGVector3& A, float S) { return {A.X * S, A.Y * S, A.Z * S}; }
 TGVector3 Vec3Negate(const TGVector3& A) { return {-A.X, -A.Y, -A.Z}; }
 
 float Vec3Normalize(TGVector3& A) {

@@ -128,10 +128,19 @@ TGVector2 RotateVec2About(const TGVector2& P, const TGVector2& Pivot, float Angl
 TGVector3 MakeVec3(float X, float Y, float Z);
 TGVector3 MakeVec3YXZ(float A, float B, float C);
 TGVector3 Vec3Zero();
-TGVector3 Vec3Add(const TGVector3& A, const TGVector3& B);
-TGVector3 Vec3Sub(const TGVector3& A, const TGVector3& B);
-TGVector3 Vec3AddScaled(const TGVector3& A, const TGVector3& B, float S);
-TGVector3 Vec3Scale(const TGVector3& A, float S);
+// Inline: the particle and model loops call these thousands of times a frame.
+inline TGVector3 Vec3Add(const TGVector3& A, const TGVector3& B) {
+  return {A.X + B.X, A.Y + B.Y, A.Z + B.Z};
+}
+inline TGVector3 Vec3Sub(const TGVector3& A, const TGVector3& B) {
+  return {A.X - B.X, A.Y - B.Y, A.Z - B.Z};
+}
+inline TGVector3 Vec3AddScaled(const TGVector3& A, const TGVector3& B, float S) {
+  return {A.X + B.X * S, A.Y + B.Y * S, A.Z + B.Z * S};
+}
+inline TGVector3 Vec3Scale(const TGVector3& A, float S) {
+  return {A.X * S, A.Y * S, A.Z * S};
+}
 TGVector3 Vec3Negate(const TGVector3& A);
 // Dot product, cross product A x B and length: the maths library's own, so
 // that unqualified calls on TGVector3 find one function.
