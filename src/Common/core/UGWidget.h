@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,18 @@ using TGNotifyEvent = std::function<void(TGWidget& Sender)>;
 using TGMouseMoveEvent = std::function<void(TGWidget& Sender, const TGInputState& Input)>;
 using TGMouseButtonEvent = std::function<void(uint8_t Button, const TGInputState& Input)>;
 
+// The sizes a widget accepts. SetSize raises a size to the lower bounds
+// first and then cuts it to the upper ones, so an upper bound below its
+// lower bound wins.
+struct TGSizeLimits {
+  static constexpr double kNone = std::numeric_limits<double>::infinity();
+  double MinW = -kNone, MinH = -kNone;
+  double MaxW = kNone, MaxH = kNone;
+
+  static TGSizeLimits AtLeast(double W, double H) { return {W, H}; }
+  static TGSizeLimits Exactly(double W, double H) { return {W, H, W, H}; }
+};
+
 class TGWidget {
  public:
   static const TGWidgetClass Class;
@@ -162,7 +175,10 @@ class TGWidget {
   // Reads X, Y, Width, Height, Visible ("0"/"1") and Name; overrides read
   // the inherited ones first.
   virtual void ApplyXMLParams(const IGWidgetParams& Params);
-  virtual void ConstrainSize(double& /*W*/, double& /*H*/) {}
+  // The bounds of the widget's size; none by default.
+  virtual TGSizeLimits SizeLimits() { return {}; }
+  // Clamps W and H to SizeLimits.
+  void ConstrainSize(double& W, double& H);
   virtual void DrawSelf() {}
   virtual bool IsModal() const { return false; }
   virtual bool HitTestable() const { return false; }
@@ -236,6 +252,10 @@ class TGWidget {
 
   // --- fields, in the order the game has always kept them ---
   std::string ClickSound, EnterSound, LeaveSound;
+
+ protected:
+  // At least the minimum size of the style's visual Visual; none without a style.
+  TGSizeLimits MinSizeOf(const char* Visual) const;
 
  private:
   double FWidth = 0;
