@@ -355,7 +355,27 @@ class TGWidgetIterator {
   TGWidget* FCurrent;
 };
 
-class TGWidgetManager {
+// The widgets as the main form drives them: its input events, the shift
+// state widgets read, and the per-frame update and draw. Buttons: 0 left,
+// 1 right.
+class IGWidgetInput {
+ public:
+  virtual ~IGWidgetInput() = default;
+  virtual void MouseMove(int32_t PX, int32_t PY) = 0;
+  virtual void MouseDown(uint8_t B) = 0;
+  virtual void MouseUp(uint8_t B) = 0;
+  virtual void DblClick() = 0;
+  virtual void MouseWheelUp() = 0;
+  virtual void MouseWheelDown() = 0;
+  virtual void KeyDown(uint16_t K) = 0;
+  virtual void KeyUp(uint16_t K) = 0;
+  virtual void KeyPress(char Ch) = 0;
+  virtual void SetShift(platform::TShiftState S) = 0;
+  virtual void Update() = 0;
+  virtual void Draw() = 0;
+};
+
+class TGWidgetManager final : public IGWidgetInput {
  public:
   // The manager of the tree Root (may be null).
   explicit TGWidgetManager(std::unique_ptr<TGWidget> ARoot);
@@ -373,20 +393,21 @@ class TGWidgetManager {
   uint32_t RootGeneration() const { return FRootGeneration; }
 
   // The form's events. Buttons: 0 left, 1 right.
-  void MouseMove(int32_t PX, int32_t PY);
-  void MouseDown(uint8_t B);
-  void MouseUp(uint8_t B);
-  void DblClick();
-  void MouseWheelUp();
-  void MouseWheelDown();
-  void KeyDown(uint16_t K);
-  void KeyUp(uint16_t K);
-  void KeyPress(char Ch);
+  void MouseMove(int32_t PX, int32_t PY) override;
+  void MouseDown(uint8_t B) override;
+  void MouseUp(uint8_t B) override;
+  void DblClick() override;
+  void MouseWheelUp() override;
+  void MouseWheelDown() override;
+  void KeyDown(uint16_t K) override;
+  void KeyUp(uint16_t K) override;
+  void KeyPress(char Ch) override;
+  void SetShift(platform::TShiftState S) override { Shift = S; }
   // Once a frame: every widget no blocking effect holds, visible or not.
-  void Update();
+  void Update() override;
   // Once a frame inside the scene: the previous screen while the top one is
   // locked, the top screen, then the cursor of the widget under the mouse.
-  void Draw();
+  void Draw() override;
 
   // The widget under the last move point that may take buttons, wheel and
   // double clicks: not locked and inside the modal widget; else nullptr.
