@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "TextCodec.h"
+#include "TrophyNames.h"
 #include "UGAppData.h"
 #include "UGameContext.h"
 #include "UProgressWindow.h"
@@ -51,9 +52,7 @@ inline const std::string kDefaultScoresKey = "DefaultScores";
 inline const std::string kQualityKey = "GFXQualityLevel";
 // The trophies the match awards, by the names it looks them up with; the
 // configuration's "Trophies" must hold every one.
-inline constexpr std::array<const char*, 15> kTrophyNames = {
-    "3Strikes", "King",   "Rookie", "10Strikes", "Experienced", "StrikeMaster", "Box", "Jaws",
-    "Sneaky",   "Mighty", "Morale", "Agility",   "Fair",        "Kicker",       "Dust"};
+inline constexpr const auto& kTrophyNames = trophies::kNames;
 // The challenges of the single-player game.
 inline constexpr int32_t kChallengeCount = 10;
 // The names the start-up and the screen switch look up.
