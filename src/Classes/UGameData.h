@@ -316,7 +316,8 @@ class TGameData : public TGAppData {
   int32_t GameListCount(const std::string& List, const std::string& Item) const;
   // "Data.bad" first, then one warning box with what was recovered.
   void KeepDamagedData(const std::string& StoredText, const std::string& Problem);
-  // The start-up's stages after the object exists (steps 8 on).
+  // The rest of the start-up once the object exists: the device and the
+  // art, the player lists, the game context, the settings and the art cache.
   void StartUp(SDL_Window* Window, const TGDeviceApiFactory& ApiFactory, IGProgressWindow& Info);
   // Builds the requested screen and brings it to the front.
   void BuildScreen();
