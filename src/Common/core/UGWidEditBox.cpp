@@ -86,8 +86,9 @@ std::vector<std::string> TGWidEditBoxContent::SplitLines(const std::string& ATex
       width = 0;
     }
     if (c != kCR) {
+      // Measured a glyph at a time: a keystroke costs time in step with the text.
+      width = f.AppendedWidth(line, width, c);
       line += c;
-      width = TextWidth(f, line);
     }
   }
   if (!line.empty() || AText.back() == kCR) lines.push_back(line);
