@@ -24,7 +24,10 @@ struct Picture {
   RgbImage Colour, Alpha;
   Picture(int32_t W, int32_t H) : Colour(W, H, 0x000000), Alpha(W, H, 0x000000) {}
   void Write(const std::filesystem::path& Dir, const std::string& Base, int32_t Frames = 1) const {
-    const std::string n = Frames > 1 ? "." + std::to_string(Frames) : std::string();
+    // Appended piece by piece: a string built in front of a temporary trips
+    // GCC 12's overlap check at -O3 (a false -Wrestrict).
+    std::string n;
+    if (Frames > 1) n.append(".").append(std::to_string(Frames));
     WritePng(Dir / (Base + n + ".png"), Colour);
     WritePng(Dir / (Base + "_a" + n + ".png"), Alpha);
   }
