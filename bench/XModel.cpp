@@ -1,5 +1,6 @@
 // Models on the CPU: skinning ten characters of 2000 vertices and 30 bones
-// per frame, and reading the generated test character from its .x text.
+// per frame, reading the generated test character from its .x text, and
+// reading a large binary mesh.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "XFile.h"
 #include "XMesh.h"
@@ -104,6 +107,53 @@ void BM_LoadTestCharacterMesh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadTestCharacterMesh)->Unit(benchmark::kMillisecond);
+
+// A binary file of one mesh of 20,000 vertices and faces, as exporters
+// write large models: nearly all of it numbers in lists.
+std::vector<uint8_t> BinaryMeshBytes() {
+  constexpr uint32_t kCount = 20000;
+  const std::string header = "xof 0303bin 0032";
+  std::vector<uint8_t> b(header.begin(), header.end());
+  const auto raw = [&](const void* p, size_t n) {
+    b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+  };
+  const auto u16 = [&](uint16_t v) { raw(&v, 2); };
+  const auto u32 = [&](uint32_t v) { raw(&v, 4); };
+  u16(1);
+  u32(4);
+  raw("Mesh", 4);
+  u16(10);
+  u16(6);
+  u32(1);
+  u32(kCount);
+  u16(7);
+  u32(3 * kCount);
+  for (uint32_t i = 0; i < 3 * kCount; ++i) {
+    const float f = std::sin(float(i));
+    raw(&f, 4);
+  }
+  u16(6);
+  u32(1 + 4 * kCount);
+  u32(kCount);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    u32(3);
+    u32(i);
+    u32((i + 1) % kCount);
+    u32((i + 2) % kCount);
+  }
+  u16(11);
+  return b;
+}
+
+void BM_ParseBinaryMesh(benchmark::State& state) {
+  const auto bytes = BinaryMeshBytes();
+  for (auto _ : state) {
+    auto f = xfile::XFile::Parse(bytes, "mesh.x");
+    benchmark::DoNotOptimize(f.Objects().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ParseBinaryMesh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 // move) against the same sprites and glyphs drawn straight through
 // TGSprite and TGFont in the same run. Reported: us per frame of each and
 // their ratio (engine / direct). And one keystroke into that edit box with
-// one drawing of the box (us), and the keystroke alone.
+// one drawing of the box (us), and the keystroke alone, also at half the
+// text.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -221,6 +222,31 @@ void BM_OptionsDialog_EditKeystroke(benchmark::State& State) {
   State.counters["text_length"] = double(content.Text.size());
 }
 BENCHMARK(BM_OptionsDialog_EditKeystroke)->Unit(benchmark::kMicrosecond);
+
+// The keystroke alone (a letter typed and taken back) in that edit box
+// holding half and all of the text: twice the text should cost about twice
+// the time.
+void BM_EditKeystrokeByLength(benchmark::State& State) {
+  Shipped s;
+  if (!s.Ok()) {
+    State.SkipWithError(s.Error.c_str());
+    return;
+  }
+  TGWidEditBoxContent& content = *s.Edit->Content;
+  content.SetText(Text().substr(0, size_t(State.range(0))));
+  content.Caret = int32_t(content.Text.size() / 2);
+  const TGInputState& input = s.App->WidgetManager->Input;
+  bool typed = false;
+  for (auto _ : State) {
+    if (typed)
+      content.KeyDown(8, input);
+    else
+      content.KeyPress('k', input);
+    typed = !typed;
+  }
+  State.counters["text_length"] = double(State.range(0));
+}
+BENCHMARK(BM_EditKeystrokeByLength)->Arg(kTextLength / 2)->Arg(kTextLength)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -7,15 +7,19 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 jobs=$(nproc)
+# CI builds fail on any compiler warning.
+werror=()
+if [ "${CI:-}" = "true" ]; then werror=(-DZORVEX_WERROR=ON); fi
 
 if [ "${CI:-}" = "true" ]; then
   # Fuzz targets: clang with libFuzzer, 30 seconds each on the committed seeds.
   if ls fuzz/*.cpp >/dev/null 2>&1; then
-    CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DZORVEX_FUZZ=ON -DZORVEX_TESTS=OFF -DZORVEX_BENCH=OFF
+    CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DZORVEX_FUZZ=ON -DZORVEX_TESTS=OFF -DZORVEX_BENCH=OFF \
+      "${werror[@]}"
     bash scripts/fuzz.sh build-fuzz 30
   fi
   # The sanitizer build.
-  bash scripts/build.sh build-asan -DZORVEX_SANITIZE=ON -DZORVEX_BENCH=OFF
+  bash scripts/build.sh build-asan -DZORVEX_SANITIZE=ON -DZORVEX_BENCH=OFF "${werror[@]}"
   (
     # llvmpipe renders on the test's own thread here: LeakSanitizer's
     # end-of-run scan can crash on the thread-local data of Mesa's worker
@@ -28,5 +32,5 @@ if [ "${CI:-}" = "true" ]; then
   )
 fi
 
-bash scripts/build.sh build
+bash scripts/build.sh build "${werror[@]}"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600

@@ -10,6 +10,7 @@
 #include "MessageBox.h"
 #include "UGAppData.h"
 #include "UGUtils.h"
+#include "UGWidget.h"
 #include "UGXML.h"
 
 using platform::FormEvent;
@@ -19,46 +20,9 @@ using platform::TShiftState;
 
 // ------------------------------------------------------ root with widgets
 
-TGWidgetManager* TGFormRootWithWidgets::Widgets() const {
+IGWidgetInput* TGFormRootWithWidgets::Widgets() const {
   TGAppData* app = WidgetsAppData();
   return app ? app->WidgetManager.get() : nullptr;
-}
-
-void TGFormRootWithWidgets::WidgetsUpdate() {
-  if (TGWidgetManager* m = Widgets()) m->Update();
-}
-void TGFormRootWithWidgets::WidgetsDraw() {
-  if (TGWidgetManager* m = Widgets()) m->Draw();
-}
-void TGFormRootWithWidgets::WidgetsMouseDown(int32_t Button) {
-  if (TGWidgetManager* m = Widgets()) m->MouseDown(static_cast<uint8_t>(Button));
-}
-void TGFormRootWithWidgets::WidgetsMouseUp(int32_t Button) {
-  if (TGWidgetManager* m = Widgets()) m->MouseUp(static_cast<uint8_t>(Button));
-}
-void TGFormRootWithWidgets::WidgetsMouseMove(int32_t X, int32_t Y) {
-  if (TGWidgetManager* m = Widgets()) m->MouseMove(X, Y);
-}
-void TGFormRootWithWidgets::WidgetsKeyDown(uint16_t Key) {
-  if (TGWidgetManager* m = Widgets()) m->KeyDown(Key);
-}
-void TGFormRootWithWidgets::WidgetsKeyUp(uint16_t Key) {
-  if (TGWidgetManager* m = Widgets()) m->KeyUp(Key);
-}
-void TGFormRootWithWidgets::WidgetsKeyPress(char Ch) {
-  if (TGWidgetManager* m = Widgets()) m->KeyPress(Ch);
-}
-void TGFormRootWithWidgets::WidgetsMouseWheelDown() {
-  if (TGWidgetManager* m = Widgets()) m->MouseWheelDown();
-}
-void TGFormRootWithWidgets::WidgetsMouseWheelUp() {
-  if (TGWidgetManager* m = Widgets()) m->MouseWheelUp();
-}
-void TGFormRootWithWidgets::WidgetsDblClick() {
-  if (TGWidgetManager* m = Widgets()) m->DblClick();
-}
-void TGFormRootWithWidgets::SetWidgetsShift(TShiftState Shift) {
-  if (TGWidgetManager* m = Widgets()) m->Shift = Shift;
 }
 
 void TGFormRootWithWidgets::SetModalCursorVisible(bool Visible) {
@@ -131,14 +95,14 @@ void TGGameForm::FrameTick() {
   if (FFatal || !root) return;
   try {
     root->UpdateTimers(FAppActive);
-    if (root->HasWidgetManager()) root->WidgetsUpdate();
+    if (IGWidgetInput* w = root->Widgets()) w->Update();
     if (FFirstFrame) root->DeviceClear(0, 1.0f, 0);
     FFirstFrame = false;
     root->DevicePresent();
     if (!root->DeviceBeginFrame()) return;
     try {
       root->DeviceClearDepthStencil(1.0f, 0);
-      if (root->HasWidgetManager()) root->WidgetsDraw();
+      if (IGWidgetInput* w = root->Widgets()) w->Draw();
       DrawOverlay();
     } catch (...) {
       root->DeviceEndFrame();
@@ -162,9 +126,9 @@ void TGGameForm::DrawOverlay() {}
 
 // ------------------------------------------------------------------- input
 
-TGFormRoot* TGGameForm::InputRoot() {
+IGWidgetInput* TGGameForm::InputWidgets() {
   TGFormRoot* root = GetAppData();
-  return !FFatal && root && root->HasWidgetManager() ? root : nullptr;
+  return !FFatal && root ? root->Widgets() : nullptr;
 }
 
 namespace {
@@ -177,17 +141,17 @@ int32_t WidgetButton(TMouseButton Button) {
 }  // namespace
 
 void TGGameForm::FormMouseDown(TMouseButton Button, TShiftState Shift, int32_t, int32_t) {
-  TGFormRoot* root = InputRoot();
-  if (!root) return;
-  root->SetWidgetsShift(Shift);
-  if (const int32_t b = WidgetButton(Button); b >= 0) root->WidgetsMouseDown(b);
+  IGWidgetInput* w = InputWidgets();
+  if (!w) return;
+  w->SetShift(Shift);
+  if (const int32_t b = WidgetButton(Button); b >= 0) w->MouseDown(static_cast<uint8_t>(b));
 }
 
 void TGGameForm::FormMouseUp(TMouseButton Button, TShiftState Shift, int32_t, int32_t) {
-  TGFormRoot* root = InputRoot();
-  if (!root) return;
-  root->SetWidgetsShift(Shift);
-  if (const int32_t b = WidgetButton(Button); b >= 0) root->WidgetsMouseUp(b);
+  IGWidgetInput* w = InputWidgets();
+  if (!w) return;
+  w->SetShift(Shift);
+  if (const int32_t b = WidgetButton(Button); b >= 0) w->MouseUp(static_cast<uint8_t>(b));
 }
 
 void TGGameForm::FormMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
@@ -195,9 +159,9 @@ void TGGameForm::FormMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   TGFormRoot* root = GetAppData();
   if (FFatal || !root) return;
   root->SetModalCursorVisible(true);
-  if (root->HasWidgetManager()) {
-    root->WidgetsMouseMove(X, Y);
-    root->SetWidgetsShift(Shift);
+  if (IGWidgetInput* w = root->Widgets()) {
+    w->MouseMove(X, Y);
+    w->SetShift(Shift);
   }
 }
 
@@ -206,46 +170,46 @@ void TGGameForm::WMMouseLeave() {
 }
 
 void TGGameForm::FormKeyDown(uint16_t& Key, TShiftState Shift) {
-  TGFormRoot* root = InputRoot();
-  if (!root) return;
-  root->SetWidgetsShift(Shift);
+  IGWidgetInput* w = InputWidgets();
+  if (!w) return;
+  w->SetShift(Shift);
   if (Key == platform::vk::F5)
-    root->DeviceRequestScreenshot();
+    GetAppData()->DeviceRequestScreenshot();
   else
-    root->WidgetsKeyDown(Key);
+    w->KeyDown(Key);
 }
 
 void TGGameForm::FormKeyPress(char& Key) {
-  TGFormRoot* root = InputRoot();
-  if (!root) return;
-  root->WidgetsKeyPress(Key);
+  IGWidgetInput* w = InputWidgets();
+  if (!w) return;
+  w->KeyPress(Key);
 }
 
 void TGGameForm::FormKeyUp(uint16_t& Key, TShiftState Shift) {
-  TGFormRoot* root = InputRoot();
-  if (!root) return;
-  root->SetWidgetsShift(Shift);
-  root->WidgetsKeyUp(Key);
+  IGWidgetInput* w = InputWidgets();
+  if (!w) return;
+  w->SetShift(Shift);
+  w->KeyUp(Key);
 }
 
 void TGGameForm::FormMouseWheelDown(TShiftState Shift, bool&) {
-  TGFormRoot* root = InputRoot();
-  if (!root) return;
-  root->SetWidgetsShift(Shift);
-  root->WidgetsMouseWheelDown();
+  IGWidgetInput* w = InputWidgets();
+  if (!w) return;
+  w->SetShift(Shift);
+  w->MouseWheelDown();
 }
 
 void TGGameForm::FormMouseWheelUp(TShiftState Shift, bool&) {
-  TGFormRoot* root = InputRoot();
-  if (!root) return;
-  root->SetWidgetsShift(Shift);
-  root->WidgetsMouseWheelUp();
+  IGWidgetInput* w = InputWidgets();
+  if (!w) return;
+  w->SetShift(Shift);
+  w->MouseWheelUp();
 }
 
 void TGGameForm::FormDblClick() {
-  TGFormRoot* root = InputRoot();
-  if (!root) return;
-  root->WidgetsDblClick();
+  IGWidgetInput* w = InputWidgets();
+  if (!w) return;
+  w->DblClick();
 }
 
 void TGGameForm::TrackMouseLeave() {

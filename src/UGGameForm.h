@@ -9,9 +9,9 @@
 #include "FormEvents.h"
 #include "GameWindow.h"
 
+class IGWidgetInput;
 class IGXMLNode;
 class TGAppData;
-class TGWidgetManager;
 
 // What the main form calls on the application root. The root (which owns the
 // graphics device, the sound engine, the timers, the widget manager and the
@@ -26,21 +26,9 @@ class TGFormRoot {
   // Advances the game and interface timers when Active, the real-time timer always.
   virtual void UpdateTimers(bool Active) = 0;
 
-  // The widget manager: the calls below are made only when it exists.
-  virtual bool HasWidgetManager() const = 0;
-  virtual void WidgetsUpdate() = 0;
-  virtual void WidgetsDraw() = 0;
-  virtual void WidgetsMouseDown(int32_t Button) = 0;  // 0 left, 1 right
-  virtual void WidgetsMouseUp(int32_t Button) = 0;
-  virtual void WidgetsMouseMove(int32_t X, int32_t Y) = 0;
-  virtual void WidgetsKeyDown(uint16_t Key) = 0;
-  virtual void WidgetsKeyUp(uint16_t Key) = 0;
-  virtual void WidgetsKeyPress(char Ch) = 0;
-  virtual void WidgetsMouseWheelDown() = 0;
-  virtual void WidgetsMouseWheelUp() = 0;
-  virtual void WidgetsDblClick() = 0;
-  // The widget manager's shift field, which widgets read.
-  virtual void SetWidgetsShift(platform::TShiftState Shift) = 0;
+  // The one way to the widget manager: nullptr while there is none.
+  virtual IGWidgetInput* Widgets() const = 0;
+  bool HasWidgetManager() const { return Widgets() != nullptr; }
   // Shows or hides the game cursor of the modal widget of the root widget;
   // nothing when there is no root widget, modal widget or cursor.
   virtual void SetModalCursorVisible(bool Visible) = 0;
@@ -70,52 +58,23 @@ class TGFormRoot {
   virtual void Resume() = 0;
 };
 
-// A root that has no widget manager yet: every widget call is answered by
-// nothing.
+// A root that has no widget manager yet: the form makes no widget call.
 class TGFormRootWithoutWidgets : public TGFormRoot {
  public:
-  bool HasWidgetManager() const override { return false; }
-  void WidgetsUpdate() override {}
-  void WidgetsDraw() override {}
-  void WidgetsMouseDown(int32_t) override {}
-  void WidgetsMouseUp(int32_t) override {}
-  void WidgetsMouseMove(int32_t, int32_t) override {}
-  void WidgetsKeyDown(uint16_t) override {}
-  void WidgetsKeyUp(uint16_t) override {}
-  void WidgetsKeyPress(char) override {}
-  void WidgetsMouseWheelDown() override {}
-  void WidgetsMouseWheelUp() override {}
-  void WidgetsDblClick() override {}
-  void SetWidgetsShift(platform::TShiftState) override {}
+  IGWidgetInput* Widgets() const override { return nullptr; }
   void SetModalCursorVisible(bool) override {}
 };
 
-// The widget half of a root over the application root with widgets: every
-// widget call goes to its widget manager, and nothing happens while there is
-// none.
+// The widget half of a root over the application root with widgets: the
+// form's widget calls go to its widget manager, and none is made while there
+// is none.
 class TGFormRootWithWidgets : public TGFormRoot {
  public:
   // The application root whose widgets get the calls; nullptr while there is none.
   virtual TGAppData* WidgetsAppData() const = 0;
 
-  bool HasWidgetManager() const override { return Widgets() != nullptr; }
-  void WidgetsUpdate() override;
-  void WidgetsDraw() override;
-  void WidgetsMouseDown(int32_t Button) override;
-  void WidgetsMouseUp(int32_t Button) override;
-  void WidgetsMouseMove(int32_t X, int32_t Y) override;
-  void WidgetsKeyDown(uint16_t Key) override;
-  void WidgetsKeyUp(uint16_t Key) override;
-  void WidgetsKeyPress(char Ch) override;
-  void WidgetsMouseWheelDown() override;
-  void WidgetsMouseWheelUp() override;
-  void WidgetsDblClick() override;
-  void SetWidgetsShift(platform::TShiftState Shift) override;
+  IGWidgetInput* Widgets() const override;
   void SetModalCursorVisible(bool Visible) override;
-
- private:
-  // The one way to the widget manager: nullptr without a root or a manager.
-  TGWidgetManager* Widgets() const;
 };
 
 namespace UGGameForm {
@@ -180,9 +139,9 @@ class TGGameForm {
   platform::GameWindow& Window() { return *FWindow; }
 
  protected:
-  // The root for an input handler: nullptr after a fatal error, without a
+  // The widgets for an input handler: nullptr after a fatal error, without a
   // root or without a widget manager, when the handler does nothing.
-  TGFormRoot* InputRoot();
+  IGWidgetInput* InputWidgets();
 
   bool FAppActive = false;
   bool FFatal = false;

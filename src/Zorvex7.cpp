@@ -55,6 +55,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The per-user folder is made once, here; everything later only looks it up.
+  try {
+    UGUtils::MakeGameDataPath();
+  } catch (const TMyException& E) {
+    Box(E.what(), platform::MessageIcon::Error);
+    return 1;
+  }
+
   platform::InstanceGuard guard;
   platform::InstanceGuard::Result guarded = platform::InstanceGuard::Result::Failed;
   std::string reason;

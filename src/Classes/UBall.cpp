@@ -95,7 +95,7 @@ TBall::TBall(TGBaseAppData& AGameData, const TODEWorld& AWorld, TODESpace& ASpac
     DiceBox = std::make_unique<TODEBox>(&Space, 5, 5, 5);
     DiceBox->SetBody(this);
     DiceBox->SetData(DiceBox.get());
-    ShownRadius = 5;
+    ShownRadius = kRadius;
   } else {
     dMassSetSphereTotal(&m, AMass, ARadius);
     TODEBody::SetMass(m);
@@ -118,7 +118,7 @@ TBall::~TBall() {
 }
 
 float TBall::Radius() const {
-  return Sphere ? Sphere->GetRadius() : 5.0f;
+  return Sphere ? Sphere->GetRadius() : kRadius;
 }
 
 void TBall::SetRadius(float R) {
@@ -264,7 +264,7 @@ void TBall::SandBallBreak() {
                                600)};
   // The five chunks start as a ragdoll posed where the ball is, at its size.
   TGModel& model = GameData.Resources->GetModel("items_ball_sand");
-  const float s = Radius() / 5;
+  const float s = Radius() / kRadius;
   model.RootFrame().ResetTransforms();
   model.RootFrame().UpdateMatrices(d3dx::MatrixScaling(s, s, s));
   SandDoll = std::make_unique<TRagDoll>(model, s, kPieces, World, Space);
@@ -301,7 +301,7 @@ void TBall::SandBallBreak() {
     puff->Position = p;
     puff->Velocity = Add(Add(Mul(vh, U(60, 100)), Mul(b2, U(10, 50))), Mul(b1, U(-40, 40)));
     puff->AngularSpeed = 0;
-    puff->HalfSize = Radius() < 5 ? Radius() * 2 : 10;
+    puff->HalfSize = Radius() < kRadius ? Radius() * 2 : 10;
     puff->Frame = 18;
     puff->Color = (80u << 24) | (172u << 16) | (151u << 8) | 68u;
     puff->Gravity = {0, 0, -10};
@@ -352,14 +352,28 @@ void TBall::Step(double Dt) {
   ContactDepth = 0;
   // A ball on a path is moved along it; a rocket stays where its path ended.
   if (PathTime >= 0 && !(Rocket && PathEnded)) FollowPath(Dt);
-  // The clocks; the lost-control time may go below zero, the others stop there.
-  TotalTime += dt;
-  BadControl -= dt;
-  JumpCooldown = std::max(0.0f, JumpCooldown - dt);
-  SmokeTimer = std::max(0.0f, SmokeTimer - dt);
-  SparkTimer = std::max(0.0f, SparkTimer - dt);
-  TransformTimer = std::max(0.0f, TransformTimer - dt);
-  if (SinceJump >= 0) SinceJump += dt;
+  RunClocks(dt);
+  Emit(Dt);
+  // The seagull carries the ball up.
+  if (Seagull) Seagull->AddForce(0, 0, 70000);
+  if (JumpRequested) Jump();
+  EaseShownRadius();
+  if (SandDoll) ParkLostPieces();
+}
+
+void TBall::RunClocks(float Dt) {
+  // The lost-control time may go below zero, the others stop there.
+  TotalTime += Dt;
+  BadControl -= Dt;
+  JumpCooldown = std::max(0.0f, JumpCooldown - Dt);
+  SmokeTimer = std::max(0.0f, SmokeTimer - Dt);
+  SparkTimer = std::max(0.0f, SparkTimer - Dt);
+  TransformTimer = std::max(0.0f, TransformTimer - Dt);
+  if (SinceJump >= 0) SinceJump += Dt;
+}
+
+void TBall::Emit(double Dt) {
+  const float dt = float(Dt);
   // A ball that has gone under the water (its surface lies at z -249) stops burning.
   const TGVector3 p = GetPosition();
   if (p.Z < -249) Burning = false;
@@ -384,30 +398,8 @@ void TBall::Step(double Dt) {
           Add(p, {0, 2, -Radius()}), TGVector3{U(-100, 100), U(-700, -500), U(25, 30)}, 0.2f, -40.0f));
     }
   }
-  // Electric arcs: the live ones follow the ball, new ones come faster the stronger the charge.
-  if (ElectroTimer > 0) {
-    for (int32_t i = 0; i < AlphaSystem.Count(); ++i) {
-      TAbstractParticle* q = AlphaSystem.Particle(i);
-      if (q->Kind() == TParticleKind::ptElectroSpark) static_cast<TElectroSpark*>(q)->SetTarget(p);
-    }
-    const int32_t every = int32_t(UGUtils::Round(6 - 3 * ElectroTimer));
-    if (every > 0 && StepCount % every == 0)
-      AlphaSystem.AddParticle(std::make_unique<TElectroSpark>(
-          TGVector3{ElectroSide ? 37.0f : -37.0f, 400, U(13, 23)}, p, ElectroReverse));
-  }
-  // The rocket's exhaust while on its path, and the burning fuse.
-  if (Rocket) {
-    TGVector3 a1, a2, a3;
-    UGUtils::AnglesToAxes(GetRotation(), a1, a2, a3);
-    if (!RocketDone && PathTime >= 0)
-      AddSystem.AddParticle(std::make_unique<TSpark>(
-          p, Add(Add(Mul(a1, U(-500, -200)), Mul(a2, U(-30, 30))), Mul(a3, U(-20, 0))), 0.2f, -40.0f));
-    if (Fuse > 0) {
-      Fuse = std::max(0.0f, Fuse - dt);
-      AddSystem.AddParticle(std::make_unique<TTinySpark>(
-          FusePoint(), TGVector3{U(-20, 20), U(-50, 0), U(-1, 1)}, 0.2f, -40.0f));
-    }
-  }
+  if (ElectroTimer > 0) EmitArcs(p);
+  if (Rocket) EmitRocketSparks(p, dt);
   // A flying ball leaves a smoke puff every 6 units of its track.
   if (Flying) {
     TGVector3 d = Sub(p, TrailPos);
@@ -420,37 +412,67 @@ void TBall::Step(double Dt) {
       len -= 6;
     }
   }
-  // The seagull carries the ball up.
-  if (Seagull) Seagull->AddForce(0, 0, 70000);
-  // A requested rubber-ball jump kicks the ball up and spins it once.
-  if (JumpRequested) {
-    SetLinearVel({0, -60, 60});
-    SetAngularVel({Radius() < 5 ? -250.0f : -150.0f, 0, 0});
-    JumpRequested = false;
-    Jumped = true;
-    SinceJump = 0;
-    BounceArmed = true;
+}
+
+void TBall::EmitArcs(const TGVector3& P) {
+  // The live arcs follow the ball, new ones come faster the stronger the charge.
+  for (int32_t i = 0; i < AlphaSystem.Count(); ++i) {
+    TAbstractParticle* q = AlphaSystem.Particle(i);
+    if (q->Kind() == TParticleKind::ptElectroSpark) static_cast<TElectroSpark*>(q)->SetTarget(P);
   }
+  const int32_t every = int32_t(UGUtils::Round(6 - 3 * ElectroTimer));
+  if (every > 0 && StepCount % every == 0)
+    AlphaSystem.AddParticle(std::make_unique<TElectroSpark>(
+        TGVector3{ElectroSide ? 37.0f : -37.0f, 400, U(13, 23)}, P, ElectroReverse));
+}
+
+void TBall::EmitRocketSparks(const TGVector3& P, float Dt) {
+  // The exhaust while on its path, and the burning fuse.
+  TGVector3 a1, a2, a3;
+  UGUtils::AnglesToAxes(GetRotation(), a1, a2, a3);
+  if (!RocketDone && PathTime >= 0)
+    AddSystem.AddParticle(std::make_unique<TSpark>(
+        P, Add(Add(Mul(a1, U(-500, -200)), Mul(a2, U(-30, 30))), Mul(a3, U(-20, 0))), 0.2f, -40.0f));
+  if (Fuse > 0) {
+    Fuse = std::max(0.0f, Fuse - Dt);
+    AddSystem.AddParticle(
+        std::make_unique<TTinySpark>(FusePoint(), TGVector3{U(-20, 20), U(-50, 0), U(-1, 1)}, 0.2f, -40.0f));
+  }
+}
+
+void TBall::Jump() {
+  // A requested rubber-ball jump kicks the ball up and spins it once.
+  SetLinearVel({0, -60, 60});
+  SetAngularVel({Radius() < kRadius ? -250.0f : -150.0f, 0, 0});
+  JumpRequested = false;
+  Jumped = true;
+  SinceJump = 0;
+  BounceArmed = true;
+}
+
+void TBall::EaseShownRadius() {
   // The drawn size eases toward the body's radius, never past it.
   const float r = Radius();
   if (r > ShownRadius)
     ShownRadius = std::min(r, ShownRadius + (r - ShownRadius) * 0.1f + 0.05f);
   else if (r < ShownRadius)
     ShownRadius = std::max(r, ShownRadius - (ShownRadius - r) * 0.1f - 0.05f);
+}
+
+void TBall::ParkLostPieces() {
   // A sand piece the solver blew up to NaN is parked rather than poisoning the world.
-  if (SandDoll)
-    for (int32_t i = 0; i < SandDoll->BoneCount(); ++i) {
-      TGameODEBody& piece = *SandDoll->Bones(i).Body;
-      const TGVector3 q = piece.GetPosition();
-      if (std::isnan(q.X) || std::isnan(q.Y) || std::isnan(q.Z)) {
-        piece.SetPosition({0, 0, 0});
-        piece.SetRotation({0, 0, 0});
-        piece.SetLinearVel({0, 0, 0});
-        piece.SetAngularVel({0, 0, 0});
-        piece.SetEnabled(false);
-        UGUtils::Log("recovered ball part from nan");
-      }
+  for (int32_t i = 0; i < SandDoll->BoneCount(); ++i) {
+    TGameODEBody& piece = *SandDoll->Bones(i).Body;
+    const TGVector3 q = piece.GetPosition();
+    if (std::isnan(q.X) || std::isnan(q.Y) || std::isnan(q.Z)) {
+      piece.SetPosition({0, 0, 0});
+      piece.SetRotation({0, 0, 0});
+      piece.SetLinearVel({0, 0, 0});
+      piece.SetAngularVel({0, 0, 0});
+      piece.SetEnabled(false);
+      UGUtils::Log("recovered ball part from nan");
     }
+  }
 }
 
 // ------------------------------------------------------------ drawing
@@ -571,7 +593,7 @@ void TBall::DrawTransformRings() {
 void TBall::DrawBlueBall(const TGVector3& At) {
   TGModel& ball = GameData.Resources->GetModel("items_ball_blue");
   if (!Texture.empty()) ball.SafeGetMesh("Ball").SetTexture(0, Texture);
-  ball.Draw(At, GetRotation(), ShownRadius / 5 * 0.05f);
+  ball.Draw(At, GetRotation(), ShownRadius / kRadius * 0.05f);
 }
 
 void TBall::DrawOldHalf(const TGVector3& At) {
@@ -588,7 +610,7 @@ void TBall::DrawOldHalf(const TGVector3& At) {
 
 void TBall::DrawRubber(const TGVector3& At) {
   TGModel& rubber = GameData.Resources->GetModel("items_ball_rubber");
-  const float s = ShownRadius / 5 * 0.93f;
+  const float s = ShownRadius / kRadius * 0.93f;
   TGMatrix m = d3dx::MatrixMultiply(UGUtils::AnglesToMatrix(GetRotation()), d3dx::MatrixScaling(s, s, s));
   if (ContactDepth > 0) {
     // The contact's depth as a share of the radius, kept for this step.
@@ -610,7 +632,7 @@ void TBall::DrawSand(const TGVector3& At) {
   else
     sand.RootFrame().ResetTransforms();
   const bool halves = IsTransforming() && SetTransformClipPlane(false);
-  sand.Draw(At, GetRotation(), ShownRadius / 5 * 0.93f);
+  sand.Draw(At, GetRotation(), ShownRadius / kRadius * 0.93f);
   if (halves) DrawOldHalf(At);
 }
 
@@ -728,7 +750,7 @@ void TBall::DrawGlass(const TGVector3& At) {
   TGMesh& mesh = ball.SafeGetMesh("Ball");
   mesh.SetTexture(0, Texture);
   const uint32_t diffuse = mesh.Material(0).Diffuse;
-  const float scale = ShownRadius / 5 * 0.05f;
+  const float scale = ShownRadius / kRadius * 0.05f;
   try {
     WithPushedState(dev, [&] {
       TGDeviceStateRec& s = dev.State;

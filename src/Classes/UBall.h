@@ -33,6 +33,9 @@ class T3DSpline {
 class TBall : public TGameODEBody {
  public:
   static constexpr int32_t kGloveCount = 7;
+  // The plain ball's radius: the dice's, and the size the ball's models and
+  // effects are made for (drawn at Radius / kRadius of their size).
+  static constexpr float kRadius = 5;
   // The texture that makes a plain ball a glass one.
   static constexpr const char kGlassTexture[] = "models/items/ball_textures/glass";
 
@@ -44,7 +47,7 @@ class TBall : public TGameODEBody {
   TBall(const TBall&) = delete;
   TBall& operator=(const TBall&) = delete;
 
-  float Radius() const;  // 5 for the dice
+  float Radius() const;  // kRadius for the dice
   bool IsDice() const { return DiceBox != nullptr; }
   void SetRadius(float R);  // the mass stays
   void SetMass(float M);
@@ -143,8 +146,17 @@ class TBall : public TGameODEBody {
  private:
   void PlaceGloves(const TGVector3& Position, const TGVector3& Forward, const TGVector3& Side,
                    const TGVector3& Up);
+  // The stages of Step, in its order.
   void FollowPath(double Dt);
+  void RunClocks(float Dt);
+  // The particles the ball gives off this step: flames and smoke, sparks,
+  // electric arcs, the rocket's exhaust and fuse, the flying trail.
   void Emit(double Dt);
+  void EmitArcs(const TGVector3& P);
+  void EmitRocketSparks(const TGVector3& P, float Dt);
+  void Jump();
+  void EaseShownRadius();
+  void ParkLostPieces();
   bool IsGlass() const;
   void DrawBlueBall(const TGVector3& At);
   // The old look below the ring and the ring, after the new look was drawn

@@ -281,7 +281,7 @@ std::string CacheFileName(const std::string& Path) {
   for (const auto& part : std::filesystem::path(p))
     if (part == "..") return {};
   // Only named here: the folder is made when the cache is written.
-  return UGUtils::GameDataPathName() + "cache/" + p;
+  return UGUtils::GameDataPath() + "cache/" + p;
 }
 
 void RegisterClasses() {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "TextCodec.h"
+#include "TrophyNames.h"
 #include "UGAppData.h"
 #include "UGameContext.h"
 #include "UProgressWindow.h"
@@ -58,9 +59,7 @@ inline const std::string kDefaultScoresKey = "DefaultScores";
 inline const std::string kQualityKey = "GFXQualityLevel";
 // The trophies the match awards, by the names it looks them up with; the
 // configuration's "Trophies" must hold every one.
-inline constexpr std::array<const char*, 15> kTrophyNames = {
-    "3Strikes", "King",   "Rookie", "10Strikes", "Experienced", "StrikeMaster", "Box", "Jaws",
-    "Sneaky",   "Mighty", "Morale", "Agility",   "Fair",        "Kicker",       "Dust"};
+inline constexpr const auto& kTrophyNames = trophies::kNames;
 // The challenges of the single-player game.
 inline constexpr int32_t kChallengeCount = 10;
 // The names the start-up and the screen switch look up.
@@ -327,7 +326,8 @@ class TGameData : public TGAppData {
   // (without Readable, a "Data" that cannot be read, it is only left
   // alone), then one warning box with what was recovered.
   void KeepDamagedData(const std::string& Problem, bool Readable);
-  // The start-up's stages after the object exists (steps 8 on).
+  // The rest of the start-up once the object exists: the device and the
+  // art, the player lists, the game context, the settings and the art cache.
   void StartUp(SDL_Window* Window, const TGDeviceApiFactory& ApiFactory, IGProgressWindow& Info);
   // Builds the requested screen and brings it to the front.
   void BuildScreen();

@@ -1,5 +1,6 @@
 #include "UTrophyThumbDraw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -25,11 +26,15 @@ void TTrophyThumbDraw::ApplyXMLParams(const IGWidgetParams& Params) {
 
 void TTrophyThumbDraw::DrawSelf() {
   if (!Trophies || !AppData) return;
-  constexpr double pi = std::numbers::pi, step = pi / 18, quarter = pi / 4;
+  constexpr double pi = std::numbers::pi, quarter = pi / 4;
   const int32_t count = std::min(Trophies->Count(), 32);
   int32_t n = 0;
   for (int32_t j = 0; j < count; ++j) n += (TrophyBits >> j) & 1u;
   if (n == 0) return;
+  // 10 degrees apart while the fan stays within 45 degrees either side, the
+  // arc its radius is shaped for; more trophies close up to share that arc,
+  // so a full cabinet hangs in the same space as ten.
+  const double step = n > 1 ? std::min(pi / 18, 2 * quarter / (n - 1)) : pi / 18;
   const TGVector2 p = GetAbsolutePos();
   const double cx = p.X + Width() / 2, cy = p.Y + Height() / 2;
   double angle = -(n - 1) * step / 2;

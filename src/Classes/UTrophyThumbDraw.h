@@ -1,6 +1,7 @@
 // The trophy fan: the icons of the trophies a profile owns, hung below the
 // widget's centre on an arc, 10 degrees apart and centred, 0.85 Radius
-// from the centre in the middle and up to Radius at 45 degrees.
+// from the centre in the middle and up to Radius at 45 degrees. Past ten
+// trophies the icons close up so the fan never leaves those 45 degrees.
 #pragma once
 #include <cstdint>
 

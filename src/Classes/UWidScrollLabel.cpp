@@ -70,10 +70,9 @@ void TWidScrollLabel::SetText(const std::string& Text) {
   SetTopLine(TopLine);
 }
 
-void TWidScrollLabel::ConstrainSize(double& W, double& H) {
-  if (!AppData || !AppData->Resources) return;
-  W = kWidth;
-  H = kLines * AppData->Resources->GetFont(kFont).Height();
+TGSizeLimits TWidScrollLabel::SizeLimits() {
+  if (!AppData || !AppData->Resources) return {};
+  return TGSizeLimits::Exactly(kWidth, kLines * AppData->Resources->GetFont(kFont).Height());
 }
 
 void TWidScrollLabel::DrawSelf() {

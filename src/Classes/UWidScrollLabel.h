@@ -18,7 +18,7 @@ class TWidScrollLabel : public TGWidget {
   void MouseWheelDown(const TGInputState& Input) override;
   // The base parameters, then the text of the "TextBlock" named by "TextBlock".
   void ApplyXMLParams(const IGWidgetParams& Params) override;
-  void ConstrainSize(double& W, double& H) override;
+  TGSizeLimits SizeLimits() override;
   void DrawSelf() override;
   bool HitTestable() const override { return true; }
 

@@ -13,6 +13,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace audio {
@@ -479,6 +480,18 @@ AudioMixer::Object* AudioMixer::FindChannel(Handle H) const {
   return O && O->Playable() ? O : nullptr;
 }
 
+template <class Fn>
+int32_t AudioMixer::WithChannel(Handle Channel, Fn&& F) const {
+  return WithChannel(Channel, int32_t{kErrHandle}, std::forward<Fn>(F));
+}
+
+template <class R, class Fn>
+R AudioMixer::WithChannel(Handle Channel, R Absent, Fn&& F) const {
+  std::unique_lock Guard(FLock);
+  Object* C = FindChannel(Channel);
+  return C ? static_cast<R>(F(*C)) : Absent;
+}
+
 Handle AudioMixer::Add(std::unique_ptr<Object> O) {
   while (FNextHandle == 0 || FObjects.count(FNextHandle)) ++FNextHandle;
   const Handle H = FNextHandle++;
@@ -616,112 +629,96 @@ void AudioMixer::RewindLocked(Object& C) {
 }
 
 int32_t AudioMixer::Play(Handle Channel, bool Restart) {
-  std::unique_lock Guard(FLock);
-  Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  if (Restart || C->Ended) RewindLocked(*C);
-  C->State = ChannelState::Playing;
-  return kOk;
+  return WithChannel(Channel, [&](Object& C) {
+    if (Restart || C.Ended) RewindLocked(C);
+    C.State = ChannelState::Playing;
+    return kOk;
+  });
 }
 
 int32_t AudioMixer::Stop(Handle Channel) {
-  std::unique_lock Guard(FLock);
-  Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  C->State = ChannelState::Stopped;
-  C->SlideLeft = 0;
-  C->SlideStops = false;
-  return kOk;
+  return WithChannel(Channel, [](Object& C) {
+    C.State = ChannelState::Stopped;
+    C.SlideLeft = 0;
+    C.SlideStops = false;
+    return kOk;
+  });
 }
 
 int32_t AudioMixer::Pause(Handle Channel) {
-  std::unique_lock Guard(FLock);
-  Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  if (C->State != ChannelState::Playing) return kErrNoPlay;
-  C->State = ChannelState::Paused;
-  return kOk;
+  return WithChannel(Channel, [](Object& C) {
+    if (C.State != ChannelState::Playing) return kErrNoPlay;
+    C.State = ChannelState::Paused;
+    return kOk;
+  });
 }
 
 ChannelState AudioMixer::State(Handle Channel) const {
-  std::unique_lock Guard(FLock);
-  const Object* C = FindChannel(Channel);
-  return C ? C->State : ChannelState::Stopped;
+  return WithChannel(Channel, ChannelState::Stopped, [](const Object& C) { return C.State; });
 }
 
 int32_t AudioMixer::SetVolume(Handle Channel, float Volume) {
-  std::unique_lock Guard(FLock);
-  Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  C->Volume = Clamp01(Volume);
-  C->SlideLeft = 0;
-  C->SlideStops = false;
-  return kOk;
+  return WithChannel(Channel, [&](Object& C) {
+    C.Volume = Clamp01(Volume);
+    C.SlideLeft = 0;
+    C.SlideStops = false;
+    return kOk;
+  });
 }
 
 int32_t AudioMixer::GetVolume(Handle Channel, float& Volume) const {
-  std::unique_lock Guard(FLock);
-  const Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  Volume = C->Volume;
-  return kOk;
+  return WithChannel(Channel, [&](const Object& C) {
+    Volume = C.Volume;
+    return kOk;
+  });
 }
 
 int32_t AudioMixer::SlideVolume(Handle Channel, float Target, uint32_t Ms) {
-  std::unique_lock Guard(FLock);
-  Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  const bool Stops = Target < 0;
-  C->SlideTarget = Stops ? 0.0f : Clamp01(Target);
-  C->SlideStops = Stops;
-  C->SlideLeft = static_cast<int64_t>(Ms) * kOutputRate / 1000;
-  if (C->SlideLeft == 0) {
-    C->Volume = C->SlideTarget;
-    if (Stops) {
-      C->State = ChannelState::Stopped;
-      C->SlideStops = false;
+  return WithChannel(Channel, [&](Object& C) {
+    const bool Stops = Target < 0;
+    C.SlideTarget = Stops ? 0.0f : Clamp01(Target);
+    C.SlideStops = Stops;
+    C.SlideLeft = static_cast<int64_t>(Ms) * kOutputRate / 1000;
+    if (C.SlideLeft == 0) {
+      C.Volume = C.SlideTarget;
+      if (Stops) {
+        C.State = ChannelState::Stopped;
+        C.SlideStops = false;
+      }
     }
-  }
-  return kOk;
+    return kOk;
+  });
 }
 
 bool AudioMixer::IsSliding(Handle Channel) const {
-  std::unique_lock Guard(FLock);
-  const Object* C = FindChannel(Channel);
-  return C && C->SlideLeft > 0;
+  return WithChannel(Channel, false, [](const Object& C) { return C.SlideLeft > 0; });
 }
 
 int32_t AudioMixer::SetTempoRate(Handle Channel, float Rate) {
-  std::unique_lock Guard(FLock);
-  Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  if (C->Kind != Object::Type::TempoStream) return kErrIllegalType;
-  if (!(Rate >= kMinRate && Rate <= kMaxRate)) return kErrIllegalParam;
-  C->Rate = Rate;
-  return kOk;
+  return WithChannel(Channel, [&](Object& C) {
+    if (C.Kind != Object::Type::TempoStream) return kErrIllegalType;
+    if (!(Rate >= kMinRate && Rate <= kMaxRate)) return kErrIllegalParam;
+    C.Rate = Rate;
+    return kOk;
+  });
 }
 
 int32_t AudioMixer::GetRate(Handle Channel, float& Rate) const {
-  std::unique_lock Guard(FLock);
-  const Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  Rate = C->Mod ? static_cast<float>(kOutputRate) : C->Rate;
-  return kOk;
+  return WithChannel(Channel, [&](const Object& C) {
+    Rate = C.Mod ? static_cast<float>(kOutputRate) : C.Rate;
+    return kOk;
+  });
 }
 
 int32_t AudioMixer::GetPosition(Handle Channel, int64_t& Position) const {
-  std::unique_lock Guard(FLock);
-  const Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  Position = C->Mod ? MusicPosition(C->Mod->get_current_order(), C->Mod->get_current_row()) : C->Position();
-  return kOk;
+  return WithChannel(Channel, [&](const Object& C) {
+    Position = C.Mod ? MusicPosition(C.Mod->get_current_order(), C.Mod->get_current_row()) : C.Position();
+    return kOk;
+  });
 }
 
 int32_t AudioMixer::SetPosition(Handle Channel, int64_t Position) {
-  std::unique_lock Guard(FLock);
-  Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  return SetPositionLocked(*C, Position);
+  return WithChannel(Channel, [&](Object& C) { return SetPositionLocked(C, Position); });
 }
 
 int32_t AudioMixer::SetPositionLocked(Object& C, int64_t Position) {
@@ -761,34 +758,35 @@ int32_t AudioMixer::SetPositionLocked(Object& C, int64_t Position) {
 }
 
 int32_t AudioMixer::SetSync(Handle Channel, SyncKind Kind, int64_t Param, SyncProc Proc, SyncHandle& Sync) {
-  std::unique_lock Guard(FLock);
   Sync = 0;
-  Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  if (!Proc) return kErrIllegalParam;
-  if (Kind == SyncKind::MusicPosition && (!C->Mod || !IsMusicPosition(Param))) return kErrIllegalType;
-  Sync = FNextSync++;
-  C->Syncs.push_back(SyncRec{Sync, Kind, Param, std::move(Proc)});
-  return kOk;
+  return WithChannel(Channel, [&](Object& C) {
+    if (!Proc) return kErrIllegalParam;
+    if (Kind == SyncKind::MusicPosition && (!C.Mod || !IsMusicPosition(Param))) return kErrIllegalType;
+    Sync = FNextSync++;
+    C.Syncs.push_back(SyncRec{Sync, Kind, Param, std::move(Proc)});
+    return kOk;
+  });
 }
 
 int32_t AudioMixer::RemoveSync(Handle Channel, SyncHandle Sync) {
-  std::unique_lock Guard(FLock);
-  Object* C = FindChannel(Channel);
-  if (!C) return kErrHandle;
-  const auto It =
-      std::find_if(C->Syncs.begin(), C->Syncs.end(), [&](const SyncRec& S) { return S.Id == Sync; });
-  if (It == C->Syncs.end()) return kErrHandle;
-  C->Syncs.erase(It);
-  return kOk;
+  return WithChannel(Channel, [&](Object& C) {
+    const auto It =
+        std::find_if(C.Syncs.begin(), C.Syncs.end(), [&](const SyncRec& S) { return S.Id == Sync; });
+    if (It == C.Syncs.end()) return kErrHandle;
+    C.Syncs.erase(It);
+    return kOk;
+  });
 }
 
 uint32_t AudioMixer::GetLevel(Handle Channel) const {
-  std::unique_lock Guard(FLock);
-  const Object* C = FindChannel(Channel);
-  if (!C || C->State != ChannelState::Playing) return 0xFFFFFFFFu;
-  const auto Scale = [](float P) { return static_cast<uint32_t>(std::lrint(std::min(P, 1.0f) * 32768.0f)); };
-  return Scale(C->PeakL) | (Scale(C->PeakR) << 16);
+  constexpr uint32_t kSilent = 0xFFFFFFFFu;
+  return WithChannel(Channel, kSilent, [](const Object& C) {
+    if (C.State != ChannelState::Playing) return kSilent;
+    const auto Scale = [](float P) {
+      return static_cast<uint32_t>(std::lrint(std::min(P, 1.0f) * 32768.0f));
+    };
+    return Scale(C.PeakL) | (Scale(C.PeakR) << 16);
+  });
 }
 
 }  // namespace audio

@@ -164,6 +164,13 @@ class AudioMixer {
  private:
   Object* Find(Handle H) const;
   Object* FindChannel(Handle H) const;
+  // Takes the lock, finds the playable channel and hands it to F, returning
+  // what F returns; Absent (kErrHandle in the first form) when Channel is no
+  // playable channel.
+  template <class Fn>
+  int32_t WithChannel(Handle Channel, Fn&& F) const;
+  template <class R, class Fn>
+  R WithChannel(Handle Channel, R Absent, Fn&& F) const;
   Handle Add(std::unique_ptr<Object> O);
   void MixLocked(float* Out, int32_t Frames);
   void MixChannel(Object& C, float* Out, int32_t Frames);

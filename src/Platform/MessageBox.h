@@ -13,7 +13,9 @@ enum class MessageIcon { Information, Warning, Error };
 using MessageBoxFunction =
     std::function<void(const std::string& Text, const std::string& Caption, MessageIcon Icon)>;
 
-// Shows a modal box with one OK button, no owner window; returns when it is closed.
+// Shows a modal box with one OK button, no owner window; returns when it is
+// closed. The text always goes to stderr as well; with a video driver that
+// has no window system ("offscreen", "dummy") stderr is all there is.
 void ShowMessageBox(const std::string& Text, const std::string& Caption, MessageIcon Icon);
 
 // Installs Box in place of the real box (nullptr restores the real one) and

@@ -318,107 +318,123 @@ class Lexer {
     std::memcpy(&v, Need(4, at), 4);
     return v;
   }
+  // The next token of a binary file: the next value of an open list, else
+  // the token its id names.
   Token NextBinary() {
     Token t;
     t.Column = static_cast<uint32_t>(FPos + 16);
     if (FListLeft > 0) {
-      --FListLeft;
-      if (FListFloat) {
-        t.Kind = Tok::Float;
-        if (FDoubles) {
-          double d;
-          std::memcpy(&d, Need(8, t), 8);
-          t.Real = d;
-        } else {
-          float f;
-          std::memcpy(&f, Need(4, t), 4);
-          t.Real = f;
-        }
-      } else {
-        t.Kind = Tok::Integer;
-        t.Int = U32(t);
-        t.Real = static_cast<double>(t.Int);
-      }
+      ReadListValue(t);
       return t;
     }
     if (FPos >= FBytes.size()) return t;
     uint16_t id;
     std::memcpy(&id, Need(2, t), 2);
-    auto named = [&](const char* n) {
-      t.Kind = Tok::Name;
-      t.Text = n;
-      return t;
-    };
+    if (id == 6 || id == 7) {
+      // The list's values follow as tokens of their own.
+      OpenList(id, t);
+      return NextBinary();
+    }
+    ReadToken(id, t);
+    return t;
+  }
+  void ReadListValue(Token& t) {
+    --FListLeft;
+    if (!FListFloat) {
+      ReadInteger(t);
+      return;
+    }
+    t.Kind = Tok::Float;
+    if (FDoubles) {
+      double d;
+      std::memcpy(&d, Need(8, t), 8);
+      t.Real = d;
+    } else {
+      float f;
+      std::memcpy(&f, Need(4, t), 4);
+      t.Real = f;
+    }
+  }
+  // An integer list (6) or a float list (7): its length, checked against
+  // the bytes left.
+  void OpenList(uint16_t id, const Token& t) {
+    const uint32_t n = U32(t);
+    const size_t each = id == 7 && FDoubles ? 8 : 4;
+    if (n > (FBytes.size() - FPos) / each) Fail(t, "list longer than the file");
+    FListLeft = n;
+    FListFloat = id == 7;
+  }
+  void ReadToken(uint16_t id, Token& t) {
     switch (id) {
       case 1:
-      case 2: {
-        const uint32_t n = U32(t);
-        const uint8_t* p = Need(n, t);
-        t.Text.assign(reinterpret_cast<const char*>(p), n);
-        t.Kind = id == 1 ? Tok::Name : Tok::String;
-        if (id == 2) {
-          // A string carries its own terminator token (';' or ',').
-          uint16_t term;
-          std::memcpy(&term, Need(2, t), 2);
-          if (term != 19 && term != 20) Fail(t, "string without its terminator");
-        }
-        return t;
-      }
+      case 2:
+        ReadNameOrString(id, t);
+        return;
       case 3:
-        t.Kind = Tok::Integer;
-        t.Int = U32(t);
-        t.Real = static_cast<double>(t.Int);
-        return t;
-      case 5: {
-        const uint8_t* p = Need(16, t);
-        uint32_t d1;
-        uint16_t d2, d3;
-        std::memcpy(&d1, p, 4);
-        std::memcpy(&d2, p + 4, 2);
-        std::memcpy(&d3, p + 6, 2);
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", d1, d2, d3, p[8], p[9],
-                      p[10], p[11], p[12], p[13], p[14], p[15]);
-        t.Kind = Tok::Guid;
-        t.Text = buf;
-        return t;
-      }
-      case 6:
-      case 7: {
-        const uint32_t n = U32(t);
-        const size_t each = id == 7 && FDoubles ? 8 : 4;
-        if (n > (FBytes.size() - FPos) / each) Fail(t, "list longer than the file");
-        FListLeft = n;
-        FListFloat = id == 7;
-        return NextBinary();
-      }
-      case 10: t.Kind = Tok::LBrace; return t;
-      case 11: t.Kind = Tok::RBrace; return t;
-      case 12: t.Kind = Tok::LParen; return t;
-      case 13: t.Kind = Tok::RParen; return t;
-      case 14: t.Kind = Tok::LBracket; return t;
-      case 15: t.Kind = Tok::RBracket; return t;
-      case 16: t.Kind = Tok::LAngle; return t;
-      case 17: t.Kind = Tok::RAngle; return t;
-      case 18: t.Kind = Tok::Dot; return t;
-      case 19: t.Kind = Tok::Comma; return t;
-      case 20: t.Kind = Tok::Semicolon; return t;
-      case 31: return named("template");
-      case 40: return named("WORD");
-      case 41: return named("DWORD");
-      case 42: return named("FLOAT");
-      case 43: return named("DOUBLE");
-      case 44: return named("CHAR");
-      case 45: return named("UCHAR");
-      case 46: return named("SWORD");
-      case 47: return named("SDWORD");
-      case 48: return named("VOID");
-      case 49: return named("LPSTR");
-      case 50: return named("UNICODE");
-      case 51: return named("CSTRING");
-      case 52: return named("array");
-      default: Fail(t, "unknown binary token " + std::to_string(id));
+        ReadInteger(t);
+        return;
+      case 5:
+        ReadGuid(t);
+        return;
+      default:
+        break;
     }
+    if (const Tok* p = Punctuation(id)) {
+      t.Kind = *p;
+      return;
+    }
+    if (const char* k = Keyword(id)) {
+      t.Kind = Tok::Name;
+      t.Text = k;
+      return;
+    }
+    Fail(t, "unknown binary token " + std::to_string(id));
+  }
+  void ReadInteger(Token& t) {
+    t.Kind = Tok::Integer;
+    t.Int = U32(t);
+    t.Real = static_cast<double>(t.Int);
+  }
+  // A name (1) or a string (2), which carries its own terminator token.
+  void ReadNameOrString(uint16_t id, Token& t) {
+    const uint32_t n = U32(t);
+    const uint8_t* p = Need(n, t);
+    t.Text.assign(reinterpret_cast<const char*>(p), n);
+    t.Kind = id == 1 ? Tok::Name : Tok::String;
+    if (id == 2) {
+      uint16_t term;
+      std::memcpy(&term, Need(2, t), 2);
+      if (term != 19 && term != 20) Fail(t, "string without its terminator");
+    }
+  }
+  // 16 bytes, written as the text form writes them, in capitals.
+  void ReadGuid(Token& t) {
+    const uint8_t* p = Need(16, t);
+    uint32_t d1;
+    uint16_t d2, d3;
+    std::memcpy(&d1, p, 4);
+    std::memcpy(&d2, p + 4, 2);
+    std::memcpy(&d3, p + 6, 2);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", d1, d2, d3, p[8], p[9],
+                  p[10], p[11], p[12], p[13], p[14], p[15]);
+    t.Kind = Tok::Guid;
+    t.Text = buf;
+  }
+  // The one-token punctuation of ids 10 to 20, or nullptr.
+  static const Tok* Punctuation(uint16_t id) {
+    static constexpr Tok kMarks[] = {Tok::LBrace,   Tok::RBrace,   Tok::LParen,   Tok::RParen,
+                                     Tok::LBracket, Tok::RBracket, Tok::LAngle,   Tok::RAngle,
+                                     Tok::Dot,      Tok::Comma,    Tok::Semicolon};
+    return id >= 10 && id < 10 + std::size(kMarks) ? &kMarks[id - 10] : nullptr;
+  }
+  // The keyword of id 31 or of ids 40 to 52, or nullptr.
+  static const char* Keyword(uint16_t id) {
+    static constexpr const char* kTypes[] = {"WORD",    "DWORD",   "FLOAT",  "DOUBLE", "CHAR",
+                                             "UCHAR",   "SWORD",   "SDWORD", "VOID",   "LPSTR",
+                                             "UNICODE", "CSTRING", "array"};
+    if (id == 31) return "template";
+    return id >= 40 && id < 40 + std::size(kTypes) ? kTypes[id - 40] : nullptr;
   }
 
   std::span<const uint8_t> FBytes;

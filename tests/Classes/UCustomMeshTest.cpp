@@ -287,7 +287,7 @@ TEST(CustomMesh, ShippedLaneDemoMergesWithoutUnlitFaces) {
 // draws it with the baked lightmap, and the next start loads the cache at
 // creation.
 TEST(CustomMesh, ShippedLaneDemoLoadsAtStartAndDraws) {
-  const std::string cache = UGUtils::GameDataPathName() + "cache/custommesh/LaneDemo.cm";
+  const std::string cache = UGUtils::GameDataPath() + "cache/custommesh/LaneDemo.cm";
   std::filesystem::remove(cache);
   testsupport::ShippedGameData shipped("custommesh_shipped");
   TGGraphicsDevice& dev = *shipped.Game->Device;

@@ -2,7 +2,9 @@
 // game is started on a private Xvfb server with a broken configuration, the
 // test waits for the box's window, presses Return on it with a synthetic key
 // event and expects the game to end with the error text on stderr. Nothing
-// waits for a person; the one real box of the test suite is this one.
+// waits for a person; the one real box of the test suite is this one. And
+// with the offscreen video driver beside that display the game shows no
+// box: the error goes to stderr and the game ends.
 #include <gtest/gtest.h>
 
 #if ZV_HAVE_X11
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,37 +125,52 @@ bool WaitReadable(int Fd, int Ms) {
   return poll(&p, 1, Ms) > 0;
 }
 
-}  // namespace
+const char* const kXvfb = "/usr/bin/Xvfb";
 
-TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
-  const std::string xvfb = "/usr/bin/Xvfb", game = std::string(ZV_BINARY_DIR) + "/zorvex7";
-  if (!fs::exists(xvfb)) GTEST_SKIP() << "no Xvfb";
-  ASSERT_TRUE(fs::exists(game));
-
-  // A private server on a free display number, which it writes to the pipe.
+// Starts a private server on a free display number, which it writes to the
+// pipe; the display's name, or "" when it did not start.
+std::string StartServer(std::unique_ptr<Child>& Server) {
   int dfd[2];
-  ASSERT_EQ(pipe2(dfd, O_CLOEXEC), 0);
-  Child server({xvfb, "-displayfd", std::to_string(dfd[1]), "-nolisten", "tcp", "-screen", "0", "640x480x24"},
-               {}, dfd[1]);
+  if (pipe2(dfd, O_CLOEXEC) != 0) return "";
+  Server = std::make_unique<Child>(std::vector<std::string>{kXvfb, "-displayfd", std::to_string(dfd[1]),
+                                                            "-nolisten", "tcp", "-screen", "0", "640x480x24"},
+                                   std::vector<std::string>{}, dfd[1]);
   close(dfd[1]);
   std::string number;
   char c = 0;
   while (WaitReadable(dfd[0], 20000) && read(dfd[0], &c, 1) == 1 && c != '\n') number += c;
   close(dfd[0]);
-  ASSERT_FALSE(number.empty()) << server.Text;
-  const std::string display = ":" + number;
+  return number.empty() ? "" : ":" + number;
+}
+
+// A data folder whose core configuration is broken at line 3; the loading
+// window and the game configuration come first, and are whole.
+fs::path BrokenData(const std::string& Name) {
+  const fs::path data = testsupport::MakeTempDir(Name);
+  testsupport::WriteFile(data / "CoreConfig.xml", "<CoreConfig>\n<Broken>\n</CoreConfig>\n");
+  testsupport::WriteFile(data / "GameConfig.xml", "<GameConfig/>\n");
+  testsupport::WriteLoaderPictures(data);
+  testsupport::WriteFile(data / "fastload", "");
+  return data;
+}
+
+}  // namespace
+
+TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
+  const std::string game = std::string(ZV_BINARY_DIR) + "/zorvex7";
+  if (!fs::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(fs::exists(game));
+
+  std::unique_ptr<Child> server;
+  const std::string display = StartServer(server);
+  ASSERT_FALSE(display.empty()) << server->Text;
   Display* d = XOpenDisplay(display.c_str());
   ASSERT_NE(d, nullptr);
   // Windows come and go while the tree is walked (the game's own window is
   // made and destroyed): a vanished window is not an error of the test.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
-  const fs::path data = testsupport::MakeTempDir("brokenbox");
-  testsupport::WriteFile(data / "CoreConfig.xml", "<CoreConfig>\n<Broken>\n</CoreConfig>\n");
-  // The loading window and the game configuration come first, and are whole.
-  testsupport::WriteFile(data / "GameConfig.xml", "<GameConfig/>\n");
-  testsupport::WriteLoaderPictures(data);
-  testsupport::WriteFile(data / "fastload", "");
+  const fs::path data = BrokenData("brokenbox");
   // Started as from a desktop menu: on the X display, with SDL's X driver.
   // Under the leak checker the game's run ends in SDL's X box, which leaves
   // blocks of the X libraries it loads and unloads; they are not the game's.
@@ -187,6 +205,28 @@ TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
   EXPECT_NE(run.Text.find("CoreConfig.xml, line 3: "), std::string::npos) << run.Text;
   EXPECT_EQ(run.Text.find("message box not shown"), std::string::npos) << run.Text;
   XCloseDisplay(d);
+}
+
+TEST(FatalBoxOnX, WithTheOffscreenDriverBesideADisplayTheErrorGoesToStderr) {
+  // The game draws offscreen although a display is there: no box can show,
+  // so the error is written out and the game ends, never crashing in the box.
+  const std::string game = std::string(ZV_BINARY_DIR) + "/zorvex7";
+  if (!fs::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(fs::exists(game));
+  std::unique_ptr<Child> server;
+  const std::string display = StartServer(server);
+  ASSERT_FALSE(display.empty()) << server->Text;
+  const fs::path data = BrokenData("offscreenbox");
+  Child run({game, "--data", data.string()},
+            {"DISPLAY=" + display, "SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int code = -1;
+  while ((code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) WaitReadable(run.Out, 50);
+  EXPECT_EQ(code, 1) << run.Text;
+  EXPECT_NE(run.Text.find(UGGameForm::kTitle + ": TGConfigProcessor.Create: "), std::string::npos)
+      << run.Text;
+  // No attempt at a box at all.
+  EXPECT_EQ(run.Text.find("message box not shown"), std::string::npos) << run.Text;
 }
 
 #endif  // ZV_HAVE_X11

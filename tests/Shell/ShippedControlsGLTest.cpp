@@ -4,9 +4,12 @@
 // stretch buttons) built from a layout that names no style but the two
 // variants, drawn, and read back where each one must show. And the shipped
 // menu's options dialog: Alt+Enter's toggle ticks its "FullScreen" box
-// without running the box's click.
+// without running the box's click. And the trophy fan of any count.
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "GLTestWindow.h"
 #include "ShippedGameData.h"
@@ -16,6 +19,7 @@
 #include "UGWidCheckBox.h"
 #include "UGWidEditBox.h"
 #include "UGWidScrollBar.h"
+#include "UGameData.h"
 #include "UTip.h"
 #include "UTrophyThumbDraw.h"
 #include "UWidScrollLabel.h"
@@ -120,6 +124,59 @@ TEST(ShippedControlsGLTest, EachControlDrawsInTheShippedLook) {
   for (int32_t y = 164; y < 236; ++y)
     for (int32_t x = 24; x < 200; ++x) bright += Channel(at(x, y), 8) > 200;
   EXPECT_GT(bright, 20);
+}
+
+TEST(ShippedControlsGLTest, TheTrophyFanOfAnyCountHangsWithinTheSpaceOfTen) {
+  testsupport::ShippedGuiRig rig(800, 600);
+  if (!rig.Ok()) GTEST_SKIP() << rig.Error;
+  WidgetClasses::RegisterWidgetClasses();
+  TGAppData& app = *rig.App;
+  app.SetRootWidget(rig.Build(R"(<Widget Type="Widget" Name="Root" Width="800" Height="600">
+      <Widget Type="TrophyThumbDraw" Name="Fan" X="350" Y="200" Width="100" Height="100"/></Widget>)"));
+  auto& fan = dynamic_cast<TTrophyThumbDraw&>(app.RootWidget->GetChild("Fan"));
+  fan.Trophies = UGConfigProcessor::ReadConfig("GameConfig.xml")
+                     ->GetCollection("Trophies")
+                     ->Item(0)
+                     ->GetCollection("Trophy");
+  const int32_t all = fan.Trophies->Count();
+  ASSERT_EQ(all, int32_t(UGameData::kTrophyNames.size()));
+  struct Box {
+    int32_t X0 = 800, Y0 = 600, X1 = -1, Y1 = -1;
+  };
+  // The box of every pixel the fan of the first Count trophies draws.
+  const auto drawn = [&](int32_t Count) {
+    fan.TrophyBits = (1u << Count) - 1;
+    EXPECT_TRUE(app.Device->BeginFrame());
+    app.Device->Clear(kKey, 1, 0);
+    app.RootWidget->Draw();
+    const std::vector<uint32_t> img = gltest::ReadBackBuffer(*app.Device->D3DDevice);
+    app.Device->EndFrame();
+    Box b;
+    for (int32_t y = 0; y < 600; ++y)
+      for (int32_t x = 0; x < 800; ++x)
+        if ((img[size_t(y * 800 + x)] & 0xFFFFFFu) != (kKey & 0xFFFFFFu)) {
+          b.X0 = std::min(b.X0, x);
+          b.Y0 = std::min(b.Y0, y);
+          b.X1 = std::max(b.X1, x);
+          b.Y1 = std::max(b.Y1, y);
+        }
+    return b;
+  };
+  const Box ten = drawn(10);
+  ASSERT_GT(ten.X1, ten.X0);
+  for (int32_t count = 0; count <= all; ++count) {
+    SCOPED_TRACE(count);
+    const Box b = drawn(count);
+    if (count == 0) {
+      EXPECT_EQ(b.X1, -1);
+      continue;
+    }
+    // A pixel of slack for the close-up arc's rounding.
+    EXPECT_GE(b.X0, ten.X0 - 1);
+    EXPECT_LE(b.X1, ten.X1 + 1);
+    EXPECT_GE(b.Y0, ten.Y0 - 1);
+    EXPECT_LE(b.Y1, ten.Y1 + 1);
+  }
 }
 
 TEST(ShippedControlsGLTest, TheMenuFullScreenToggleTicksTheOptionsBoxWithoutClickingIt) {

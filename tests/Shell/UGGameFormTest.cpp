@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "UGGameForm.h"
 #include "UGUtils.h"
+#include "UGWidget.h"
 #include "UGXML.h"
 #include "UGameForm.h"
 
@@ -30,30 +31,7 @@ class RecordingRoot : public TGFormRoot {
 
   const IGXMLNode* CoreConfig() const override { return Config.get(); }
   void UpdateTimers(bool Active) override { Add(std::string("UpdateTimers ") + (Active ? "1" : "0")); }
-  bool HasWidgetManager() const override { return WidgetManager; }
-  void WidgetsUpdate() override {
-    Add("Update");
-    if (ThrowInUpdate) UGUtils::RaiseError("TGTest", "broken");
-  }
-  void WidgetsDraw() override {
-    Add("Draw");
-    if (ThrowInDraw) UGUtils::RaiseError("TGTest", "draw failed");
-  }
-  void WidgetsMouseDown(int32_t B) override { Add("MouseDown " + std::to_string(B)); }
-  void WidgetsMouseUp(int32_t B) override { Add("MouseUp " + std::to_string(B)); }
-  void WidgetsMouseMove(int32_t X, int32_t Y) override {
-    Add("MouseMove " + std::to_string(X) + "," + std::to_string(Y));
-  }
-  void WidgetsKeyDown(uint16_t K) override {
-    Add("KeyDown " + std::to_string(K));
-    if (ThrowInKeyDown) UGUtils::RaiseError("TGTest", "key failed");
-  }
-  void WidgetsKeyUp(uint16_t K) override { Add("KeyUp " + std::to_string(K)); }
-  void WidgetsKeyPress(char C) override { Add("KeyPress " + std::to_string(static_cast<uint8_t>(C))); }
-  void WidgetsMouseWheelDown() override { Add("WheelDown"); }
-  void WidgetsMouseWheelUp() override { Add("WheelUp"); }
-  void WidgetsDblClick() override { Add("DblClick"); }
-  void SetWidgetsShift(TShiftState S) override { Add("Shift " + std::to_string(S.Bits())); }
+  IGWidgetInput* Widgets() const override { return WidgetManager ? &FWidgets : nullptr; }
   void SetModalCursorVisible(bool V) override { Add(std::string("Cursor ") + (V ? "1" : "0")); }
   void DeviceClear(uint32_t C, float D, uint32_t S) override {
     Add("Clear " + std::to_string(C) + " " + UGUtils::FloatToText(D) + " " + std::to_string(S));
@@ -76,7 +54,40 @@ class RecordingRoot : public TGFormRoot {
   void Resume() override { Add("Resume"); }
 
  private:
+  // The widget calls, written into the same list.
+  class RecordingWidgets : public IGWidgetInput {
+   public:
+    explicit RecordingWidgets(RecordingRoot& R) : Root(R) {}
+    void Update() override {
+      Root.Add("Update");
+      if (Root.ThrowInUpdate) UGUtils::RaiseError("TGTest", "broken");
+    }
+    void Draw() override {
+      Root.Add("Draw");
+      if (Root.ThrowInDraw) UGUtils::RaiseError("TGTest", "draw failed");
+    }
+    void MouseDown(uint8_t B) override { Root.Add("MouseDown " + std::to_string(B)); }
+    void MouseUp(uint8_t B) override { Root.Add("MouseUp " + std::to_string(B)); }
+    void MouseMove(int32_t X, int32_t Y) override {
+      Root.Add("MouseMove " + std::to_string(X) + "," + std::to_string(Y));
+    }
+    void KeyDown(uint16_t K) override {
+      Root.Add("KeyDown " + std::to_string(K));
+      if (Root.ThrowInKeyDown) UGUtils::RaiseError("TGTest", "key failed");
+    }
+    void KeyUp(uint16_t K) override { Root.Add("KeyUp " + std::to_string(K)); }
+    void KeyPress(char C) override { Root.Add("KeyPress " + std::to_string(static_cast<uint8_t>(C))); }
+    void MouseWheelDown() override { Root.Add("WheelDown"); }
+    void MouseWheelUp() override { Root.Add("WheelUp"); }
+    void DblClick() override { Root.Add("DblClick"); }
+    void SetShift(TShiftState S) override { Root.Add("Shift " + std::to_string(S.Bits())); }
+
+   private:
+    RecordingRoot& Root;
+  };
+
   void Add(std::string S) { Calls.push_back(std::move(S)); }
+  mutable RecordingWidgets FWidgets{*this};
 };
 
 class TestForm : public TGGameForm {

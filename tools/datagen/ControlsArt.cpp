@@ -11,6 +11,7 @@
 
 #include "ArtImage.h"
 #include "Generators.h"
+#include "TrophyNames.h"
 
 namespace datagen {
 
@@ -23,7 +24,10 @@ struct Picture {
   RgbImage Colour, Alpha;
   Picture(int32_t W, int32_t H) : Colour(W, H, 0x000000), Alpha(W, H, 0x000000) {}
   void Write(const std::filesystem::path& Dir, const std::string& Base, int32_t Frames = 1) const {
-    const std::string n = Frames > 1 ? "." + std::to_string(Frames) : std::string();
+    // Appended piece by piece: a string built in front of a temporary trips
+    // GCC 12's overlap check at -O3 (a false -Wrestrict).
+    std::string n;
+    if (Frames > 1) n.append(".").append(std::to_string(Frames));
     WritePng(Dir / (Base + n + ".png"), Colour);
     WritePng(Dir / (Base + "_a" + n + ".png"), Alpha);
   }
@@ -282,7 +286,7 @@ void TrophyIcons(const std::filesystem::path& Dir) {
   const uint32_t colours[] = {0xC0392B, 0x2E86C1, 0x27AE60, 0x8E44AD, 0xD68910, 0x17A589, 0xCB4335, 0x2874A6,
                               0x6C3483, 0x1E8449, 0xB9770E, 0x148F77, 0x7B7D7D, 0xA93226, 0x5D6D7E};
   int32_t i = 0;
-  for (const std::string& name : kTrophyNames) {
+  for (const char* name : trophies::kNames) {
     const uint32_t own = colours[size_t(i++) % std::size(colours)];
     const double c = kS / 2.0, r = kS / 2.0 - 1;
     // A five-pointed star: inside when the angle's radius limit is not passed.

@@ -159,9 +159,6 @@ inline constexpr const char* kStretchFilePrefix = "gfx/ui/stretch_";
 inline constexpr int kStretchHeight = 32, kStretchCapWidth = 16, kStretchTileWidth = 8;
 inline constexpr const char* kTrophyIconFolder = "gfx/ui/trophiesicons/";
 inline constexpr int kTrophyIconSize = 96;
-inline const std::string kTrophyNames[] = {"3Strikes",     "King",    "Rookie", "10Strikes", "Experienced",
-                                           "StrikeMaster", "Box",     "Jaws",   "Sneaky",    "Mighty",
-                                           "Morale",       "Agility", "Fair",   "Kicker",    "Dust"};
 void GenerateControlsArt(const std::filesystem::path& dataDir);
 // The lane objects: the obstacle and the magnet (models/items), the lane
 // decals (gfx/effects, gfx/textures/najdak) and the objects' five sounds.

@@ -95,6 +95,12 @@ uint32_t TGFont::ColorOf(const TGColorArray& Colors, size_t I) {
   return Colors[std::min(I, Colors.size() - 1)];
 }
 
+double TGFont::AppendedWidth(const std::string& Line, double, char C) {
+  double w = 0, h = 0;
+  TextExtent(Line + C, w, h);
+  return w;
+}
+
 void TGFont::DrawText(const std::string& Text, uint32_t Color, double X, double Y) {
   DrawAligned(Text, TGColorArray{Color}, X, Y, 0, 0, 1);
 }
@@ -348,6 +354,17 @@ void TGImageFont::TextExtent(const std::string& Text, double& Width, double& Hei
     if (i + 1 < Text.size()) Width += Kerning(Text[i], Text[i + 1]);
   }
   Height = GetSprite().GetHeight();
+}
+
+double TGImageFont::AppendedWidth(const std::string& Line, double Width, char C) {
+  // The same sums in the same order as TextExtent, so the widths are equal.
+  if (Line.empty())
+    Width = 0;
+  else
+    Width += Kerning(Line.back(), C);
+  const TGGlyph& g = FindGlyph(C);
+  Width += g.Width + g.LeftIndent + g.RightIndent;
+  return Width;
 }
 
 void TGImageFont::Draw(const std::string& Text, const TGColorArray& Colors, double X, double Y,

@@ -33,6 +33,10 @@ class TGFont : public TGResource {
   virtual bool HasChar(char C) = 0;
   virtual double MaxCharWidth() = 0;
   virtual double Height() = 0;
+  // The width TextExtent gives Line + C, where Width is the one it gives
+  // Line: for wrapping text as it grows. The base measures the whole line
+  // again; a font whose widths add up glyph by glyph takes one glyph's time.
+  virtual double AppendedWidth(const std::string& Line, double Width, char C);
 
   // One colour, left-aligned, scale 1.
   void DrawText(const std::string& Text, uint32_t Color, double X, double Y);
@@ -116,6 +120,7 @@ class TGImageFont : public TGFont {
 
   void Draw(const std::string& Text, const TGColorArray& Colors, double X, double Y, double Scale) override;
   void TextExtent(const std::string& Text, double& Width, double& Height) override;
+  double AppendedWidth(const std::string& Line, double Width, char C) override;
   bool HasChar(char C) override;
   double MaxCharWidth() override { return FMaxCharWidth; }
   double Height() override { return FHeight; }

@@ -153,8 +153,14 @@ void TGTexturePack::ExportMaps(const std::string& Path) {
         std::memcpy(Pixels.data() + size_t(y) * size_t(W), Row, size_t(W) * 4);
       }
     }
-    imagefile::WriteFileBytes(Path + UGUtils::TwoDigits(int32_t(i)) + ".bmp",
-                              bmpfile::EncodeBmp32(W, H, Pixels));
+    // The maps are only for looking at: a page that cannot be written is
+    // named in the log and the pool loads on.
+    try {
+      imagefile::WriteFileBytes(Path + UGUtils::TwoDigits(int32_t(i)) + ".bmp",
+                                bmpfile::EncodeBmp32(W, H, Pixels));
+    } catch (const imagefile::ImageError& E) {
+      UGUtils::Log(std::string("TGTexturePack.ExportMaps: ") + E.what());
+    }
   }
 }
 

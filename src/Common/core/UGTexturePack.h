@@ -62,7 +62,8 @@ class TGTexturePack {
   // The largest rectangle one page takes.
   TGPoint UsableSize() const;
   // Every page as a 32-bit bitmap file Path + two-digit page number + ".bmp"
-  // (for looking at the atlases while debugging).
+  // (for looking at the atlases while debugging); a page that cannot be
+  // written is logged and skipped.
   void ExportMaps(const std::string& Path);
 
   TGGraphicsDevice& Device() const { return FDevice; }

@@ -533,6 +533,10 @@ std::string DataBase() {
 }  // namespace
 
 std::string GameDataPath() {
+  return DataBase() + "/Vostrel/Zorvex7/";
+}
+
+std::string MakeGameDataPath() {
   const std::string base = DataBase();
   if (!MakeFolders(base)) RaiseError("GameDataPath", "Failed to create directory " + base);
   std::string path = base + "/Vostrel/";
@@ -540,10 +544,6 @@ std::string GameDataPath() {
   path += "Zorvex7/";
   if (!MakeLevel(path)) RaiseError("GameDataPath", "Failed to create directory " + path);
   return path;
-}
-
-std::string GameDataPathName() {
-  return DataBase() + "/Vostrel/Zorvex7/";
 }
 
 std::string DataSubFolder(const std::string& Sub) {

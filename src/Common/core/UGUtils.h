@@ -183,12 +183,13 @@ bool SameAngles(const TGVector3& A, const TGVector3& B);
 // Always false here: the per-user folder below is used on every system.
 bool IsWin9x();
 // The per-user data folder, ending in "/": $XDG_DATA_HOME (when absolute,
-// else ~/.local/share) + "/Vostrel/Zorvex7/", each level created with mode
-// 0700 when missing. Recomputed at every call.
+// else ~/.local/share) + "/Vostrel/Zorvex7/". A lookup that creates
+// nothing, recomputed at every call; raises when neither variable is set.
 std::string GameDataPath();
-// The same folder's name, nothing created: for readers that only look for a
-// file and would otherwise make folders on every look.
-std::string GameDataPathName();
+// Creates GameDataPath, each missing level with mode 0700, and returns it;
+// raises naming the level that cannot be made. The game calls it once at
+// start-up, before anything reads or writes there.
+std::string MakeGameDataPath();
 // GameDataPath + Sub + "/" ("\" in Sub counts as "/"), created when missing;
 // a failure to create it shows at the next file access.
 std::string DataSubFolder(const std::string& Sub);

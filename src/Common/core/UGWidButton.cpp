@@ -38,12 +38,8 @@ void TGWidButton::ApplyXMLParams(const IGWidgetParams& Params) {
   if (!Style() || Style()->GetSound().OnClick.empty()) ClickSound = "ComPress";
 }
 
-void TGWidButton::ConstrainSize(double& W, double& H) {
-  if (!Style()) return;
-  float mw, mh;
-  Style()->GetVisual("Normal").GetMinSize(mw, mh);
-  W = std::max(W, double(mw));
-  H = std::max(H, double(mh));
+TGSizeLimits TGWidButton::SizeLimits() {
+  return MinSizeOf("Normal");
 }
 
 void TGWidButton::MouseEnter() {

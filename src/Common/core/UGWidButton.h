@@ -19,7 +19,7 @@ class TGWidButton : public TGWidget {
   // "Soft" (default "1"); a style without a click sound clicks "ComPress".
   void ApplyXMLParams(const IGWidgetParams& Params) override;
   // At least the "Normal" look's size.
-  void ConstrainSize(double& W, double& H) override;
+  TGSizeLimits SizeLimits() override;
   void MouseEnter() override;
   void MouseLeave() override;
   // Runs the cross-fade down by the interface clock.

@@ -23,12 +23,8 @@ void TGWidCheckBox::ApplyXMLParams(const IGWidgetParams& Params) {
   if (!n->HasAttribute("Height")) SetHeight(mh);
 }
 
-void TGWidCheckBox::ConstrainSize(double& W, double& H) {
-  if (!Style()) return;
-  float mw, mh;
-  Style()->GetVisual("UncheckedNormal").GetMinSize(mw, mh);
-  W = std::max(W, double(mw));
-  H = std::max(H, double(mh));
+TGSizeLimits TGWidCheckBox::SizeLimits() {
+  return MinSizeOf("UncheckedNormal");
 }
 
 void TGWidCheckBox::DrawSelf() {

@@ -19,7 +19,7 @@ class TGWidCheckBox : public TGWidget {
   // takes the "UncheckedNormal" look's.
   void ApplyXMLParams(const IGWidgetParams& Params) override;
   // At least the "UncheckedNormal" look's size.
-  void ConstrainSize(double& W, double& H) override;
+  TGSizeLimits SizeLimits() override;
   void DrawSelf() override;
   bool HitTestable() const override { return true; }
 

@@ -64,11 +64,12 @@ void TGWidEditBoxContent::Resized() {
   VisibleLines = int32_t(std::floor(Height() / Font().Height()));
 }
 
-void TGWidEditBoxContent::ConstrainSize(double& W, double& H) {
-  if (!Style()) return;
+TGSizeLimits TGWidEditBoxContent::SizeLimits() {
+  if (!Style()) return {};
   TGFont& f = Font();
-  W = std::min(std::max(W, f.MaxCharWidth()), MaxWidth);
-  H = std::max(H, f.Height());
+  TGSizeLimits l = TGSizeLimits::AtLeast(f.MaxCharWidth(), f.Height());
+  l.MaxW = MaxWidth;
+  return l;
 }
 
 std::vector<std::string> TGWidEditBoxContent::SplitLines(const std::string& AText) {
@@ -85,8 +86,9 @@ std::vector<std::string> TGWidEditBoxContent::SplitLines(const std::string& ATex
       width = 0;
     }
     if (c != kCR) {
+      // Measured a glyph at a time: a keystroke costs time in step with the text.
+      width = f.AppendedWidth(line, width, c);
       line += c;
-      width = TextWidth(f, line);
     }
   }
   if (!line.empty() || AText.back() == kCR) lines.push_back(line);
@@ -279,8 +281,8 @@ void TGWidEditBox::Resized() {
   Content->Y = m.Top;
 }
 
-void TGWidEditBox::ConstrainSize(double& W, double& H) {
-  if (!Style()) return;
+TGSizeLimits TGWidEditBox::SizeLimits() {
+  if (!Style()) return {};
   float bw, bh;
   TGVisual& back = Style()->GetVisual("Background");
   back.GetMinSize(bw, bh);
@@ -289,8 +291,7 @@ void TGWidEditBox::ConstrainSize(double& W, double& H) {
   double cw = 0, ch = 0, sw = 0, sh = 0;
   Content->ConstrainSize(cw, ch);
   ScrollBar->ConstrainSize(sw, sh);
-  W = std::max({W, double(bw), cw + sw + mh});
-  H = std::max({H, double(bh), ch + mv, sh + mv});
+  return TGSizeLimits::AtLeast(std::max(double(bw), cw + sw + mh), std::max({double(bh), ch + mv, sh + mv}));
 }
 
 void TGWidEditBox::ApplyXMLParams(const IGWidgetParams& Params) {

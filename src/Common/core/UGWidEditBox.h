@@ -28,7 +28,7 @@ class TGWidEditBoxContent : public TGWidget {
   void KeyDown(uint16_t Key, const TGInputState& Input) override;
   void KeyPress(char Ch, const TGInputState& Input) override;
   // At least one widest glyph wide (but at most MaxWidth) and one line high.
-  void ConstrainSize(double& W, double& H) override;
+  TGSizeLimits SizeLimits() override;
   void DrawSelf() override;
 
   // Single-line text loses its CRs, keeps at most MaxSize printable
@@ -79,7 +79,7 @@ class TGWidEditBox : public TGWidget {
   // The base parameters, "ValidSymbols", "Multiline", "MaxSize",
   // "MaxWidth", then "Data" as the text, "ScrollBarVisible".
   void ApplyXMLParams(const IGWidgetParams& Params) override;
-  void ConstrainSize(double& W, double& H) override;
+  TGSizeLimits SizeLimits() override;
   void DrawSelf() override;
   bool HitTestable() const override { return true; }
 

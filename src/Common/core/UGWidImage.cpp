@@ -33,13 +33,12 @@ TGVisual& TGWidImage::PushParams() {
   return v;
 }
 
-void TGWidImage::ConstrainSize(double& W, double& H) {
+TGSizeLimits TGWidImage::SizeLimits() {
   // A widget made in code has no style until it is given one.
-  if (!Style()) return;
+  if (!Style()) return {};
   float mw, mh;
   PushParams().GetMinSize(mw, mh);
-  W = std::max(W, double(mw));
-  H = std::max(H, double(mh));
+  return TGSizeLimits::AtLeast(mw, mh);
 }
 
 void TGWidImage::DrawSelf() {

@@ -39,7 +39,7 @@ class TGWidImage : public TGWidget {
   // ScaleY, MaxWidth, MaxHeight.
   void ApplyXMLParams(const IGWidgetParams& Params) override;
   // At least the picture's size (or the visual's own minimum).
-  void ConstrainSize(double& W, double& H) override;
+  TGSizeLimits SizeLimits() override;
   void DrawSelf() override;
   bool HitTestable() const override { return AllowMouse; }
 

@@ -26,11 +26,10 @@ TGVisLabel& TGWidLabel::PushParams() {
   return v;
 }
 
-void TGWidLabel::ConstrainSize(double& W, double& H) {
-  if (!Style()) return;
+TGSizeLimits TGWidLabel::SizeLimits() {
+  if (!Style()) return {};
   const TGVisual& v = PushParams();
-  W = std::max(W, double(v.MinWidth));
-  H = std::max(H, double(v.MinHeight));
+  return TGSizeLimits::AtLeast(v.MinWidth, v.MinHeight);
 }
 
 void TGWidLabel::DrawSelf() {

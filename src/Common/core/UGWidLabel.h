@@ -19,7 +19,7 @@ class TGWidLabel : public TGWidget {
   // and "Color" ($FFFFFFFF).
   void ApplyXMLParams(const IGWidgetParams& Params) override;
   // At least the visual's MinWidth and MinHeight.
-  void ConstrainSize(double& W, double& H) override;
+  TGSizeLimits SizeLimits() override;
   void DrawSelf() override;
 
   // Stores the text and updates the size.

@@ -5,18 +5,6 @@
 #include "UGVisual.h"
 #include "UGWidgetStyleManager.h"
 
-namespace {
-
-void MinSizeOf(const TGWidgetStyle* Style, const char* Visual, double& W, double& H) {
-  if (!Style) return;
-  float mw, mh;
-  Style->GetVisual(Visual).GetMinSize(mw, mh);
-  W = std::max(W, double(mw));
-  H = std::max(H, double(mh));
-}
-
-}  // namespace
-
 const TGWidgetClass TGWidScrollBarSlider::Class{"ScrollBarSlider", &CreateWidget<TGWidScrollBarSlider>};
 const TGWidgetClass TGWidScrollBar::Class{"ScrollBar", &CreateWidget<TGWidScrollBar>};
 
@@ -45,8 +33,8 @@ void TGWidScrollBarSlider::Drag(const TGInputState& Input) {
   DragY = Input.Y;
 }
 
-void TGWidScrollBarSlider::ConstrainSize(double& W, double& H) {
-  MinSizeOf(Style(), "Normal", W, H);
+TGSizeLimits TGWidScrollBarSlider::SizeLimits() {
+  return MinSizeOf("Normal");
 }
 
 void TGWidScrollBarSlider::DrawSelf() {
@@ -153,8 +141,8 @@ void TGWidScrollBar::ApplyXMLParams(const IGWidgetParams& Params) {
   SetValue(value);
 }
 
-void TGWidScrollBar::ConstrainSize(double& W, double& H) {
-  MinSizeOf(Style(), "Background", W, H);
+TGSizeLimits TGWidScrollBar::SizeLimits() {
+  return MinSizeOf("Background");
 }
 
 void TGWidScrollBar::DrawSelf() {

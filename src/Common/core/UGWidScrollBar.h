@@ -22,7 +22,7 @@ class TGWidScrollBarSlider : public TGWidget {
   // inside again, so the slider stays under it. OnMove after each move.
   void Drag(const TGInputState& Input) override;
   // At least the "Normal" look's size.
-  void ConstrainSize(double& W, double& H) override;
+  TGSizeLimits SizeLimits() override;
   void DrawSelf() override;
   bool HitTestable() const override { return true; }
   bool IsDraggable() const override { return true; }
@@ -59,7 +59,7 @@ class TGWidScrollBar : public TGWidget {
   // and "UpDownButtons" (default "1").
   void ApplyXMLParams(const IGWidgetParams& Params) override;
   // At least the "Background" look's size.
-  void ConstrainSize(double& W, double& H) override;
+  TGSizeLimits SizeLimits() override;
   void DrawSelf() override;
   bool HitTestable() const override { return true; }
 

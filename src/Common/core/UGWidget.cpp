@@ -323,6 +323,20 @@ void TGWidget::SetSize(double W, double H) {
   Resized();
 }
 
+void TGWidget::ConstrainSize(double& W, double& H) {
+  const TGSizeLimits L = SizeLimits();
+  W = std::min(std::max(W, L.MinW), L.MaxW);
+  H = std::min(std::max(H, L.MinH), L.MaxH);
+}
+
+TGSizeLimits TGWidget::MinSizeOf(const char* Visual) const {
+  // A widget made in code has no style until it is given one.
+  if (!FStyle) return {};
+  float w, h;
+  FStyle->GetVisual(Visual).GetMinSize(w, h);
+  return TGSizeLimits::AtLeast(w, h);
+}
+
 void TGWidget::SetStyle(TGWidgetStyle* NewStyle) {
   if (NewStyle == FStyle) return;
   FStyle = NewStyle;

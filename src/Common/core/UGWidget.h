@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,18 @@ using TGNotifyEvent = std::function<void(TGWidget& Sender)>;
 using TGMouseMoveEvent = std::function<void(TGWidget& Sender, const TGInputState& Input)>;
 using TGMouseButtonEvent = std::function<void(uint8_t Button, const TGInputState& Input)>;
 
+// The sizes a widget accepts. SetSize raises a size to the lower bounds
+// first and then cuts it to the upper ones, so an upper bound below its
+// lower bound wins.
+struct TGSizeLimits {
+  static constexpr double kNone = std::numeric_limits<double>::infinity();
+  double MinW = -kNone, MinH = -kNone;
+  double MaxW = kNone, MaxH = kNone;
+
+  static TGSizeLimits AtLeast(double W, double H) { return {W, H}; }
+  static TGSizeLimits Exactly(double W, double H) { return {W, H, W, H}; }
+};
+
 class TGWidget {
  public:
   static const TGWidgetClass Class;
@@ -162,7 +175,10 @@ class TGWidget {
   // Reads X, Y, Width, Height, Visible ("0"/"1") and Name; overrides read
   // the inherited ones first.
   virtual void ApplyXMLParams(const IGWidgetParams& Params);
-  virtual void ConstrainSize(double& /*W*/, double& /*H*/) {}
+  // The bounds of the widget's size; none by default.
+  virtual TGSizeLimits SizeLimits() { return {}; }
+  // Clamps W and H to SizeLimits.
+  void ConstrainSize(double& W, double& H);
   virtual void DrawSelf() {}
   virtual bool IsModal() const { return false; }
   virtual bool HitTestable() const { return false; }
@@ -236,6 +252,10 @@ class TGWidget {
 
   // --- fields, in the order the game has always kept them ---
   std::string ClickSound, EnterSound, LeaveSound;
+
+ protected:
+  // At least the minimum size of the style's visual Visual; none without a style.
+  TGSizeLimits MinSizeOf(const char* Visual) const;
 
  private:
   double FWidth = 0;
@@ -335,7 +355,27 @@ class TGWidgetIterator {
   TGWidget* FCurrent;
 };
 
-class TGWidgetManager {
+// The widgets as the main form drives them: its input events, the shift
+// state widgets read, and the per-frame update and draw. Buttons: 0 left,
+// 1 right.
+class IGWidgetInput {
+ public:
+  virtual ~IGWidgetInput() = default;
+  virtual void MouseMove(int32_t PX, int32_t PY) = 0;
+  virtual void MouseDown(uint8_t B) = 0;
+  virtual void MouseUp(uint8_t B) = 0;
+  virtual void DblClick() = 0;
+  virtual void MouseWheelUp() = 0;
+  virtual void MouseWheelDown() = 0;
+  virtual void KeyDown(uint16_t K) = 0;
+  virtual void KeyUp(uint16_t K) = 0;
+  virtual void KeyPress(char Ch) = 0;
+  virtual void SetShift(platform::TShiftState S) = 0;
+  virtual void Update() = 0;
+  virtual void Draw() = 0;
+};
+
+class TGWidgetManager final : public IGWidgetInput {
  public:
   // The manager of the tree Root (may be null).
   explicit TGWidgetManager(std::unique_ptr<TGWidget> ARoot);
@@ -353,20 +393,21 @@ class TGWidgetManager {
   uint32_t RootGeneration() const { return FRootGeneration; }
 
   // The form's events. Buttons: 0 left, 1 right.
-  void MouseMove(int32_t PX, int32_t PY);
-  void MouseDown(uint8_t B);
-  void MouseUp(uint8_t B);
-  void DblClick();
-  void MouseWheelUp();
-  void MouseWheelDown();
-  void KeyDown(uint16_t K);
-  void KeyUp(uint16_t K);
-  void KeyPress(char Ch);
+  void MouseMove(int32_t PX, int32_t PY) override;
+  void MouseDown(uint8_t B) override;
+  void MouseUp(uint8_t B) override;
+  void DblClick() override;
+  void MouseWheelUp() override;
+  void MouseWheelDown() override;
+  void KeyDown(uint16_t K) override;
+  void KeyUp(uint16_t K) override;
+  void KeyPress(char Ch) override;
+  void SetShift(platform::TShiftState S) override { Shift = S; }
   // Once a frame: every widget no blocking effect holds, visible or not.
-  void Update();
+  void Update() override;
   // Once a frame inside the scene: the previous screen while the top one is
   // locked, the top screen, then the cursor of the widget under the mouse.
-  void Draw();
+  void Draw() override;
 
   // The widget under the last move point that may take buttons, wheel and
   // double clicks: not locked and inside the modal widget; else nullptr.

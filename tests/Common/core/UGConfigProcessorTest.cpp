@@ -202,9 +202,12 @@ TEST(UGConfigProcessor, DeepIncludeChainsEndWithAnError) {
   // depth limit with the files named, the folder listed once.
   const fs::path root = testsupport::MakeTempDir("cfgdeep");
   const int n = 5000;
-  for (int i = 0; i < n; ++i)
-    WriteFile(root / ("f" + std::to_string(i) + ".xml"),
-              "<A>[%INCLUDE f" + std::to_string(i + 1) + ".xml%]</A>");
+  for (int i = 0; i < n; ++i) {
+    // Numbers named first: a literal added in front of a temporary string
+    // trips GCC 12's false -Wrestrict at -O3.
+    const std::string self = std::to_string(i), next = std::to_string(i + 1);
+    WriteFile(root / ("f" + self + ".xml"), "<A>[%INCLUDE f" + next + ".xml%]</A>");
+  }
   const std::string r = root.string();
   const size_t limit = TGConfigPreprocessor::kMaxIncludeDepth;
   EXPECT_EQ(ErrorOf([&] { TGConfigPreprocessor().Expand(r + "/f0.xml"); }),

@@ -87,6 +87,15 @@ TEST(ImageFontTest, CutsIndentsAndKerningMeasure) {
   font->TextExtent("", w, h);
   EXPECT_EQ(w, 0);
   EXPECT_EQ(h, 0);
+  // A line grown a glyph at a time measures as the whole line at every step,
+  // kerning and indents included.
+  const std::string text = "abcabbab";
+  double grown = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    grown = font->AppendedWidth(text.substr(0, i), grown, text[i]);
+    font->TextExtent(text.substr(0, i + 1), w, h);
+    EXPECT_EQ(grown, w) << i;
+  }
   EXPECT_EQ(font->Height(), 10);
   EXPECT_EQ(font->MaxCharWidth(), 18);  // b with its indents
   EXPECT_EQ(rig.Font(R"(<Resource Id="T" SeqId="fonts/t" Chars="ab" Widths="3,4" MaxCharWidth="7,5"/>)")

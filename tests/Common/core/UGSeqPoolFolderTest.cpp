@@ -184,7 +184,7 @@ TEST(SeqDirTest, MissingFolderAddsNothingAndBadArchivesRaiseClearly) {
         << e.what();
   }
   std::string badSize = whole;
-  badSize.replace(256 * 4, 1, "x");
+  badSize[256 * 4] = 'x';
   EXPECT_THROW(UGSeqPool::ReadArchiveImages(badSize, UiDir(false), "a", [](TGSeqImageRec&) {}), TMyException);
   // Bytes without the end record (cut short, zeros, nothing, a file of
   // another kind) are no archive; the error names the file.

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
 #include "UGTexturePack.h"
+#include "UGUtils.h"
 #include "ValueStream.h"
 
 namespace {
@@ -279,6 +283,18 @@ TEST(TexturePackTest, ExportMapsWritesBitmaps) {
   EXPECT_EQ(u32(28) & 0xFFFF, 32u);
   EXPECT_EQ(u32(54 + 3 * 4), 0xFF445566u);  // rows bottom-up
   EXPECT_EQ(u32(54 + 4 * 4), 0x80112233u);
+
+  // A page that cannot be written is logged and the next one still written.
+  pack.NewRect(4, 2, false, r, page);
+  ASSERT_EQ(page, 1);
+  std::filesystem::create_directory(dir / "blocked00.bmp");
+  std::vector<std::string> log;
+  UGUtils::SetLogSink([&](const std::string& T) { log.push_back(T); });
+  EXPECT_NO_THROW(pack.ExportMaps((dir / "blocked").string()));
+  UGUtils::SetLogSink(nullptr);
+  EXPECT_EQ(log, std::vector<std::string>{"TGTexturePack.ExportMaps: Cannot create file " +
+                                          (dir / "blocked00.bmp").string()});
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "blocked01.bmp"));
 
   TGTexturePack small(*rig.Dev, false, TGPixelFormat::pfR5G6B5, 4, 2, true, false);
   small.NewRect(4, 2, false, r, page);

@@ -114,8 +114,11 @@ TEST(UGUtilsFiles, GameDataPathFollowsTheDataHome) {
   {
     ScopedEnv xdg("XDG_DATA_HOME", (home / "xdg").c_str());
     EXPECT_FALSE(IsWin9x());
+    // A lookup makes nothing; the start-up makes the folder.
     const std::string p = GameDataPath();
     EXPECT_EQ(p, (home / "xdg").string() + "/Vostrel/Zorvex7/");
+    EXPECT_FALSE(fs::exists(home / "xdg"));
+    EXPECT_EQ(MakeGameDataPath(), p);
     struct stat st {};
     ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -134,11 +137,12 @@ TEST(UGUtilsFiles, GameDataPathFollowsTheDataHome) {
     ScopedEnv xdg("XDG_DATA_HOME", nullptr);
     ScopedEnv h("HOME", nullptr);
     EXPECT_EQ(ErrorOf([] { GameDataPath(); }), "SHGetSpecialFolderPath failed! failed");
+    EXPECT_EQ(ErrorOf([] { MakeGameDataPath(); }), "SHGetSpecialFolderPath failed! failed");
   }
   {
     WriteFile(home / "blocked" / "Vostrel", "a file where the folder should be");
     ScopedEnv xdg("XDG_DATA_HOME", (home / "blocked").c_str());
-    EXPECT_EQ(ErrorOf([] { GameDataPath(); }),
+    EXPECT_EQ(ErrorOf([] { MakeGameDataPath(); }),
               "GameDataPath: Failed to create directory " + (home / "blocked").string() + "/Vostrel/");
   }
 }
