@@ -78,6 +78,10 @@ TGGraphicsDevice::TGGraphicsDevice(const IGXMLNodePtr& Config, bool FramedWindow
       FStack(kStackSize + 1) {}
 
 TGGraphicsDevice::~TGGraphicsDevice() {
+  // Objects that outlive the device must not reach it from their links.
+  for (TGDeviceObjectRec& e : FDeviceObjects)
+    if (e.Owner) e.Owner->FDevice = nullptr;
+  FDeviceObjects.clear();
   // The state records hold device objects: drop them before the device.
   State = TGDeviceStateRec{};
   FCache = TGDeviceStateRec{};
@@ -415,24 +419,38 @@ void TGGraphicsDevice::MakeScreenShot() {
 
 // ------------------------------------------------------------ registry
 
-void TGGraphicsDevice::RegisterDeviceObject(const TGDeviceObjectRec& Entry) {
-  FDeviceObjects.push_back(Entry);
+void TGGraphicsDevice::RegisterDeviceObject(TGDeviceObjectRec Entry) {
+  FDeviceObjects.push_back(std::move(Entry));
 }
 
 void TGGraphicsDevice::NotifyDeviceObjects(TGDeviceEvent TGDeviceObjectRec::*Event) {
   // The pass covers the entries there when it starts. Each event is copied
   // before it runs: a handler may register new objects (the registry grows
-  // and moves) or unregister its own owner (its entry is zeroed).
+  // and moves) or unregister its own owner (its entry is emptied, and the
+  // empty entries leave when the last pass ends).
+  ++FNotifying;
   const size_t count = FDeviceObjects.size();
   for (size_t i = 0; i < count; ++i) {
     const TGDeviceEvent event = FDeviceObjects[i].*Event;
     if (event) event(*this);
   }
+  if (--FNotifying == 0)
+    std::erase_if(FDeviceObjects, [](const TGDeviceObjectRec& e) { return e.Owner == nullptr; });
 }
 
-void TGGraphicsDevice::UnregisterDeviceObject(const void* Owner) {
-  for (auto& e : FDeviceObjects)
-    if (e.Owner == Owner) e = TGDeviceObjectRec{};
+void TGGraphicsDevice::UnregisterDeviceObject(const DeviceLink* Owner) {
+  if (FNotifying > 0) {
+    for (auto& e : FDeviceObjects)
+      if (e.Owner == Owner) e = TGDeviceObjectRec{};
+    return;
+  }
+  std::erase_if(FDeviceObjects, [Owner](const TGDeviceObjectRec& e) { return e.Owner == Owner; });
+}
+
+size_t TGGraphicsDevice::DeviceObjectCount() const {
+  size_t n = 0;
+  for (const TGDeviceObjectRec& e : FDeviceObjects) n += e.Owner != nullptr;
+  return n;
 }
 
 // ------------------------------------------------------------ 2D drawing

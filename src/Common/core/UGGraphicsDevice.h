@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceLink.h"
 #include "RenderDevice.h"
 #include "UGDeviceState.h"
 #include "UGTexture.h"
@@ -32,10 +33,9 @@ struct TGDeviceParamsRec {
   bool MultiSamplingOn = false;
 };
 
-using TGDeviceEvent = std::function<void(TGGraphicsDevice&)>;
-
+// One entry of the device's registry, made and removed by its DeviceLink.
 struct TGDeviceObjectRec {
-  const void* Owner = nullptr;
+  DeviceLink* Owner = nullptr;
   TGDeviceEvent OnLost;
   TGDeviceEvent OnReset;
 };
@@ -78,9 +78,8 @@ class TGGraphicsDevice {
   void SetMultisampling(bool Value);
   void RequestScreenShot() { FScreenShotRequested = true; }
 
-  // --- device objects
-  void RegisterDeviceObject(const TGDeviceObjectRec& Entry);
-  void UnregisterDeviceObject(const void* Owner);
+  // --- device objects (entered and removed through DeviceLink)
+  size_t DeviceObjectCount() const;
   TGPoint GetMaxTextureSize() const { return UGUtils::MakePoint(1024, 1024); }
   TGPoint GetDefaultTextureSize() const { return UGUtils::MakePoint(256, 256); }
 
@@ -126,6 +125,9 @@ class TGGraphicsDevice {
   const IGXMLNodePtr& Config() const { return FConfig; }
 
  private:
+  friend class DeviceLink;
+  void RegisterDeviceObject(TGDeviceObjectRec Entry);
+  void UnregisterDeviceObject(const DeviceLink* Owner);
   bool FindFullScreenFormat(bool Prefer32Bit, int32_t DepthBits, int32_t StencilBits);
   bool TryFullScreenFormat(rdev::Format Format, int32_t DepthBits, int32_t StencilBits);
   rdev::Format FindDepthFormat(rdev::Format AdapterFormat, int32_t DepthBits, int32_t StencilBits);
@@ -162,6 +164,7 @@ class TGGraphicsDevice {
   std::shared_ptr<rdev::Surface> FDepthSurface;
   bool FRTSupportedFull[kPixelFormatCount] = {}, FRTSupportedWindow[kPixelFormatCount] = {};
   std::vector<TGDeviceObjectRec> FDeviceObjects;
+  int32_t FNotifying = 0;  // reset passes under way: leaving entries are only emptied
   TGDeviceStateRec FCache;
   std::vector<TGDeviceStateRec> FStack;
   int32_t FStackDepth = 0;

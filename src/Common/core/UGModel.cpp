@@ -584,11 +584,11 @@ TGModel::TGModel(TGGraphicsDevice* Device, valuestream::ValueReader& R, TGAbstra
 }
 
 void TGModel::RegisterLostHandler() {
-  if (FDevice) FDevice->RegisterDeviceObject({this, [this](TGGraphicsDevice&) { DeviceLost(); }, {}});
+  if (FDevice) FLink.Link(*FDevice, [this](TGGraphicsDevice&) { DeviceLost(); }, {});
 }
 
 TGModel::~TGModel() {
-  if (FDevice) FDevice->UnregisterDeviceObject(this);
+  FLink.Unlink();
   FRootFrame.reset();
   FAnimationSets.clear();
 }

@@ -41,20 +41,15 @@ TGTexture::TGTexture(TGGraphicsDevice& Device, int32_t Width, int32_t Height, TG
       FHeight(Height),
       FMips(Mips) {
   CreateD3DTexture();
-  TGDeviceObjectRec rec;
-  rec.Owner = this;
   // Managed textures survive a reset; render targets are dropped and made again.
-  rec.OnLost = [this](TGGraphicsDevice&) {
-    if (FRenderTarget) FTexture.reset();
-  };
-  rec.OnReset = [this](TGGraphicsDevice&) {
-    if (FRenderTarget) CreateD3DTexture();
-  };
-  FDevice.RegisterDeviceObject(rec);
-}
-
-TGTexture::~TGTexture() {
-  FDevice.UnregisterDeviceObject(this);
+  FLink.Link(
+      FDevice,
+      [this](TGGraphicsDevice&) {
+        if (FRenderTarget) FTexture.reset();
+      },
+      [this](TGGraphicsDevice&) {
+        if (FRenderTarget) CreateD3DTexture();
+      });
 }
 
 void TGTexture::CreateD3DTexture() {
@@ -154,15 +149,8 @@ TGDynamicVertexBuffer::TGDynamicVertexBuffer(TGGraphicsDevice& Device, uint32_t 
                                              int32_t Capacity, int32_t Stride)
     : FDevice(Device), FVertexFormat(VertexFormat), FCapacity(Capacity), FStride(Stride) {
   CreateBuffer();
-  TGDeviceObjectRec rec;
-  rec.Owner = this;
-  rec.OnLost = [this](TGGraphicsDevice&) { FBuffer.reset(); };
-  rec.OnReset = [this](TGGraphicsDevice&) { CreateBuffer(); };
-  FDevice.RegisterDeviceObject(rec);
-}
-
-TGDynamicVertexBuffer::~TGDynamicVertexBuffer() {
-  FDevice.UnregisterDeviceObject(this);
+  FLink.Link(
+      FDevice, [this](TGGraphicsDevice&) { FBuffer.reset(); }, [this](TGGraphicsDevice&) { CreateBuffer(); });
 }
 
 void TGDynamicVertexBuffer::CreateBuffer() {
@@ -199,15 +187,9 @@ void TGDynamicVertexBuffer::Unlock() {
 TGDSSurface::TGDSSurface(TGGraphicsDevice& Device, int32_t Width, int32_t Height)
     : FDevice(Device), FWidth(Width), FHeight(Height) {
   CreateSurface();
-  TGDeviceObjectRec rec;
-  rec.Owner = this;
-  rec.OnLost = [this](TGGraphicsDevice&) { FSurface.reset(); };
-  rec.OnReset = [this](TGGraphicsDevice&) { CreateSurface(); };
-  FDevice.RegisterDeviceObject(rec);
-}
-
-TGDSSurface::~TGDSSurface() {
-  FDevice.UnregisterDeviceObject(this);
+  FLink.Link(
+      FDevice, [this](TGGraphicsDevice&) { FSurface.reset(); },
+      [this](TGGraphicsDevice&) { CreateSurface(); });
 }
 
 void TGDSSurface::CreateSurface() {
