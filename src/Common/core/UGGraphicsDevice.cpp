@@ -125,7 +125,7 @@ void TGGraphicsDevice::Initialize(const TGDeviceParamsRec& Params) {
   if (!D3D) NoDevice(error);
 
   FWindowedPossible = true;
-  ZV_ASSERT(D3DCheck(D3D->GetAdapterDisplayMode(FDesktopMode)));
+  ZV_ASSERT_D3D(D3D->GetAdapterDisplayMode(FDesktopMode));
 
   const bool fullScreenPossible =
       FindFullScreenFormat(Params.Fullscreen32Bit, Params.DepthBits, Params.StencilBits);
@@ -170,7 +170,7 @@ void TGGraphicsDevice::Initialize(const TGDeviceParamsRec& Params) {
                "Failed to create D3D device (" + UGUtils::D3DErrorName(hr) + ")");
 
   MaxTextureStages = int32_t(D3DDevice->GetCaps().MaxTextureBlendStages);
-  if (FHasDepth) ZV_ASSERT(D3DCheck(D3DDevice->GetDepthStencilSurface(FDepthSurface)));
+  if (FHasDepth) ZV_ASSERT_D3D(D3DDevice->GetDepthStencilSurface(FDepthSurface));
   FFPSStart = platform::TimeGetTime();
   SetDefaults();
   FDynamicBuffer = CreateDynamicVertexBuffer(kFvfTexturedRect, 65536, 24);
@@ -287,7 +287,7 @@ bool TGGraphicsDevice::BeginFrame() {
     FFrameCount = 0;
   }
   ++FFrameCount;
-  ZV_ASSERT(D3DCheck(D3DDevice->BeginScene()));
+  ZV_ASSERT_D3D(D3DDevice->BeginScene());
   FInScene = true;
   FCache.VertexBuffer.reset();
   TotalPolys = ModelPolys = ShadowPolys = DrawCalls = 0;
@@ -305,7 +305,7 @@ void TGGraphicsDevice::Present() {
   if (hr == d3dres::kDeviceLost)
     FDeviceLost = true;
   else
-    ZV_ASSERT(D3DCheck(hr));
+    ZV_ASSERT_D3D(hr);
   if (FScreenShotRequested) {
     MakeScreenShot();
     FScreenShotRequested = false;
@@ -318,7 +318,7 @@ void TGGraphicsDevice::Clear(uint32_t Color, float Z, uint32_t Stencil) {
   bool depth = !State.RenderTarget;
   if (State.RenderTarget) depth = PrivateOf<IGDSSurface>(State.RenderTarget->GetUserObject()) != nullptr;
   if (depth && FHasDepth) flags |= rdev::kClearZBuffer | (FHasStencil ? rdev::kClearStencil : 0);
-  ZV_ASSERT(D3DCheck(D3DDevice->Clear(flags, Color, Z, Stencil)));
+  ZV_ASSERT_D3D(D3DDevice->Clear(flags, Color, Z, Stencil));
 }
 
 void TGGraphicsDevice::ClearDepth(float Z, uint32_t Stencil) {
@@ -326,7 +326,7 @@ void TGGraphicsDevice::ClearDepth(float Z, uint32_t Stencil) {
   uint32_t flags = 0;
   if (FHasDepth) flags |= rdev::kClearZBuffer;
   if (FHasStencil) flags |= rdev::kClearStencil;
-  if (flags) ZV_ASSERT(D3DCheck(D3DDevice->Clear(flags, 0, Z, Stencil)));
+  if (flags) ZV_ASSERT_D3D(D3DDevice->Clear(flags, 0, Z, Stencil));
 }
 
 // ------------------------------------------------------------ reset and modes
@@ -339,13 +339,13 @@ void TGGraphicsDevice::Reset() {
   int32_t hr = D3DDevice->Reset(pp);
   if (hr != d3dres::kOk) {
     if (FullScreen) RaiseError("TGGraphicsDevice.Reset", "");
-    ZV_ASSERT(D3DCheck(D3D->GetAdapterDisplayMode(FDesktopMode)));
+    ZV_ASSERT_D3D(D3D->GetAdapterDisplayMode(FDesktopMode));
     hr = D3DDevice->Reset(pp);
-    ZV_ASSERT(D3DCheck(hr));
+    ZV_ASSERT_D3D(hr);
   }
   FDeviceLost = false;
   FInScene = false;
-  if (FHasDepth) ZV_ASSERT(D3DCheck(D3DDevice->GetDepthStencilSurface(FDepthSurface)));
+  if (FHasDepth) ZV_ASSERT_D3D(D3DDevice->GetDepthStencilSurface(FDepthSurface));
   NotifyDeviceObjects(&TGDeviceObjectRec::OnReset);
   SetDefaults();
 }
@@ -391,9 +391,9 @@ void TGGraphicsDevice::MakeScreenShot() {
   }
 
   std::shared_ptr<rdev::Surface> back;
-  ZV_ASSERT(D3DCheck(D3DDevice->GetBackBuffer(back)));
+  ZV_ASSERT_D3D(D3DDevice->GetBackBuffer(back));
   rdev::LockedRect lr;
-  ZV_ASSERT(D3DCheck(back->LockRect(lr, nullptr, rdev::kLockReadOnly)));
+  ZV_ASSERT_D3D(back->LockRect(lr, nullptr, rdev::kLockReadOnly));
   const int32_t bpp = rdev::BytesPerPixel(f);
   imagefile::Bitmap picture(Width, Height);
   for (int32_t y = 0; y < Height; ++y) {
@@ -560,15 +560,15 @@ void TGGraphicsDevice::ApplyState(bool Force) {
   if (Force || s.RenderTarget != c.RenderTarget) {
     std::shared_ptr<rdev::Surface> color, depth;
     if (!s.RenderTarget) {
-      ZV_ASSERT(D3DCheck(D3DDevice->GetBackBuffer(color)));
+      ZV_ASSERT_D3D(D3DDevice->GetBackBuffer(color));
       depth = FDepthSurface;
     } else {
       auto tex = std::dynamic_pointer_cast<IGD3DTexture>(s.RenderTarget);
       ZV_ASSERT(tex && tex->GetD3DTexture());
-      ZV_ASSERT(D3DCheck(tex->GetD3DTexture()->GetSurfaceLevel(0, color)));
+      ZV_ASSERT_D3D(tex->GetD3DTexture()->GetSurfaceLevel(0, color));
       if (auto ds = PrivateOf<IGD3DSurface>(s.RenderTarget->GetUserObject())) depth = ds->GetD3DSurface();
     }
-    ZV_ASSERT(D3DCheck(D3DDevice->SetRenderTarget(color, depth)));
+    ZV_ASSERT_D3D(D3DDevice->SetRenderTarget(color, depth));
     c.RenderTarget = s.RenderTarget;
   }
 
@@ -598,9 +598,8 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     if (s.VertexBuffer) {
       auto vb = std::dynamic_pointer_cast<IGD3DVertexBuffer>(s.VertexBuffer);
       ZV_ASSERT(vb);
-      ZV_ASSERT(
-          D3DCheck(D3DDevice->SetStreamSource(vb->GetD3DVertexBuffer(), uint32_t(s.VertexBuffer->Stride()))));
-      ZV_ASSERT(D3DCheck(D3DDevice->SetVertexShader(s.VertexBuffer->VertexFormat())));
+      ZV_ASSERT_D3D(D3DDevice->SetStreamSource(vb->GetD3DVertexBuffer(), uint32_t(s.VertexBuffer->Stride())));
+      ZV_ASSERT_D3D(D3DDevice->SetVertexShader(s.VertexBuffer->VertexFormat()));
     }
     c.VertexBuffer = s.VertexBuffer;
   }
