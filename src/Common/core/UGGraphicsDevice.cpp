@@ -553,10 +553,23 @@ void TGGraphicsDevice::Set3DProjection(const TGRect& Viewport, const TGVector3& 
 }
 
 void TGGraphicsDevice::ApplyState(bool Force) {
+  ApplyRenderTarget(Force);
+  ApplyProjection(Force);
+  ApplyVertexBuffer(Force);
+  ApplyBlend(Force);
+  ApplyDepthAndCulling(Force);
+  ApplyLights(Force);
+  ApplyMaterial(Force);
+  ApplyStencil(Force);
+  ApplyStages(Force);
+}
+
+// The colour and depth surfaces drawn into: the back buffer with the
+// device's depth surface, or a render-target texture with the depth surface
+// kept as its user object.
+void TGGraphicsDevice::ApplyRenderTarget(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
-
-  // 1. Render target.
   if (Force || s.RenderTarget != c.RenderTarget) {
     std::shared_ptr<rdev::Surface> color, depth;
     if (!s.RenderTarget) {
@@ -571,8 +584,12 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     ZV_ASSERT_D3D(D3DDevice->SetRenderTarget(color, depth));
     c.RenderTarget = s.RenderTarget;
   }
+}
 
-  // 2. Projection, compared as a whole.
+// The viewport and projection, compared and sent as a whole.
+void TGGraphicsDevice::ApplyProjection(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.Viewport != c.Viewport || s.Zoom2D != c.Zoom2D || s.Offset2D.X != c.Offset2D.X ||
       s.Offset2D.Y != c.Offset2D.Y || !NearVec(s.CameraPos, c.CameraPos) ||
       !NearVec(s.CameraAngles, c.CameraAngles) || !Near(s.Fov, c.Fov) || !Near(s.MinZ, c.MinZ) ||
@@ -592,8 +609,11 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     c.FarPlane = s.FarPlane;
     c.Is3D = s.Is3D;
   }
+}
 
-  // 3. Vertex buffer.
+void TGGraphicsDevice::ApplyVertexBuffer(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.VertexBuffer != c.VertexBuffer) {
     if (s.VertexBuffer) {
       auto vb = std::dynamic_pointer_cast<IGD3DVertexBuffer>(s.VertexBuffer);
@@ -603,8 +623,11 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     }
     c.VertexBuffer = s.VertexBuffer;
   }
+}
 
-  // 4. Blending.
+void TGGraphicsDevice::ApplyBlend(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.BlendMode != c.BlendMode) {
     struct B {
       uint32_t Src, Dest;
@@ -624,8 +647,12 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     }
     c.BlendMode = s.BlendMode;
   }
+}
 
-  // 5 to 8.
+// Depth test and write, the culled side and lighting on or off.
+void TGGraphicsDevice::ApplyDepthAndCulling(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.ZEnable != c.ZEnable) SetRS(RS::ZEnable, s.ZEnable), c.ZEnable = s.ZEnable;
   if (Force || s.ZWrite != c.ZWrite) SetRS(RS::ZWriteEnable, s.ZWrite), c.ZWrite = s.ZWrite;
   if (Force || s.CullMode != c.CullMode) {
@@ -633,8 +660,12 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     c.CullMode = s.CullMode;
   }
   if (Force || s.Lighting != c.Lighting) SetRS(RS::Lighting, s.Lighting), c.Lighting = s.Lighting;
+}
 
-  // 9. Lights and ambient.
+// The lights and the ambient colour, looked at only while lighting is on.
+void TGGraphicsDevice::ApplyLights(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.Lighting) {
     for (int32_t i = 0; i < kStateLights; ++i) {
       TGLightRec& l = s.Lights[size_t(i)];
@@ -672,8 +703,12 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     }
     if (Force || s.Ambient != c.Ambient) SetRS(RS::Ambient, s.Ambient), c.Ambient = s.Ambient;
   }
+}
 
-  // 10. Material sources.
+// Where the colours come from (material or vertex), then the material.
+void TGGraphicsDevice::ApplyMaterial(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   bool sourceSent = false;
   if (Force || s.DiffuseSource != c.DiffuseSource) {
     SetRS(RS::DiffuseMaterialSource, s.DiffuseSource);
@@ -688,7 +723,6 @@ void TGGraphicsDevice::ApplyState(bool Force) {
   }
   if (sourceSent) SetRS(RS::ColorVertex, (s.DiffuseSource != 0 || s.SpecularSource != 0) ? 1 : 0);
 
-  // 11. Material.
   if (Force || (s.MaterialDiffuse != c.MaterialDiffuse && s.DiffuseSource == 0) ||
       (s.MaterialSpecular != c.MaterialSpecular && s.SpecularSource == 0) ||
       s.MaterialPower != c.MaterialPower) {
@@ -703,8 +737,11 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     c.MaterialSpecular = s.MaterialSpecular;
     c.MaterialPower = s.MaterialPower;
   }
+}
 
-  // 12 to 17. Stencil.
+void TGGraphicsDevice::ApplyStencil(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.StencilEnable != c.StencilEnable)
     SetRS(RS::StencilEnable, s.StencilEnable), c.StencilEnable = s.StencilEnable;
   if (Force || s.StencilFunc != c.StencilFunc) {
@@ -725,11 +762,7 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     SetRS(RS::StencilZFail, UGDeviceState::StencilOpToD3D(s.StencilZFail));
     c.StencilZFail = s.StencilZFail;
   }
-
-  // 18 and 19. Texture stages.
-  ApplyStages(Force);
 }
-
 void TGGraphicsDevice::ApplyStages(bool Force) {
   const int32_t stages = std::min(kStateStages, MaxTextureStages);
   int32_t highest = -1;

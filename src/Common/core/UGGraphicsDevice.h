@@ -140,6 +140,14 @@ class TGGraphicsDevice {
   void Set2DProjection(const TGRect& Viewport, const TGVector2& Offset, double Zoom);
   void Set3DProjection(const TGRect& Viewport, const TGVector3& CameraPos, const TGVector3& CameraAngles,
                        float Fov, float FarPlane, float MinZ, float MaxZ);
+  void ApplyRenderTarget(bool Force);
+  void ApplyProjection(bool Force);
+  void ApplyVertexBuffer(bool Force);
+  void ApplyBlend(bool Force);
+  void ApplyDepthAndCulling(bool Force);
+  void ApplyLights(bool Force);
+  void ApplyMaterial(bool Force);
+  void ApplyStencil(bool Force);
   void ApplyStages(bool Force);
   void DrawPrimitive(rdev::Primitive Type, int32_t PrimCount, int32_t Start);
   void SetRS(rdev::RS State, uint32_t Value);
