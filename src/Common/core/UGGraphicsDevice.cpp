@@ -567,7 +567,7 @@ void TGGraphicsDevice::ApplyState(bool Force) {
 // The colour and depth surfaces drawn into: the back buffer with the
 // device's depth surface, or a render-target texture with the depth surface
 // kept as its user object.
-void TGGraphicsDevice::ApplyRenderTarget(bool Force) {
+inline void TGGraphicsDevice::ApplyRenderTarget(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
   if (Force || s.RenderTarget != c.RenderTarget) {
@@ -587,7 +587,7 @@ void TGGraphicsDevice::ApplyRenderTarget(bool Force) {
 }
 
 // The viewport and projection, compared and sent as a whole.
-void TGGraphicsDevice::ApplyProjection(bool Force) {
+inline void TGGraphicsDevice::ApplyProjection(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
   if (Force || s.Viewport != c.Viewport || s.Zoom2D != c.Zoom2D || s.Offset2D.X != c.Offset2D.X ||
@@ -611,7 +611,7 @@ void TGGraphicsDevice::ApplyProjection(bool Force) {
   }
 }
 
-void TGGraphicsDevice::ApplyVertexBuffer(bool Force) {
+inline void TGGraphicsDevice::ApplyVertexBuffer(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
   if (Force || s.VertexBuffer != c.VertexBuffer) {
@@ -625,7 +625,7 @@ void TGGraphicsDevice::ApplyVertexBuffer(bool Force) {
   }
 }
 
-void TGGraphicsDevice::ApplyBlend(bool Force) {
+inline void TGGraphicsDevice::ApplyBlend(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
   if (Force || s.BlendMode != c.BlendMode) {
@@ -650,7 +650,7 @@ void TGGraphicsDevice::ApplyBlend(bool Force) {
 }
 
 // Depth test and write, the culled side and lighting on or off.
-void TGGraphicsDevice::ApplyDepthAndCulling(bool Force) {
+inline void TGGraphicsDevice::ApplyDepthAndCulling(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
   if (Force || s.ZEnable != c.ZEnable) SetRS(RS::ZEnable, s.ZEnable), c.ZEnable = s.ZEnable;
@@ -663,7 +663,7 @@ void TGGraphicsDevice::ApplyDepthAndCulling(bool Force) {
 }
 
 // The lights and the ambient colour, looked at only while lighting is on.
-void TGGraphicsDevice::ApplyLights(bool Force) {
+inline void TGGraphicsDevice::ApplyLights(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
   if (Force || s.Lighting) {
@@ -706,7 +706,7 @@ void TGGraphicsDevice::ApplyLights(bool Force) {
 }
 
 // Where the colours come from (material or vertex), then the material.
-void TGGraphicsDevice::ApplyMaterial(bool Force) {
+inline void TGGraphicsDevice::ApplyMaterial(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
   bool sourceSent = false;
@@ -739,7 +739,7 @@ void TGGraphicsDevice::ApplyMaterial(bool Force) {
   }
 }
 
-void TGGraphicsDevice::ApplyStencil(bool Force) {
+inline void TGGraphicsDevice::ApplyStencil(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
   if (Force || s.StencilEnable != c.StencilEnable)

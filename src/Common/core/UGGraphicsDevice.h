@@ -140,14 +140,16 @@ class TGGraphicsDevice {
   void Set2DProjection(const TGRect& Viewport, const TGVector2& Offset, double Zoom);
   void Set3DProjection(const TGRect& Viewport, const TGVector3& CameraPos, const TGVector3& CameraAngles,
                        float Fov, float FarPlane, float MinZ, float MaxZ);
-  void ApplyRenderTarget(bool Force);
-  void ApplyProjection(bool Force);
-  void ApplyVertexBuffer(bool Force);
-  void ApplyBlend(bool Force);
-  void ApplyDepthAndCulling(bool Force);
-  void ApplyLights(bool Force);
-  void ApplyMaterial(bool Force);
-  void ApplyStencil(bool Force);
+  // The stages of ApplyState, in its order; always inlined, so a frame's many
+  // applications of unchanged state cost no calls.
+  [[gnu::always_inline]] inline void ApplyRenderTarget(bool Force);
+  [[gnu::always_inline]] inline void ApplyProjection(bool Force);
+  [[gnu::always_inline]] inline void ApplyVertexBuffer(bool Force);
+  [[gnu::always_inline]] inline void ApplyBlend(bool Force);
+  [[gnu::always_inline]] inline void ApplyDepthAndCulling(bool Force);
+  [[gnu::always_inline]] inline void ApplyLights(bool Force);
+  [[gnu::always_inline]] inline void ApplyMaterial(bool Force);
+  [[gnu::always_inline]] inline void ApplyStencil(bool Force);
   void ApplyStages(bool Force);
   void DrawPrimitive(rdev::Primitive Type, int32_t PrimCount, int32_t Start);
   void SetRS(rdev::RS State, uint32_t Value);
