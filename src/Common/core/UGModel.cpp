@@ -380,6 +380,10 @@ int32_t TGMesh::DrawMesh() {
     UpdateSkin();
   }
   dev.State.VertexBuffer.reset();
+  // A skinned mesh draws its attribute table; a static one draws material
+  // by material, each finding its faces by its attribute id, so the order
+  // of the file's material list does not matter (a material that no face
+  // uses draws nothing).
   for (uint32_t i = 0; i < FSubsetCount; ++i) {
     const uint32_t attrib = FDXSkinMesh ? FAttributeTable[i].AttribId : i;
     const TGModelMaterial& mat = FMaterials.at(attrib);
