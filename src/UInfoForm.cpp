@@ -15,7 +15,7 @@ const char* const TInfoForm::kFastLoadFile = "fastload";
 
 namespace {
 
-// The form's design.
+// The loading window's layout: the picture's size and where the bar sits on it.
 constexpr int32_t kWidth = 800, kHeight = 600;
 constexpr int32_t kBarLeft = 250, kBarTop = 338, kBarWidth = 300, kBarHeight = 44;
 // The step's text sits just below the bar.

@@ -25,7 +25,7 @@ TGVector2 ScreenSize(const TGGraphicsDevice& Device) {
 // The world transform lives on the device outside the state record, as the
 // models set it; whoever changes it puts identity back.
 void SetWorld(TGGraphicsDevice& Device, const TGMatrix& M) {
-  ZV_ASSERT(UGUtils::D3DCheck(Device.D3DDevice->SetTransform(rdev::TransformKind::World, M)));
+  ZV_ASSERT_D3D(Device.D3DDevice->SetTransform(rdev::TransformKind::World, M));
 }
 
 class TWorldGuard {

@@ -80,10 +80,7 @@ void TRocketArea::Draw(float Dt) {
 
   FDevice.PushState();
   TGDeviceStateRec& st = FDevice.State;
-  st.CullMode = 0;
-  st.Lighting = false;
-  st.BlendMode = bmDefault;
-  st.ZWrite = false;
+  UGDeviceState::SetUnlitBlended(st, bmDefault);
   st.ZEnable = true;
   st.Stages[0].Texture = UDebugPrimitives::SequenceFrameTexture(FResources, ra::kAreaSequence, 0);
   st.VertexBuffer = FDevice.CommonVertexBuffer(UDebugPrimitives::kFvfCT, 3, int32_t(sizeof(TVertexCT)));

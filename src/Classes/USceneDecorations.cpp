@@ -129,10 +129,9 @@ void TGWaterEffect::RenderTexture() {
   st.Offset2D = {0, 0};
   st.RenderTarget = FTexture;
   st.Viewport = UGUtils::MakeRect(0, 0, sd::kWaterSize, sd::kWaterSize);
-  st.CullMode = 0;
-  st.Lighting = false;
+  // Each layer below sets its own blend.
+  UGDeviceState::SetUnlitBlended(st, bmNone);
   st.ZEnable = false;
-  st.ZWrite = false;
   st.Stages[0].Texture = tile;
   st.Stages[0].Op = soModulate;
   const float s = Time / sd::kWaterPeriod;
@@ -161,10 +160,7 @@ void TGWaterEffect::RenderTexture() {
 void TGWaterEffect::Draw() {
   FDevice.PushState();
   TGDeviceStateRec& st = FDevice.State;
-  st.CullMode = 0;
-  st.Lighting = false;
-  st.BlendMode = bmNone;
-  st.ZWrite = false;
+  UGDeviceState::SetUnlitBlended(st, bmNone);
   st.Stages[0].Texture = FTexture;
   constexpr float z = -249;
   const uint32_t white = 0xFFFFFFFFu;

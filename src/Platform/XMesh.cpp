@@ -475,207 +475,296 @@ uint32_t ColorToArgb(const float c[4]) {
 
 }  // namespace
 
+namespace {
+
+// The mesh's polygons as the file gives them: positions, and each polygon
+// as its run of corners (position indices); triangles fan out from corner 0.
+struct Polygons {
+  std::vector<d3dx::Vector3> Positions;
+  std::vector<uint32_t> Start{0}, Corners;
+  uint64_t Triangles = 0;
+  uint32_t Count() const { return static_cast<uint32_t>(Start.size() - 1); }
+};
+
+// The normal of every corner, when the file has "MeshNormals".
+struct CornerNormals {
+  bool Present = false;
+  std::vector<d3dx::Vector3> Normals;
+  std::vector<uint32_t> OfCorner;
+};
+
+// Output vertices: a position with two normals becomes two vertices.
+struct SplitVertices {
+  std::vector<uint32_t> OfCorner;  // the output vertex of each corner
+  std::vector<uint32_t> Source;    // the position of each output vertex
+  std::vector<int64_t> Normal;     // the normal of each output vertex, -1 for none
+  uint32_t Count() const { return static_cast<uint32_t>(Source.size()); }
+};
+
+Polygons ReadPolygons(const xfile::DataObject& obj) {
+  Polygons p;
+  xfile::DataReader r(obj);
+  const uint32_t nPos = r.ReadCount(12);
+  if (nPos > kMaxVertices) Bad(obj, "has " + std::to_string(nPos) + " vertices, more than 65535");
+  p.Positions.resize(nPos);
+  r.ReadFloats(reinterpret_cast<float*>(p.Positions.data()), static_cast<size_t>(nPos) * 3);
+  const uint32_t nFaces = r.ReadCount(4);
+  for (uint32_t f = 0; f < nFaces; ++f) {
+    const uint32_t n = r.ReadCount(4);
+    if (n < 3) Bad(obj, "face " + std::to_string(f) + " has " + std::to_string(n) + " vertices");
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint32_t v = r.ReadDword();
+      if (v >= nPos)
+        Bad(obj, "face " + std::to_string(f) + " uses vertex " + std::to_string(v) + " of " +
+                     std::to_string(nPos));
+      p.Corners.push_back(v);
+    }
+    p.Start.push_back(static_cast<uint32_t>(p.Corners.size()));
+  }
+  for (uint32_t f = 0; f < nFaces; ++f) p.Triangles += p.Start[f + 1] - p.Start[f] - 2;
+  if (p.Triangles > kMaxFaces) Bad(obj, "has too many faces");
+  return p;
+}
+
+// Normals per corner, in the same polygon structure as the faces.
+CornerNormals ReadNormals(const xfile::DataObject& obj, const Polygons& Polys) {
+  CornerNormals out;
+  const xfile::DataObject* normalsObj = obj.FindChild("MeshNormals");
+  if (!normalsObj) return out;
+  out.Present = true;
+  const uint32_t nFaces = Polys.Count();
+  xfile::DataReader nr(*normalsObj);
+  const uint32_t nn = nr.ReadCount(12);
+  out.Normals.resize(nn);
+  nr.ReadFloats(reinterpret_cast<float*>(out.Normals.data()), static_cast<size_t>(nn) * 3);
+  if (nr.ReadDword() != nFaces) Bad(obj, "normal faces differ from the faces in number");
+  out.OfCorner.resize(Polys.Corners.size());
+  for (uint32_t f = 0; f < nFaces; ++f) {
+    if (nr.ReadDword() != Polys.Start[f + 1] - Polys.Start[f])
+      Bad(obj, "normal face " + std::to_string(f) + " differs from its face");
+    for (uint32_t c = Polys.Start[f]; c < Polys.Start[f + 1]; ++c) {
+      out.OfCorner[c] = nr.ReadDword();
+      if (out.OfCorner[c] >= nn)
+        Bad(obj, "normal face " + std::to_string(f) + " uses normal " + std::to_string(out.OfCorner[c]));
+    }
+  }
+  return out;
+}
+
+// (position, normal) pairs to vertices: a position keeps its index for its
+// first normal and is copied once for each other one.
+SplitVertices SplitByNormals(const xfile::DataObject& obj, const Polygons& Polys,
+                             const CornerNormals& Normals) {
+  const uint32_t nPos = static_cast<uint32_t>(Polys.Positions.size());
+  SplitVertices out;
+  out.OfCorner.resize(Polys.Corners.size());
+  out.Source.resize(nPos);
+  std::iota(out.Source.begin(), out.Source.end(), 0u);
+  out.Normal.assign(nPos, -1);
+  if (!Normals.Present) {
+    out.OfCorner = Polys.Corners;
+    return out;
+  }
+  std::unordered_map<uint64_t, uint32_t> dups;
+  for (size_t c = 0; c < Polys.Corners.size(); ++c) {
+    const uint32_t p = Polys.Corners[c], n = Normals.OfCorner[c];
+    if (out.Normal[p] < 0 || out.Normal[p] == n) {
+      out.Normal[p] = n;
+      out.OfCorner[c] = p;
+      continue;
+    }
+    const uint64_t key = (static_cast<uint64_t>(p) << 32) | n;
+    auto [it, added] = dups.emplace(key, static_cast<uint32_t>(out.Source.size()));
+    if (added) {
+      if (out.Source.size() >= kMaxVertices)
+        Bad(obj, "needs more than 65535 vertices after splitting by normals");
+      out.Source.push_back(p);
+      out.Normal.push_back(n);
+    }
+    out.OfCorner[c] = it->second;
+  }
+  return out;
+}
+
+std::vector<d3dx::Vector2> ReadTextureCoords(const xfile::DataObject& obj, const xfile::DataObject* TexObj,
+                                             uint32_t nPos) {
+  std::vector<d3dx::Vector2> uv;
+  if (!TexObj) return uv;
+  xfile::DataReader tr(*TexObj);
+  const uint32_t n = tr.ReadCount(8);
+  if (n != nPos)
+    Bad(obj, std::to_string(n) + " texture coordinates for " + std::to_string(nPos) + " vertices");
+  uv.resize(n);
+  tr.ReadFloats(reinterpret_cast<float*>(uv.data()), static_cast<size_t>(n) * 2);
+  return uv;
+}
+
+// Vertex colours by position; a position the file leaves out is white.
+std::vector<uint32_t> ReadVertexColors(const xfile::DataObject& obj, const xfile::DataObject* ColObj,
+                                       uint32_t nPos) {
+  std::vector<uint32_t> colors;
+  if (!ColObj) return colors;
+  colors.assign(nPos, 0xFFFFFFFFu);
+  xfile::DataReader cr(*ColObj);
+  const uint32_t n = cr.ReadCount(20);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t at = cr.ReadDword();
+    float c[4];
+    cr.ReadFloats(c, 4);
+    if (at >= nPos)
+      Bad(obj, "vertex colour for vertex " + std::to_string(at) + " of " + std::to_string(nPos));
+    colors[at] = ColorToArgb(c);
+  }
+  return colors;
+}
+
+void FillVertices(Mesh& M, const Polygons& Polys, const CornerNormals& Normals, const SplitVertices& Split,
+                  const std::vector<d3dx::Vector2>& Uv, const std::vector<uint32_t>& Colors) {
+  const VertexLayout& L = M.Layout();
+  auto vb = M.LockVertexBuffer();
+  for (uint32_t v = 0; v < Split.Count(); ++v) {
+    uint8_t* d = vb.data() + static_cast<size_t>(v) * L.Size;
+    const uint32_t p = Split.Source[v];
+    std::memcpy(d, &Polys.Positions[p], 12);
+    if (L.Normal >= 0 && Split.Normal[v] >= 0)
+      std::memcpy(d + L.Normal, &Normals.Normals[Split.Normal[v]], 12);
+    if (L.Diffuse >= 0) std::memcpy(d + L.Diffuse, &Colors[p], 4);
+    if (L.Tex0 >= 0) std::memcpy(d + L.Tex0, &Uv[p], 8);
+  }
+  M.UnlockVertexBuffer();
+}
+
+// The materials into Out and the material of each polygon (the last index
+// given carries on to the polygons the list leaves out; none at all is 0).
+std::vector<uint32_t> ReadMaterials(const xfile::DataObject& obj, uint32_t nFaces,
+                                    std::vector<Material>& Out) {
+  std::vector<uint32_t> polyMaterial(nFaces, 0);
+  const auto* list = obj.FindChild("MeshMaterialList");
+  if (!list) return polyMaterial;
+  xfile::DataReader lr(*list);
+  const uint32_t nMat = lr.ReadDword();
+  const uint32_t nIdx = lr.ReadCount(4);
+  for (uint32_t i = 0; i < nIdx; ++i) {
+    const uint32_t m = lr.ReadDword();
+    if (m >= nMat)
+      Bad(obj,
+          "face " + std::to_string(i) + " has material " + std::to_string(m) + " of " + std::to_string(nMat));
+    if (i < nFaces) polyMaterial[i] = m;
+  }
+  for (uint32_t i = nIdx; i < nFaces && nIdx > 0; ++i) polyMaterial[i] = polyMaterial[nIdx - 1];
+  for (const auto& c : list->Children()) {
+    const xfile::DataObject* m = c.Target();
+    if (m && m->TypeName() == "Material" && Out.size() < nMat) Out.push_back(ReadMaterial(*m));
+  }
+  if (Out.size() < nMat)
+    Bad(obj,
+        "material list names " + std::to_string(nMat) + " materials but holds " + std::to_string(Out.size()));
+  return polyMaterial;
+}
+
+// Each polygon fanned into triangles carrying its material.
+void FillFaces(Mesh& M, const Polygons& Polys, const SplitVertices& Split,
+               const std::vector<uint32_t>& PolyMaterial) {
+  auto ib = M.LockIndexBuffer();
+  auto ab = M.LockAttributeBuffer();
+  size_t t = 0;
+  for (uint32_t f = 0; f < Polys.Count(); ++f)
+    for (uint32_t c = Polys.Start[f] + 1; c + 1 < Polys.Start[f + 1]; ++c, ++t) {
+      ib[t * 3] = static_cast<uint16_t>(Split.OfCorner[Polys.Start[f]]);
+      ib[t * 3 + 1] = static_cast<uint16_t>(Split.OfCorner[c]);
+      ib[t * 3 + 2] = static_cast<uint16_t>(Split.OfCorner[c + 1]);
+      ab[t] = PolyMaterial[f];
+    }
+  M.UnlockAttributeBuffer();
+  M.UnlockIndexBuffer();
+}
+
+// The bones: each of Skins (the SkinWeights children, in file order). A weighted position
+// weights every vertex split from it too.
+void ReadSkinWeights(const xfile::DataObject& obj, const std::vector<const xfile::DataObject*>& Skins,
+                     uint32_t nPos, const SplitVertices& Split, SkinMesh& Skin) {
+  const std::vector<const xfile::DataObject*>& skins = Skins;
+  const uint32_t nVert = Split.Count();
+  std::vector<uint32_t> dupStart(static_cast<size_t>(nPos) + 1, 0), dupList(nVert - nPos);
+  for (uint32_t v = nPos; v < nVert; ++v) ++dupStart[Split.Source[v] + 1];
+  for (uint32_t p = 0; p < nPos; ++p) dupStart[p + 1] += dupStart[p];
+  {
+    std::vector<uint32_t> fill(dupStart.begin(), dupStart.end() - 1);
+    for (uint32_t v = nPos; v < nVert; ++v) dupList[fill[Split.Source[v]]++] = v;
+  }
+  // Spreading weights onto split vertices multiplies them; a bound keeps a
+  // hostile file from asking for gigabytes.
+  constexpr size_t kMaxInfluences = static_cast<size_t>(kMaxVertices) * 64;
+  size_t influences = 0;
+  for (uint32_t b = 0; b < skins.size(); ++b) {
+    xfile::DataReader sr(*skins[b]);
+    Skin.SetBoneName(b, sr.ReadString());
+    const uint32_t n = sr.ReadCount(8);
+    std::vector<uint32_t> verts(n);
+    std::vector<float> weights(n);
+    for (auto& v : verts) v = sr.ReadDword();
+    sr.ReadFloats(weights.data(), n);
+    d3dx::Matrix offset;
+    sr.ReadFloats(&offset.m[0][0], 16);
+    Skin.SetBoneOffset(b, offset);
+    std::vector<uint32_t> allVerts;
+    std::vector<float> allWeights;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (verts[i] >= nPos)
+        Bad(obj, "bone \"" + Skin.GetBoneName(b) + "\" weights vertex " + std::to_string(verts[i]) + " of " +
+                     std::to_string(nPos));
+      influences += 1 + dupStart[verts[i] + 1] - dupStart[verts[i]];
+      if (influences > kMaxInfluences)
+        Bad(obj, "has more than " + std::to_string(kMaxInfluences) + " bone influences");
+      allVerts.push_back(verts[i]);
+      allWeights.push_back(weights[i]);
+      for (uint32_t d = dupStart[verts[i]]; d < dupStart[verts[i] + 1]; ++d) {
+        allVerts.push_back(dupList[d]);
+        allWeights.push_back(weights[i]);
+      }
+    }
+    Skin.SetBoneInfluence(b, allVerts, allWeights);
+  }
+}
+
+std::vector<const xfile::DataObject*> SkinWeightsOf(const xfile::DataObject& obj) {
+  std::vector<const xfile::DataObject*> skins;
+  for (const auto& c : obj.Children())
+    if (c.Object && c.Object->TypeName() == "SkinWeights") skins.push_back(c.Object.get());
+  return skins;
+}
+
+}  // namespace
+
 LoadedMesh LoadMeshFromX(const xfile::DataObject& obj) {
   if (obj.TypeName() != "Mesh") Bad(obj, "is a \"" + obj.TypeName() + "\" object");
   try {
-    xfile::DataReader r(obj);
-    const uint32_t nPos = r.ReadCount(12);
-    if (nPos > kMaxVertices) Bad(obj, "has " + std::to_string(nPos) + " vertices, more than 65535");
-    std::vector<d3dx::Vector3> pos(nPos);
-    r.ReadFloats(reinterpret_cast<float*>(pos.data()), static_cast<size_t>(nPos) * 3);
-    const uint32_t nFaces = r.ReadCount(4);
-    // Each polygon as its corner list; triangles fan out from corner 0.
-    std::vector<uint32_t> polyStart{0}, corners;
-    for (uint32_t f = 0; f < nFaces; ++f) {
-      const uint32_t n = r.ReadCount(4);
-      if (n < 3) Bad(obj, "face " + std::to_string(f) + " has " + std::to_string(n) + " vertices");
-      for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t v = r.ReadDword();
-        if (v >= nPos) Bad(obj, "face " + std::to_string(f) + " uses vertex " + std::to_string(v) + " of " + std::to_string(nPos));
-        corners.push_back(v);
-      }
-      polyStart.push_back(static_cast<uint32_t>(corners.size()));
-    }
-    uint64_t triCount = 0;
-    for (uint32_t f = 0; f < nFaces; ++f) triCount += polyStart[f + 1] - polyStart[f] - 2;
-    if (triCount > kMaxFaces) Bad(obj, "has too many faces");
-
-    // Normals per corner, in the same polygon structure.
-    const xfile::DataObject* normalsObj = obj.FindChild("MeshNormals");
-    std::vector<d3dx::Vector3> normals;
-    std::vector<uint32_t> cornerNormal;
-    if (normalsObj) {
-      xfile::DataReader nr(*normalsObj);
-      const uint32_t nn = nr.ReadCount(12);
-      normals.resize(nn);
-      nr.ReadFloats(reinterpret_cast<float*>(normals.data()), static_cast<size_t>(nn) * 3);
-      if (nr.ReadDword() != nFaces) Bad(obj, "normal faces differ from the faces in number");
-      cornerNormal.resize(corners.size());
-      for (uint32_t f = 0; f < nFaces; ++f) {
-        if (nr.ReadDword() != polyStart[f + 1] - polyStart[f])
-          Bad(obj, "normal face " + std::to_string(f) + " differs from its face");
-        for (uint32_t c = polyStart[f]; c < polyStart[f + 1]; ++c) {
-          cornerNormal[c] = nr.ReadDword();
-          if (cornerNormal[c] >= nn) Bad(obj, "normal face " + std::to_string(f) + " uses normal " + std::to_string(cornerNormal[c]));
-        }
-      }
-    }
-
-    // Split: (position, normal) pairs to vertices.
-    std::vector<uint32_t> cornerVertex(corners.size());
-    std::vector<uint32_t> source(nPos);  // position of each output vertex
-    std::iota(source.begin(), source.end(), 0u);
-    std::vector<int64_t> vertexNormal(nPos, -1);
-    if (normalsObj) {
-      std::unordered_map<uint64_t, uint32_t> dups;
-      for (size_t c = 0; c < corners.size(); ++c) {
-        const uint32_t p = corners[c], n = cornerNormal[c];
-        if (vertexNormal[p] < 0 || vertexNormal[p] == n) {
-          vertexNormal[p] = n;
-          cornerVertex[c] = p;
-          continue;
-        }
-        const uint64_t key = (static_cast<uint64_t>(p) << 32) | n;
-        auto [it, added] = dups.emplace(key, static_cast<uint32_t>(source.size()));
-        if (added) {
-          if (source.size() >= kMaxVertices)
-            Bad(obj, "needs more than 65535 vertices after splitting by normals");
-          source.push_back(p);
-          vertexNormal.push_back(n);
-        }
-        cornerVertex[c] = it->second;
-      }
-    } else {
-      cornerVertex = corners;
-    }
-    const uint32_t nVert = static_cast<uint32_t>(source.size());
+    const Polygons polys = ReadPolygons(obj);
+    const CornerNormals normals = ReadNormals(obj, polys);
+    const SplitVertices split = SplitByNormals(obj, polys, normals);
+    const uint32_t nPos = static_cast<uint32_t>(polys.Positions.size());
 
     const xfile::DataObject* texObj = obj.FindChild("MeshTextureCoords");
     const xfile::DataObject* colObj = obj.FindChild("MeshVertexColors");
     uint32_t fvf = Fvf::Xyz;
-    if (normalsObj) fvf |= Fvf::Normal;
+    if (normals.Present) fvf |= Fvf::Normal;
     if (colObj) fvf |= Fvf::Diffuse;
     if (texObj) fvf |= Fvf::Tex1;
-    Mesh mesh(static_cast<uint32_t>(triCount), nVert, fvf);
-    const VertexLayout& L = mesh.Layout();
+    Mesh mesh(static_cast<uint32_t>(polys.Triangles), split.Count(), fvf);
+    const std::vector<d3dx::Vector2> uv = ReadTextureCoords(obj, texObj, nPos);
+    const std::vector<uint32_t> colors = ReadVertexColors(obj, colObj, nPos);
+    FillVertices(mesh, polys, normals, split, uv, colors);
 
-    std::vector<d3dx::Vector2> uv;
-    if (texObj) {
-      xfile::DataReader tr(*texObj);
-      const uint32_t n = tr.ReadCount(8);
-      if (n != nPos) Bad(obj, std::to_string(n) + " texture coordinates for " + std::to_string(nPos) + " vertices");
-      uv.resize(n);
-      tr.ReadFloats(reinterpret_cast<float*>(uv.data()), static_cast<size_t>(n) * 2);
-    }
-    std::vector<uint32_t> colors;
-    if (colObj) {
-      colors.assign(nPos, 0xFFFFFFFFu);
-      xfile::DataReader cr(*colObj);
-      const uint32_t n = cr.ReadCount(20);
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t at = cr.ReadDword();
-        float c[4];
-        cr.ReadFloats(c, 4);
-        if (at >= nPos) Bad(obj, "vertex colour for vertex " + std::to_string(at) + " of " + std::to_string(nPos));
-        colors[at] = ColorToArgb(c);
-      }
-    }
-
-    auto vb = mesh.LockVertexBuffer();
-    for (uint32_t v = 0; v < nVert; ++v) {
-      uint8_t* d = vb.data() + static_cast<size_t>(v) * L.Size;
-      const uint32_t p = source[v];
-      std::memcpy(d, &pos[p], 12);
-      if (L.Normal >= 0 && vertexNormal[v] >= 0) std::memcpy(d + L.Normal, &normals[vertexNormal[v]], 12);
-      if (L.Diffuse >= 0) std::memcpy(d + L.Diffuse, &colors[p], 4);
-      if (L.Tex0 >= 0) std::memcpy(d + L.Tex0, &uv[p], 8);
-    }
-    mesh.UnlockVertexBuffer();
-
-    // Materials and the material of each polygon.
     LoadedMesh out;
     out.Name = obj.Name();
-    std::vector<uint32_t> polyMaterial(nFaces, 0);
-    if (const auto* list = obj.FindChild("MeshMaterialList")) {
-      xfile::DataReader lr(*list);
-      const uint32_t nMat = lr.ReadDword();
-      const uint32_t nIdx = lr.ReadCount(4);
-      for (uint32_t i = 0; i < nIdx; ++i) {
-        const uint32_t m = lr.ReadDword();
-        if (m >= nMat) Bad(obj, "face " + std::to_string(i) + " has material " + std::to_string(m) + " of " + std::to_string(nMat));
-        if (i < nFaces) polyMaterial[i] = m;
-      }
-      for (uint32_t i = nIdx; i < nFaces && nIdx > 0; ++i) polyMaterial[i] = polyMaterial[nIdx - 1];
-      for (const auto& c : list->Children()) {
-        const xfile::DataObject* m = c.Target();
-        if (m && m->TypeName() == "Material" && out.Materials.size() < nMat) out.Materials.push_back(ReadMaterial(*m));
-      }
-      if (out.Materials.size() < nMat)
-        Bad(obj, "material list names " + std::to_string(nMat) + " materials but holds " +
-                     std::to_string(out.Materials.size()));
-    }
-
-    auto ib = mesh.LockIndexBuffer();
-    auto ab = mesh.LockAttributeBuffer();
-    size_t t = 0;
-    for (uint32_t f = 0; f < nFaces; ++f)
-      for (uint32_t c = polyStart[f] + 1; c + 1 < polyStart[f + 1]; ++c, ++t) {
-        ib[t * 3] = static_cast<uint16_t>(cornerVertex[polyStart[f]]);
-        ib[t * 3 + 1] = static_cast<uint16_t>(cornerVertex[c]);
-        ib[t * 3 + 2] = static_cast<uint16_t>(cornerVertex[c + 1]);
-        ab[t] = polyMaterial[f];
-      }
-    mesh.UnlockAttributeBuffer();
-    mesh.UnlockIndexBuffer();
-
+    const std::vector<uint32_t> polyMaterial = ReadMaterials(obj, polys.Count(), out.Materials);
+    FillFaces(mesh, polys, split, polyMaterial);
     out.Adjacency = GenerateAdjacency(mesh);
     mesh.OptimizeAttrSort(&out.Adjacency);
 
-    // Bones: each SkinWeights child, in file order.
-    std::vector<const xfile::DataObject*> skins;
-    for (const auto& c : obj.Children())
-      if (c.Object && c.Object->TypeName() == "SkinWeights") skins.push_back(c.Object.get());
-    // Every output vertex split from each position.
-    std::vector<uint32_t> dupStart(static_cast<size_t>(nPos) + 1, 0), dupList(nVert - nPos);
-    for (uint32_t v = nPos; v < nVert; ++v) ++dupStart[source[v] + 1];
-    for (uint32_t p = 0; p < nPos; ++p) dupStart[p + 1] += dupStart[p];
-    {
-      std::vector<uint32_t> fill(dupStart.begin(), dupStart.end() - 1);
-      for (uint32_t v = nPos; v < nVert; ++v) dupList[fill[source[v]]++] = v;
-    }
+    const std::vector<const xfile::DataObject*> skins = SkinWeightsOf(obj);
     out.Skin = std::make_unique<SkinMesh>(std::move(mesh), static_cast<uint32_t>(skins.size()));
-    // Spreading weights onto split vertices multiplies them; a bound keeps a
-    // hostile file from asking for gigabytes.
-    constexpr size_t kMaxInfluences = static_cast<size_t>(kMaxVertices) * 64;
-    size_t influences = 0;
-    for (uint32_t b = 0; b < skins.size(); ++b) {
-      xfile::DataReader sr(*skins[b]);
-      out.Skin->SetBoneName(b, sr.ReadString());
-      const uint32_t n = sr.ReadCount(8);
-      std::vector<uint32_t> verts(n);
-      std::vector<float> weights(n);
-      for (auto& v : verts) v = sr.ReadDword();
-      sr.ReadFloats(weights.data(), n);
-      d3dx::Matrix offset;
-      sr.ReadFloats(&offset.m[0][0], 16);
-      out.Skin->SetBoneOffset(b, offset);
-      std::vector<uint32_t> allVerts;
-      std::vector<float> allWeights;
-      for (uint32_t i = 0; i < n; ++i) {
-        if (verts[i] >= nPos)
-          Bad(obj, "bone \"" + out.Skin->GetBoneName(b) + "\" weights vertex " + std::to_string(verts[i]) + " of " +
-                       std::to_string(nPos));
-        influences += 1 + dupStart[verts[i] + 1] - dupStart[verts[i]];
-        if (influences > kMaxInfluences) Bad(obj, "has more than " + std::to_string(kMaxInfluences) + " bone influences");
-        allVerts.push_back(verts[i]);
-        allWeights.push_back(weights[i]);
-        for (uint32_t d = dupStart[verts[i]]; d < dupStart[verts[i] + 1]; ++d) {
-          allVerts.push_back(dupList[d]);
-          allWeights.push_back(weights[i]);
-        }
-      }
-      out.Skin->SetBoneInfluence(b, allVerts, allWeights);
-    }
+    ReadSkinWeights(obj, skins, nPos, split, *out.Skin);
     return out;
   } catch (const xfile::XFileError& e) {
     Bad(obj, e.what());

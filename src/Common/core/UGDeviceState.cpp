@@ -8,6 +8,13 @@ TGDeviceStateRec DefaultState(int32_t Width, int32_t Height) {
   return s;
 }
 
+void SetUnlitBlended(TGDeviceStateRec& State, uint8_t Blend) {
+  State.CullMode = 0;
+  State.Lighting = false;
+  State.ZWrite = false;
+  State.BlendMode = Blend;
+}
+
 uint32_t StencilFuncToD3D(uint8_t F) {
   static const uint32_t t[] = {rdev::kCmpNever,     rdev::kCmpAlways,  rdev::kCmpLess,
                                rdev::kCmpLessEqual, rdev::kCmpEqual,   rdev::kCmpGreaterEqual,

@@ -86,6 +86,12 @@ namespace UGDeviceState {
 // SetDefaults and after every device reset).
 TGDeviceStateRec DefaultState(int32_t Width, int32_t Height);
 
+// The look of flat effects drawn into the lit scene (the rocket's aim
+// sector, the sea): both faces, no lighting, the depth buffer left as it is
+// for what is drawn after them, and Blend. Depth testing and textures stay
+// the caller's.
+void SetUnlitBlended(TGDeviceStateRec& State, uint8_t Blend);
+
 // Direct3D's values of the record's enumerations.
 uint32_t StencilFuncToD3D(uint8_t F);
 uint32_t StencilOpToD3D(uint8_t Op);

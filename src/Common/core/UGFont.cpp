@@ -154,15 +154,9 @@ void TGSysFont::Init(uint32_t Flags, int32_t Size, const std::string& Face) {
   }
   ZV_ASSERT(Context.Device != nullptr);
   RestoreDeviceObjects();
-  TGDeviceObjectRec rec;
-  rec.Owner = this;
-  rec.OnLost = [this](TGGraphicsDevice&) { InvalidateDeviceObjects(); };
-  rec.OnReset = [this](TGGraphicsDevice&) { RestoreDeviceObjects(); };
-  Context.Device->RegisterDeviceObject(rec);
-}
-
-TGSysFont::~TGSysFont() {
-  if (Context.Device && FFont) Context.Device->UnregisterDeviceObject(this);
+  FLink.Link(
+      *Context.Device, [this](TGGraphicsDevice&) { InvalidateDeviceObjects(); },
+      [this](TGGraphicsDevice&) { RestoreDeviceObjects(); });
 }
 
 void TGSysFont::RestoreDeviceObjects() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceLink.h"
 #include "SystemFont.h"
 #include "UGResource.h"
 #include "UGTexture.h"
@@ -71,7 +72,6 @@ class TGSysFont : public TGFont {
   TGSysFont(const TGResContextRec& Context, const IGXMLNodePtr& Node);
   TGSysFont(const TGResContextRec& Context, uint32_t Flags, int32_t Size, const std::string& Face,
             const std::string& Id);
-  ~TGSysFont() override;
 
   void Draw(const std::string& Text, const TGColorArray& Colors, double X, double Y, double Scale) override;
   void TextExtent(const std::string& Text, double& Width, double& Height) override;
@@ -89,6 +89,7 @@ class TGSysFont : public TGFont {
 
   std::unique_ptr<sysfont::SystemFont> FFont;
   IGTexturePtr FTexture;
+  DeviceLink FLink;
 };
 
 // One glyph of an image font: the band X .. X + Width of the font sprite,

@@ -78,6 +78,10 @@ TGGraphicsDevice::TGGraphicsDevice(const IGXMLNodePtr& Config, bool FramedWindow
       FStack(kStackSize + 1) {}
 
 TGGraphicsDevice::~TGGraphicsDevice() {
+  // Objects that outlive the device must not reach it from their links.
+  for (TGDeviceObjectRec& e : FDeviceObjects)
+    if (e.Owner) e.Owner->FDevice = nullptr;
+  FDeviceObjects.clear();
   // The state records hold device objects: drop them before the device.
   State = TGDeviceStateRec{};
   FCache = TGDeviceStateRec{};
@@ -121,7 +125,7 @@ void TGGraphicsDevice::Initialize(const TGDeviceParamsRec& Params) {
   if (!D3D) NoDevice(error);
 
   FWindowedPossible = true;
-  ZV_ASSERT(D3DCheck(D3D->GetAdapterDisplayMode(FDesktopMode)));
+  ZV_ASSERT_D3D(D3D->GetAdapterDisplayMode(FDesktopMode));
 
   const bool fullScreenPossible =
       FindFullScreenFormat(Params.Fullscreen32Bit, Params.DepthBits, Params.StencilBits);
@@ -166,7 +170,7 @@ void TGGraphicsDevice::Initialize(const TGDeviceParamsRec& Params) {
                "Failed to create D3D device (" + UGUtils::D3DErrorName(hr) + ")");
 
   MaxTextureStages = int32_t(D3DDevice->GetCaps().MaxTextureBlendStages);
-  if (FHasDepth) ZV_ASSERT(D3DCheck(D3DDevice->GetDepthStencilSurface(FDepthSurface)));
+  if (FHasDepth) ZV_ASSERT_D3D(D3DDevice->GetDepthStencilSurface(FDepthSurface));
   FFPSStart = platform::TimeGetTime();
   SetDefaults();
   FDynamicBuffer = CreateDynamicVertexBuffer(kFvfTexturedRect, 65536, 24);
@@ -283,7 +287,7 @@ bool TGGraphicsDevice::BeginFrame() {
     FFrameCount = 0;
   }
   ++FFrameCount;
-  ZV_ASSERT(D3DCheck(D3DDevice->BeginScene()));
+  ZV_ASSERT_D3D(D3DDevice->BeginScene());
   FInScene = true;
   FCache.VertexBuffer.reset();
   TotalPolys = ModelPolys = ShadowPolys = DrawCalls = 0;
@@ -301,7 +305,7 @@ void TGGraphicsDevice::Present() {
   if (hr == d3dres::kDeviceLost)
     FDeviceLost = true;
   else
-    ZV_ASSERT(D3DCheck(hr));
+    ZV_ASSERT_D3D(hr);
   if (FScreenShotRequested) {
     MakeScreenShot();
     FScreenShotRequested = false;
@@ -314,7 +318,7 @@ void TGGraphicsDevice::Clear(uint32_t Color, float Z, uint32_t Stencil) {
   bool depth = !State.RenderTarget;
   if (State.RenderTarget) depth = PrivateOf<IGDSSurface>(State.RenderTarget->GetUserObject()) != nullptr;
   if (depth && FHasDepth) flags |= rdev::kClearZBuffer | (FHasStencil ? rdev::kClearStencil : 0);
-  ZV_ASSERT(D3DCheck(D3DDevice->Clear(flags, Color, Z, Stencil)));
+  ZV_ASSERT_D3D(D3DDevice->Clear(flags, Color, Z, Stencil));
 }
 
 void TGGraphicsDevice::ClearDepth(float Z, uint32_t Stencil) {
@@ -322,7 +326,7 @@ void TGGraphicsDevice::ClearDepth(float Z, uint32_t Stencil) {
   uint32_t flags = 0;
   if (FHasDepth) flags |= rdev::kClearZBuffer;
   if (FHasStencil) flags |= rdev::kClearStencil;
-  if (flags) ZV_ASSERT(D3DCheck(D3DDevice->Clear(flags, 0, Z, Stencil)));
+  if (flags) ZV_ASSERT_D3D(D3DDevice->Clear(flags, 0, Z, Stencil));
 }
 
 // ------------------------------------------------------------ reset and modes
@@ -335,13 +339,13 @@ void TGGraphicsDevice::Reset() {
   int32_t hr = D3DDevice->Reset(pp);
   if (hr != d3dres::kOk) {
     if (FullScreen) RaiseError("TGGraphicsDevice.Reset", "");
-    ZV_ASSERT(D3DCheck(D3D->GetAdapterDisplayMode(FDesktopMode)));
+    ZV_ASSERT_D3D(D3D->GetAdapterDisplayMode(FDesktopMode));
     hr = D3DDevice->Reset(pp);
-    ZV_ASSERT(D3DCheck(hr));
+    ZV_ASSERT_D3D(hr);
   }
   FDeviceLost = false;
   FInScene = false;
-  if (FHasDepth) ZV_ASSERT(D3DCheck(D3DDevice->GetDepthStencilSurface(FDepthSurface)));
+  if (FHasDepth) ZV_ASSERT_D3D(D3DDevice->GetDepthStencilSurface(FDepthSurface));
   NotifyDeviceObjects(&TGDeviceObjectRec::OnReset);
   SetDefaults();
 }
@@ -387,9 +391,9 @@ void TGGraphicsDevice::MakeScreenShot() {
   }
 
   std::shared_ptr<rdev::Surface> back;
-  ZV_ASSERT(D3DCheck(D3DDevice->GetBackBuffer(back)));
+  ZV_ASSERT_D3D(D3DDevice->GetBackBuffer(back));
   rdev::LockedRect lr;
-  ZV_ASSERT(D3DCheck(back->LockRect(lr, nullptr, rdev::kLockReadOnly)));
+  ZV_ASSERT_D3D(back->LockRect(lr, nullptr, rdev::kLockReadOnly));
   const int32_t bpp = rdev::BytesPerPixel(f);
   imagefile::Bitmap picture(Width, Height);
   for (int32_t y = 0; y < Height; ++y) {
@@ -415,24 +419,38 @@ void TGGraphicsDevice::MakeScreenShot() {
 
 // ------------------------------------------------------------ registry
 
-void TGGraphicsDevice::RegisterDeviceObject(const TGDeviceObjectRec& Entry) {
-  FDeviceObjects.push_back(Entry);
+void TGGraphicsDevice::RegisterDeviceObject(TGDeviceObjectRec Entry) {
+  FDeviceObjects.push_back(std::move(Entry));
 }
 
 void TGGraphicsDevice::NotifyDeviceObjects(TGDeviceEvent TGDeviceObjectRec::*Event) {
   // The pass covers the entries there when it starts. Each event is copied
   // before it runs: a handler may register new objects (the registry grows
-  // and moves) or unregister its own owner (its entry is zeroed).
+  // and moves) or unregister its own owner (its entry is emptied, and the
+  // empty entries leave when the last pass ends).
+  ++FNotifying;
   const size_t count = FDeviceObjects.size();
   for (size_t i = 0; i < count; ++i) {
     const TGDeviceEvent event = FDeviceObjects[i].*Event;
     if (event) event(*this);
   }
+  if (--FNotifying == 0)
+    std::erase_if(FDeviceObjects, [](const TGDeviceObjectRec& e) { return e.Owner == nullptr; });
 }
 
-void TGGraphicsDevice::UnregisterDeviceObject(const void* Owner) {
-  for (auto& e : FDeviceObjects)
-    if (e.Owner == Owner) e = TGDeviceObjectRec{};
+void TGGraphicsDevice::UnregisterDeviceObject(const DeviceLink* Owner) {
+  if (FNotifying > 0) {
+    for (auto& e : FDeviceObjects)
+      if (e.Owner == Owner) e = TGDeviceObjectRec{};
+    return;
+  }
+  std::erase_if(FDeviceObjects, [Owner](const TGDeviceObjectRec& e) { return e.Owner == Owner; });
+}
+
+size_t TGGraphicsDevice::DeviceObjectCount() const {
+  size_t n = 0;
+  for (const TGDeviceObjectRec& e : FDeviceObjects) n += e.Owner != nullptr;
+  return n;
 }
 
 // ------------------------------------------------------------ 2D drawing
@@ -535,26 +553,43 @@ void TGGraphicsDevice::Set3DProjection(const TGRect& Viewport, const TGVector3& 
 }
 
 void TGGraphicsDevice::ApplyState(bool Force) {
+  ApplyRenderTarget(Force);
+  ApplyProjection(Force);
+  ApplyVertexBuffer(Force);
+  ApplyBlend(Force);
+  ApplyDepthAndCulling(Force);
+  ApplyLights(Force);
+  ApplyMaterial(Force);
+  ApplyStencil(Force);
+  ApplyStages(Force);
+}
+
+// The colour and depth surfaces drawn into: the back buffer with the
+// device's depth surface, or a render-target texture with the depth surface
+// kept as its user object.
+inline void TGGraphicsDevice::ApplyRenderTarget(bool Force) {
   TGDeviceStateRec& s = State;
   TGDeviceStateRec& c = FCache;
-
-  // 1. Render target.
   if (Force || s.RenderTarget != c.RenderTarget) {
     std::shared_ptr<rdev::Surface> color, depth;
     if (!s.RenderTarget) {
-      ZV_ASSERT(D3DCheck(D3DDevice->GetBackBuffer(color)));
+      ZV_ASSERT_D3D(D3DDevice->GetBackBuffer(color));
       depth = FDepthSurface;
     } else {
       auto tex = std::dynamic_pointer_cast<IGD3DTexture>(s.RenderTarget);
       ZV_ASSERT(tex && tex->GetD3DTexture());
-      ZV_ASSERT(D3DCheck(tex->GetD3DTexture()->GetSurfaceLevel(0, color)));
+      ZV_ASSERT_D3D(tex->GetD3DTexture()->GetSurfaceLevel(0, color));
       if (auto ds = PrivateOf<IGD3DSurface>(s.RenderTarget->GetUserObject())) depth = ds->GetD3DSurface();
     }
-    ZV_ASSERT(D3DCheck(D3DDevice->SetRenderTarget(color, depth)));
+    ZV_ASSERT_D3D(D3DDevice->SetRenderTarget(color, depth));
     c.RenderTarget = s.RenderTarget;
   }
+}
 
-  // 2. Projection, compared as a whole.
+// The viewport and projection, compared and sent as a whole.
+inline void TGGraphicsDevice::ApplyProjection(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.Viewport != c.Viewport || s.Zoom2D != c.Zoom2D || s.Offset2D.X != c.Offset2D.X ||
       s.Offset2D.Y != c.Offset2D.Y || !NearVec(s.CameraPos, c.CameraPos) ||
       !NearVec(s.CameraAngles, c.CameraAngles) || !Near(s.Fov, c.Fov) || !Near(s.MinZ, c.MinZ) ||
@@ -574,20 +609,25 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     c.FarPlane = s.FarPlane;
     c.Is3D = s.Is3D;
   }
+}
 
-  // 3. Vertex buffer.
+inline void TGGraphicsDevice::ApplyVertexBuffer(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.VertexBuffer != c.VertexBuffer) {
     if (s.VertexBuffer) {
       auto vb = std::dynamic_pointer_cast<IGD3DVertexBuffer>(s.VertexBuffer);
       ZV_ASSERT(vb);
-      ZV_ASSERT(
-          D3DCheck(D3DDevice->SetStreamSource(vb->GetD3DVertexBuffer(), uint32_t(s.VertexBuffer->Stride()))));
-      ZV_ASSERT(D3DCheck(D3DDevice->SetVertexShader(s.VertexBuffer->VertexFormat())));
+      ZV_ASSERT_D3D(D3DDevice->SetStreamSource(vb->GetD3DVertexBuffer(), uint32_t(s.VertexBuffer->Stride())));
+      ZV_ASSERT_D3D(D3DDevice->SetVertexShader(s.VertexBuffer->VertexFormat()));
     }
     c.VertexBuffer = s.VertexBuffer;
   }
+}
 
-  // 4. Blending.
+inline void TGGraphicsDevice::ApplyBlend(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.BlendMode != c.BlendMode) {
     struct B {
       uint32_t Src, Dest;
@@ -607,8 +647,12 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     }
     c.BlendMode = s.BlendMode;
   }
+}
 
-  // 5 to 8.
+// Depth test and write, the culled side and lighting on or off.
+inline void TGGraphicsDevice::ApplyDepthAndCulling(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.ZEnable != c.ZEnable) SetRS(RS::ZEnable, s.ZEnable), c.ZEnable = s.ZEnable;
   if (Force || s.ZWrite != c.ZWrite) SetRS(RS::ZWriteEnable, s.ZWrite), c.ZWrite = s.ZWrite;
   if (Force || s.CullMode != c.CullMode) {
@@ -616,8 +660,12 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     c.CullMode = s.CullMode;
   }
   if (Force || s.Lighting != c.Lighting) SetRS(RS::Lighting, s.Lighting), c.Lighting = s.Lighting;
+}
 
-  // 9. Lights and ambient.
+// The lights and the ambient colour, looked at only while lighting is on.
+inline void TGGraphicsDevice::ApplyLights(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.Lighting) {
     for (int32_t i = 0; i < kStateLights; ++i) {
       TGLightRec& l = s.Lights[size_t(i)];
@@ -655,8 +703,12 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     }
     if (Force || s.Ambient != c.Ambient) SetRS(RS::Ambient, s.Ambient), c.Ambient = s.Ambient;
   }
+}
 
-  // 10. Material sources.
+// Where the colours come from (material or vertex), then the material.
+inline void TGGraphicsDevice::ApplyMaterial(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   bool sourceSent = false;
   if (Force || s.DiffuseSource != c.DiffuseSource) {
     SetRS(RS::DiffuseMaterialSource, s.DiffuseSource);
@@ -671,7 +723,6 @@ void TGGraphicsDevice::ApplyState(bool Force) {
   }
   if (sourceSent) SetRS(RS::ColorVertex, (s.DiffuseSource != 0 || s.SpecularSource != 0) ? 1 : 0);
 
-  // 11. Material.
   if (Force || (s.MaterialDiffuse != c.MaterialDiffuse && s.DiffuseSource == 0) ||
       (s.MaterialSpecular != c.MaterialSpecular && s.SpecularSource == 0) ||
       s.MaterialPower != c.MaterialPower) {
@@ -686,8 +737,11 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     c.MaterialSpecular = s.MaterialSpecular;
     c.MaterialPower = s.MaterialPower;
   }
+}
 
-  // 12 to 17. Stencil.
+inline void TGGraphicsDevice::ApplyStencil(bool Force) {
+  TGDeviceStateRec& s = State;
+  TGDeviceStateRec& c = FCache;
   if (Force || s.StencilEnable != c.StencilEnable)
     SetRS(RS::StencilEnable, s.StencilEnable), c.StencilEnable = s.StencilEnable;
   if (Force || s.StencilFunc != c.StencilFunc) {
@@ -708,11 +762,7 @@ void TGGraphicsDevice::ApplyState(bool Force) {
     SetRS(RS::StencilZFail, UGDeviceState::StencilOpToD3D(s.StencilZFail));
     c.StencilZFail = s.StencilZFail;
   }
-
-  // 18 and 19. Texture stages.
-  ApplyStages(Force);
 }
-
 void TGGraphicsDevice::ApplyStages(bool Force) {
   const int32_t stages = std::min(kStateStages, MaxTextureStages);
   int32_t highest = -1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceLink.h"
 #include "RenderDevice.h"
 #include "UGDeviceState.h"
 #include "UGTexture.h"
@@ -32,10 +33,9 @@ struct TGDeviceParamsRec {
   bool MultiSamplingOn = false;
 };
 
-using TGDeviceEvent = std::function<void(TGGraphicsDevice&)>;
-
+// One entry of the device's registry, made and removed by its DeviceLink.
 struct TGDeviceObjectRec {
-  const void* Owner = nullptr;
+  DeviceLink* Owner = nullptr;
   TGDeviceEvent OnLost;
   TGDeviceEvent OnReset;
 };
@@ -78,9 +78,8 @@ class TGGraphicsDevice {
   void SetMultisampling(bool Value);
   void RequestScreenShot() { FScreenShotRequested = true; }
 
-  // --- device objects
-  void RegisterDeviceObject(const TGDeviceObjectRec& Entry);
-  void UnregisterDeviceObject(const void* Owner);
+  // --- device objects (entered and removed through DeviceLink)
+  size_t DeviceObjectCount() const;
   TGPoint GetMaxTextureSize() const { return UGUtils::MakePoint(1024, 1024); }
   TGPoint GetDefaultTextureSize() const { return UGUtils::MakePoint(256, 256); }
 
@@ -126,6 +125,9 @@ class TGGraphicsDevice {
   const IGXMLNodePtr& Config() const { return FConfig; }
 
  private:
+  friend class DeviceLink;
+  void RegisterDeviceObject(TGDeviceObjectRec Entry);
+  void UnregisterDeviceObject(const DeviceLink* Owner);
   bool FindFullScreenFormat(bool Prefer32Bit, int32_t DepthBits, int32_t StencilBits);
   bool TryFullScreenFormat(rdev::Format Format, int32_t DepthBits, int32_t StencilBits);
   rdev::Format FindDepthFormat(rdev::Format AdapterFormat, int32_t DepthBits, int32_t StencilBits);
@@ -138,6 +140,16 @@ class TGGraphicsDevice {
   void Set2DProjection(const TGRect& Viewport, const TGVector2& Offset, double Zoom);
   void Set3DProjection(const TGRect& Viewport, const TGVector3& CameraPos, const TGVector3& CameraAngles,
                        float Fov, float FarPlane, float MinZ, float MaxZ);
+  // The stages of ApplyState, in its order; always inlined, so a frame's many
+  // applications of unchanged state cost no calls.
+  [[gnu::always_inline]] inline void ApplyRenderTarget(bool Force);
+  [[gnu::always_inline]] inline void ApplyProjection(bool Force);
+  [[gnu::always_inline]] inline void ApplyVertexBuffer(bool Force);
+  [[gnu::always_inline]] inline void ApplyBlend(bool Force);
+  [[gnu::always_inline]] inline void ApplyDepthAndCulling(bool Force);
+  [[gnu::always_inline]] inline void ApplyLights(bool Force);
+  [[gnu::always_inline]] inline void ApplyMaterial(bool Force);
+  [[gnu::always_inline]] inline void ApplyStencil(bool Force);
   void ApplyStages(bool Force);
   void DrawPrimitive(rdev::Primitive Type, int32_t PrimCount, int32_t Start);
   void SetRS(rdev::RS State, uint32_t Value);
@@ -162,6 +174,7 @@ class TGGraphicsDevice {
   std::shared_ptr<rdev::Surface> FDepthSurface;
   bool FRTSupportedFull[kPixelFormatCount] = {}, FRTSupportedWindow[kPixelFormatCount] = {};
   std::vector<TGDeviceObjectRec> FDeviceObjects;
+  int32_t FNotifying = 0;  // reset passes under way: leaving entries are only emptied
   TGDeviceStateRec FCache;
   std::vector<TGDeviceStateRec> FStack;
   int32_t FStackDepth = 0;

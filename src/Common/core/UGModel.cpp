@@ -78,10 +78,10 @@ IGTexturePtr FindSeqTexture(const TGAbstractResManager* Manager, const std::stri
 void DrawMeshRange(TGGraphicsDevice& Device, const xmesh::Mesh& Mesh, const xmesh::AttributeRange& Range) {
   if (Range.FaceCount == 0) return;
   rdev::Device& d = *Device.D3DDevice;
-  ZV_ASSERT(UGUtils::D3DCheck(d.SetVertexShader(Mesh.GetFvf())));
-  ZV_ASSERT(UGUtils::D3DCheck(d.DrawIndexedPrimitiveUP(
-      rdev::Primitive::TriangleList, Range.VertexStart, Range.VertexCount, Range.FaceCount,
-      Mesh.Indices().data() + 3 * Range.FaceStart, Mesh.Vertices().data(), Mesh.VertexSize())));
+  ZV_ASSERT_D3D(d.SetVertexShader(Mesh.GetFvf()));
+  ZV_ASSERT_D3D(d.DrawIndexedPrimitiveUP(rdev::Primitive::TriangleList, Range.VertexStart, Range.VertexCount,
+                                         Range.FaceCount, Mesh.Indices().data() + 3 * Range.FaceStart,
+                                         Mesh.Vertices().data(), Mesh.VertexSize()));
 }
 
 std::string ModelRoot(const std::string& Root) {
@@ -376,11 +376,14 @@ int32_t TGMesh::DrawMesh() {
     dir = {-dir.X, -dir.Y, -dir.Z};
   }
   if (FDXSkinMesh) {
-    ZV_ASSERT(
-        UGUtils::D3DCheck(dev.D3DDevice->SetTransform(rdev::TransformKind::World, d3dx::MatrixIdentity())));
+    ZV_ASSERT_D3D(dev.D3DDevice->SetTransform(rdev::TransformKind::World, d3dx::MatrixIdentity()));
     UpdateSkin();
   }
   dev.State.VertexBuffer.reset();
+  // A skinned mesh draws its attribute table; a static one draws material
+  // by material, each finding its faces by its attribute id, so the order
+  // of the file's material list does not matter (a material that no face
+  // uses draws nothing).
   for (uint32_t i = 0; i < FSubsetCount; ++i) {
     const uint32_t attrib = FDXSkinMesh ? FAttributeTable[i].AttribId : i;
     const TGModelMaterial& mat = FMaterials.at(attrib);
@@ -496,13 +499,13 @@ int32_t TGXFrame::Draw() {
   int32_t faces = 0;
   if (!FMeshes.empty()) {
     rdev::Device& d = *FModel->Device()->D3DDevice;
-    ZV_ASSERT(UGUtils::D3DCheck(d.SetTransform(rdev::TransformKind::World, Combined)));
+    ZV_ASSERT_D3D(d.SetTransform(rdev::TransformKind::World, Combined));
     // A skinned mesh draws with an identity world; a static mesh after it
     // in this frame gets the frame's matrix back.
     bool worldIsCombined = true;
     for (auto& mesh : FMeshes) {
       if (!mesh->IsSkinned() && !worldIsCombined) {
-        ZV_ASSERT(UGUtils::D3DCheck(d.SetTransform(rdev::TransformKind::World, Combined)));
+        ZV_ASSERT_D3D(d.SetTransform(rdev::TransformKind::World, Combined));
         worldIsCombined = true;
       }
       faces += mesh->DrawMesh();
@@ -584,11 +587,11 @@ TGModel::TGModel(TGGraphicsDevice* Device, valuestream::ValueReader& R, TGAbstra
 }
 
 void TGModel::RegisterLostHandler() {
-  if (FDevice) FDevice->RegisterDeviceObject({this, [this](TGGraphicsDevice&) { DeviceLost(); }, {}});
+  if (FDevice) FLink.Link(*FDevice, [this](TGGraphicsDevice&) { DeviceLost(); }, {});
 }
 
 TGModel::~TGModel() {
-  if (FDevice) FDevice->UnregisterDeviceObject(this);
+  FLink.Unlink();
   FRootFrame.reset();
   FAnimationSets.clear();
 }
@@ -606,8 +609,7 @@ void TGModel::DrawWithMatrix(const TGMatrix& World) {
   ZV_ASSERT(FDevice != nullptr);
   FRootFrame->UpdateMatrices(World);
   const int32_t faces = FRootFrame->Draw();
-  ZV_ASSERT(UGUtils::D3DCheck(
-      FDevice->D3DDevice->SetTransform(rdev::TransformKind::World, d3dx::MatrixIdentity())));
+  ZV_ASSERT_D3D(FDevice->D3DDevice->SetTransform(rdev::TransformKind::World, d3dx::MatrixIdentity()));
   FDevice->ModelPolys += faces;
   FDevice->TotalPolys += faces;
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "D3DXMath.h"
+#include "DeviceLink.h"
 #include "UGResource.h"
 #include "UGTexture.h"
 #include "UGUtils.h"
@@ -296,6 +297,7 @@ class TGModel {
   TGAbstractResManager* FResManager;
   bool FShadow = false;
   uint32_t FTotalFaces = 0, FTotalVertices = 0;
+  DeviceLink FLink;
 };
 
 // The resource "Model": attributes Root, Path and Shadow; the configuration

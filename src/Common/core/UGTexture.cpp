@@ -41,20 +41,15 @@ TGTexture::TGTexture(TGGraphicsDevice& Device, int32_t Width, int32_t Height, TG
       FHeight(Height),
       FMips(Mips) {
   CreateD3DTexture();
-  TGDeviceObjectRec rec;
-  rec.Owner = this;
   // Managed textures survive a reset; render targets are dropped and made again.
-  rec.OnLost = [this](TGGraphicsDevice&) {
-    if (FRenderTarget) FTexture.reset();
-  };
-  rec.OnReset = [this](TGGraphicsDevice&) {
-    if (FRenderTarget) CreateD3DTexture();
-  };
-  FDevice.RegisterDeviceObject(rec);
-}
-
-TGTexture::~TGTexture() {
-  FDevice.UnregisterDeviceObject(this);
+  FLink.Link(
+      FDevice,
+      [this](TGGraphicsDevice&) {
+        if (FRenderTarget) FTexture.reset();
+      },
+      [this](TGGraphicsDevice&) {
+        if (FRenderTarget) CreateD3DTexture();
+      });
 }
 
 void TGTexture::CreateD3DTexture() {
@@ -84,7 +79,8 @@ rdev::SurfaceDesc TGTexture::LevelDesc(int32_t Level) const {
     RaiseError("TGTexture.GetMipWidth",
                "no level " + IntToStr(Level) + ", texture has only" + IntToStr(FLevelCount) + " levels");
   rdev::SurfaceDesc d;
-  ZV_ASSERT(FTexture && D3DCheck(FTexture->GetLevelDesc(uint32_t(Level), d)));
+  ZV_ASSERT(FTexture);
+  ZV_ASSERT_D3D(FTexture->GetLevelDesc(uint32_t(Level), d));
   return d;
 }
 
@@ -101,8 +97,8 @@ void TGTexture::Lock(const TGRect* Rect, bool Write, int32_t Level, TGLockedRect
   if (Rect) r = {Rect->Left, Rect->Top, Rect->Right, Rect->Bottom};
   rdev::LockedRect lr;
   ZV_ASSERT(FTexture && Level >= 0 && Level < FLevelCount);
-  ZV_ASSERT(D3DCheck(
-      FTexture->LockRect(uint32_t(Level), lr, Rect ? &r : nullptr, Write ? 0 : rdev::kLockReadOnly)));
+  ZV_ASSERT_D3D(
+      FTexture->LockRect(uint32_t(Level), lr, Rect ? &r : nullptr, Write ? 0 : rdev::kLockReadOnly));
   Locked.Pitch = lr.Pitch;
   Locked.Bits = lr.Bits;
   FLockedLevel = Level;
@@ -110,7 +106,7 @@ void TGTexture::Lock(const TGRect* Rect, bool Write, int32_t Level, TGLockedRect
 
 void TGTexture::Unlock() {
   if (FLockedLevel < 0) RaiseError("TGTexture.Unlock", "not locked");
-  ZV_ASSERT(D3DCheck(FTexture->UnlockRect(uint32_t(FLockedLevel))));
+  ZV_ASSERT_D3D(FTexture->UnlockRect(uint32_t(FLockedLevel)));
   FLockedLevel = -1;
 }
 
@@ -122,7 +118,7 @@ void TGTexture::ChangeFormat(TGPixelFormat Format) {
 }
 
 void TGTexture::GenerateMips() {
-  if (FLevelCount > 1) ZV_ASSERT(D3DCheck(rdev::FilterTextureBox(*FTexture)));
+  if (FLevelCount > 1) ZV_ASSERT_D3D(rdev::FilterTextureBox(*FTexture));
 }
 
 // ------------------------------------------------------------ TGVertexBuffer
@@ -131,21 +127,21 @@ TGVertexBuffer::TGVertexBuffer(TGGraphicsDevice& Device, uint32_t VertexFormat, 
                                int32_t Stride)
     : FVertexFormat(VertexFormat), FCapacity(Capacity), FStride(Stride) {
   ZV_ASSERT(Capacity > 0 && Stride > 0);
-  ZV_ASSERT(D3DCheck(Device.D3DDevice->CreateVertexBuffer(uint32_t(Capacity) * uint32_t(Stride), 0,
-                                                          VertexFormat, rdev::Pool::SystemMem, FBuffer)));
+  ZV_ASSERT_D3D(Device.D3DDevice->CreateVertexBuffer(uint32_t(Capacity) * uint32_t(Stride), 0, VertexFormat,
+                                                     rdev::Pool::SystemMem, FBuffer));
 }
 
 void* TGVertexBuffer::Lock(int32_t Count, bool Write, int32_t Start) {
   void* p = nullptr;
   ZV_ASSERT(Count >= 0 && Start >= 0);
-  ZV_ASSERT(D3DCheck(FBuffer->Lock(uint32_t(Start * FStride), uint32_t(Count * FStride), p,
-                                   Write ? 0 : rdev::kLockReadOnly)));
+  ZV_ASSERT_D3D(FBuffer->Lock(uint32_t(Start * FStride), uint32_t(Count * FStride), p,
+                              Write ? 0 : rdev::kLockReadOnly));
   FLockedCount = Count;
   return p;
 }
 
 void TGVertexBuffer::Unlock() {
-  ZV_ASSERT(D3DCheck(FBuffer->Unlock()));
+  ZV_ASSERT_D3D(FBuffer->Unlock());
 }
 
 // ------------------------------------------------------------ TGDynamicVertexBuffer
@@ -154,23 +150,16 @@ TGDynamicVertexBuffer::TGDynamicVertexBuffer(TGGraphicsDevice& Device, uint32_t 
                                              int32_t Capacity, int32_t Stride)
     : FDevice(Device), FVertexFormat(VertexFormat), FCapacity(Capacity), FStride(Stride) {
   CreateBuffer();
-  TGDeviceObjectRec rec;
-  rec.Owner = this;
-  rec.OnLost = [this](TGGraphicsDevice&) { FBuffer.reset(); };
-  rec.OnReset = [this](TGGraphicsDevice&) { CreateBuffer(); };
-  FDevice.RegisterDeviceObject(rec);
-}
-
-TGDynamicVertexBuffer::~TGDynamicVertexBuffer() {
-  FDevice.UnregisterDeviceObject(this);
+  FLink.Link(
+      FDevice, [this](TGGraphicsDevice&) { FBuffer.reset(); }, [this](TGGraphicsDevice&) { CreateBuffer(); });
 }
 
 void TGDynamicVertexBuffer::CreateBuffer() {
   FPosition = 0;
   FBaseIndex = 0;
-  ZV_ASSERT(D3DCheck(FDevice.D3DDevice->CreateVertexBuffer(uint32_t(FCapacity) * uint32_t(FStride),
-                                                           rdev::kUsageDynamic | rdev::kUsageWriteOnly,
-                                                           FVertexFormat, rdev::Pool::Default, FBuffer)));
+  ZV_ASSERT_D3D(FDevice.D3DDevice->CreateVertexBuffer(uint32_t(FCapacity) * uint32_t(FStride),
+                                                      rdev::kUsageDynamic | rdev::kUsageWriteOnly,
+                                                      FVertexFormat, rdev::Pool::Default, FBuffer));
 }
 
 void* TGDynamicVertexBuffer::Lock(int32_t Count, bool, int32_t) {
@@ -178,12 +167,12 @@ void* TGDynamicVertexBuffer::Lock(int32_t Count, bool, int32_t) {
   if (Count > FCapacity) RaiseError("TGDynamicVertexBuffer.Lock", "No space for " + IntToStr(Count));
   void* p = nullptr;
   if (FPosition + Count > FCapacity) {
-    ZV_ASSERT(D3DCheck(FBuffer->Lock(0, uint32_t(Count * FStride), p, rdev::kLockDiscard)));
+    ZV_ASSERT_D3D(FBuffer->Lock(0, uint32_t(Count * FStride), p, rdev::kLockDiscard));
     FBaseIndex = 0;
     FPosition = Count;
   } else {
-    ZV_ASSERT(D3DCheck(
-        FBuffer->Lock(uint32_t(FPosition * FStride), uint32_t(Count * FStride), p, rdev::kLockNoOverwrite)));
+    ZV_ASSERT_D3D(
+        FBuffer->Lock(uint32_t(FPosition * FStride), uint32_t(Count * FStride), p, rdev::kLockNoOverwrite));
     FBaseIndex = FPosition;
     FPosition += Count;
   }
@@ -191,7 +180,7 @@ void* TGDynamicVertexBuffer::Lock(int32_t Count, bool, int32_t) {
 }
 
 void TGDynamicVertexBuffer::Unlock() {
-  ZV_ASSERT(D3DCheck(FBuffer->Unlock()));
+  ZV_ASSERT_D3D(FBuffer->Unlock());
 }
 
 // ------------------------------------------------------------ TGDSSurface
@@ -199,18 +188,12 @@ void TGDynamicVertexBuffer::Unlock() {
 TGDSSurface::TGDSSurface(TGGraphicsDevice& Device, int32_t Width, int32_t Height)
     : FDevice(Device), FWidth(Width), FHeight(Height) {
   CreateSurface();
-  TGDeviceObjectRec rec;
-  rec.Owner = this;
-  rec.OnLost = [this](TGGraphicsDevice&) { FSurface.reset(); };
-  rec.OnReset = [this](TGGraphicsDevice&) { CreateSurface(); };
-  FDevice.RegisterDeviceObject(rec);
-}
-
-TGDSSurface::~TGDSSurface() {
-  FDevice.UnregisterDeviceObject(this);
+  FLink.Link(
+      FDevice, [this](TGGraphicsDevice&) { FSurface.reset(); },
+      [this](TGGraphicsDevice&) { CreateSurface(); });
 }
 
 void TGDSSurface::CreateSurface() {
-  ZV_ASSERT(D3DCheck(FDevice.D3DDevice->CreateDepthStencilSurface(
-      uint32_t(FWidth), uint32_t(FHeight), FDevice.CurrentDepthFormat(), 0, FSurface)));
+  ZV_ASSERT_D3D(FDevice.D3DDevice->CreateDepthStencilSurface(uint32_t(FWidth), uint32_t(FHeight),
+                                                             FDevice.CurrentDepthFormat(), 0, FSurface));
 }

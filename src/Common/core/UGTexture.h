@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "DeviceLink.h"
 #include "RenderDevice.h"
 #include "UGUtils.h"
 
@@ -91,7 +92,6 @@ class TGTexture : public IGTexture, public IGD3DTexture {
   // format is chosen from WantAlpha and Want32Bit. Registers with Device.
   TGTexture(TGGraphicsDevice& Device, int32_t Width, int32_t Height, TGPixelFormat Format, bool Mips,
             bool RenderTarget, bool WantAlpha, bool Want32Bit);
-  ~TGTexture() override;
   TGTexture(const TGTexture&) = delete;
   TGTexture& operator=(const TGTexture&) = delete;
 
@@ -124,6 +124,7 @@ class TGTexture : public IGTexture, public IGD3DTexture {
   int32_t FLevelCount = 0;
   int32_t FLockedLevel = -1;
   IGInterfacePtr FUserObject;
+  DeviceLink FLink;
 };
 
 class TGVertexBuffer : public IGVertexBuffer, public IGD3DVertexBuffer {
@@ -148,7 +149,6 @@ class TGVertexBuffer : public IGVertexBuffer, public IGD3DVertexBuffer {
 class TGDynamicVertexBuffer : public IGVertexBuffer, public IGD3DVertexBuffer {
  public:
   TGDynamicVertexBuffer(TGGraphicsDevice& Device, uint32_t VertexFormat, int32_t Capacity, int32_t Stride);
-  ~TGDynamicVertexBuffer() override;
   TGDynamicVertexBuffer(const TGDynamicVertexBuffer&) = delete;
   TGDynamicVertexBuffer& operator=(const TGDynamicVertexBuffer&) = delete;
   // Write is ignored: the ring buffer is write-only.
@@ -169,12 +169,12 @@ class TGDynamicVertexBuffer : public IGVertexBuffer, public IGD3DVertexBuffer {
   int32_t FCapacity, FStride;
   int32_t FPosition = 0, FBaseIndex = 0;
   std::shared_ptr<rdev::VertexBuffer> FBuffer;
+  DeviceLink FLink;
 };
 
 class TGDSSurface : public IGDSSurface, public IGD3DSurface {
  public:
   TGDSSurface(TGGraphicsDevice& Device, int32_t Width, int32_t Height);
-  ~TGDSSurface() override;
   TGDSSurface(const TGDSSurface&) = delete;
   TGDSSurface& operator=(const TGDSSurface&) = delete;
   int32_t Width() const override { return FWidth; }
@@ -187,4 +187,5 @@ class TGDSSurface : public IGDSSurface, public IGD3DSurface {
   TGGraphicsDevice& FDevice;
   int32_t FWidth, FHeight;
   std::shared_ptr<rdev::Surface> FSurface;
+  DeviceLink FLink;
 };

@@ -63,6 +63,15 @@ struct TGBox {
                                ::UGUtils::AssertAddress(__FILE__, __LINE__)); \
   } while (0)
 
+// A device call that must succeed. A failure is an assertion whose message
+// names the call (its source text) before the status the call returned.
+#define ZV_ASSERT_D3D(call)                                                     \
+  do {                                                                          \
+    if (!::UGUtils::D3DCheck(call))                                             \
+      ::UGUtils::AssertHandler("Assertion failure: " #call, __FILE__, __LINE__, \
+                               ::UGUtils::AssertAddress(__FILE__, __LINE__));   \
+  } while (0)
+
 namespace UGUtils {
 
 // --- errors and log ---

@@ -31,7 +31,7 @@ class IGXMLNode {
   virtual TGVector2 GetPoint(const std::string& Name) const = 0;
   virtual TGVector3 GetVector(const std::string& Name) const = 0;
   virtual TGVector3 GetVectorSwapped(const std::string& Name) const = 0;
-  // The design's variant holding the text: the text itself.
+  // The value untyped, as a caller that picks its type later takes it: the text GetString gives.
   virtual std::string GetVariant(const std::string& Name) const = 0;
   virtual std::string GetStringDef(const std::string& Name, const std::string& Default) const = 0;
   virtual bool GetBoolDef(const std::string& Name, bool Default) const = 0;

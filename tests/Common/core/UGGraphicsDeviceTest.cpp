@@ -232,16 +232,14 @@ TEST(DeviceFrameTest, InjectedLossResetsObjectsInRegistrationOrderAndRestoresDef
   Rig rig;
   rig.Init();
   std::vector<std::string> log;
-  int a = 0, b = 0, c = 0;
-  for (auto [owner, name] : {std::pair{&a, "a"}, {&b, "b"}, {&c, "c"}}) {
-    TGDeviceObjectRec e;
-    e.Owner = owner;
-    const std::string n = name;
-    e.OnLost = [&log, n](TGGraphicsDevice&) { log.push_back("lost " + n); };
-    e.OnReset = [&log, n](TGGraphicsDevice&) { log.push_back("reset " + n); };
-    rig.Dev->RegisterDeviceObject(e);
+  DeviceLink links[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::string n(1, char('a' + i));
+    links[i].Link(
+        *rig.Dev, [&log, n](TGGraphicsDevice&) { log.push_back("lost " + n); },
+        [&log, n](TGGraphicsDevice&) { log.push_back("reset " + n); });
   }
-  rig.Dev->UnregisterDeviceObject(&b);
+  links[1].Unlink();
   auto rt = rig.Dev->CreateRenderTargetTexture(16, 16, true, true);
   auto ds = rig.Dev->CreateDepthStencilSurface(16, 16);
   rig.Dev->DynamicVertexBuffer()->Lock(10, true);
@@ -267,27 +265,51 @@ TEST(DeviceFrameTest, HandlersMayRegisterAndUnregisterDuringTheReset) {
   // entry while the registry is walked); another leaves in its own OnLost.
   Rig rig;
   rig.Init();
-  int font = 0, leaver = 0;
   std::vector<IGTexturePtr> made;
   int resets = 0;
-  TGDeviceObjectRec f;
-  f.Owner = &font;
-  f.OnLost = [&](TGGraphicsDevice&) { made.clear(); };
-  f.OnReset = [&](TGGraphicsDevice& d) {
-    ++resets;
-    for (int i = 0; i < 64; ++i) made.push_back(d.CreateTexture(8, 8, TGPixelFormat::pfA8R8G8B8, false));
-  };
-  rig.Dev->RegisterDeviceObject(f);
-  TGDeviceObjectRec l;
-  l.Owner = &leaver;
-  l.OnLost = [&](TGGraphicsDevice& d) { d.UnregisterDeviceObject(&leaver); };
-  l.OnReset = [&](TGGraphicsDevice&) { ADD_FAILURE() << "unregistered owner was reset"; };
-  rig.Dev->RegisterDeviceObject(l);
+  DeviceLink font(
+      *rig.Dev, [&](TGGraphicsDevice&) { made.clear(); },
+      [&](TGGraphicsDevice& d) {
+        ++resets;
+        for (int i = 0; i < 64; ++i) made.push_back(d.CreateTexture(8, 8, TGPixelFormat::pfA8R8G8B8, false));
+      });
+  DeviceLink leaver;
+  leaver.Link(
+      *rig.Dev, [&](TGGraphicsDevice&) { leaver.Unlink(); },
+      [&](TGGraphicsDevice&) { ADD_FAILURE() << "unregistered owner was reset"; });
 
   rig.Dev->Reset();
   rig.Dev->Reset();
   EXPECT_EQ(resets, 2);
   EXPECT_EQ(made.size(), 64u);
+  made.clear();
+  font.Unlink();
+  EXPECT_EQ(rig.Dev->DeviceObjectCount(), 1u) << "only the device's own ring buffer is left";
+}
+
+TEST(DeviceFrameTest, ObjectsGoneBeforeOrAfterTheDeviceLeaveNoEntryAndNoCall) {
+  Rig rig;
+  rig.Init();
+  const size_t own = rig.Dev->DeviceObjectCount();
+  {
+    auto early = rig.Dev->CreateRenderTargetTexture(16, 16, true, true);
+    auto surface = rig.Dev->CreateDepthStencilSurface(16, 16);
+    DeviceLink gone(*rig.Dev, {}, [](TGGraphicsDevice&) { ADD_FAILURE() << "a freed object was reset"; });
+    EXPECT_EQ(rig.Dev->DeviceObjectCount(), own + 3);
+  }
+  EXPECT_EQ(rig.Dev->DeviceObjectCount(), own);
+  rig.Dev->Reset();  // reaches nothing freed
+
+  IGTexturePtr late = rig.Dev->CreateRenderTargetTexture(16, 16, true, true);
+  auto dynamic = rig.Dev->CreateDynamicVertexBuffer(rdev::kFvfXyz | rdev::kFvfDiffuse, 8, 16);
+  int resets = 0;
+  DeviceLink kept(*rig.Dev, {}, [&](TGGraphicsDevice&) { ++resets; });
+  rig.Dev->Reset();
+  EXPECT_EQ(resets, 1);
+  rig.Dev.reset();
+  EXPECT_EQ(kept.Device(), nullptr) << "unlinked by the device as it went";
+  late.reset();  // calls nothing on the freed device (the sanitizer pass checks)
+  dynamic.reset();
 }
 
 TEST(DeviceFrameTest, HeldLossDrawsNothingUntilTheDeviceCanBeReset) {

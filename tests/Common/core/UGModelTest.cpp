@@ -816,3 +816,51 @@ TEST(ModelDrawTest, TexturedModelDrawsItsTextureOnGL) {
     bb->UnlockRect();
   }
 }
+
+TEST(ModelDrawTest, FacesDrawWithTheirOwnMaterialWhateverTheOrderOfTheList) {
+  // The left quad comes first in the file but takes the second material:
+  // each subset must draw with the material its faces name.
+  const char* twoQuads = R"(
+Frame Quads {
+  Mesh TwoQuads {
+    8; 0;0;0;, 32;0;0;, 32;64;0;, 0;64;0;, 32;0;0;, 64;0;0;, 64;64;0;, 32;64;0;;
+    2; 4;0,1,2,3;, 4;4,5,6,7;;
+    MeshMaterialList { 2; 2; 1, 0;;
+      Material { 1;1;1;1;; 4; 1;1;1;; 0;0;0;; TextureFilename { "green.png"; } }
+      Material { 1;1;1;1;; 4; 1;1;1;; 0;0;0;; TextureFilename { "red.png"; } } }
+    MeshTextureCoords { 8; 0;0;, 1;0;, 1;1;, 0;1;, 0;0;, 1;0;, 1;1;, 0;1;; }
+  }
+})";
+  testsupport::GLDeviceRig rig(64, 64, "materials");
+  ASSERT_TRUE(rig.Ok()) << rig.Error;
+  TGGraphicsDevice& dev = *rig.Dev;
+  TFakeManager manager;
+  for (auto [seq, colour] : {std::pair{"models/green", 0xFF00FF00u}, {"models/red", 0xFFFF0000u}}) {
+    IGTexturePtr tex;
+    manager.Items.push_back(OneSeqPool(dev, seq, tex, 8));
+    TGLockedRect lr;
+    tex->Lock(nullptr, true, 0, lr);
+    for (int y = 0; y < 8; ++y)
+      std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch), 8, colour);
+    tex->Unlock();
+  }
+  auto parsed = ModelFromX(twoQuads, "models/q.x", false, &dev, &manager);
+  auto dumped = UGModel::ReadDump(&dev, DumpOf(*parsed), &manager);
+  for (TGModel* model : {parsed.get(), dumped.get()}) {
+    ASSERT_TRUE(dev.BeginFrame());
+    dev.Clear(0xFF000000u, 1, 0);
+    model->DrawWithMatrix(d3dx::MatrixIdentity());
+    dev.EndFrame();
+    std::shared_ptr<rdev::Surface> bb;
+    dev.D3DDevice->GetBackBuffer(bb);
+    rdev::LockedRect r;
+    ASSERT_EQ(bb->LockRect(r, nullptr, rdev::kLockReadOnly), 0);
+    auto pixel = [&](int x, int y) {
+      return rdev::DecodePixel(bb->GetDesc().Fmt, static_cast<const uint8_t*>(r.Bits) + y * r.Pitch + x * 4) &
+             0xFFFFFFu;
+    };
+    EXPECT_EQ(pixel(10, 32), 0xFF0000u) << (model == dumped.get() ? "dump" : ".x");  // the second material
+    EXPECT_EQ(pixel(54, 32), 0x00FF00u) << (model == dumped.get() ? "dump" : ".x");  // the first
+    bb->UnlockRect();
+  }
+}

@@ -47,6 +47,19 @@ TEST(UGUtils, AssertionText) {
   } catch (const TMyException& e) {
     EXPECT_STREQ(e.what(), "Unit.cpp, line 12, address $ABC0:  Assertion failure (Direct3D status: D3DERR_OK)");
   }
+  // A failed device call names itself and the status it returned.
+  const auto refuse = [](int32_t Result) { return Result; };
+  try {
+    ZV_ASSERT_D3D(refuse(d3dres::kInvalidCall));
+    FAIL();
+  } catch (const TMyException& e) {
+    EXPECT_NE(std::string(e.what()).find(
+                  ":  Assertion failure: refuse(d3dres::kInvalidCall) (Direct3D status: D3DERR_INVALIDCALL)"),
+              std::string::npos)
+        << e.what();
+  }
+  ZV_ASSERT_D3D(refuse(0));
+  SetLastD3DStatus(0);
 }
 
 TEST(UGUtils, D3DErrorNames) {
