@@ -25,6 +25,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateControlsArt,
     GenerateLaneObjects,
     GenerateCleanerAndPickups,
+    GenerateOverlayArt,
 };
 
 }  // namespace

@@ -69,6 +69,15 @@ inline const std::string kCursorAlphaFile = "gfx/ui/Cursor_a.png";
 inline constexpr int kCursorWidth = 16;
 inline constexpr int kCursorHeight = 24;
 
+// The match's overlay pictures, the sequences "ui/overlay/<name>" of the
+// "Interface" pool (each with an "_a" alpha partner): the banners (spare,
+// strike .. fivestrike, youlose, youwin, levelcomplete, levelfailed, draw),
+// the badges next_player and dirty_trick, menumask (800 x 600) and the
+// curtains aurora1 and aurora2.
+inline const std::string kOverlayFolder = "gfx/ui/overlay/";
+inline constexpr int kOverlayBannerWidth = 512;
+inline constexpr int kOverlayBannerHeight = 96;
+
 // The players' portraits, 64 x 64, in the pool folder gfx/avatars: the
 // sequences "avatars/avatar1".."avatars/avatar8" and "avatars/guest".
 inline constexpr int kAvatarCount = 8;
@@ -177,5 +186,6 @@ void GenerateLaneObjects(const std::filesystem::path& dataDir);
 // cleaner's sound.
 inline const std::string kTrupovozkaFile = "sfx/game/trupovozka.wav";
 void GenerateCleanerAndPickups(const std::filesystem::path& dataDir);
+void GenerateOverlayArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
