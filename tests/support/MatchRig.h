@@ -19,6 +19,8 @@
 #include "RecordingSound.h"
 #include "TestSupport.h"
 #include "UGTimer.h"
+#include "UGWidButton.h"
+#include "UGWidImage.h"
 #include "UGWidget.h"
 #include "UGWidgetStyleManager.h"
 #include "UGXML.h"
@@ -59,7 +61,8 @@ inline std::string MatchScreenLayout() {
 // The widget classes of the layout that the engine does not register itself.
 inline void RegisterMatchWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
-  for (const TGWidgetClass* c : {&TModalDialog::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class})
+  for (const TGWidgetClass* c : {&TGWidget::Class, &TGWidImage::Class, &TGWidButton::Class,
+                                 &TModalDialog::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
 }
 
@@ -85,6 +88,8 @@ inline std::string FixtureLevel(const std::string& Extra = "", const std::string
 
 struct MatchRig {
   InFolder In;
+  std::shared_ptr<rdev::RecordingApi> Api =
+      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
   std::shared_ptr<RecordingSoundEngine> Sound = std::make_shared<RecordingSoundEngine>();
   std::unique_ptr<TGameData> Game;
   // The last level element loaded (kept alive with its document).
@@ -94,9 +99,7 @@ struct MatchRig {
   explicit MatchRig(const std::string& Tag, SDL_Window* Window = nullptr, uint32_t Seed = 7)
       : In(CopyOfShippedData(Tag)) {
     Game = Window ? TGameData::Create("GameConfig.xml", Window, "CoreConfig.xml")
-                  : TGameData::Create(
-                        "GameConfig.xml", nullptr, "CoreConfig.xml",
-                        RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
+                  : TGameData::Create("GameConfig.xml", nullptr, "CoreConfig.xml", RecordingFactory(Api));
     Game->Sound = Sound;
     Game->Resources->SetResourceSet("MenuScreen");
     RegisterMatchWidgetClasses();
@@ -110,6 +113,8 @@ struct MatchRig {
   MatchRig& operator=(const MatchRig&) = delete;
 
   TGameContext& Match() const { return Game->GameContext(); }
+  // The recording device (not on GL).
+  rdev::RecordingDevice& Rec() const { return *Api->LastDevice; }
   TGWidget& Screen() const { return Game->RootWidget->GetChild("GameScreen"); }
   // The clock steps the next frame sees.
   void Delta(double GameDt, double InterfaceDt) const {
