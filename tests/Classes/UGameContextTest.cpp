@@ -327,7 +327,12 @@ TEST_F(MatchTest, DiceModeInATwoPlayerMatchOutsideTheStory) {
   auto& dialog = static_cast<TModalDialog&>(Rig().Screen().GetChild("StoryDialog"));
   EXPECT_TRUE(dialog.Visible());
   EXPECT_EQ(static_cast<TGWidButton&>(dialog.GetChild("Ok")).Caption, textcodec::Utf8ToCp1251("Старт"));
+  Rig().Sound->Calls.clear();
+  m.FMusicFactor = 0.2f;
   dialog.Ok();
+  EXPECT_EQ(
+      Rig().Sound->Calls,
+      (std::vector<std::string>{"SetMusicVolume(" + std::to_string(Rig().Game->GetMusicVolume()) + ")"}));
   EXPECT_FALSE(m.FCinematic);
   EXPECT_FALSE(Rig().Game->GameTimer->Paused);
   EXPECT_EQ(m.FMusicFactor, 1);
@@ -349,7 +354,11 @@ TEST_F(MatchTest, NewRackStandsTenQuibbsInRowsFromTheFront) {
   TGameContext& m = M();
   m.FLastThrowPins = 7;
   m.FTrackedQuibb = m.QuibbAt(3);
+  for (const auto& a : m.FAnimotions) a->SetVisible(true);
   m.NewRack();
+  // The celebrations go; the menu mask and the auroras are left as they are.
+  for (size_t i = 0; i < m.FAnimotions.size(); ++i)
+    EXPECT_EQ(m.FAnimotions[i]->GetVisible(), i < 2 || i == 6) << i;
   EXPECT_EQ(m.FTrackedQuibb, nullptr);  // freed with its rack
   EXPECT_EQ(m.FLastThrowPins, -1);
   EXPECT_TRUE(m.FFirstThrowOfFrame);
@@ -378,6 +387,41 @@ TEST_F(MatchTest, NewRackStandsTenQuibbsInRowsFromTheFront) {
   EXPECT_EQ(m.QuibbCount(), 9);
   EXPECT_EQ(m.QuibbByNumber(0), nullptr);
   EXPECT_EQ(m.QuibbAt(0)->Index, 9);
+}
+
+TEST_F(MatchTest, ResetMatchClearsBothRecordsAndDealsTheBonusSet) {
+  TGameContext& m = M();
+  for (size_t i = 0; i < 20; ++i) Rig().Game->BonusSlots[i] = int32_t(i % 7);
+  Rig().Players(2, 1);
+  m.FPlayerRecs[1].LastScoredFrame = 5;
+  m.FPlayerRecs[0].Frames[3].ThrowPrint[1] = "/";
+  m.FFrame = 4;
+  m.FAutoBonusCount = 2;
+  Rig().LoadLevel(FixtureLevel());
+  EXPECT_EQ(m.FFrame, 0);
+  EXPECT_EQ(m.FAutoBonusCount, 0);
+  for (int32_t p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    const TPlayerRec& r = m.FPlayerRecs[size_t(p)];
+    EXPECT_EQ(r.BonusCount, 10);
+    for (int32_t k = 0; k < 10; ++k) EXPECT_EQ(r.Bonuses[size_t(k)], (p * 10 + k) % 7);
+    EXPECT_EQ(r.LastScoredFrame, -1);
+    EXPECT_TRUE(r.Frames[3].ThrowPrint[1].empty());
+    EXPECT_TRUE(r.Fair);
+    EXPECT_TRUE(r.Agility);
+    EXPECT_TRUE(r.MayUseBonus);
+  }
+  EXPECT_EQ(m.FPlayerRecs[0].Name, Rig().Game->GetGuestPlayer().Name);
+  EXPECT_TRUE(m.FPlayerRecs[1].IsComputer);
+  // Professional play is never fair; the absent second record is cleared too.
+  Rig().Players(1, 2);
+  Rig().LoadLevel(FixtureLevel());
+  EXPECT_EQ(m.FPlayerCount, 1);
+  for (const TPlayerRec& r : m.FPlayerRecs) {
+    EXPECT_FALSE(r.Fair);
+    EXPECT_EQ(r.BonusCount, 0);
+  }
+  EXPECT_TRUE(m.FPlayerRecs[1].Name.empty());
 }
 
 TEST_F(MatchTest, ObstacleDrawStates) {

@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "UGConfigProcessor.h"
 #include "UGWidget.h"
+#include "UGameContext.h"
 #include "UGameData.h"
 #include "USplashScreen.h"
 #include "WidgetClasses.h"
@@ -99,6 +100,23 @@ std::vector<std::string> Problems(const fs::path& Data) {
       if (!t->HasAttribute("Pivot")) out.push_back("trophy " + name + " has no pivot");
       if (!SequenceExists(Data, "ui/trophiesicons/" + name)) out.push_back("trophy " + name + " has no icon");
     }
+  // The match's overlay animotions, found by name at start-up, and the
+  // pictures of their channels.
+  std::set<std::string> gameWidgets;
+  for (const IGXMLNodePtr& w : Items(*game, "Widget")) {
+    gameWidgets.insert(w->GetString("Name"));
+    for (const IGXMLNodePtr& c : Items(*w, "Channel")) {
+      std::vector<std::string> seqs;
+      if (c->HasAttribute("SeqId")) seqs.push_back(c->GetString("SeqId"));
+      for (const IGXMLNodePtr& seg : Items(*c, "Segment"))
+        if (seg->HasAttribute("SeqId")) seqs.push_back(seg->GetString("SeqId"));
+      for (const std::string& seq : seqs)
+        if (!SequenceExists(Data, seq))
+          out.push_back("animotion " + w->GetString("Name") + " names missing picture " + seq);
+    }
+  }
+  for (const char* name : UGameContext::kAnimotionNames)
+    if (!gameWidgets.count(name)) out.push_back(std::string("no animotion ") + name);
   // The names the code looks up.
   for (const std::string& s : {UGameData::kMenuScreen, UGameData::kSplashScreen})
     if (!widgets.count(s)) out.push_back("no layout " + s);
@@ -145,6 +163,9 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "widget Logo2 names missing picture ui/logo9"},
       {"core/Screens.xml", "<Widget Name=\"MenuScreen\" Type=\"Widget\"",
        "<Widget Name=\"Menu\" Type=\"Widget\"", "no layout MenuScreen"},
+      {"game/Overlays.xml", "<Widget Name=\"YouWin\">", "<Widget Name=\"YouWon\">", "no animotion YouWin"},
+      {"game/Overlays.xml", "SeqId=\"ui/overlay/strike\"", "SeqId=\"ui/overlay/stroke\"",
+       "animotion Strike names missing picture ui/overlay/stroke"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);
