@@ -17,11 +17,14 @@
 #include "UGWidImage.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
+#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UModalDialog.h"
 #include "UODEWrapper.h"
 #include "USceneDecorations.h"
+
+using UGameContext::ChildAs;
 
 namespace {
 constexpr const char* kLoadWhere = "TGameContext.LoadLevelData";
@@ -36,15 +39,6 @@ std::string LevelName(const IGXMLNode& Level) {
   return Level.HasAttribute("Id") ? "level " + Level.GetString("Id") : "the level";
 }
 
-template <class T>
-T& ChildAs(const TGWidget& Parent, const std::string& Name) {
-  TGWidget& w = Parent.GetChild(Name);
-  T* typed = dynamic_cast<T*>(&w);
-  if (!typed)
-    UGUtils::RaiseError(kLoadWhere,
-                        "Child \"" + Name + "\" of \"" + Parent.Name + "\" is not a " + T::Class.TypeName);
-  return *typed;
-}
 }  // namespace
 
 // ------------------------------------------------------------ obstacles

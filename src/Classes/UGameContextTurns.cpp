@@ -8,6 +8,7 @@
 #include "UGTimer.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
+#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UOilPath.h"
@@ -94,7 +95,7 @@ void TGameContext::NewRack() {
   FTrackWidth = FTrackWidthTarget;
 
   TGWidget& screen = GameScreen();
-  static_cast<TFlyingBonusIcons&>(screen.GetChild("FlyingIcons")).Clear();
+  UGameContext::ChildAs<TFlyingBonusIcons>(screen, "FlyingIcons").Clear();
   for (int32_t i = kFirstCelebration; i < UGameContext::kAnimotionCount; ++i)
     if (i != kMenuMask) FAnimotions[size_t(i)]->SetVisible(false);
 

@@ -177,6 +177,15 @@ TEST_F(MatchTest, LevelRefusalsGiveTheirTexts) {
   EXPECT_EQ(AnyErrorOf([&] { Rig().LoadLevel(FixtureLevel()); }),
             "TGWidget.GetChild: Child \"DicePhoto2Win\" not found in \"GameScreen\"");
   photo.Name = "DicePhoto2Win";
+  // A child of the wrong class is refused, never cast.
+  TGWidget& icons = Rig().Screen().GetChild("FlyingIcons");
+  TGWidget& warning = Rig().Screen().GetChild("Warning");
+  icons.Name = "Icons";
+  warning.Name = "FlyingIcons";
+  EXPECT_EQ(AnyErrorOf([&] { Rig().LoadLevel(FixtureLevel()); }),
+            "TGameContext.ChildAs: Child \"FlyingIcons\" of \"GameScreen\" is not a FlyingBonusIcons");
+  icons.Name = "FlyingIcons";
+  warning.Name = "Warning";
   Rig().LoadLevel(FixtureLevel());
   EXPECT_EQ(Rig().Screen().GetChild("DicePhoto2Lose").Tag, 1);
   EXPECT_EQ(Rig().Screen().GetChild("DicePhoto1Show").Tag, 0);
