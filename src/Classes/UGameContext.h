@@ -15,6 +15,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "UScoring.h"
 
 class TBall;
+struct dxGeom;
 class TBaseTrackObject;
 class TBonusItem;
 class TCamera;
@@ -35,6 +37,9 @@ class TGWaterEffect;
 class TGWidget;
 class TGameContext;
 class TGameData;
+class TGameODEBody;
+class TODEGeom;
+class TPlayer;
 class TModelCollisionGeom;
 class TODEBox;
 class TODEJointGroup;
@@ -63,6 +68,27 @@ inline constexpr float kPitPlaneDistance = 805;
 // The textures of the three hit-sprite systems.
 inline constexpr std::array<const char*, 3> kCrunchTextures = {"textures/crunch", "textures/pow",
                                                                "textures/ough"};
+// Contact types of the collision rules: 0 no contact, 1 any other pair, 2
+// bone on the scene, 3 ball on the scene, 4 ball and bone, 5 bone and bone,
+// 6 ball and ball, 7 glove part on the scene, 8 fist and bone, 9 cleaner
+// plane and bone, 10 oily ball on the scene, 11 oily ball and bone, 12
+// obstacle and ball, 13 pit plane and bone, 14 sand piece and bone, 15 sand
+// piece and cleaner or pit plane.
+uint8_t ContactTypeOfKinds(uint8_t A, uint8_t B);
+// The contact type of two geoms by their collision kinds.
+uint8_t GetContactType(const TODEGeom& A, const TODEGeom& B);
+// ODE's near callback over the match's space; Data is the match. Raises
+// "Data pointer is 0!" or "Wrong geometry data!" for a geom whose user data
+// is not its own wrapper.
+void NearCallback(void* Data, dxGeom* A, dxGeom* B);
+// The one of two bodies that is a ball (A when both are); raises when
+// neither is.
+TBall& WhoIsBallHere(TGameODEBody* A, TGameODEBody* B);
+// The quibb of the first of two bodies that is a quibb's bone; raises when
+// neither is.
+TQuibb& WhoIsQuibbHere(TGameODEBody* A, TGameODEBody* B);
+// The most contacts one geom pair makes.
+inline constexpr int32_t kMaxContacts = 6;
 }  // namespace UGameContext
 
 // The bonus names the code gives an effect, in the table's shipped order.
@@ -199,6 +225,46 @@ class TGameContext {
   int32_t StandingCount() const;
   // Two players and a game mode other than the story.
   bool IsDiceMatch() const;
+
+  // --- frame and physics step
+  // Advances the match's clock and everything that moves with frame time by
+  // the running state's TimeScale; the physics steps due this frame.
+  int32_t Update(float TimeScale);
+  // One physics step of FStepLength seconds; nothing while it is not positive.
+  void PhysicsStep();
+  // The quibbs' idle animations and mutters on or off.
+  void SetIdle(bool On);
+  // Friction of a contact type; Large: the ball of the pair is larger than
+  // the standard one.
+  float ContactFriction(uint8_t Type, bool Large) const;
+  // The squared speed below which a body bounces off a standing quibb.
+  float PunchThreshold() const;
+  // A comic hit sprite flying off at Pos with a fifth of Velocity.
+  void SpawnCrunch(const TGVector3& Pos, const TGVector3& Velocity);
+  // The profile of the player whose turn it is; null without one.
+  TPlayer* TurnProfile() const;
+
+  // --- match effects
+  void RocketImpact();
+  void RocketBoom(const TGVector3& Pos);
+  void DrawRocketBoom();
+  bool DetectQuibbFlight();
+  void FollowFlyingQuibb();
+  void DrawShark();
+  float SharkFactor() const;
+  void StopShark() { FSharkActive = false; }
+  void PluxBurst(const TGVector3& Pos);
+  void DrawIceFog();
+  void DrawAuroras();
+  void CamPathPos(float T, TGVector3& Pos) const;
+  void SetCamPathStart(const TGVector3& P);
+  float FlightCurve(float X) const;
+  static float Ease(float X);
+  void TrickCameraMove(float X);
+  void GetAloneQuibbHeadPos(TGVector3& Pos) const;
+  void KnockAllQuibbs();
+  bool IsCinematicActive() const { return FCinematic || FMusicFactor < 1; }
+  void SetCinematic(bool On) { FCinematic = On; }
 
   // --- dialog callbacks
   void RestoreMusic(TGWidget& Sender);
@@ -376,6 +442,12 @@ class TGameContext {
   bool FCelebrationArmed = false;
   bool FPhotoDrawing = false;
 
+  // Collision pass: the first error raised inside ODE's walk over the space
+  // (raised again once the walk is over, so the space is never left
+  // locked), and the sand balls hit in this pass, broken after the walk.
+  std::exception_ptr FCollideError;
+  std::vector<TBall*> FPendingBreaks;
+
  private:
   // Level loading's parts, in the order they run.
   void BindDicePhotos();
@@ -389,6 +461,8 @@ class TGameContext {
   void BindScorePanels();
   void StartStoryBriefing();
   void ShowGoalScore();
+  // Frees and rebuilds every fallen quibb whose ragdoll went NaN.
+  void RebuildBrokenQuibbs();
   // Frees every ball, lane object and pickup.
   void FreeBallsAndItems();
 

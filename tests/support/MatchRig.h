@@ -11,6 +11,7 @@
 #include <ode/ode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -120,6 +121,18 @@ struct MatchRig {
   void Delta(double GameDt, double InterfaceDt) const {
     Game->GameTimer->Delta = GameDt;
     Game->InterfaceTimer->Delta = InterfaceDt;
+  }
+  // One frame of the running game: the clock steps set, the match's Update
+  // with TimeScale, then the physics steps it made due. The steps run.
+  int32_t Frame(double GameDt, double InterfaceDt = 0, float TimeScale = 1) const {
+    Delta(GameDt, InterfaceDt);
+    const int32_t steps = Match().Update(TimeScale);
+    for (int32_t i = 0; i < steps; ++i) Match().PhysicsStep();
+    return steps;
+  }
+  // Frames of 0.01 s at full speed for Seconds of game time.
+  void Run(double Seconds) const {
+    for (int32_t i = 0, n = int32_t(std::lround(Seconds * 100)); i < n; ++i) Frame(0.01, 0.01);
   }
   // Loads a level element given as text.
   void LoadLevel(const std::string& Xml) {
