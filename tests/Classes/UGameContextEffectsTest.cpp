@@ -294,4 +294,33 @@ TEST_F(EffectsTest, AurorasDrawTurnedUpAndLeaveTheWorldAtIdentity) {
   EXPECT_EQ(dev.State.ZWrite, false);
 }
 
+TEST_F(EffectsTest, SharkRisesFromTheSplashAlongThePath) {
+  TGameContext& m = M();
+  try {
+    (void)Rig().Game->Resources->GetModel("shark");
+  } catch (const std::exception&) {
+    GTEST_SKIP() << "the model \"shark\" is not in the shipped data yet";
+  }
+  m.FSharkActive = true;
+  m.FSharkStartPos = {10, 950, -60};
+  m.FSharkVelocity = {0, 100, -100};
+  m.FSharkDuration = 1.5f;
+  m.FSharkStartTime = 2;
+  m.FGameTime = 3;  // d = 1, u = 1
+  auto& rec = Rig().Rec();
+  rec.KeepVertices = true;
+  rec.Drawn.clear();
+  TGGraphicsDevice& dev = *Rig().Game->Device;
+  dev.BeginFrame();
+  m.DrawShark();
+  dev.EndFrame();
+  rec.KeepVertices = false;
+  ASSERT_FALSE(rec.Drawn.empty());
+  const d3dx::Matrix& w = rec.Drawn.front().World;
+  EXPECT_NEAR(w.m[3][0], 10, 1e-2);
+  EXPECT_NEAR(w.m[3][1], 1050, 1e-2);
+  EXPECT_NEAR(w.m[3][2], -60 - 100 - 35 + 12, 1e-2);
+  m.StopShark();
+}
+
 }  // namespace

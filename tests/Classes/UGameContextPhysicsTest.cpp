@@ -12,6 +12,7 @@
 #include "MatchRig.h"
 #include "ODEClasses.h"
 #include "UBall.h"
+#include "UBonusItem.h"
 #include "UCorpseCleaner.h"
 #include "UGameContext.h"
 #include "UGameData.h"
@@ -542,6 +543,73 @@ TEST_F(PhysicsTest, CentredThrowAtFullSpeedFellsTheRack) {
     for (int32_t i = 0; i < q->Ragdoll->BoneCount(); ++i)
       EXPECT_GE(dBodyGetNumJoints(q->Ragdoll->Bones(i).Body->ID()), 1) << q->Index;
   }
+}
+
+TEST_F(PhysicsTest, FinishedPickupsAreSwapRemovedAndTheSlotLookedAtAgain) {
+  TGameContext& m = M();
+  const auto item = [&](bool Done) {
+    auto b = std::make_unique<TBonusItem>(*Rig().Game);
+    if (Done) {
+      b->Age = 5;
+      b->PickTime = 1;
+    }
+    m.FBonusItems.push_back(std::move(b));
+    return m.FBonusItems.back().get();
+  };
+  item(true);
+  TBonusItem* fresh = item(false);
+  item(true);
+  Rig().Frame(0.01, 0.01);
+  ASSERT_EQ(m.FBonusItems.size(), 1u);
+  EXPECT_EQ(m.FBonusItems[0].get(), fresh);
+  m.FBonusItems.clear();
+}
+
+TEST_F(PhysicsTest, SeagullsFetchWhatFellIntoTheSeaUnderTheirConditions) {
+  TGameContext& m = M();
+  Rig().Frame(0.01, 0.01);
+  struct Case {
+    bool Seagulls;
+    std::initializer_list<TBonus> Bonuses;
+    bool QuibbFetched, BallFetched;
+  };
+  const Case cases[] = {
+      {true, {}, true, false},  // a quibb has fallen: the ball waits
+      {false, {}, false, false},
+      {true, {TBonus::LargeQuibbs}, false, false},
+      {true, {TBonus::SmallQuibbs}, false, false},
+      {true, {TBonus::LargeBall}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    Rig().LoadLevel(FixtureLevel());
+    Rig().Frame(0.01, 0.01);
+    m.FSeagulls = c.Seagulls;
+    Activate(c.Bonuses);
+    TQuibb& q = *m.QuibbByNumber(5);
+    q.Hit({0, 0, 1});
+    for (int32_t i = 0; i < q.Ragdoll->BoneCount(); ++i) {
+      TGameODEBody& b = *q.Ragdoll->Bones(i).Body;
+      b.SetPosition(UGUtils::Vec3Add(b.GetPosition(), {0, 0, -100}));
+      b.SetGravity(false);
+    }
+    TBall& ball = Ball({0, 300, -60}, {0, 0, 0});
+    m.Update(0);
+    EXPECT_EQ(q.HasSeagull(), c.QuibbFetched);
+    EXPECT_EQ(ball.HasSeagull(), c.BallFetched);
+  }
+  // No quibb down: the ball is fetched, and only then.
+  Rig().LoadLevel(FixtureLevel());
+  Rig().Frame(0.01, 0.01);
+  m.FSeagulls = true;
+  TBall& ball = Ball({0, 300, -60}, {0, 0, 0});
+  m.Update(0);
+  EXPECT_TRUE(ball.HasSeagull());
+  Activate({TBonus::SmallBall});
+  TBall& small = Ball({0, 400, -60}, {0, 0, 0});
+  m.Update(0);
+  EXPECT_FALSE(small.HasSeagull());
+  m.FSeagulls = false;
 }
 
 }  // namespace
