@@ -612,4 +612,48 @@ TEST_F(PhysicsTest, SeagullsFetchWhatFellIntoTheSeaUnderTheirConditions) {
   m.FSeagulls = false;
 }
 
+TEST_F(PhysicsTest, RocketIsMarkedByWhatItStrikesBarSmallQuibbs) {
+  TGameContext& m = M();
+  Rig().Frame(0.01, 0.01);
+  TBone& head = *HeadPin().FindBone("Head");
+  struct Case {
+    const char* What;
+    bool SmallQuibbs, Marked;
+  };
+  for (const Case c : {Case{"bone", false, true}, Case{"bone", true, false}, Case{"ball", false, true}}) {
+    SCOPED_TRACE(std::string(c.What) + (c.SmallQuibbs ? " small quibbs" : ""));
+    Activate(c.SmallQuibbs ? std::initializer_list<TBonus>{TBonus::SmallQuibbs}
+                           : std::initializer_list<TBonus>{});
+    TBall& rocket = Ball(head.GetPosition(), {0, 100, 0});
+    rocket.SetRocket(true);
+    dGeomID other = GeomOf(*head.Body);
+    if (std::string(c.What) == "ball") other = Ball(head.GetPosition(), {0, 0, 0}).Sphere->ID();
+    const int joints = dBodyGetNumJoints(rocket.ID());
+    UGameContext::NearCallback(&m, rocket.Sphere->ID(), other);
+    EXPECT_EQ(rocket.PathEnded, c.Marked);
+    EXPECT_EQ(dBodyGetNumJoints(rocket.ID()), joints);
+    EXPECT_FALSE(HeadPin().IsRagdollActive());
+    rocket.SetEnabled(false);
+    rocket.SetPosition(TGVector3{0, 0, -900});
+  }
+}
+
+TEST_F(PhysicsTest, SandPiecesMeetTheSweeperOnlyOnThePinDeck) {
+  TGameContext& m = M();
+  TODEPlane sweeper(m.Space(), 0, -1, 0, -700);
+  sweeper.Tag = UCorpseCleaner::kPlaneTag;
+  TSphere piece(m.World(), &m.Space(), 1, 2, true);
+  piece.Kind = 11;
+  for (const float y : {740.0f, 760.0f}) {
+    SCOPED_TRACE(y);
+    piece.SetPosition(TGVector3{0, y, 50});
+    sweeper.SetParams(0, -1, 0, -(y - 1));  // the piece pokes through
+    m.FContactGroup->Empty();
+    const int before = dBodyGetNumJoints(piece.ID());
+    UGameContext::NearCallback(&m, piece.Geom().ID(), sweeper.ID());
+    EXPECT_EQ(dBodyGetNumJoints(piece.ID()) > before, y >= 750);
+  }
+  m.FContactGroup->Empty();
+}
+
 }  // namespace
