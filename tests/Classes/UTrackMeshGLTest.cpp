@@ -4,9 +4,11 @@
 // it their own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "DeviceRigs.h"
+#include "FakeArt.h"
 #include "GLTestWindow.h"
 #include "UTrackMesh.h"
 
@@ -40,10 +42,23 @@ TEST(TrackMeshGLTest, EachCaseShowsTheLaneFromBehindTheThrow) {
   TTrackAxes axes;
   axes.T = {0, 0, 5};
   UGUtils::AnglesToAxes({0, 270, 0}, axes.F, axes.S, axes.U);  // the shipped throw's yaw
+  testsupport::FakeArt art(dev, testsupport::FakePool("art", {{"effects/shadow_circle", 32, 32, 1}}));
   TTrackDrawParts parts;
   parts.Texture = LaneTile(dev);
-  for (const float width : {90.0f, 70.0f, 50.0f}) {
-    SCOPED_TRACE(width);
+  parts.ShadowSprite = &art.Manager->GetSeq("effects/shadow_circle").GetFrame(0);
+  parts.F = axes.F;
+  parts.S = axes.S;
+  // A half-white shadow where the middle of the view meets the floor, in
+  // the last case only.
+  const std::vector<TShadowSprite> shadow{{{0, 60 / std::tan(d3dx::kPi / 6) - 60, 0}, 0.5f, 0x80FFFFFFu}};
+  struct Case {
+    float Width;
+    bool Shaded;
+  };
+  for (const Case& c : {Case{90, false}, Case{70, false}, Case{50, false}, Case{70, true}}) {
+    const float width = c.Width;
+    SCOPED_TRACE(testing::Message() << width << (c.Shaded ? " shaded" : ""));
+    parts.Shadows = c.Shaded ? &shadow : nullptr;
     ASSERT_TRUE(dev.BeginFrame());
     dev.Clear(0xFF000000u, 1, 0);
     dev.PushState();
@@ -58,16 +73,22 @@ TEST(TrackMeshGLTest, EachCaseShowsTheLaneFromBehindTheThrow) {
     dev.PopState();
     const std::vector<uint32_t> px = gltest::ReadBackBuffer(*dev.D3DDevice);
     dev.EndFrame();
-    EXPECT_EQ(px[size_t(H / 2) * W + W / 2] & 0xFFFFFFu, kLaneC & 0xFFFFFFu)
-        << std::hex << px[size_t(H / 2) * W + W / 2];
+    // The lane part of the tile, or half white over it under the shadow.
+    const uint32_t mid = px[size_t(H / 2) * W + W / 2] & 0xFFFFFFu;
+    if (c.Shaded) {
+      EXPECT_NEAR(int((mid >> 16) & 0xFF), 0x80, 4) << std::hex << mid;
+      EXPECT_EQ((mid >> 8) & 0xFF, 0xFFu) << std::hex << mid;
+    } else {
+      EXPECT_EQ(mid, kLaneC & 0xFFFFFFu) << std::hex << mid;
+    }
     // Near the bottom edge of the view the runners lie left and right of
     // the lane, unless none are left.
     if (width < 90) {
       bool red = false, blue = false;
       for (int32_t x = 0; x < W; ++x) {
-        const uint32_t c = px[size_t(H - 4) * W + size_t(x)] & 0xFFFFFFu;
-        red |= c == (kRunnerL & 0xFFFFFFu);
-        blue |= c == (kRunnerR & 0xFFFFFFu);
+        const uint32_t col = px[size_t(H - 4) * W + size_t(x)] & 0xFFFFFFu;
+        red |= col == (kRunnerL & 0xFFFFFFu);
+        blue |= col == (kRunnerR & 0xFFFFFFu);
       }
       EXPECT_TRUE(red && blue);
     }
