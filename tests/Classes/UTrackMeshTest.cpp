@@ -1,6 +1,6 @@
-// The lane's mesh, width rule and shadows as functions of its measures, the
-// crunch sprite's life, and the lane's drawing order and states on the
-// recording device.
+// The lane's mesh, width rule and shadows as functions of its measures (and
+// of the match's balls), the crunch sprite's life, and the lane's drawing
+// order and states on the recording device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +8,12 @@
 #include <stdexcept>
 
 #include "FakeArtRig.h"
+#include "TestSupport.h"
+#include "UBall.h"
 #include "UCrunchSprite.h"
 #include "UGSprite.h"
 #include "UTrackMesh.h"
+#include "WorldRig.h"
 
 using namespace UTrackMesh;
 
@@ -382,4 +385,29 @@ TEST(DrawTrackTest, OrderAndStates) {
                std::runtime_error);
   EXPECT_EQ(rig.Dev->StackDepth(), depth);
   EXPECT_EQ(rig.Dev->State.CullMode, before.CullMode);
+}
+
+// The match's balls: a rolling ball's shadow follows its shown radius and
+// velocity; the die and a broken sand ball cast none.
+TEST(ShadowTest, BallsOfTheMatch) {
+  testsupport::WorldRig rig{testsupport::MakeTempDir("laneshadow")};
+  TParticleSystem add{*rig.Game, 100, "Particles", psPoolPage, bmIntense};
+  TParticleSystem alpha{*rig.Game, 100, "Particles", psPoolPage, bmDefault};
+  const auto make = [&](bool Dice) {
+    auto b = std::make_unique<TBall>(*rig.Game, rig.World, rig.Space, 10, 5, add, alpha, Dice);
+    b->SetPosition({4, 30, 5}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
+    b->SetLinearVel({0, 200, 0});
+    return b;
+  };
+  auto ball = make(false);
+  ball->ShownRadius = 10;  // a large ball's shown radius: h = 5/10 - 1, sunk half into the floor
+  const auto s = BallShadow(*ball, 0.01f, 0);
+  ASSERT_TRUE(s);
+  ExpectVec(s->Centre, {4, 32, 0});
+  EXPECT_FLOAT_EQ(s->Size, 0.6f);
+  EXPECT_EQ(s->Color, UGUtils::AlphaColorF(0.6f));
+  EXPECT_FALSE(BallShadow(*make(true), 0, 0));
+  ball->Sand = true;
+  ball->SandBallBreak();
+  EXPECT_FALSE(BallShadow(*ball, 0, 0));
 }
