@@ -6,11 +6,13 @@
 // beforehand) in the same states, in the same run. Their time ratio is
 // engine / raw. The argument is the shown width: 70 a plain rack, 50 large
 // runners, 90 no runners left. Also reported: heap allocations per frame of
-// the engine run, which should be none.
+// the engine run, the software driver's own included (it compiles its
+// shaders on the drawing thread).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -26,6 +28,14 @@ using namespace UTrackMesh;
 namespace {
 
 constexpr int32_t kW = 800, kH = 600;
+
+// Software GL draws on the calling thread unless told otherwise: on a busy
+// machine its worker threads make the waits at glFinish, not the drawing,
+// the larger part of a frame's time.
+const bool kSingleThreadedGL = [] {
+  setenv("LP_NUM_THREADS", "0", 0);
+  return true;
+}();
 // A lane of the shipped levels' measures and a shipped tile.
 const TTrackMeasures kLane{70, 10, 880, 60, 100, 0};
 constexpr const char kTile[] = "textures/oil_tile";
