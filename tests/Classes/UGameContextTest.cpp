@@ -11,12 +11,14 @@
 #include "ODEClasses.h"
 #include "TextCodec.h"
 #include "UBall.h"
+#include "UCrunchSprite.h"
 #include "UGWidButton.h"
 #include "UGWidImage.h"
 #include "UGameContext.h"
 #include "UModalDialog.h"
 #include "UQuibb.h"
 #include "USceneDecorations.h"
+#include "USimpleParticles.h"
 
 namespace {
 
@@ -463,6 +465,58 @@ TEST_F(MatchTest, ObstacleDrawStates) {
   rec.KeepVertices = false;
   // A collision-only obstacle still collides.
   EXPECT_NE(o.Geom, nullptr);
+}
+
+// The runner bonuses' wishes for the lane width resize the two floor boxes
+// at once, while the shown width waits for its snap; a new rack brings the
+// level's width back.
+TEST_F(MatchTest, LaneWidthResizesTheFloorBoxes) {
+  Rig().LoadLevel(FixtureLevel());
+  TGameContext& m = M();
+  const auto lengths = [&](size_t Box) {
+    dVector3 l;
+    dGeomBoxGetLengths(m.FTrackBoxes[Box]->ID(), l);
+    return TGVector3{float(l[0]), float(l[1]), float(l[2])};
+  };
+  // W 70, R 10: M 90. The end box never narrows below W; from M on both
+  // boxes also cover the runners.
+  struct Case {
+    float Wish, Target, Box0, Box1;
+  };
+  const Case cases[] = {
+      {-5, 0, 0, 70}, {50, 50, 50, 70}, {70, 70, 70, 70}, {80, 80, 80, 80}, {90, 90, 490, 490}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Wish);
+    m.SetTrackWidth(c.Wish);
+    EXPECT_EQ(m.GetTrackWidth(), c.Target);
+    EXPECT_EQ(m.FTrackWidth, 70);
+    ExpectVec(lengths(0), {840, c.Box0, 500});
+    ExpectVec(lengths(1), {100, c.Box1, 500});
+  }
+  m.SnapTrackWidth();
+  EXPECT_EQ(m.FTrackWidth, 90);
+  m.NewRack();
+  EXPECT_EQ(m.FTrackWidth, 70);
+  EXPECT_EQ(m.GetTrackWidth(), 70);
+  ExpectVec(lengths(0), {840, 70, 500});
+  ExpectVec(lengths(1), {100, 70, 500});
+}
+
+TEST_F(MatchTest, CrunchesDriftWithAFifthOfTheHitInAnyOfTheThreeSystems) {
+  Rig().LoadLevel(FixtureLevel());
+  TGameContext& m = M();
+  for (int32_t i = 0; i < 12; ++i) m.SpawnCrunch({1, 2, 3}, {10, -50, 5});
+  int32_t total = 0;
+  for (const auto& system : m.FCrunchSystems) {
+    EXPECT_GT(system->Count(), 0);
+    total += system->Count();
+    const auto& sprite = dynamic_cast<const TCrunchSprite&>(*system->Particle(0));
+    ExpectVec(sprite.Position, {1, 2, 3});
+    ExpectVec(sprite.Velocity, {2, -10, 1});
+  }
+  EXPECT_EQ(total, 12);
+  m.NewRack();
+  for (const auto& system : m.FCrunchSystems) EXPECT_EQ(system->Count(), 0);
 }
 
 }  // namespace
