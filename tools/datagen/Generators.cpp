@@ -25,6 +25,8 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateControlsArt,
     GenerateLaneObjects,
     GenerateCleanerAndPickups,
+    GenerateMatchArt,
+    GenerateLevelScenes,
 };
 
 }  // namespace
