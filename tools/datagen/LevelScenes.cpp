@@ -282,7 +282,9 @@ void WriteHall(const std::filesystem::path& Dir) {
       },
       [](int32_t x, int32_t y, double s) {
         const int32_t board = int32_t(s * 20);
-        const double g = Grain(x * 8, y, 64, kLaneTile * 8, 10 + board);
+        // The grain: streaks along the lane, wavering a little.
+        const double g = 0.55 * Grain(x, y, 64, kLaneTile, 10 + board) +
+                         0.45 * (0.5 + 0.5 * std::sin(x * 1.7 + 4 * Wrapped(x, y, 32, kLaneTile, 12)));
         uint32_t c = MixColour(0xC89458, 0xE8C088, uint32_t((0.4 * Hash(board, 0, 1) + 0.6 * g) * 255));
         if (int32_t(s * 20 * 16) % 16 == 0) c = Shade(c, 0.7);    // the joint between two boards
         if ((y + board * 97) % kLaneTile < 2) c = Shade(c, 0.8);  // the boards' staggered ends
