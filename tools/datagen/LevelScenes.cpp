@@ -464,14 +464,14 @@ void WriteSea(const std::filesystem::path& Dir) {
     const std::vector<XMaterialDef> mats = {Material("Ice", "floe.png", 1, 30),
                                             Material("Side", "floe_side.png")};
     XMeshDef m = Mesh("Floe", mats);
-    constexpr double kCell = 15, X0 = -195, Y0 = -255;
-    constexpr int Nx = 26, Ny = 76;
+    constexpr double kCell = 15, X0 = -240, Y0 = -255;
+    constexpr int Nx = 32, Ny = 76;
     const auto keep = [&](int i, int j) {
       if (i < 0 || j < 0 || i >= Nx || j >= Ny) return false;
       const double cx = X0 + (i + 0.5) * kCell, cy = Y0 + (j + 0.5) * kCell;
       if (std::fabs(cx) < 45 && cy > -60 && cy < 880) return false;  // the lane's slot
-      const double ex = cx / 190, ey = (cy - 312) / 570;
-      return ex * ex * ex * ex + ey * ey * ey * ey < 1 - 0.35 * Hash(i / 2, j / 2, 28);
+      const double ex = cx / 235, ey = (cy - 315) / 585;
+      return ex * ex * ex * ex + ey * ey * ey * ey < 1 - 0.2 * Hash(i / 2, j / 2, 28);
     };
     std::vector<int> top((Nx + 1) * (Ny + 1), -1);
     const auto vertex = [&](int i, int j) {
@@ -563,9 +563,9 @@ void WriteSea(const std::filesystem::path& Dir) {
     constexpr int kCards = 28;
     for (int i = 0; i < kCards; ++i) {
       const double a = 2 * kPi * (i + 0.3 * Hash(i, 0, 35)) / kCards;
-      const double cx = 260 * std::cos(a), cy = 312 + 660 * std::sin(a);
+      const double cx = 280 * std::cos(a), cy = 315 + 680 * std::sin(a);
       // Along the ring's tangent, so the fog hugs the floe.
-      const XVec3 t = Unit({-260 * std::sin(a), 660 * std::cos(a), 0});
+      const XVec3 t = Unit({-280 * std::sin(a), 680 * std::cos(a), 0});
       const double w = 120 + 60 * Hash(i, 1, 35), h = 45 + 25 * Hash(i, 2, 35);
       TwoSided(m, {cx - t[0] * w, cy - t[1] * w, -252}, {cx + t[0] * w, cy + t[1] * w, -252},
                {cx + t[0] * w, cy + t[1] * w, -252 + h}, {cx - t[0] * w, cy - t[1] * w, -252 + h}, 0, 1, 1, 0,
