@@ -157,9 +157,9 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
     if (lv.GetIntDef("DrawWater", 0) != 0)
       for (const std::string model : kWaterModels)
         if (!set.Has("Model", model)) Out.push_back(at + " lacks model " + model);
-    // A level's own art ("levelNN/...", the sea's models) loads with its
-    // set alone.
-    const std::string own = "level" + UGUtils::TwoDigits(int32_t(i + 1)) + "/";
+    // A level's own art (its pool "levelNN", its models "levelNN/...", the
+    // sea's models) loads with its set alone.
+    const std::string own = "level" + UGUtils::TwoDigits(int32_t(i + 1));
     const bool water = lv.GetIntDef("DrawWater", 0) != 0;
     for (const auto& [name, other] : sets)
       if (name != setName)
@@ -217,7 +217,12 @@ std::vector<std::string> Problems(const fs::path& Data) {
       sounds.insert(s->GetString("Name"));
       if (!fs::exists(Data / s->GetString("Src"))) out.push_back("missing sound file " + s->GetString("Src"));
     }
-  for (const IGXMLNodePtr& r : Items(*core, "Resource")) fonts.insert(r->GetString("Id"));
+  for (const IGXMLNodePtr& r : Items(*core, "Resource")) {
+    fonts.insert(r->GetString("Id"));
+    // A pool's bundle is a file named after it in the cache folder.
+    if (r->GetString("Type") == "SeqPool" && r->GetString("Id").find_first_of("/\\") != std::string::npos)
+      out.push_back("pool " + r->GetString("Id") + " cannot write its bundle");
+  }
   for (const IGXMLNodePtr& s : Items(*core, "WidgetStyle")) {
     for (const IGXMLNodePtr& snd : Items(*s, "Sound"))
       for (const char* ev : {"OnClick", "OnMouseEnter", "OnMouseLeave", "OnMouseDown"})
@@ -307,6 +312,8 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "<Widget Name=\"Menu\" Type=\"Widget\"", "no layout MenuScreen"},
       {"levels/Level01.xml", "<Resource Id=\"level01/fan\"", "<Resource Id=\"level01/fans\"",
        "level 0 lacks model level01/fan"},
+      {"levels/Level01.xml", "<Resource Id=\"level01\"", "<Resource Id=\"level01/Art\"",
+       "pool level01/Art cannot write its bundle"},
       {"levels/Level02.xml", "Path=\"models/level02\" DontPack", "Path=\"models/level02x\" DontPack",
        "level 1 lacks texture models/level02/shark of shark"},
       {"core/ResourceSets.xml",
