@@ -106,7 +106,8 @@ const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 // The problems of the levels: each level's resources in its set, its
 // measures, camera path and shot spots; and the ball textures' pool.
 void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
-                   const std::set<std::string>& Sounds, std::vector<std::string>& Out) {
+                   const std::set<std::string>& Sounds, const std::set<std::string>& OverlayPictures,
+                   std::vector<std::string>& Out) {
   UGCoreClasses::RegisterClasses();
   UGameData::RegisterResourceClasses();
   TGResContextRec context;
@@ -147,6 +148,9 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
     if (!Sounds.count(lv.GetStringDef("Track", ""))) Out.push_back(at + " plays unknown track");
     for (const char* seq : kMatchSequences)
       if (!set.HoldsSequence(Data, seq)) Out.push_back(at + " lacks " + seq);
+    // The overlay animotions play over every level.
+    for (const std::string& seq : OverlayPictures)
+      if (!set.HoldsSequence(Data, seq)) Out.push_back(at + " lacks overlay picture " + seq);
     for (const char* font : kMatchFonts)
       if (!set.Has("Font", font)) Out.push_back(at + " lacks font " + font);
     for (const TGResourceSetItemRec& item : set.List)
@@ -266,7 +270,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
     }
   // The match's overlay animotions, found by name at start-up, and the
   // pictures of their channels.
-  std::set<std::string> gameWidgets;
+  std::set<std::string> gameWidgets, overlayPictures;
   for (const IGXMLNodePtr& w : Items(*game, "Widget")) {
     gameWidgets.insert(w->GetString("Name"));
     for (const IGXMLNodePtr& c : Items(*w, "Channel")) {
@@ -274,6 +278,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
       if (c->HasAttribute("SeqId")) seqs.push_back(c->GetString("SeqId"));
       for (const IGXMLNodePtr& seg : Items(*c, "Segment"))
         if (seg->HasAttribute("SeqId")) seqs.push_back(seg->GetString("SeqId"));
+      overlayPictures.insert(seqs.begin(), seqs.end());
       for (const std::string& seq : seqs)
         if (!SequenceExists(Data, seq))
           out.push_back("animotion " + w->GetString("Name") + " names missing picture " + seq);
@@ -294,7 +299,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   for (const IGXMLNodePtr& s : Items(*core, "ResourceSet"))
     menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
   if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
-  LevelProblems(Data, core, game, sounds, out);
+  LevelProblems(Data, core, game, sounds, overlayPictures, out);
   return out;
 }
 
@@ -352,6 +357,9 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
       {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
        "<ResourceSet Name=\"Level02\"><Exclude ResType=\"Font\" Path=\"frame\"/>",
        "level 1 lacks font frame"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level03\">",
+       "<ResourceSet Name=\"Level03\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
+       "level 2 lacks overlay picture ui/overlay/strike"},
       {"game/Players.xml", "ball_textures/ball6", "ball6",
        "ball texture models/items/ball6 outside BallTextures"},
   };
