@@ -27,13 +27,28 @@ Rgb At(const std::vector<uint32_t>& Img, int X, int Y) {
   return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
 }
 
+// A hidden W x H window for a match rig on GL, closed when it goes; made
+// before the rig, so the rig is gone first.
+struct MatchWindow {
+  SDL_Window* Window = nullptr;
+  std::string Error;
+  explicit MatchWindow(const char* Title) {
+    if (!platform::VideoInit(Error)) return;
+    Window = SDL_CreateWindow(Title, 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!Window) Error = SDL_GetError();
+  }
+  ~MatchWindow() {
+    if (Window) SDL_DestroyWindow(Window);
+  }
+  MatchWindow(const MatchWindow&) = delete;
+  MatchWindow& operator=(const MatchWindow&) = delete;
+};
+
 TEST(MatchOverlayGLTest, MenuMaskAndABannerDrawFromTheMenuSet) {
-  std::string error;
-  ASSERT_TRUE(platform::VideoInit(error)) << error;
-  SDL_Window* window = SDL_CreateWindow("match", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+  const MatchWindow window("match");
+  ASSERT_NE(window.Window, nullptr) << window.Error;
   {
-    testsupport::MatchRig rig("match-gl", window);
+    testsupport::MatchRig rig("match-gl", window.Window);
     TGameContext& m = rig.Match();
     TGGraphicsDevice& dev = *rig.Game->Device;
 
@@ -67,7 +82,6 @@ TEST(MatchOverlayGLTest, MenuMaskAndABannerDrawFromTheMenuSet) {
     EXPECT_GT(lit, 500);
     EXPECT_EQ(At(strike, 5, 5).R + At(strike, 5, 5).G, 0);
   }
-  SDL_DestroyWindow(window);
 }
 
 // The mean colour of the tile's lane part (Lane) or of its two runner parts.
@@ -90,12 +104,10 @@ int Distance(const Rgb& A, const Rgb& B) {
 }
 
 TEST(MatchLaneGLTest, EachWidthShowsTheLaneOfTheFirstLevelFromBehindTheThrow) {
-  std::string error;
-  ASSERT_TRUE(platform::VideoInit(error)) << error;
-  SDL_Window* window = SDL_CreateWindow("lane", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+  const MatchWindow window("lane");
+  ASSERT_NE(window.Window, nullptr) << window.Error;
   {
-    testsupport::MatchRig rig("match-lane-gl", window);
+    testsupport::MatchRig rig("match-lane-gl", window.Window);
     rig.Players(1);
     rig.Game->Resources->SetResourceSet("Level01");
     rig.LoadShippedLevel(0);
@@ -132,7 +144,6 @@ TEST(MatchLaneGLTest, EachWidthShowsTheLaneOfTheFirstLevelFromBehindTheThrow) {
       EXPECT_LT(Distance(mid, lane), 90) << mid.R << "," << mid.G << "," << mid.B;
     }
   }
-  SDL_DestroyWindow(window);
 }
 
 }  // namespace
