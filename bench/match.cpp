@@ -1,6 +1,8 @@
 // The match's drawing of its lane, seen from behind the throw on the GL back
-// end with shipped art: the lane mesh rebuilt for the shown width and drawn
-// with its troughs and eight shadows (a ball's and seven pickups'), against
+// end on the first shipped level (its measures, its lane tile and the
+// shipped shadow, from its resource set): the lane mesh rebuilt for the
+// shown width and drawn with its troughs and eight shadows (a ball's and
+// seven pickups'), against
 // raw GL drawing the same triangles and shadow quads (captured from the
 // engine on the recording back end, the shadows moved into the world
 // beforehand) in the same states, in the same run. Their time ratio is
@@ -13,13 +15,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
 #include "DeviceRigs.h"
 #include "RenderDeviceRecording.h"
 #include "ShippedArt.h"
+#include "UGConfigProcessor.h"
 #include "UGSprite.h"
+#include "UGXML.h"
 #include "UTrackMesh.h"
 
 using testsupport::gAllocations;
@@ -36,10 +41,26 @@ const bool kSingleThreadedGL = [] {
   setenv("LP_NUM_THREADS", "0", 0);
   return true;
 }();
-// A lane of the shipped levels' measures and a shipped tile.
-const TTrackMeasures kLane{70, 10, 880, 60, 100, 0};
-constexpr const char kTile[] = "textures/oil_tile";
-constexpr const char kShadow[] = "effects/particles/krug";
+constexpr const char kLevelSet[] = "Level01";
+constexpr const char kShadow[] = "effects/shadow_circle";
+
+// The first shipped level's lane: its measures and its tile's name, read
+// from the game configuration in the current (data) folder.
+struct ShippedLane {
+  TTrackMeasures M;
+  std::string Tile;
+};
+const ShippedLane& Level0() {
+  static const ShippedLane lane = [] {
+    const IGXMLNodePtr config = UGConfigProcessor::ReadConfig("GameConfig.xml");
+    const IGXMLNodePtr level = config->GetCollection("Level")->Item(0);
+    const auto f = [&](const char* Name) { return float(level->GetFloat(Name)); };
+    return ShippedLane{{f("TrWidth"), f("TrRunnersWidth"), f("TrFwdDist"), f("TrBackDist"),
+                        f("TrNonShrinkedSpace"), f("TrFloorHeight")},
+                       level->GetString("TrackTexture")};
+  }();
+  return lane;
+}
 
 TTrackAxes Axes() {
   TTrackAxes a;
@@ -58,11 +79,12 @@ struct Lane {
   TTrackDrawParts Parts;
 
   explicit Lane(const TGResManager& Res) {
-    Tile = UDebugPrimitives::SequenceFrameTexture(Res, kTile, 0);
+    Tile = UDebugPrimitives::SequenceFrameTexture(Res, Level0().Tile, 0);
     Shadow = &Res.GetSeq(kShadow).GetFrame(0);
-    Shadows.push_back(*BallShadow({3, 120, 5.5f}, {0, 300, 0}, 0.004f, 5, kLane.H));
+    const float floor = Level0().M.H;
+    Shadows.push_back(*BallShadow({3, 120, floor + 5.5f}, {0, 300, 0}, 0.004f, 5, floor));
     for (int32_t i = 0; i < 7; ++i)
-      Shadows.push_back(PickupShadow({float(i * 8 - 24), float(200 + i * 60), 12}, 0.8f, kLane.H));
+      Shadows.push_back(PickupShadow({float(i * 8 - 24), float(200 + i * 60), floor + 12}, 0.8f, floor));
     Parts.Texture = Tile;
     Parts.ShadowSprite = Shadow;
     Parts.Shadows = &Shadows;
@@ -70,7 +92,7 @@ struct Lane {
     Parts.S = A.S;
   }
   void Frame(TGGraphicsDevice& Dev, float Width) {
-    BuildTrackMesh(kLane, Width, A, float(Tile->Width()), float(Tile->Height()), Mesh);
+    BuildTrackMesh(Level0().M, Width, A, float(Tile->Width()), float(Tile->Height()), Mesh);
     DrawTrack(Dev, Mesh, Parts);
   }
 };
@@ -95,7 +117,7 @@ struct Scene {
   std::unique_ptr<Lane> L;
   Scene() {
     if (!Art.Ok()) return;
-    Art.Res->SetResourceSet("MenuScreen");
+    Art.Res->SetResourceSet(kLevelSet);
     L = std::make_unique<Lane>(*Art.Res);
   }
   bool Ok() const { return L != nullptr; }
@@ -167,7 +189,7 @@ Captured Capture(float Width) {
   ctx.Config = UGConfigProcessor::ReadConfig("CoreConfig.xml");
   TGResManager Res(ctx);
   Res.Set32Bit(true);
-  Res.SetResourceSet("MenuScreen");
+  Res.SetResourceSet(kLevelSet);
   Lane L(Res);
   Rig.Dev->BeginFrame();
   Rig.Rec().KeepVertices = true;
