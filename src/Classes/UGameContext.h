@@ -409,6 +409,7 @@ class TGameContext {
   void ShowGoalScore();
   // Frees every ball, lane object and pickup.
   void FreeBallsAndItems();
+  // The lane measures of the level loaded last.
   UTrackMesh::TTrackMeasures TrackMeasures() const;
 
   // Kept from frame to frame, so the lane is drawn without allocating.
