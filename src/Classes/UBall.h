@@ -34,7 +34,7 @@ class TBall : public TGameODEBody {
  public:
   static constexpr int32_t kGloveCount = 7;
   // The texture that makes a plain ball a glass one.
-  static constexpr const char kGlassTexture[] = "models/items/ball_textures/glass";
+  static constexpr const char kGlassTexture[] = "models/items/glass";
 
   TBall(TGBaseAppData& GameData, const TODEWorld& World, TODESpace& Space, float Mass, float Radius,
         TParticleSystem& AddSystem, TParticleSystem& AlphaSystem, bool IsDice);

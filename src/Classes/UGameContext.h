@@ -9,7 +9,8 @@
 //
 // The implementation is split by subject: construction and destruction
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
-// loading and the lane (UGameContextLevel.cpp), the bonus table
+// loading and the lane's physics (UGameContextLevel.cpp), the lane's width
+// and drawing and the hit sprites (UGameContextTrack.cpp), the bonus table
 // (UGameContextBonuses.cpp) and the rack and the players' records
 // (UGameContextTurns.cpp).
 #pragma once
@@ -26,6 +27,7 @@
 #include "UGUtils.h"
 #include "UGXML.h"
 #include "UScoring.h"
+#include "UTrackMesh.h"
 
 class TBall;
 struct dxGeom;
@@ -204,6 +206,22 @@ class TGameContext {
   // A new ball for a throw, added to FBalls.
   TBall& CreateBall();
 
+  // --- the lane
+  // The wanted lane width, which the physics uses at once.
+  float GetTrackWidth() const { return FTrackWidthTarget; }
+  // Wishes for the lane width X: the wanted width becomes X within 0..M
+  // (M the width with no runners left) and the two floor boxes follow it.
+  void SetTrackWidth(float X);
+  // The shown width jumps to the wanted one.
+  void SnapTrackWidth() { FTrackWidth = FTrackWidthTarget; }
+  // Draws the lane at the shown width with the lane objects of draw layer
+  // 0, the oil trail and the shadows of the pickups and balls; while it
+  // draws, the wanted width reads as the shown one.
+  void DrawTrack();
+  // A comic burst at Pos, drifting with a fifth of Velocity, in one of the
+  // three hit-sprite systems.
+  void SpawnCrunch(const TGVector3& Pos, const TGVector3& Velocity);
+
   // --- bonuses
   int32_t FindBonusType(const std::string& Name) const;
   bool IsBonusActive(TBonus B) const;
@@ -239,8 +257,6 @@ class TGameContext {
   float ContactFriction(uint8_t Type, bool Large) const;
   // The squared speed below which a body bounces off a standing quibb.
   float PunchThreshold() const;
-  // A comic hit sprite flying off at Pos with a fifth of Velocity.
-  void SpawnCrunch(const TGVector3& Pos, const TGVector3& Velocity);
   // The profile of the player whose turn it is; null without one.
   TPlayer* TurnProfile() const;
 
@@ -465,6 +481,12 @@ class TGameContext {
   void RebuildBrokenQuibbs();
   // Frees every ball, lane object and pickup.
   void FreeBallsAndItems();
+  // The lane measures of the level loaded last.
+  UTrackMesh::TTrackMeasures TrackMeasures() const;
+
+  // Kept from frame to frame, so the lane is drawn without allocating.
+  UTrackMesh::TTrackMesh FTrackMesh;
+  std::vector<UTrackMesh::TShadowSprite> FTrackShadows;
 
   // The table index of each known bonus (-1: not in the table).
   std::array<int32_t, UGameContext::kKnownBonusCount> FKnownBonuses;

@@ -249,8 +249,8 @@ void TGameContext::BuildLaneGeometry() {
   right.Y += 45;
   makeBox(3, {a, b, R / 2}, UGUtils::AnglesToQuaternion(left), Vec3AddScaled(E, S, -0.3535f * b));
   makeBox(4, {a, b, R / 2}, UGUtils::AnglesToQuaternion(right), Vec3AddScaled(E, S, 0.3535f * b));
-  FTrackWidthTarget = W;
-  FTrackWidth = W;
+  SetTrackWidth(W);
+  SnapTrackWidth();
 
   const TGVector3 negS = UGUtils::Vec3Negate(S), negF = UGUtils::Vec3Negate(F);
   struct TPlaneRec {

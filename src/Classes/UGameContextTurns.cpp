@@ -91,8 +91,8 @@ void TGameContext::NewRack() {
   FNextIdlePick = 0;
 
   FActiveBonuses.fill(-1);
-  FTrackWidthTarget = FTrWidth;
-  FTrackWidth = FTrackWidthTarget;
+  SetTrackWidth(FTrWidth);
+  SnapTrackWidth();
 
   TGWidget& screen = GameScreen();
   UGameContext::ChildAs<TFlyingBonusIcons>(screen, "FlyingIcons").Clear();

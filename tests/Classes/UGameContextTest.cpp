@@ -11,12 +11,18 @@
 #include "ODEClasses.h"
 #include "TextCodec.h"
 #include "UBall.h"
+#include "UBonusItem.h"
+#include "UCrunchSprite.h"
+#include "UDebugPrimitives.h"
+#include "UGResManager.h"
 #include "UGWidButton.h"
 #include "UGWidImage.h"
 #include "UGameContext.h"
 #include "UModalDialog.h"
 #include "UQuibb.h"
 #include "USceneDecorations.h"
+#include "USimpleParticles.h"
+#include "UTrackObjects.h"
 
 namespace {
 
@@ -463,6 +469,163 @@ TEST_F(MatchTest, ObstacleDrawStates) {
   rec.KeepVertices = false;
   // A collision-only obstacle still collides.
   EXPECT_NE(o.Geom, nullptr);
+}
+
+// The runner bonuses' wishes for the lane width resize the two floor boxes
+// at once, while the shown width waits for its snap; a new rack brings the
+// level's width back.
+TEST_F(MatchTest, LaneWidthResizesTheFloorBoxes) {
+  Rig().LoadLevel(FixtureLevel());
+  TGameContext& m = M();
+  const auto lengths = [&](size_t Box) {
+    dVector3 l;
+    dGeomBoxGetLengths(m.FTrackBoxes[Box]->ID(), l);
+    return TGVector3{float(l[0]), float(l[1]), float(l[2])};
+  };
+  // W 70, R 10: M 90. The end box never narrows below W; from M on both
+  // boxes also cover the runners.
+  struct Case {
+    float Wish, Target, Box0, Box1;
+  };
+  const Case cases[] = {
+      {-5, 0, 0, 70}, {50, 50, 50, 70}, {70, 70, 70, 70}, {80, 80, 80, 80}, {90, 90, 490, 490}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Wish);
+    m.SetTrackWidth(c.Wish);
+    EXPECT_EQ(m.GetTrackWidth(), c.Target);
+    EXPECT_EQ(m.FTrackWidth, 70);
+    ExpectVec(lengths(0), {840, c.Box0, 500});
+    ExpectVec(lengths(1), {100, c.Box1, 500});
+  }
+  m.SnapTrackWidth();
+  EXPECT_EQ(m.FTrackWidth, 90);
+  m.NewRack();
+  EXPECT_EQ(m.FTrackWidth, 70);
+  EXPECT_EQ(m.GetTrackWidth(), 70);
+  ExpectVec(lengths(0), {840, 70, 500});
+  ExpectVec(lengths(1), {100, 70, 500});
+}
+
+TEST_F(MatchTest, CrunchesDriftWithAFifthOfTheHitInAnyOfTheThreeSystems) {
+  Rig().LoadLevel(FixtureLevel());
+  TGameContext& m = M();
+  for (int32_t i = 0; i < 12; ++i) m.SpawnCrunch({1, 2, 3}, {10, -50, 5});
+  int32_t total = 0;
+  for (const auto& system : m.FCrunchSystems) {
+    EXPECT_GT(system->Count(), 0);
+    total += system->Count();
+    const auto& sprite = dynamic_cast<const TCrunchSprite&>(*system->Particle(0));
+    ExpectVec(sprite.Position, {1, 2, 3});
+    ExpectVec(sprite.Velocity, {2, -10, 1});
+  }
+  EXPECT_EQ(total, 12);
+  m.NewRack();
+  for (const auto& system : m.FCrunchSystems) EXPECT_EQ(system->Count(), 0);
+}
+
+// A lane object of draw layer Layer that notes the lane width it sees when
+// it is drawn.
+struct WidthProbe : TBaseTrackObject {
+  WidthProbe(TGameContext& M, int32_t L)
+      : TBaseTrackObject(*M.GameData(), M.World(), M.Space(), M.FLaneForward, M.FLaneSide, M.Particles(),
+                         M.ParticlesMul()),
+        Match(M),
+        Layer(L) {}
+  void InteractWithBall(TBall&) override {}
+  int32_t DrawLayer() const override { return Layer; }
+  void Draw() override { Seen.push_back(Match.GetTrackWidth()); }
+  TGameContext& Match;
+  int32_t Layer;
+  std::vector<float> Seen;
+};
+
+// The lane is drawn at the shown width, not the wanted one, with the
+// level's tile, the shadows of the unpicked pickups and the ball, and the
+// lane objects of layer 0, which see the shown width while they draw.
+TEST_F(MatchTest, DrawTrackAtTheShownWidthWithWhatLiesOnTheLane) {
+  TGResManager& res = *Rig().Game->Resources;
+  res.SetResourceSet("Level01");
+  Rig().LoadShippedLevel(0);
+  TGameContext& m = M();
+  auto flat = std::make_unique<WidthProbe>(m, 0), solid = std::make_unique<WidthProbe>(m, 1);
+  WidthProbe &flatProbe = *flat, &solidProbe = *solid;
+  m.FTrackObjects.push_back(std::move(flat));
+  m.FTrackObjects.push_back(std::move(solid));
+  for (const bool picked : {false, true}) {
+    auto item = std::make_unique<TBonusItem>(*Rig().Game);
+    item->Position = {10, picked ? 400.0f : 300.0f, 3};
+    if (picked) item->Pick();
+    m.FBonusItems.push_back(std::move(item));
+  }
+  // Resting on the floor: the darkest, largest shadow.
+  m.CreateBall().SetPosition({0, 100, m.FBallRadius}, m.FLaneForward, m.FLaneUp, m.FLaneSide);
+  m.SetTrackWidth(50);  // large runners wished, not yet shown
+
+  TGGraphicsDevice& device = *Rig().Game->Device;
+  auto& rec = Rig().Rec();
+  const IGTexturePtr tile = UDebugPrimitives::SequenceFrameTexture(res, m.FTrackTexture, 0);
+  ASSERT_NE(tile, nullptr);
+  rec.KeepVertices = true;
+  device.BeginFrame();
+  struct Case {
+    float Shown;
+    size_t LaneVertices;
+  };
+  for (const Case c : {Case{70, 2 * 3}, Case{50, 14 * 3}}) {
+    SCOPED_TRACE(c.Shown);
+    rec.Drawn.clear();
+    m.DrawTrack();
+    EXPECT_EQ(m.GetTrackWidth(), 50);
+    EXPECT_EQ(flatProbe.Seen.back(), c.Shown);
+    const auto& d = rec.Drawn;
+    // The lane, the two shadows, the runners.
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0].Vertices.size(), c.LaneVertices * sizeof(TVertexNT));
+    EXPECT_GE(d[3].Vertices.size(), 24 * 3 * sizeof(TVertexNT));  // both troughs
+    EXPECT_EQ(d[0].Texture0, d[3].Texture0);
+    EXPECT_NE(d[0].Texture0, nullptr);
+    const auto shadows = testsupport::TakeDrawn<testsupport::TexturedVertex>(rec);
+    EXPECT_EQ(shadows[1][0].Color, 0x30FFFFFFu);
+    EXPECT_EQ(shadows[2][0].Color, UGUtils::AlphaColorF(0.4f));
+    m.SnapTrackWidth();
+  }
+  device.EndFrame();
+  rec.KeepVertices = false;
+  EXPECT_EQ(flatProbe.Seen.size(), 2u);
+  EXPECT_TRUE(solidProbe.Seen.empty());
+  m.NewRack();
+  res.SetResourceSet("MenuScreen");
+}
+
+// Every shipped level loads in the match with its own set, and its lane and
+// obstacles draw.
+TEST_F(MatchTest, EveryShippedLevelLoadsAndDrawsWithItsSet) {
+  TGameData& game = *Rig().Game;
+  TGResManager& res = *game.Resources;
+  const int32_t levels = game.FGameConfig->GetCollection("Level")->Count();
+  ASSERT_EQ(levels, 3);
+  TGGraphicsDevice& device = *game.Device;
+  for (int32_t i = 0; i < levels; ++i) {
+    SCOPED_TRACE(i);
+    res.SetResourceSet("Level" + UGUtils::TwoDigits(i + 1));
+    ASSERT_NO_THROW(Rig().LoadShippedLevel(i));
+    TGameContext& m = M();
+    EXPECT_EQ(m.QuibbCount(), 10);
+    EXPECT_EQ(m.FTrackWidth, m.FTrWidth);
+    EXPECT_FALSE(m.FObstacles.empty());
+    EXPECT_EQ(m.FShotSpots.size(), 5u);
+    for (const auto& box : m.FTrackBoxes) {
+      const TGVector3 l = box->GetLengths();
+      EXPECT_TRUE(l.X > 0 && l.Y > 0 && l.Z > 0);
+    }
+    device.BeginFrame();
+    EXPECT_NO_THROW({
+      for (const auto& o : m.FObstacles) o->Draw();
+      m.DrawTrack();
+    });
+    device.EndFrame();
+  }
+  res.SetResourceSet("MenuScreen");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateLaneObjects,
     GenerateCleanerAndPickups,
     GenerateOverlayArt,
+    GenerateMatchArt,
+    GenerateLevelScenes,
 };
 
 }  // namespace
