@@ -34,9 +34,9 @@ IGXMLNodePtr FirstChild(const IGXMLNode& Node, const std::string& Name) {
   return Node.GetCollection(Name)->Item(0);
 }
 
-// The level as its errors name it.
-std::string LevelName(const IGXMLNode& Level) {
-  return Level.HasAttribute("Id") ? "level " + Level.GetString("Id") : "the level";
+// The level as its errors name it: its Id, else the level being entered.
+std::string LevelName(const IGXMLNode& Level, const TGameData& Game) {
+  return "level " + Level.GetStringDef("Id", UGUtils::IntToStr(Game.LevelId()));
 }
 
 }  // namespace
@@ -204,7 +204,7 @@ void TGameContext::LoadCamPath(const IGXMLNode& Level) {
   // a path that cannot be flown is refused here, not in the middle of a
   // match.
   if (FCamPathTotalTime <= 0 || FCamPathX->Keys.size() < 2 || inside < 2)
-    UGUtils::RaiseError(kLoadWhere, "the CamPath of " + LevelName(Level) +
+    UGUtils::RaiseError(kLoadWhere, "the CamPath of " + LevelName(Level, *FGameData) +
                                         " needs a TotalTime above 0 and two keys before its end");
 }
 
