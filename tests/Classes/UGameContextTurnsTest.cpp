@@ -210,6 +210,21 @@ TEST_F(TurnsTest, TurnOrderOfOneAndTwoPlayers) {
   EXPECT_EQ(Marks(M().FPlayerRecs[1].Frames[1]), "0|1|");
 }
 
+// Showing the other player's panel plays "next_player"; showing the same
+// one again does not.
+TEST_F(TurnsTest, ShownPlayerChangePlaysNextPlayer) {
+  TwoPlayers();
+  TGameContext& m = M();
+  IGAnimotion& next = *m.FAnimotions[7];
+  ASSERT_FALSE(next.GetVisible());
+  m.SetShownPlayer(1);
+  EXPECT_EQ(m.FShownPlayer, 1);
+  EXPECT_TRUE(next.GetVisible());
+  next.SetVisible(false);
+  m.SetShownPlayer(1);
+  EXPECT_FALSE(next.GetVisible());
+}
+
 // Fallen quibbs leave the list, the last entry taking each one's place and
 // being looked at again; the rest keep their numbers and stand idle again.
 TEST_F(TurnsTest, PrepareNextThrowRemovesTheFallen) {
