@@ -7,6 +7,9 @@
 // the shadows' states, the celebrations' updates). Each iteration times
 // the drawing after a finished clear, up to the end of the drawing. Score fonts missing from the
 // data folder are stood in for by the shipped "12px" face (and said so).
+// On a busy machine compare medians of interleaved runs:
+//   bench_match_score --benchmark_repetitions=10
+//     --benchmark_enable_random_interleaving=true
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
