@@ -5,8 +5,9 @@
 // same fonts, in the same run. Their time ratio is engine / raw fonts; the
 // difference is what the match adds (font look-ups, the running totals,
 // the shadows' states, the celebrations' updates). Each iteration times
-// the drawing after a finished clear, up to the end of the drawing. Score fonts missing from the
-// data folder are stood in for by the shipped "12px" face (and said so).
+// the drawing after a finished clear, up to the end of the drawing. Score
+// fonts missing from the data folder are stood in for by the shipped
+// "12px" face (and said so).
 // On a busy machine compare medians of interleaved runs:
 //   bench_match_score --benchmark_repetitions=10
 //     --benchmark_enable_random_interleaving=true
