@@ -11,8 +11,11 @@
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
 // loading and the lane's physics (UGameContextLevel.cpp), the lane's width
 // and drawing and the hit sprites (UGameContextTrack.cpp), the bonus table
-// (UGameContextBonuses.cpp) and the rack and the players' records
-// (UGameContextTurns.cpp).
+// (UGameContextBonuses.cpp), the rack, the players' records and the turns
+// (UGameContextTurns.cpp), the score sheets and ball textures
+// (UGameContextSheets.cpp), the saved story match
+// (UGameContextSavedMatch.cpp), the frame update and the physics step
+// (UGameContextPhysics.cpp) and the match effects (UGameContextEffects.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -282,6 +285,45 @@ class TGameContext {
   bool IsCinematicActive() const { return FCinematic || FMusicFactor < 1; }
   void SetCinematic(bool On) { FCinematic = On; }
 
+  // --- scoring and turns
+  // Counts the quibbs the throw felled and enters them in the current
+  // player's sheet; sets FFrameOver and FNewRack for NextTurn.
+  void ScoreThrow();
+  // Moves on to the next throw, player or frame: true once the last player
+  // has finished the tenth frame (and nothing else is done then); otherwise
+  // a new rack (saved in the story) or the next throw at those left.
+  bool NextTurn();
+  // Frees the fallen quibbs, the throw's balls and pickups; the number of
+  // quibbs removed.
+  int32_t PrepareNextThrow();
+  // The running total shown under player Player's sheet.
+  int32_t GetPlayerTotal(int32_t Player) const;
+  bool IsCurrentPlayerComputer() const;
+  bool IsNextPlayerComputer() const;
+  int32_t NextPlayerIndex() const;
+  // A change of the shown player plays "next_player" from its start.
+  void SetShownPlayer(int32_t Player);
+
+  // --- score sheets and ball textures
+  void DrawScoreSheets();
+  void DrawScoreSheet(int32_t Player, double X, double Y);
+  // The score panels' "Bkg" draw handler: the sheets, then the visible
+  // celebrations over them.
+  void DrawScoreOverlay(TGWidget& Sender);
+  // The pool "BallTextures" keeps only these (non-empty) textures.
+  void LoadBallTextures(const std::string& Name1, const std::string& Name2);
+  // Loads the players' textures again once player 1's has left the pool.
+  void EnsureBallTextures();
+
+  // --- the saved story match
+  // Both sheets and the turn into the current profile, then the settings
+  // store; a store that cannot be written is logged and play goes on.
+  void SaveMatch();
+  // Continues from the current profile's saved match: true when a whole,
+  // valid copy was applied. A damaged one is logged and cleared from the
+  // profile and the store, and the match starts fresh.
+  bool LoadSavedMatch();
+
   // --- dialog callbacks
   void RestoreMusic(TGWidget& Sender);
   void StoryStartConfirmed(TGWidget& Sender);
@@ -487,6 +529,9 @@ class TGameContext {
   // Kept from frame to frame, so the lane is drawn without allocating.
   UTrackMesh::TTrackMesh FTrackMesh;
   std::vector<UTrackMesh::TShadowSprite> FTrackShadows;
+
+  // Frees the balls and pickups of a throw (lane objects stay).
+  void FreeBallsAndPickups();
 
   // The table index of each known bonus (-1: not in the table).
   std::array<int32_t, UGameContext::kKnownBonusCount> FKnownBonuses;

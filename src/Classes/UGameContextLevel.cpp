@@ -117,7 +117,9 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
   LoadColliders(Level);
   NewRack();
   BindScorePanels();
-  if (FGameData->FGameMode == kStoryMode) StartStoryBriefing();
+  // A story match left earlier goes on where it stood; only a fresh one
+  // (also one whose save was damaged) gets the briefing.
+  if (FGameData->FGameMode == kStoryMode && !LoadSavedMatch()) StartStoryBriefing();
   if (FGameData->IsSinglePlayerGame()) ShowGoalScore();
 }
 
@@ -297,7 +299,7 @@ void TGameContext::BindScorePanels() {
     TGWidget& panel = screen.GetChild(panelName);
     TGWidget& markers = panel.GetChild("CorpseMarker");
     for (int32_t i = 0; i < 10; ++i) markers.GetChild("P" + UGUtils::IntToStr(i));
-    panel.GetChild("Bkg");
+    panel.GetChild("Bkg").OnDraw = [this](TGWidget& Sender) { DrawScoreOverlay(Sender); };
   }
   TGWidget& mp = screen.GetChild("MPScorePanel");
   for (const char* shadow : {"Shadow1", "Shadow2"}) ChildAs<TSoftTurningImage>(mp, shadow).SnapNext();

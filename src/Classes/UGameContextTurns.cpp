@@ -1,5 +1,5 @@
-// The players' records at the start of a match, the rack of quibbs and the
-// dialog callbacks around a match.
+// The players' records at the start of a match, the rack of quibbs, the
+// scoring of a throw and the turns, and the dialog callbacks around a match.
 #include "UBall.h"
 #include "UBonusItem.h"
 #include "UCamera.h"
@@ -21,6 +21,9 @@ namespace {
 // The celebration animotions hidden by a new rack: 2..15 but the menu mask.
 constexpr int32_t kFirstCelebration = 2;
 constexpr int32_t kMenuMask = 6;
+constexpr size_t kNextPlayer = 7;
+constexpr uint8_t kStoryMode = 3;
+using UGUtils::IntToStr;
 }  // namespace
 
 bool TGameContext::IsDiceMatch() const {
@@ -55,6 +58,7 @@ void TGameContext::ResetMatch() {
       for (size_t k = 0; k < p.Bonuses.size(); ++k) p.Bonuses[k] = FGameData->BonusSlots[size_t(i) * 10 + k];
     }
   }
+  LoadBallTextures(FPlayerRecs[0].BallTexture, FPlayerCount > 1 ? FPlayerRecs[1].BallTexture : std::string());
 }
 
 void TGameContext::FreeQuibb(size_t Index) {
@@ -68,11 +72,15 @@ void TGameContext::FreeAllQuibbs() {
   while (!FQuibbs.empty()) FreeQuibb(FQuibbs.size() - 1);
 }
 
-void TGameContext::FreeBallsAndItems() {
+void TGameContext::FreeBallsAndPickups() {
   FCurrentBall = nullptr;
   FBalls.clear();
-  FTrackObjects.clear();
   FBonusItems.clear();
+}
+
+void TGameContext::FreeBallsAndItems() {
+  FreeBallsAndPickups();
+  FTrackObjects.clear();
 }
 
 void TGameContext::NewRack() {
@@ -147,6 +155,107 @@ int32_t TGameContext::FallenCount() const {
 int32_t TGameContext::StandingCount() const {
   return QuibbCount() - FallenCount();
 }
+
+// ------------------------------------------------------------ scoring and turns
+
+void TGameContext::ScoreThrow() {
+  FFrameOver = false;
+  FNewRack = false;
+  const int32_t n = FallenCount();
+  FLastThrowPins = n;
+  TPlayerRec& p = FPlayerRecs.at(size_t(FPlayer));
+  UGUtils::Log("Throw: " + IntToStr(FThrow) + ", turn: " + IntToStr(FPlayer) +
+               ", frame: " + IntToStr(FFrame));
+  const UScoring::TThrowResult r = UScoring::ScoreThrow(p, FFrame, FThrow, n);
+  FFrameOver = r.FrameOver;
+  FNewRack = r.NewRack;
+  const TFrameScoreRec& f = p.Frames[size_t(FFrame)];
+  for (size_t k = 0; k < f.Throws.size(); ++k)
+    UGUtils::Log("Throw #" + IntToStr(int32_t(k)) + " - Score: " + IntToStr(f.Throws[k]) +
+                 ", Print: " + f.ThrowPrint[k]);
+  if (!FFrameOver) return;
+  FThrow = 0;
+  UGUtils::Log("Total for Frame: " + IntToStr(f.Total));
+  if (f.PendingBonus == 0) UGUtils::Log("no bonus, total result: " + IntToStr(f.Total));
+}
+
+bool TGameContext::NextTurn() {
+  if (FFrameOver) {
+    FPlayer += FReverseOrder ? -1 : 1;
+    if (FPlayer < 0 || FPlayer >= FPlayerCount) {
+      FPlayer = FReverseOrder ? FPlayerCount - 1 : 0;
+      // The last player has finished the tenth: the match is over.
+      if (FFrame++ == 9) return true;
+    }
+  } else {
+    ++FThrow;
+  }
+  if (FNewRack) {
+    NewRack();
+    // A story match can be left at any rack and taken up there again.
+    if (FGameData->FGameMode == kStoryMode) SaveMatch();
+  } else {
+    PrepareNextThrow();
+  }
+  return false;
+}
+
+int32_t TGameContext::PrepareNextThrow() {
+  FMusicFadeOut = false;
+  FMusicFactor = 1;
+  FFirstThrowOfFrame = false;
+  FNextIdlePick = 0;
+  FPlayerRecs.at(size_t(FPlayer)).ConsecutiveStrikes = 0;
+
+  FreeBallsAndPickups();
+  GameScreen().GetChild("Warning").SetVisible(false);
+
+  const bool jumps = IsBonusActive(TBonus::Jumps);
+  int32_t removed = 0;
+  for (size_t i = 0; i < FQuibbs.size();) {
+    TQuibb& q = *FQuibbs[i];
+    if (q.IsRagdollActive()) {
+      // The last quibb takes this place and is looked at next.
+      FreeQuibb(i);
+      ++removed;
+      continue;
+    }
+    if (jumps)
+      q.ScheduleJump();
+    else
+      q.PlaySequence(q.HasShield() ? "Shield" : q.HasFlag() ? "Flag" : "Idle");
+    q.CancelBlend();
+    ++i;
+  }
+  return removed;
+}
+
+int32_t TGameContext::GetPlayerTotal(int32_t Player) const {
+  return UScoring::PlayerTotal(FPlayerRecs.at(size_t(Player)));
+}
+
+int32_t TGameContext::NextPlayerIndex() const {
+  return FPlayer + 1 >= FPlayerCount ? 0 : FPlayer + 1;
+}
+
+bool TGameContext::IsCurrentPlayerComputer() const {
+  return FPlayerRecs.at(size_t(FPlayer)).IsComputer;
+}
+
+bool TGameContext::IsNextPlayerComputer() const {
+  return FPlayerRecs.at(size_t(NextPlayerIndex())).IsComputer;
+}
+
+void TGameContext::SetShownPlayer(int32_t Player) {
+  if (Player != FShownPlayer) {
+    IGAnimotion& next = *FAnimotions[kNextPlayer];
+    next.SetTime(0);
+    next.SetVisible(true);
+  }
+  FShownPlayer = Player;
+}
+
+// ------------------------------------------------------------ dialog callbacks
 
 void TGameContext::RestoreMusic(TGWidget&) {
   FGameData->Sound->SetMusicVolume(FGameData->GetMusicVolume());

@@ -13,10 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "DeviceRigs.h"
+#include "FakeArt.h"
+#include "FileIO.h"
 #include "RecordingSound.h"
 #include "TestSupport.h"
 #include "UGTimer.h"
@@ -87,6 +91,42 @@ inline std::string FixtureLevel(const std::string& Extra = "", const std::string
   return s + Extra + "</Level>";
 }
 
+// The score sheets' fonts "frame", "frame_total" and "total" as recording
+// fake fonts (10 units a character, 20 high), written over whatever the
+// copied data folder (the current folder) holds under those names, so a
+// test reads back exactly what the sheet drew and where.
+inline void RecordingScoreFonts() {
+  RegisterFakeArt();
+  for (const char* id : {"frame", "frame_total", "total"})
+    WriteFile(std::filesystem::path("Generated") / (std::string(id) + ".xml"), FakeFontXml(id));
+}
+
+// Image fonts for the score sheets where the copied data folder has none:
+// the shipped "12px" face under each missing name, so drawing on GL meets
+// real glyphs.
+inline void ImageScoreFonts() {
+  namespace fs = std::filesystem;
+  const std::string face = fileio::ReadExistingFile("Generated/12px.xml");
+  for (const std::string id : {"frame", "frame_total", "total"}) {
+    const fs::path file = fs::path("Generated") / (id + ".xml");
+    if (fs::exists(file)) continue;
+    std::string element = face;
+    const std::string from = "Id=\"12px\"";
+    element.replace(element.find(from), from.size(), "Id=\"" + id + "\"");
+    WriteFile(file, element);
+  }
+}
+
+// The players' ball textures in a pool of their own, read on request only,
+// where the copied data folder's configuration has no such pool.
+inline void BallTexturePool() {
+  namespace fs = std::filesystem;
+  if (fileio::ReadExistingFile("core/Art.xml").find("Id=\"BallTextures\"") != std::string::npos) return;
+  WriteFile(fs::path("Generated") / "BallTexturesPool.xml",
+            "<Resource Id=\"BallTextures\" Type=\"SeqPool\" PixelFormat=\"A8R8G8B8\" Dynamic=\"1\">"
+            "<SeqDir Root=\"gfx\" Path=\"models/items/ball_textures\" DontPack=\"1\"/></Resource>");
+}
+
 struct MatchRig {
   InFolder In;
   std::shared_ptr<rdev::RecordingApi> Api =
@@ -96,9 +136,28 @@ struct MatchRig {
   // The last level element loaded (kept alive with its document).
   IGXMLNodePtr Level;
 
-  // Window null: the recording device.
-  explicit MatchRig(const std::string& Tag, SDL_Window* Window = nullptr, uint32_t Seed = 7)
+  // Window null: the recording device. Prepare runs in the copied data
+  // folder before the game data starts (to add fixture resources).
+  explicit MatchRig(const std::string& Tag, SDL_Window* Window = nullptr, uint32_t Seed = 7,
+                    const std::function<void()>& Prepare = {})
       : In(CopyOfShippedData(Tag)) {
+    if (Prepare) Prepare();
+    Start(Window);
+    UGUtils::RandSeed(Seed);
+    dRandSetSeed(Seed);
+  }
+  MatchRig(const MatchRig&) = delete;
+  MatchRig& operator=(const MatchRig&) = delete;
+
+  // The game data started again on the same folder, as the next run of the
+  // game finds it (the old one shuts down first, saving as it does).
+  void Restart(SDL_Window* Window = nullptr) {
+    Game.reset();
+    Start(Window);
+  }
+
+  // The game data on the current folder with the match's screen.
+  void Start(SDL_Window* Window) {
     Game = Window ? TGameData::Create("GameConfig.xml", Window, "CoreConfig.xml")
                   : TGameData::Create("GameConfig.xml", nullptr, "CoreConfig.xml", RecordingFactory(Api));
     Game->Sound = Sound;
@@ -107,11 +166,7 @@ struct MatchRig {
     const IGXMLNodePtr layout = UGXML::LoadXML(MatchScreenLayout());
     Game->SetRootWidget(TGWidget::CreateAbstract(Game.get(), *Game->StyleManager,
                                                  *TGXMLWidgetParams::CreateNamed(*layout, "GameScreen")));
-    UGUtils::RandSeed(Seed);
-    dRandSetSeed(Seed);
   }
-  MatchRig(const MatchRig&) = delete;
-  MatchRig& operator=(const MatchRig&) = delete;
 
   TGameContext& Match() const { return Game->GameContext(); }
   // The recording device (not on GL).
