@@ -19,10 +19,15 @@
 #include "DataFolder.h"
 #include "DeviceRigs.h"
 #include "GameWindow.h"
+#include "ODELibraryGuard.h"
 #include "UGameData.h"
 #include "WidgetClasses.h"
 
 namespace {
+
+// The game data makes the match's physics world: the library is held for
+// the whole run.
+const ODELibraryGuard kPhysics;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

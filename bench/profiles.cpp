@@ -10,10 +10,15 @@
 #include <string>
 
 #include "GameDataRig.h"
+#include "ODELibraryGuard.h"
 #include "UGUtils.h"
 #include "UGameData.h"
 
 namespace {
+
+// The game data makes the match's physics world: the library is held for
+// the whole run.
+const ODELibraryGuard kPhysics;
 
 constexpr int kPlayers = 10;
 

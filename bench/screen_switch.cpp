@@ -16,11 +16,16 @@
 
 #include "DataFolder.h"
 #include "DeviceRigs.h"
+#include "ODELibraryGuard.h"
 #include "UGWidLabel.h"
 #include "UGameData.h"
 #include "WidgetClasses.h"
 
 namespace {
+
+// The game data makes the match's physics world: the library is held for
+// the whole run.
+const ODELibraryGuard kPhysics;
 
 namespace fs = std::filesystem;
 

@@ -14,10 +14,15 @@
 #include <string_view>
 
 #include "GameDataRig.h"
+#include "ODELibraryGuard.h"
 #include "UGUtils.h"
 #include "UGameData.h"
 
 namespace {
+
+// The game data makes the match's physics world: the library is held for
+// the whole run.
+const ODELibraryGuard kPhysics;
 
 // A private per-user folder, removed again at exit.
 struct TempHome {

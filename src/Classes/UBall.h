@@ -37,7 +37,7 @@ class TBall : public TGameODEBody {
   // effects are made for (drawn at Radius / kRadius of their size).
   static constexpr float kRadius = 5;
   // The texture that makes a plain ball a glass one.
-  static constexpr const char kGlassTexture[] = "models/items/ball_textures/glass";
+  static constexpr const char kGlassTexture[] = "models/items/glass";
 
   TBall(TGBaseAppData& GameData, const TODEWorld& World, TODESpace& Space, float Mass, float Radius,
         TParticleSystem& AddSystem, TParticleSystem& AlphaSystem, bool IsDice);

@@ -1,12 +1,138 @@
+// The match object's construction and destruction.
 #include "UGameContext.h"
 
+#include "ODEClasses.h"
+#include "UBall.h"
+#include "UBonusItem.h"
+#include "UCamera.h"
+#include "UCorpseCleaner.h"
+#include "UGGraphicsDevice.h"
 #include "UGUtils.h"
 #include "UGXML.h"
 #include "UGameData.h"
+#include "UOilPath.h"
+#include "UQuibb.h"
+#include "URocketArea.h"
+#include "USceneDecorations.h"
+#include "USimpleParticles.h"
+#include "UTrackObjects.h"
+
+namespace {
+// The photo targets' size, and the corpse cleaner's start, speed and travel.
+constexpr int32_t kPhotoSize = 256;
+constexpr TGVector3 kCleanerStart{0, 800, 7};
+constexpr TGVector3 kCleanerVelocity{0, 30, 0};
+constexpr float kCleanerTravel = 80;
+constexpr int32_t kParticleCapacity = 1000;
+constexpr int32_t kCrunchCapacity = 10;
+
+// The first child element Name of the configuration root; none raises the
+// child collection's index error.
+IGXMLNodePtr FirstElement(const IGXMLNode& Root, const std::string& Name) {
+  return Root.GetCollection(Name)->Item(0);
+}
+}  // namespace
 
 TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
+  FActiveBonuses.fill(-1);
+  FKnownBonuses.fill(-1);
+  for (auto& pair : FRecentComments) pair = {9999, 9999};
   // Every run plays differently.
   UGUtils::Randomize();
+  FCamera = std::make_unique<TCamera>();
+
+  FCamPathX = std::make_unique<TGCatmullRom>();
+  FCamPathY = std::make_unique<TGCatmullRom>();
+  FCamPathZ = std::make_unique<TGCatmullRom>();
+  FFlightCurve = std::make_unique<TGCatmullRom>();
+  FFlightCurve->SetKey(0, 0);
+  FFlightCurve->SetKey(1, 1);
+  FCameraEaseCurve = std::make_unique<TGCatmullRom>();
+  FCameraEaseCurve->SetKey(0, 0);
+  FCameraEaseCurve->SetKey(0.6, 0.8);
+  FCameraEaseCurve->SetKey(1, 1);
+
+  FWorld = std::make_unique<TODEWorld>();
+  dWorldSetQuickStepNumIterations(FWorld->ID(), 20);
+  FWorld->SetGravity(0, 0, -90);
+  FWorld->SetCFM(1e-5f);
+  FWorld->SetERP(0.2f);
+  FSpace = std::make_unique<TODESpaceHash>(nullptr);
+  FContactGroup = std::make_unique<TODEJointGroup>(0);
+
+  TGameData& game = *FGameData;
+  FSnow = std::make_unique<TSnowEffect>(game);
+  FParticles = std::make_unique<TParticleSystem>(game, kParticleCapacity, "Particles", psPoolPage, 4);
+  FParticlesMul = std::make_unique<TParticleSystem>(game, kParticleCapacity, "Particles", psPoolPage, 1);
+  for (size_t i = 0; i < FCrunchSystems.size(); ++i)
+    FCrunchSystems[i] = std::make_unique<TParticleSystem>(
+        game, kCrunchCapacity, UGameContext::kCrunchTextures[i], psSequenceFrame, 1);
+
+  FCorpseCleaner = std::make_unique<TCorpseCleaner>(game, kCleanerTravel, TGVector3{0, 0, 0},
+                                                    kCleanerVelocity, kCleanerStart, *FSpace, *FWorld);
+  FOilPath = std::make_unique<TOilPath>(game);
+
+  const IGXMLNode& config = *game.FGameConfig;
+  FSequences = std::make_unique<TAnimSequenceManager>(*FirstElement(config, "AnimationSequences"));
+  LoadBonuses(*FirstElement(config, "Bonuses"));
+  LoadGameData(*FirstElement(config, "GameData"));
+
+  for (IGTexturePtr& target : FPhotoTargets)
+    target = game.Device->CreateRenderTargetTexture(kPhotoSize, kPhotoSize, false, true);
+  FPhotoTargets[0]->SetUserObject(game.Device->CreateDepthStencilSurface(kPhotoSize, kPhotoSize));
+
+  FWater = std::make_unique<TGWaterEffect>(game);
+  FRocketArea = std::make_unique<TRocketArea>(game);
+
+  for (size_t i = 0; i < FAnimotions.size(); ++i)
+    FAnimotions[i] = ImportCustomAnimotion(UGameContext::kAnimotionNames[i]);
+
+  // The computer's bonus choice is checked as a script where it is run.
+  FAIChoosesGoodBonus = FirstElement(config, "AIChoosesGoodBonus");
+}
+
+TGameContext::~TGameContext() {
+  FWater.reset();
+  FRocketArea.reset();
+  FCurrentBall = nullptr;
+  FBalls.clear();
+  FCamera.reset();
+  FObstacles.clear();
+  FPenguins.clear();
+  for (auto& plane : FPlanes) plane.reset();
+  FColliders.clear();
+  for (auto& box : FTrackBoxes) box.reset();
+  FreeAllQuibbs();
+  FBonusItems.clear();
+  FTrackObjects.clear();
+  FCamPathX.reset();
+  FCamPathY.reset();
+  FCamPathZ.reset();
+  FFlightCurve.reset();
+  FCorpseCleaner.reset();
+  FCameraEaseCurve.reset();
+  if (FContactGroup) FContactGroup->Empty();
+  FContactGroup.reset();
+  FSpace.reset();
+  FWorld.reset();
+  FSnow.reset();
+  FParticles.reset();
+  FParticlesMul.reset();
+  for (auto& system : FCrunchSystems) system.reset();
+  FOilPath.reset();
+  FSequences.reset();
+}
+
+IGAnimotionPtr TGameContext::ImportCustomAnimotion(const std::string& Name) const {
+  const IGXMLCollectionPtr widgets = FGameData->FGameConfig->GetCollection("Widget");
+  for (int32_t i = 0; i < widgets->Count(); ++i) {
+    const IGXMLNodePtr w = widgets->Item(i);
+    if (w->GetString("Name") != Name) continue;
+    auto a = std::make_shared<TGAnimotion>(*FGameData->Resources, nullptr);
+    a->Import(*w);
+    return a;
+  }
+  UGUtils::RaiseError("ImportCustomAnimotion", "Animotion " + Name + " not found");
 }
 
 float TGameContext::AIFloatSetting(const std::string& Name) const {

@@ -1,22 +1,348 @@
 // The match object: one per run, made by the game data at start-up and kept
-// for the whole run. It holds the match's world, its players and its
-// queue of game states; for now it keeps the game data, starts the random
-// generator and answers the computer opponent's tuning values, and the
-// match's own parts join it as they are built.
+// for the whole run. It owns the match's physics world with the lane's
+// boxes and planes, the camera, the rack of quibbs, the balls, pickups and
+// lane objects, the scenery and effects of the level, the players' records
+// and the bonus table, and the tuning values of the "GameData" element.
+// Every level entered reuses it through LoadLevelData, which replaces what
+// belongs to the level (obstacles, decorations, colliders, lane geometry)
+// and starts a new rack.
+//
+// The implementation is split by subject: construction and destruction
+// (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
+// loading and the lane's physics (UGameContextLevel.cpp), the lane's width
+// and drawing and the hit sprites (UGameContextTrack.cpp), the bonus table
+// (UGameContextBonuses.cpp), the rack, the players' records and the turns
+// (UGameContextTurns.cpp), the score sheets and ball textures
+// (UGameContextSheets.cpp), the saved story match
+// (UGameContextSavedMatch.cpp), the frame update and the physics step
+// (UGameContextPhysics.cpp) and the match effects (UGameContextEffects.cpp).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "UAnimSequences.h"
+#include "UGAnimotion.h"
+#include "UGTexture.h"
+#include "UGUtils.h"
+#include "UGXML.h"
+#include "UScoring.h"
+#include "UTrackMesh.h"
+
+class TBall;
+struct dxGeom;
+class TBaseTrackObject;
+class TBonusItem;
+class TCamera;
+class TCorpseCleaner;
+class TGWaterEffect;
+class TGWidget;
+class TGameContext;
 class TGameData;
+class TGameODEBody;
+class TODEGeom;
+class TPlayer;
+class TModelCollisionGeom;
+class TODEBox;
+class TODEJointGroup;
+class TODEPlane;
+class TODESpaceHash;
+class TODEWorld;
+class TOilPath;
+class TParticleSystem;
+class TPenguin;
+class TQuibb;
+class TRocketArea;
+class TSnowEffect;
+
+namespace UGameContext {
+// The overlay animotions, in the order of FAnimotions.
+inline constexpr int32_t kAnimotionCount = 16;
+inline constexpr std::array<const char*, kAnimotionCount> kAnimotionNames = {
+    "Aurora1",     "Aurora2",     "Spare",       "Strike",    "DoubleStrike", "TripleStrike",
+    "MenuMask",    "next_player", "dirty_trick", "YouLose",   "YouWin",       "LevelComplete",
+    "LevelFailed", "Draw",        "FourStrike",  "FiveStrike"};
+inline constexpr int32_t kActiveBonusSlots = 8;
+inline constexpr int32_t kTrackBoxCount = 5;
+inline constexpr int32_t kPlaneCount = 7;
+// The pit plane's fixed distance along the lane axis.
+inline constexpr float kPitPlaneDistance = 805;
+// The textures of the three hit-sprite systems.
+inline constexpr std::array<const char*, 3> kCrunchTextures = {"textures/crunch", "textures/pow",
+                                                               "textures/ough"};
+// Contact types of the collision rules: 0 no contact, 1 any other pair, 2
+// bone on the scene, 3 ball on the scene, 4 ball and bone, 5 bone and bone,
+// 6 ball and ball, 7 glove part on the scene, 8 fist and bone, 9 cleaner
+// plane and bone, 10 oily ball on the scene, 11 oily ball and bone, 12
+// obstacle and ball, 13 pit plane and bone, 14 sand piece and bone, 15 sand
+// piece and cleaner or pit plane.
+uint8_t ContactTypeOfKinds(uint8_t A, uint8_t B);
+// The contact type of two geoms by their collision kinds.
+uint8_t GetContactType(const TODEGeom& A, const TODEGeom& B);
+// ODE's near callback over the match's space; Data is the match. Raises
+// "Data pointer is 0!" or "Wrong geometry data!" for a geom whose user data
+// is not its own wrapper.
+void NearCallback(void* Data, dxGeom* A, dxGeom* B);
+// The one of two bodies that is a ball (A when both are); raises when
+// neither is.
+TBall& WhoIsBallHere(TGameODEBody* A, TGameODEBody* B);
+// The quibb of the first of two bodies that is a quibb's bone; raises when
+// neither is.
+TQuibb& WhoIsQuibbHere(TGameODEBody* A, TGameODEBody* B);
+// The most contacts one geom pair makes.
+inline constexpr int32_t kMaxContacts = 6;
+}  // namespace UGameContext
+
+// The bonus names the code gives an effect, in the table's shipped order.
+enum class TBonus : uint8_t {
+  SmallBall,
+  LargeBall,
+  Boxer,
+  SmallRunners,
+  LargeRunners,
+  ExtraSpeed,
+  Oil,
+  Scratch,
+  Obstacles,
+  Jumps,
+  Shields,
+  Flags,
+  LargeQuibbs,
+  SmallQuibbs,
+  Shock,
+  Magnet,
+  Rocket,
+  RubberBall,
+  SandBall,
+  Megatron,
+};
+namespace UGameContext {
+inline constexpr int32_t kKnownBonusCount = 20;
+inline constexpr std::array<const char*, kKnownBonusCount> kBonusNames = {
+    "Small ball", "Large ball", "Boxer",  "Small runners", "Large runners", "Extra speed",  "Oil",
+    "Scratch",    "Obstacles",  "Jumps",  "Shields",       "Flags",         "Large quibbs", "Small quibbs",
+    "Shock",      "Magnet",     "Rocket", "Rubber ball",   "Sand ball",     "Megatron"};
+inline const char* BonusName(TBonus B) {
+  return kBonusNames[size_t(B)];
+}
+}  // namespace UGameContext
+
+// One entry of the bonus table, in document order of the "Bonus" elements.
+struct TBonusType {
+  std::string Name;
+  std::string PrintName;  // empty: Name is shown
+  std::string Tex;        // the icon's name
+  std::string Desc;
+  bool Good = false;  // Type is exactly "good"
+  float Chance = 0;
+  // Scratch values of the random drop.
+  bool DropExcluded = false;
+  float DropWeight = 0;
+};
+
+// One entry of a drop table: a count of bonuses and its cumulative chance.
+struct TDropType {
+  int32_t Count = 0;
+  float Chance = 0;
+};
+using DropTypeArray = std::vector<TDropType>;
+
+// A camera spot of the level for the snapshot pictures.
+struct TShotSpot {
+  TGVector3 Pos{0, 0, 0};
+  float Score = 0;
+  bool Used = false;
+  TGVector3 Angles{0, 0, 0};
+  float Fov = 0;
+};
+
+// One static model of a level: drawn in its blending, optionally a
+// collision mesh in the match's space. Blending 5 ("Keep") collides but is
+// never drawn.
+class TObstacle {
+ public:
+  TObstacle(const std::string& AModel, TGameContext& AContext, bool Collide);
+  virtual ~TObstacle();
+  TObstacle(const TObstacle&) = delete;
+  TObstacle& operator=(const TObstacle&) = delete;
+
+  void SetPosition(const TGVector3& P);
+  void Draw();
+
+  std::string Model;
+  TGameContext& Context;
+  std::unique_ptr<TModelCollisionGeom> Geom;
+  TGVector3 Position{0, 0, 0};
+  bool Lighting = false;
+  bool Sky = false;
+  bool CustomMesh = false;
+  uint8_t Blending = 0;
+  float AnimScale = 1;
+};
 
 class TGameContext {
  public:
-  // Seeds the random generator from the clock and keeps the game data.
+  // Builds the match for the run: camera, curves, the physics world, the
+  // effects, the sequences, the bonus table, the tuning values, the photo
+  // targets and the overlay animotions, from GameData's configuration.
   explicit TGameContext(TGameData* GameData);
+  // Frees what the match owns, in a fixed order.
+  ~TGameContext();
   TGameContext(const TGameContext&) = delete;
   TGameContext& operator=(const TGameContext&) = delete;
 
+  // --- construction and parameters
+  // The first Widget child of the configuration root whose Name is Name;
+  // none raises "Animotion <Name> not found".
+  IGAnimotionPtr ImportCustomAnimotion(const std::string& Name) const;
+  // The tuning values of a "GameData" element.
+  void LoadGameData(const IGXMLNode& Node);
+  // The "Bonus" table of a "Bonuses" element.
+  void LoadBonuses(const IGXMLNode& Node);
+
+  // --- level
+  // Starts a match on a level element.
+  void LoadLevelData(const IGXMLNode& Level);
+  // A new ball for a throw, added to FBalls.
+  TBall& CreateBall();
+
+  // --- the lane
+  // The wanted lane width, which the physics uses at once.
+  float GetTrackWidth() const { return FTrackWidthTarget; }
+  // Wishes for the lane width X: the wanted width becomes X within 0..M
+  // (M the width with no runners left) and the two floor boxes follow it.
+  void SetTrackWidth(float X);
+  // The shown width jumps to the wanted one.
+  void SnapTrackWidth() { FTrackWidth = FTrackWidthTarget; }
+  // Draws the lane at the shown width with the lane objects of draw layer
+  // 0, the oil trail and the shadows of the pickups and balls; while it
+  // draws, the wanted width reads as the shown one.
+  void DrawTrack();
+  // A comic burst at Pos, drifting with a fifth of Velocity, in one of the
+  // three hit-sprite systems.
+  void SpawnCrunch(const TGVector3& Pos, const TGVector3& Velocity);
+
+  // --- bonuses
+  int32_t FindBonusType(const std::string& Name) const;
+  bool IsBonusActive(TBonus B) const;
+  bool IsBonusActive(const std::string& Name) const;
+  // The table index of a known bonus, -1 when the table lacks it.
+  int32_t BonusIndex(TBonus B) const { return FKnownBonuses[size_t(B)]; }
+
+  // --- players and rack
+  void ResetMatch();
+  void NewRack();
+  // Frees the quibb at Index (the last one takes its place) and forgets it
+  // as the tracked quibb.
+  void FreeQuibb(size_t Index);
+  void FreeAllQuibbs();
+  int32_t QuibbCount() const { return int32_t(FQuibbs.size()); }
+  TQuibb* QuibbAt(int32_t Index) const;
+  TQuibb* QuibbByNumber(int32_t Number) const;
+  int32_t FallenCount() const;
+  int32_t StandingCount() const;
+  // Two players and a game mode other than the story.
+  bool IsDiceMatch() const;
+
+  // --- frame and physics step
+  // Advances the match's clock and everything that moves with frame time by
+  // the running state's TimeScale; the physics steps due this frame.
+  int32_t Update(float TimeScale);
+  // One physics step of FStepLength seconds; nothing while it is not positive.
+  void PhysicsStep();
+  // The quibbs' idle animations and mutters on or off.
+  void SetIdle(bool On);
+  // Friction of a contact type; Large: the ball of the pair is larger than
+  // the standard one.
+  float ContactFriction(uint8_t Type, bool Large) const;
+  // The squared speed below which a body bounces off a standing quibb.
+  float PunchThreshold() const;
+  // The profile of the player whose turn it is; null without one.
+  TPlayer* TurnProfile() const;
+
+  // --- match effects
+  void RocketImpact();
+  void RocketBoom(const TGVector3& Pos);
+  void DrawRocketBoom();
+  bool DetectQuibbFlight();
+  void FollowFlyingQuibb();
+  void DrawShark();
+  float SharkFactor() const;
+  void StopShark() { FSharkActive = false; }
+  void PluxBurst(const TGVector3& Pos);
+  void DrawIceFog();
+  void DrawAuroras();
+  void CamPathPos(float T, TGVector3& Pos) const;
+  void SetCamPathStart(const TGVector3& P);
+  float FlightCurve(float X) const;
+  static float Ease(float X);
+  void TrickCameraMove(float X);
+  void GetAloneQuibbHeadPos(TGVector3& Pos) const;
+  void KnockAllQuibbs();
+  bool IsCinematicActive() const { return FCinematic || FMusicFactor < 1; }
+  void SetCinematic(bool On) { FCinematic = On; }
+
+  // --- scoring and turns
+  // Counts the quibbs the throw felled and enters them in the current
+  // player's sheet; sets FFrameOver and FNewRack for NextTurn.
+  void ScoreThrow();
+  // Moves on to the next throw, player or frame: true once the last player
+  // has finished the tenth frame (and nothing else is done then); otherwise
+  // a new rack (saved in the story) or the next throw at those left.
+  bool NextTurn();
+  // Frees the fallen quibbs, the throw's balls and pickups; the number of
+  // quibbs removed.
+  int32_t PrepareNextThrow();
+  // The running total shown under player Player's sheet.
+  int32_t GetPlayerTotal(int32_t Player) const;
+  bool IsCurrentPlayerComputer() const;
+  bool IsNextPlayerComputer() const;
+  int32_t NextPlayerIndex() const;
+  // A change of the shown player plays "next_player" from its start.
+  void SetShownPlayer(int32_t Player);
+
+  // --- score sheets and ball textures
+  void DrawScoreSheets();
+  void DrawScoreSheet(int32_t Player, double X, double Y);
+  // The score panels' "Bkg" draw handler: the sheets, then the visible
+  // celebrations over them.
+  void DrawScoreOverlay(TGWidget& Sender);
+  // The pool "BallTextures" keeps only these (non-empty) textures.
+  void LoadBallTextures(const std::string& Name1, const std::string& Name2);
+  // Loads the players' textures again once player 1's has left the pool.
+  void EnsureBallTextures();
+
+  // --- the saved story match
+  // Both sheets and the turn into the current profile, then the settings
+  // store; a store that cannot be written is logged and play goes on.
+  void SaveMatch();
+  // Continues from the current profile's saved match: true when a whole,
+  // valid copy was applied. A damaged one is logged and cleared from the
+  // profile and the store, and the match starts fresh.
+  bool LoadSavedMatch();
+
+  // --- dialog callbacks
+  void RestoreMusic(TGWidget& Sender);
+  void StoryStartConfirmed(TGWidget& Sender);
+
+  // --- what the rest of the game reaches
   TGameData* GameData() const { return FGameData; }
+  TGameData* GetGameData() const { return FGameData; }
+  TODEWorld& World() const { return *FWorld; }
+  TODESpaceHash& Space() const { return *FSpace; }
+  TODEJointGroup& ContactGroup() const { return *FContactGroup; }
+  double GameTime() const { return FGameTime; }
+  TCamera& Camera() const { return *FCamera; }
+  TParticleSystem& Particles() const { return *FParticles; }
+  TParticleSystem& ParticlesMul() const { return *FParticlesMul; }
+  TCorpseCleaner& CorpseCleaner() const { return *FCorpseCleaner; }
+  TOilPath& OilPath() const { return *FOilPath; }
+  const TAnimSequenceManager& Sequences() const { return *FSequences; }
+  // The "GameScreen" screen of the current root; raises without one.
+  TGWidget& GameScreen() const;
 
   // The computer opponent's skill, which picks its block of tuning values;
   // 0 while the match has no computer player, so the lane objects that read
@@ -28,6 +354,185 @@ class TGameContext {
   // configuration reader does.
   float AIFloatSetting(const std::string& Name) const;
 
- private:
+  // ---------------------------------------------------------------- fields
+  // Owner, clock and sound
   TGameData* FGameData;
+  double FGameTime = 0;
+  float FStepLength = 0;
+  float FStepAccumulator = 0;
+  int32_t FStepCount = 0;
+  float FMusicFactor = 0;
+  bool FMusicFadeOut = false;
+  double FRollSoundTime = 0;
+  bool FCinematic = false;
+  int32_t FMouseX = 0, FMouseY = 0;
+
+  // Physics and lane geometry
+  std::unique_ptr<TODEWorld> FWorld;
+  std::unique_ptr<TODESpaceHash> FSpace;
+  std::unique_ptr<TODEJointGroup> FContactGroup;
+  std::array<std::unique_ptr<TODEBox>, UGameContext::kTrackBoxCount> FTrackBoxes;
+  std::array<std::unique_ptr<TODEPlane>, UGameContext::kPlaneCount> FPlanes;
+  std::vector<std::unique_ptr<TODEBox>> FColliders;
+  float FTrackWidthTarget = 0, FTrackWidth = 0;
+  float FTrWidth = 0, FTrFwdDist = 0, FTrBackDist = 0, FTrBackSpaceDepth = 0, FTrBackSpaceFloor = 0,
+        FTrRunnersWidth = 0, FTrFloorHeight = 0, FTrCeilingHeight = 0, FTrNonShrinkedSpace = 0;
+
+  // Scene
+  std::unique_ptr<TCamera> FCamera;
+  std::vector<std::unique_ptr<TQuibb>> FQuibbs;
+  std::unique_ptr<TAnimSequenceManager> FSequences;
+  std::vector<std::unique_ptr<TObstacle>> FObstacles;
+  std::vector<std::unique_ptr<TPenguin>> FPenguins;  // penguins, then bears
+  std::unique_ptr<TSnowEffect> FSnow;
+  bool FSnowVisible = false;
+  std::unique_ptr<TGWaterEffect> FWater;
+  std::unique_ptr<TCorpseCleaner> FCorpseCleaner;
+  std::unique_ptr<TOilPath> FOilPath;
+  std::unique_ptr<TRocketArea> FRocketArea;
+  std::unique_ptr<TParticleSystem> FParticles;
+  std::unique_ptr<TParticleSystem> FParticlesMul;
+  std::array<std::unique_ptr<TParticleSystem>, 3> FCrunchSystems;
+  TGVector3 FLightVector{0, 0, 0};
+  bool FDrawSnow = false, FDrawWater = false, FSeagulls = false;
+  std::string FTrackTexture;
+  float FMaxVisibleDistance = 0;
+  TQuibb* FTrackedQuibb = nullptr;
+
+  // Camera path and easing curves
+  std::unique_ptr<TGCatmullRom> FCamPathX, FCamPathY, FCamPathZ;
+  std::vector<float> FCamPathKeyTimes;
+  float FCamPathTotalTime = 0;
+  TGVector3 FCamPathLookTarget{0, 0, 0};
+  std::unique_ptr<TGCatmullRom> FCameraEaseCurve;
+  std::unique_ptr<TGCatmullRom> FFlightCurve;
+
+  // Photographs
+  std::array<IGTexturePtr, 2> FPhotoTargets;
+  bool FPhotoRequest = false;
+  std::vector<TShotSpot> FShotSpots;
+
+  // Balls, items and lane objects
+  std::vector<std::unique_ptr<TBall>> FBalls;
+  TBall* FCurrentBall = nullptr;
+  std::vector<std::unique_ptr<TBonusItem>> FBonusItems;
+  std::vector<std::unique_ptr<TBaseTrackObject>> FTrackObjects;
+
+  // Turn and score
+  std::array<TPlayerRec, 2> FPlayerRecs;
+  int32_t FPlayerCount = 1;
+  int32_t FThrow = 0, FPlayer = 0, FFrame = 0;
+  int32_t FShownPlayer = 0;
+  bool FFirstThrowOfFrame = false;
+  bool FFrameOver = false, FNewRack = false;
+  int32_t FLastThrowPins = -1;
+  float FLastThrowForce = 0;
+  bool FReverseOrder = false;
+  bool FDiceMode = false;
+  int32_t FSavedMatchMarker = -1;
+  float FSkipHintTime = -1;
+  std::string FUnlockedBallThumb;
+  bool FDustTrophyNew = false;
+
+  // Bonuses and computer opponent
+  std::array<int32_t, UGameContext::kActiveBonusSlots> FActiveBonuses;
+  std::vector<TBonusType> FBonusTypes;
+  DropTypeArray FDrop, FSPDrop, FSPLastDrop, FCompDrop;
+  int32_t FBonusPanelPlayer = 0;
+  IGXMLNodePtr FAIChoosesGoodBonus;
+  std::vector<TGVector2> FAICheckPoints;
+  std::string FPhrase;
+  int32_t FAutoBonusCount = 0;
+  bool FMegatronGood = false;
+
+  // Overlay animotions and celebrations
+  std::array<IGAnimotionPtr, UGameContext::kAnimotionCount> FAnimotions;
+  bool FPendingSpare = false, FPendingStrike = false, FPendingDoubleStrike = false,
+       FPendingTripleStrike = false, FPendingFourStrike = false, FPendingFiveStrike = false;
+  float FCelebrationDelay = 0;
+  std::array<std::array<int32_t, 2>, 4> FRecentComments{};
+
+  // Quibbs' idle behaviour
+  float FIdleTime = 0;
+  float FNextIdlePick = 0;
+  float FBoringSoundTimer = 0;
+  float FFearCheckTimer = 0;
+
+  // Parameters (the "GameData" element)
+  float FCameraFov = 90;
+  TGVector3 FThrowPosition{0, 0, 0};
+  TGVector3 FThrowAngles{0, 0, 0};
+  TGVector3 FLaneForward{0, 0, 0}, FLaneSide{0, 0, 0}, FLaneUp{0, 0, 0};
+  TGVector3 FQuibbsAngles{0, 0, 0};
+  float FBallRadius = 0, FBallMass = 0, FLargeBallMass = 0;
+  float FMaxCamFlyDist = 0, FRubberBallCamFlyDist = 0, FMaxControlDist = 0;
+  float FFirstQuibbDist = 0, FQuibbsHeight = 0, FQuibbsDist = 0, FQuibbsScale = 0, FQuibbsMass = 0,
+        FQuibbsFlagsDist = 0, FSmallQuibbsMass = 0, FLargeQuibbsScale = 0, FSmallQuibbsScale = 0,
+        FQuibbFallTime = 0;
+  float FThrowForceMin = 0, FThrowForceRange = 0, FControlForce = 0, FLargeBallControlForce = 0;
+  float FRagdollPunchForceSq = 0, FShieldsRagdollPunchForceSq = 0;
+  float FStrikeSloMoTimeScale = 0, FStrikeSloMoInTime = 0, FStrikeSloMoOutTime = 0;
+  float FObstaclesOffset = 0, FObstaclesScale = 0, FObstaclesMass = 0;
+  float FMagnetForce = 0, FOilForce = 0, FRocketTurnSpeed = 0;
+  float FBodyAndGroundFriction = 0, FBallAndGroundFriction = 0, FBodyAndBallFriction = 0,
+        FBodyAndBodyFriction = 0, FBallAndBallFriction = 0, FOilBallAndGroundFriction = 0,
+        FOilBallAndBodyFriction = 0;
+  int32_t FTestBlurSteps = 0;
+  float FTestBlurDeviation = 0;
+
+  // Developer
+  bool FCheatStrikeMode = false;
+  bool FDebugRagdolls = false;
+  bool FShowCamPath = false;
+  std::array<bool, 2> FDebugBonusMenu{};
+  bool FOilPaintMode = false;
+
+  // Effects
+  TGVector3 FBoomPos{0, 0, 0};
+  float FBoomTime = 0;
+  bool FBoomActive = false;
+  int32_t FExtraBooms = 0;
+  bool FSharkActive = false;
+  TGVector3 FSharkStartPos{0, 0, 0}, FSharkVelocity{0, 0, 0};
+  float FSharkStartTime = 0;
+  float FSharkTime = 0;
+  float FSharkDuration = 0;
+  bool FCelebrationArmed = false;
+  bool FPhotoDrawing = false;
+
+  // Collision pass: the first error raised inside ODE's walk over the space
+  // (raised again once the walk is over, so the space is never left
+  // locked), and the sand balls hit in this pass, broken after the walk.
+  std::exception_ptr FCollideError;
+  std::vector<TBall*> FPendingBreaks;
+
+ private:
+  // Level loading's parts, in the order they run.
+  void BindDicePhotos();
+  void ReadLevelAttributes(const IGXMLNode& Level);
+  void LoadObstacles(const IGXMLNode& Level);
+  void LoadDecorations(const IGXMLNode& Level);
+  void LoadCamPath(const IGXMLNode& Level);
+  void LoadShotSpots(const IGXMLNode& Level);
+  void BuildLaneGeometry();
+  void LoadColliders(const IGXMLNode& Level);
+  void BindScorePanels();
+  void StartStoryBriefing();
+  void ShowGoalScore();
+  // Frees and rebuilds every fallen quibb whose ragdoll went NaN.
+  void RebuildBrokenQuibbs();
+  // Frees every ball, lane object and pickup.
+  void FreeBallsAndItems();
+  // The lane measures of the level loaded last.
+  UTrackMesh::TTrackMeasures TrackMeasures() const;
+
+  // Kept from frame to frame, so the lane is drawn without allocating.
+  UTrackMesh::TTrackMesh FTrackMesh;
+  std::vector<UTrackMesh::TShadowSprite> FTrackShadows;
+
+  // Frees the balls and pickups of a throw (lane objects stay).
+  void FreeBallsAndPickups();
+
+  // The table index of each known bonus (-1: not in the table).
+  std::array<int32_t, UGameContext::kKnownBonusCount> FKnownBonuses;
 };

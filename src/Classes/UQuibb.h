@@ -100,6 +100,8 @@ class TQuibb {
   uint32_t Voice = 0;  // 0: none
   TGVector3 Position{0, 0, 0};
   TGVector3 Angles{0, 0, 0};
+  // Punched by a boxing glove or a rubber ball once already (for the rack).
+  bool Punched = false;
 
  private:
   TGBaseAppData& FGameData;

@@ -70,11 +70,19 @@ bool WriteTone(const std::string& Path, ToneFormat Format, const ToneSpec& Spec)
   const auto Frames = static_cast<int64_t>(Spec.Seconds * Spec.Rate);
   std::vector<float> Buf(static_cast<size_t>(Frames * Spec.Channels));
   double Phase = 0;
+  uint32_t Noise = Spec.Seed * 2654435761u + 12345u;
   for (int64_t I = 0; I < Frames; ++I) {
     const double T = static_cast<double>(I) / Spec.Rate;
     const double Freq = Spec.Frequency + Spec.Sweep * T;
     Phase += 2 * std::numbers::pi * Freq / Spec.Rate;
-    const double V = Spec.Amplitude * std::exp(-Spec.Decay * T) * std::sin(Phase);
+    double Wave = std::sin(Phase);
+    if (Spec.Noise > 0) {
+      Noise = Noise * 1664525u + 1013904223u;
+      const double R = static_cast<double>(Noise >> 8) / static_cast<double>(1u << 24) * 2 - 1;
+      Wave = (1 - Spec.Noise) * Wave + Spec.Noise * R;
+    }
+    if (Spec.Tremolo > 0) Wave *= 0.5 - 0.5 * std::cos(2 * std::numbers::pi * Spec.Tremolo * T);
+    const double V = Spec.Amplitude * std::exp(-Spec.Decay * T) * Wave;
     for (int32_t C = 0; C < Spec.Channels; ++C)
       Buf[static_cast<size_t>(I * Spec.Channels + C)] = static_cast<float>(V);
   }

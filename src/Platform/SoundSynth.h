@@ -1,4 +1,4 @@
-// Small synthesised sound files: sine tones written through libsndfile and a
+// Small synthesised sound files: sine tones (with noise and tremolo) written through libsndfile and a
 // ProTracker module built byte by byte. The data generator ships them as the
 // game's default sounds; tests use them as fixtures. Deterministic output.
 #pragma once
@@ -16,6 +16,9 @@ struct ToneSpec {
   float Amplitude = 0.5f;  // peak, 0..1
   double Decay = 0;        // the amplitude falls by exp(-Decay * t)
   double Sweep = 0;        // the frequency moves by Sweep Hz per second
+  double Noise = 0;        // 0..1: the share of white noise mixed into the tone
+  double Tremolo = 0;      // Hz: the loudness pulses between 0 and full at this rate
+  uint32_t Seed = 1;       // of the noise, so that each sound has its own
   int32_t Rate = 44100;
   int32_t Channels = 1;
 };

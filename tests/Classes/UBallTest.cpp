@@ -2,6 +2,8 @@
 
 #include "ShippedGameData.h"
 #include "UGModel.h"
+#include "UGResManager.h"
+#include "UGSeqPool.h"
 #include "WorldRig.h"
 
 namespace {
@@ -16,11 +18,18 @@ TEST(ShippedBall, ModelsAndTexturesLoadWithTheFirstResourceSet) {
   TGModel& sand = gd->Resources->GetModel("items_ball_sand");
   for (const char* frame : {"Object01", "Object02", "Object03", "Object04", "Object05"})
     EXPECT_NE(sand.RootFrame().FindFrame(frame), nullptr) << frame;
-  for (int i = 1; i <= 6; ++i)
-    EXPECT_NO_THROW(gd->GetSequence("models/items/ball_textures/ball" + std::to_string(i))) << i;
+  // The players' textures come from their own pool, on request: only the
+  // named ones stay.
+  TGSeqPool& balls = gd->Resources->GetSeqPool("BallTextures");
+  EXPECT_TRUE(balls.Dynamic);
+  const std::vector<std::string> two = {"models/items/ball_textures/ball1",
+                                        "models/items/ball_textures/ball6"};
+  balls.LoadBundle(balls.GetBundleFileName(), &two);
+  EXPECT_EQ(balls.SeqCount(), 2);
+  for (const std::string& seq : two) EXPECT_NO_THROW(gd->GetSequence(seq)) << seq;
   for (int i = 2; i <= 10; ++i)
     EXPECT_NO_THROW(gd->GetSequence("effects/rocket_flare/flare" + std::to_string(i))) << i;
-  for (const char* seq : {"models/items/ball_textures/glass", "models/items/dice1", "models/items/dice2",
+  for (const char* seq : {"models/items/glass", "models/items/dice1", "models/items/dice2",
                           "textures/spring", "models/items/ball_blue"})
     EXPECT_NO_THROW(gd->GetSequence(seq)) << seq;
 }

@@ -244,9 +244,9 @@ TEST_F(GameEffectTest, TheSlotMachineCarriesItsReelsAlongAndPutsThemBack) {
 TEST(GameEffectHookTest, AnsweresAniPathFromTheGameConfigurationAndNothingElse) {
   testsupport::GameDataRig rig(
       testsupport::MakeTempDir("anipath"),
-      testsupport::FixtureGameConfig(
-          testsupport::kFixtureGameAttrs,
-          testsupport::kFixtureGameBody + "<Widget Name=\"Path\"><Channel Id=\"0\" X=\"10\"/></Widget>"));
+      testsupport::FixtureGameConfig(testsupport::kFixtureGameAttrs,
+                                     testsupport::kFixtureGameBody + testsupport::FixtureMatchBlock() +
+                                         "<Widget Name=\"Path\"><Channel Id=\"0\" X=\"10\"/></Widget>"));
   const std::unique_ptr<TGameData> game = rig.Start();
   TGWidget w(game.get());
   const TGEffectHook old = UGEffect::SetEffectHook(&UEffects::EffectHook);

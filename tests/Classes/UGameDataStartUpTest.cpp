@@ -192,7 +192,7 @@ TEST_F(StartUpTest, FullScreenToggleTakesTheDevicesState) {
 TEST_F(StartUpTest, SceneIdForCurLevel) {
   GameDataRig rig(Dir, testsupport::FixtureGameConfig(
                            testsupport::kFixtureGameAttrs,
-                           testsupport::kFixtureGameBody +
+                           testsupport::kFixtureGameBody + testsupport::FixtureMatchBlock() +
                                "<Levels><Level Id=\"3\"/><Level Id=\"0\"/><Level Id=\"7\"/></Levels>"));
   auto gd = rig.Start();
   EXPECT_EQ(testsupport::AnyErrorOf([&] { gd->SceneIdForCurLevel(); }),

@@ -313,3 +313,72 @@ TEST_F(DataGen, InterfaceArtIsShadedAndReadable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The score sheet's fonts: white glyphs in a dark ring one pixel wide, the
+// ring in the alpha too, the line two pixels taller than the face's; each
+// larger than the one before.
+TEST_F(DataGen, OutlinedFontsRingWhiteGlyphsInDark) {
+  int32_t lastHeight = 0;
+  for (const datagen::OutlinedFont& f : datagen::kOutlinedFonts) {
+    SCOPED_TRACE(f.Id);
+    const Rgb colour = ReadPng(Dir() / datagen::ImageFontSheetFile(f.Id));
+    const Rgb alpha = ReadPng(Dir() / datagen::ImageFontAlphaFile(f.Id));
+    const sysfont::SystemFont font("Tahoma", f.Points, f.Style);
+    ASSERT_EQ(colour.height, font.LineHeight() + 2);
+    ASSERT_EQ(alpha.width, colour.width);
+    EXPECT_GT(colour.height, lastHeight);
+    lastHeight = colour.height;
+    int64_t white = 0, ring = 0, darkBare = 0;
+    for (int32_t y = 0; y < colour.height; ++y)
+      for (int32_t x = 0; x < colour.width; ++x) {
+        const uint32_t c = colour.At(x, y) & 0xFF, a = alpha.At(x, y) & 0xFF;
+        if (c == 0xFF && a == 0xFF) ++white;
+        if (c < 0x40 && a > 0x80) ++ring;
+        if (c < 0xFF && a == 0) ++darkBare;  // colour where nothing shows
+      }
+    EXPECT_GT(white, 0);
+    EXPECT_GT(ring, white / 4);
+    EXPECT_EQ(darkBare, 0);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((Dir() / datagen::ImageFontElementFile(f.Id)).c_str()));
+    int32_t total = 0;
+    std::stringstream list(doc.child("Resource").attribute("Widths").value());
+    for (std::string item; std::getline(list, item, ',');) total += std::stoi(item);
+    EXPECT_EQ(total, colour.width);
+  }
+}
+
+// The lane tiles: square pages, the gutters (the outer 15.5 %) unlike the
+// lane, and the top row running on into the bottom one along the lane.
+TEST_F(DataGen, LaneTilesRepeatAlongTheLaneWithTheGuttersOutside) {
+  const auto diff = [](uint32_t a, uint32_t b) {
+    int32_t d = 0;
+    for (int s = 0; s < 24; s += 8) d += std::abs(int32_t((a >> s) & 255) - int32_t((b >> s) & 255));
+    return d;
+  };
+  for (const char* level : {"level01", "level02", "level03"}) {
+    SCOPED_TRACE(level);
+    const Rgb tile = ReadPng(Dir() / "gfx" / level / "lane.png");
+    ASSERT_EQ(tile.width, datagen::kLaneTileSize);
+    ASSERT_EQ(tile.height, datagen::kLaneTileSize);
+    const int32_t n = tile.width, edge = n * 155 / 1000;
+    // The step from the last row to the first is no larger than the
+    // largest step between two rows inside the tile.
+    const auto step = [&](int32_t a, int32_t b) {
+      int64_t d = 0;
+      for (int32_t x = 0; x < n; ++x) d += diff(tile.At(x, a), tile.At(x, b));
+      return d;
+    };
+    int64_t inside = 0, gutterVsLane = 0;
+    for (int32_t y = 0; y + 1 < n; ++y) inside = std::max(inside, step(y, y + 1));
+    for (int32_t y = 0; y < n; y += 8)
+      gutterVsLane += diff(tile.At(edge / 2, y), tile.At(n / 2, y)) +
+                      diff(tile.At(n - 1 - edge / 2, y), tile.At(n / 2, y));
+    EXPECT_LE(step(n - 1, 0), inside);
+    EXPECT_GT(gutterVsLane / (2 * n / 8), 40);
+  }
+}
+
+}  // namespace

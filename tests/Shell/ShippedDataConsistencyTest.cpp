@@ -9,13 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "UGConfigProcessor.h"
+#include "UGCoreClasses.h"
+#include "UGResManager.h"
+#include "UGUtils.h"
 #include "UGWidget.h"
+#include "UGameContext.h"
 #include "UGameData.h"
 #include "USplashScreen.h"
 #include "WidgetClasses.h"
@@ -43,6 +48,165 @@ bool SequenceExists(const fs::path& Data, const std::string& SeqId) {
   return false;
 }
 
+// What a resource set asks for, by the manager's own reading of the set.
+struct SetContents {
+  std::vector<TGResourceSetItemRec> List;
+  bool Has(const char* Type, const std::string& Id) const {
+    for (const TGResourceSetItemRec& i : List)
+      if (i.Id == Id && i.Class->InheritsFrom(std::string(Type))) return true;
+    return false;
+  }
+  // Whether a pool of the set reads the sequence's picture (a file of one
+  // of its folders, sub-folders not included).
+  bool HoldsSequence(const fs::path& Data, const std::string& Seq) const {
+    for (const TGResourceSetItemRec& i : List) {
+      if (!i.Class->InheritsFrom(std::string("SeqPool"))) continue;
+      for (const IGXMLNodePtr& dir : ::Items(*i.Node, "SeqDir")) {
+        const std::string path = dir->GetStringDef("Path", "") + "/";
+        if (Seq.rfind(path, 0) != 0 || Seq.find('/', path.size()) != std::string::npos) continue;
+        const fs::path file = Data / dir->GetStringDef("Root", "") / Seq;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(file.parent_path(), ec)) {
+          const std::string name = e.path().filename().string(), stem = file.filename().string();
+          if (name.rfind(stem + ".", 0) == 0 && e.path().extension() == ".png") return true;
+        }
+      }
+    }
+    return false;
+  }
+};
+
+// The texture sequences a model file names: its folder's "models/..." path
+// and each texture file's name up to its first point.
+std::vector<std::string> ModelTextures(const fs::path& Data, const std::string& ModelPath) {
+  std::ifstream in(Data / ModelPath, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string folder = ModelPath.substr(0, ModelPath.find_last_of('/') + 1);
+  std::vector<std::string> out;
+  for (size_t at = text.find("TextureFilename"); at != std::string::npos;
+       at = text.find("TextureFilename", at + 1)) {
+    const size_t a = text.find('"', at), b = text.find('"', a + 1);
+    const std::string file = text.substr(a + 1, b - a - 1);
+    out.push_back(folder + file.substr(0, file.find('.')));
+  }
+  return out;
+}
+
+// The match's names every level's set must hold, and the sounds it plays.
+const char* const kMatchSequences[] = {"effects/shadow_circle", "textures/crunch",   "textures/pow",
+                                       "textures/ough",         "effects/comboblow", "textures/snow"};
+const char* const kMatchFonts[] = {"frame", "frame_total", "total"};
+const char* const kMatchPools[] = {"BallTextures", "LaneEffects", "Particles"};
+const char* const kMatchSounds[] = {"BallHit",  "RollSlow",     "RollNormal", "RollFast", "Boxer",
+                                    "RBHit",    "RBBux",        "Boring1",    "Boring2",  "Boring3",
+                                    "Boring4",  "Boring5",      "Boring6",    "Boring7",  "RocketBoom",
+                                    "Firework", "SandBallBreak"};
+const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
+
+// The problems of the levels: each level's resources in its set, its
+// measures, camera path and shot spots; and the ball textures' pool.
+void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
+                   const std::set<std::string>& Sounds, const std::set<std::string>& OverlayPictures,
+                   std::vector<std::string>& Out) {
+  UGCoreClasses::RegisterClasses();
+  UGameData::RegisterResourceClasses();
+  TGResContextRec context;
+  context.Config = Core;
+  TGResManager manager(context);
+  std::vector<std::string> setNames;
+  for (const IGXMLNodePtr& s : Items(*Core, "ResourceSet")) setNames.push_back(s->GetString("Name"));
+  std::map<std::string, SetContents> sets;
+  for (const std::string& n : setNames) sets[n].List = manager.UpdateResources(n);
+  for (const char* snd : kMatchSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+
+  const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
+  if (levels.empty()) Out.push_back("no levels");
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const IGXMLNode& lv = *levels[i];
+    const std::string setName = "Level" + UGUtils::TwoDigits(int32_t(i + 1)),
+                      at = "level " + std::to_string(i);
+    if (!sets.count(setName)) {
+      Out.push_back(at + " has no resource set " + setName);
+      continue;
+    }
+    const SetContents& set = sets[setName];
+    for (const IGXMLNodePtr& o : Items(lv, "Obstacle")) {
+      const std::string model = o->GetString("Model");
+      if (o->GetIntDef("CustomMesh", 0) != 0) {
+        if (!set.Has("CustomMesh", model)) Out.push_back(at + " lacks mesh " + model);
+      } else if (!set.Has("Model", model)) {
+        Out.push_back(at + " lacks model " + model);
+      }
+    }
+    for (const TGResourceSetItemRec& item : set.List)
+      if (item.Class->InheritsFrom(std::string("Model")))
+        for (const std::string& tex : ModelTextures(Data, item.Node->GetString("Path")))
+          if (!set.HoldsSequence(Data, tex)) Out.push_back(at + " lacks texture " + tex + " of " + item.Id);
+    const std::string track = lv.GetStringDef("TrackTexture", "");
+    if (!set.HoldsSequence(Data, track)) Out.push_back(at + " lacks lane texture " + track);
+    if (!Sounds.count(lv.GetStringDef("Track", ""))) Out.push_back(at + " plays unknown track");
+    for (const char* seq : kMatchSequences)
+      if (!set.HoldsSequence(Data, seq)) Out.push_back(at + " lacks " + seq);
+    // The overlay animotions play over every level.
+    for (const std::string& seq : OverlayPictures)
+      if (!set.HoldsSequence(Data, seq)) Out.push_back(at + " lacks overlay picture " + seq);
+    for (const char* font : kMatchFonts)
+      if (!set.Has("Font", font)) Out.push_back(at + " lacks font " + font);
+    for (const TGResourceSetItemRec& item : set.List)
+      if (item.Class->InheritsFrom(std::string("ImageFont")) &&
+          !set.HoldsSequence(Data, item.Node->GetString("SeqId")))
+        Out.push_back(at + " lacks the glyphs of " + item.Id);
+    for (const char* pool : kMatchPools)
+      if (!set.Has("SeqPool", pool)) Out.push_back(at + " lacks pool " + pool);
+    if (lv.GetIntDef("DrawWater", 0) != 0)
+      for (const std::string model : kWaterModels)
+        if (!set.Has("Model", model)) Out.push_back(at + " lacks model " + model);
+    // A level's own art (its pool "levelNN", its models "levelNN/...", the
+    // sea's models) loads with its set alone.
+    const std::string own = "level" + UGUtils::TwoDigits(int32_t(i + 1));
+    const bool water = lv.GetIntDef("DrawWater", 0) != 0;
+    for (const auto& [name, other] : sets)
+      if (name != setName)
+        for (const TGResourceSetItemRec& item : other.List)
+          if (item.Id.rfind(own, 0) == 0 ||
+              (water && std::find(std::begin(kWaterModels), std::end(kWaterModels), item.Id) !=
+                            std::end(kWaterModels)))
+            Out.push_back("set " + name + " holds " + item.Id);
+
+    // The lane's boxes: no side may come out negative.
+    const double W = lv.GetFloat("TrWidth"), Fd = lv.GetFloat("TrFwdDist"), Bd = lv.GetFloat("TrBackDist"),
+                 N = lv.GetFloat("TrNonShrinkedSpace"), R = lv.GetFloat("TrRunnersWidth"),
+                 H = lv.GetFloat("TrFloorHeight"), B = lv.GetFloat("TrBackSpaceFloor");
+    for (const double side : {Fd + Bd - N, W, N, Fd + Bd, W + 2 * R + 400, H - B - R / 2, R / 2})
+      if (side < 0) Out.push_back(at + " has a negative box length");
+    if (lv.GetFloat("MaxVisibleDistance") <= 0) Out.push_back(at + " sees nothing");
+    // The camera path: a length and at least two keys before its end.
+    const std::vector<IGXMLNodePtr> paths = Items(lv, "CamPath");
+    if (paths.empty()) {
+      Out.push_back(at + " has no camera path");
+    } else {
+      const double scale = paths[0]->GetFloatDef("TimeScale", 1),
+                   total = paths[0]->GetFloat("TotalTime") * scale;
+      int32_t before = 0;
+      for (const IGXMLNodePtr& k : Items(*paths[0], "Key")) before += k->GetFloat("Time") * scale < total;
+      if (total <= 0 || before < 2) Out.push_back(at + " has a camera path that cannot play");
+    }
+    const std::vector<IGXMLNodePtr> spots = Items(lv, "ShotSpots");
+    if (spots.empty() || Items(*spots[0], "Spot").empty()) Out.push_back(at + " has no shot spots");
+  }
+
+  // Every profile's ball texture lies in the pool the match loads them from.
+  const SetContents& first = sets[setNames.empty() ? std::string() : setNames[0]];
+  SetContents balls;
+  for (const TGResourceSetItemRec& item : first.List)
+    if (item.Id == "BallTextures") balls.List.push_back(item);
+  for (const IGXMLNodePtr& list : Items(*Game, "BallTextures"))
+    for (const IGXMLNodePtr& t : Items(*list, "BallTexture"))
+      if (!balls.HoldsSequence(Data, t->GetString("SeqId")))
+        Out.push_back("ball texture " + t->GetString("SeqId") + " outside BallTextures");
+}
+
 // Every problem of the configuration in Data, one line each.
 std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<std::string> out;
@@ -58,7 +222,12 @@ std::vector<std::string> Problems(const fs::path& Data) {
       sounds.insert(s->GetString("Name"));
       if (!fs::exists(Data / s->GetString("Src"))) out.push_back("missing sound file " + s->GetString("Src"));
     }
-  for (const IGXMLNodePtr& r : Items(*core, "Resource")) fonts.insert(r->GetString("Id"));
+  for (const IGXMLNodePtr& r : Items(*core, "Resource")) {
+    fonts.insert(r->GetString("Id"));
+    // A pool's bundle is a file named after it in the cache folder.
+    if (r->GetString("Type") == "SeqPool" && r->GetString("Id").find_first_of("/\\") != std::string::npos)
+      out.push_back("pool " + r->GetString("Id") + " cannot write its bundle");
+  }
   for (const IGXMLNodePtr& s : Items(*core, "WidgetStyle")) {
     for (const IGXMLNodePtr& snd : Items(*s, "Sound"))
       for (const char* ev : {"OnClick", "OnMouseEnter", "OnMouseLeave", "OnMouseDown"})
@@ -99,6 +268,24 @@ std::vector<std::string> Problems(const fs::path& Data) {
       if (!t->HasAttribute("Pivot")) out.push_back("trophy " + name + " has no pivot");
       if (!SequenceExists(Data, "ui/trophiesicons/" + name)) out.push_back("trophy " + name + " has no icon");
     }
+  // The match's overlay animotions, found by name at start-up, and the
+  // pictures of their channels.
+  std::set<std::string> gameWidgets, overlayPictures;
+  for (const IGXMLNodePtr& w : Items(*game, "Widget")) {
+    gameWidgets.insert(w->GetString("Name"));
+    for (const IGXMLNodePtr& c : Items(*w, "Channel")) {
+      std::vector<std::string> seqs;
+      if (c->HasAttribute("SeqId")) seqs.push_back(c->GetString("SeqId"));
+      for (const IGXMLNodePtr& seg : Items(*c, "Segment"))
+        if (seg->HasAttribute("SeqId")) seqs.push_back(seg->GetString("SeqId"));
+      overlayPictures.insert(seqs.begin(), seqs.end());
+      for (const std::string& seq : seqs)
+        if (!SequenceExists(Data, seq))
+          out.push_back("animotion " + w->GetString("Name") + " names missing picture " + seq);
+    }
+  }
+  for (const char* name : UGameContext::kAnimotionNames)
+    if (!gameWidgets.count(name)) out.push_back(std::string("no animotion ") + name);
   // The names the code looks up.
   for (const std::string& s : {UGameData::kMenuScreen, UGameData::kSplashScreen})
     if (!widgets.count(s)) out.push_back("no layout " + s);
@@ -112,6 +299,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   for (const IGXMLNodePtr& s : Items(*core, "ResourceSet"))
     menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
   if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
+  LevelProblems(Data, core, game, sounds, overlayPictures, out);
   return out;
 }
 
@@ -145,6 +333,35 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "widget Logo2 names missing picture ui/logo9"},
       {"core/Screens.xml", "<Widget Name=\"MenuScreen\" Type=\"Widget\"",
        "<Widget Name=\"Menu\" Type=\"Widget\"", "no layout MenuScreen"},
+      {"game/Overlays.xml", "<Widget Name=\"YouWin\">", "<Widget Name=\"YouWon\">", "no animotion YouWin"},
+      {"game/Overlays.xml", "SeqId=\"ui/overlay/strike\"", "SeqId=\"ui/overlay/stroke\"",
+       "animotion Strike names missing picture ui/overlay/stroke"},
+      {"levels/Level01.xml", "<Resource Id=\"level01/fan\"", "<Resource Id=\"level01/fans\"",
+       "level 0 lacks model level01/fan"},
+      {"levels/Level01.xml", "<Resource Id=\"level01\"", "<Resource Id=\"level01/Art\"",
+       "pool level01/Art cannot write its bundle"},
+      {"levels/Level02.xml", "Path=\"models/level02\" DontPack", "Path=\"models/level02x\" DontPack",
+       "level 1 lacks texture models/level02/shark of shark"},
+      {"core/ResourceSets.xml",
+       "<Exclude ResType=\"Model\" Path=\"scene_ice_fog\"/>\n</ResourceSet>\n<ResourceSet Name=\"Level02\">",
+       "</ResourceSet>\n<ResourceSet Name=\"Level02\">", "set Level01 holds scene_ice_fog"},
+      {"levels/Level02.xml", "<Resource Id=\"scene_ice_fog\"", "<Resource Id=\"ice_fog\"",
+       "level 1 lacks model scene_ice_fog"},
+      {"levels/game/Levels.xml", "TrackTexture=\"level03/lane\"", "TrackTexture=\"level01/lane\"",
+       "level 2 lacks lane texture level01/lane"},
+      {"levels/game/Levels.xml", "TrBackSpaceFloor=\"-80\"", "TrBackSpaceFloor=\"-4\"",
+       "level 0 has a negative box length"},
+      {"levels/game/Levels.xml", "<CamPath TotalTime=\"3\"", "<CamPath TotalTime=\"0,5\"",
+       "level 0 has a camera path that cannot play"},
+      {"core/Sounds.xml", "<Sound Name=\"RollFast\"", "<Sound Name=\"Roll\"", "no sound RollFast"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
+       "<ResourceSet Name=\"Level02\"><Exclude ResType=\"Font\" Path=\"frame\"/>",
+       "level 1 lacks font frame"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level03\">",
+       "<ResourceSet Name=\"Level03\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
+       "level 2 lacks overlay picture ui/overlay/strike"},
+      {"game/Players.xml", "ball_textures/ball6", "ball6",
+       "ball texture models/items/ball6 outside BallTextures"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);

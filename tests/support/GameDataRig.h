@@ -38,8 +38,38 @@ inline const std::string kFixtureGameBody = R"(
 </Story>
 )";
 
+// Every required key of the match's tuning values, with the lane running
+// along +Y from (0, 0, 5).
+inline const std::string kFixtureGameDataAttrs =
+    "ThrowPosition=\"0 0 5\" ThrowYaw=\"270\" QuibbsYaw=\"0\" BallRadius=\"5\" BallMass=\"10\" "
+    "LargeBallMass=\"40\" FirstQuibbDist=\"820\" QuibbsHeight=\"0\" QuibbsDist=\"20\" QuibbsScale=\"0,1\" "
+    "QuibbsMass=\"3\" QuibbsFlagsDist=\"25\" SmallQuibbsMass=\"1,5\" LargeQuibbsScale=\"0,16\" "
+    "SmallQuibbsScale=\"0,06\" QuibbFallTime=\"2\" ThrowForceMin=\"250\" ThrowForceMax=\"600\" "
+    "ControlForce=\"3000\" LargeBallControlForce=\"6000\" RagdollPunchForce=\"40\" "
+    "ShieldsRagdollPunchForce=\"400\" StrikeSloMoTimeScale=\"0,25\" StrikeSloMoInTime=\"0,2\" "
+    "StrikeSloMoOutTime=\"0,3\" SpareSloMoTimeScale1=\"0,5\" SpareSloMoCamShakePosition=\"2\" "
+    "SpareSloMoCamShakeAngles=\"1\" SpareSloMoQuibbFallTime=\"1\" ObstaclesOffset=\"20\" "
+    "ObstaclesScale=\"1\" ObstaclesMass=\"400\" MagnetForce=\"20000\" OilForce=\"5000\" "
+    "RocketTurnSpeed=\"30\"";
+
+// The least the match object is made from: the tuning values, a small bonus
+// table, one held sequence, the sixteen overlay animotions (empty) and the
+// computer's bonus script.
+inline std::string FixtureMatchBlock(const std::string& GameDataAttrs = kFixtureGameDataAttrs) {
+  std::string s = "<GameData " + GameDataAttrs + "/>";
+  s += "<Bonuses><Bonus Name=\"Large ball\" Tex=\"largeball\" Type=\"good\" Chance=\"1\"/>"
+       "<Bonus Name=\"Small ball\" Tex=\"smallball\" Type=\"bad\" Chance=\"1\"/></Bonuses>";
+  s += "<AnimationSequences Fps=\"25\"><Sequence Name=\"Idle\" Start=\"0\"/></AnimationSequences>";
+  for (const char* name : {"Aurora1", "Aurora2", "Spare", "Strike", "DoubleStrike", "TripleStrike",
+                           "MenuMask", "next_player", "dirty_trick", "YouLose", "YouWin", "LevelComplete",
+                           "LevelFailed", "Draw", "FourStrike", "FiveStrike"})
+    s += std::string("<Widget Name=\"") + name + "\"/>";
+  s += "<AIChoosesGoodBonus><If><Choose Bonus=\"None\" Chance=\"1\"/></If></AIChoosesGoodBonus>";
+  return s;
+}
+
 inline std::string FixtureGameConfig(const std::string& Attrs = kFixtureGameAttrs,
-                                     const std::string& Body = kFixtureGameBody) {
+                                     const std::string& Body = kFixtureGameBody + FixtureMatchBlock()) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GameConfig " + Attrs + ">" + Body + "</GameConfig>\n";
 }
 

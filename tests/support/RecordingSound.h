@@ -16,13 +16,16 @@ namespace testsupport {
 class RecordingSoundEngine : public TGSilentBassEngine {
  public:
   // "SetMuted(1)", "SetMusicVolume(40)", "SetSoundVolume(70)", "Pause(1)",
-  // "PlaySound(Name)", "StopSound(Name)" in call order.
+  // "SetTempo(25)", "PlaySound(Name)", "StopSound(Name)" in call order.
   std::vector<std::string> Calls;
 
   void SetMuted(bool On) override { Calls.push_back("SetMuted(" + UGUtils::IntToStr(On) + ")"); }
   void SetMusicVolume(int32_t V) override { Calls.push_back("SetMusicVolume(" + UGUtils::IntToStr(V) + ")"); }
   void SetSoundVolume(int32_t V) override { Calls.push_back("SetSoundVolume(" + UGUtils::IntToStr(V) + ")"); }
   void Pause(bool On) override { Calls.push_back("Pause(" + UGUtils::IntToStr(On) + ")"); }
+  void SetTempo(float Percent) override {
+    Calls.push_back("SetTempo(" + UGUtils::FloatToText(Percent) + ")");
+  }
 
   // Channels stopped, in call order; the level each channel reports (0 for
   // one not scripted; -1 is the sound library's error).

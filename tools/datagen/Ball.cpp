@@ -132,8 +132,8 @@ void WriteTextures(const std::filesystem::path& Dir) {
   RgbImage glass(64, 64, 0xA0D0FF), glassAlpha(64, 64, 0x505050);
   FillCircle(glass, 20, 20, 8, 0xFFFFFF);
   FillCircle(glassAlpha, 20, 20, 8, 0xE0E0E0);
-  WritePng(items / "ball_textures/glass.png", glass);
-  WritePng(items / "ball_textures/glass_a.png", glassAlpha);
+  WritePng(items / "glass.png", glass);
+  WritePng(items / "glass_a.png", glassAlpha);
   const struct {
     const char* File;
     uint32_t Base, Spot;

@@ -25,6 +25,9 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateControlsArt,
     GenerateLaneObjects,
     GenerateCleanerAndPickups,
+    GenerateOverlayArt,
+    GenerateMatchArt,
+    GenerateLevelScenes,
 };
 
 }  // namespace

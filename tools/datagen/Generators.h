@@ -3,6 +3,7 @@
 // every generator writes below the data folder it is given and must give the
 // same bytes on every run.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +37,15 @@ inline constexpr int kLoaderBarHeight = 44;
 std::string ImageFontSheetFile(const std::string& id);
 std::string ImageFontAlphaFile(const std::string& id);
 std::string ImageFontElementFile(const std::string& id);
+// The outlined image fonts of the score sheet: white glyphs ringed by a
+// dark pixel; Points the face's size (7.5 points: a 10-pixel em).
+struct OutlinedFont {
+  const char* Id;
+  double Points;
+  uint32_t Style;  // sysfont::kStyle* flags
+};
+inline constexpr OutlinedFont kOutlinedFonts[] = {
+    {"frame", 7.5, 0}, {"frame_total", 9, 0}, {"total", 13.5, 1}};
 
 // The default sounds, named by the Track and Sound elements of
 // core/Sounds.xml. Lower-case extensions: only these make streams.
@@ -68,6 +78,15 @@ inline const std::string kCursorFile = "gfx/ui/Cursor.png";
 inline const std::string kCursorAlphaFile = "gfx/ui/Cursor_a.png";
 inline constexpr int kCursorWidth = 16;
 inline constexpr int kCursorHeight = 24;
+
+// The match's overlay pictures, the sequences "ui/overlay/<name>" of the
+// "Interface" pool (each with an "_a" alpha partner): the banners (spare,
+// strike .. fivestrike, youlose, youwin, levelcomplete, levelfailed, draw),
+// the badges next_player and dirty_trick, menumask (800 x 600) and the
+// curtains aurora1 and aurora2.
+inline const std::string kOverlayFolder = "gfx/ui/overlay/";
+inline constexpr int kOverlayBannerWidth = 512;
+inline constexpr int kOverlayBannerHeight = 96;
 
 // The players' portraits, 64 x 64, in the pool folder gfx/avatars: the
 // sequences "avatars/avatar1".."avatars/avatar8" and "avatars/guest".
@@ -174,5 +193,15 @@ void GenerateLaneObjects(const std::filesystem::path& dataDir);
 // cleaner's sound.
 inline const std::string kTrupovozkaFile = "sfx/game/trupovozka.wav";
 void GenerateCleanerAndPickups(const std::filesystem::path& dataDir);
+void GenerateOverlayArt(const std::filesystem::path& dataDir);
+// The match's shared art (gfx/effects/shadow_circle, gfx/textures/crunch,
+// pow and ough, gfx/effects/comboblow.15), the levels' music loops
+// (sfx/tracks/hall.mod, sea.mod, keep.mod) and the match sounds (sfx/match).
+void GenerateMatchArt(const std::filesystem::path& dataDir);
+// The levels' own art: the lane tiles gfx/levelNN/lane.png (kLaneTileSize
+// square), the model textures gfx/models/levelNN and the models
+// models/levelNN.
+inline constexpr int kLaneTileSize = 512;
+void GenerateLevelScenes(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

@@ -53,8 +53,10 @@ std::string XmlAttributeText(std::string_view utf8) {
   return out;
 }
 
+// Outline 0 writes white glyphs; Outline 1 rings each with a dark pixel
+// (cells and lines 2 larger), so the text reads on any background.
 void WriteImageFont(const std::filesystem::path& dataDir, const std::string& id,
-                    const sysfont::SystemFont& font) {
+                    const sysfont::SystemFont& font, int32_t Outline = 0) {
   const std::string chars = FontCharacters(font);
   struct Cell {
     int32_t x, width, inkX;
@@ -64,22 +66,35 @@ void WriteImageFont(const std::filesystem::path& dataDir, const std::string& id,
   for (char ch : chars) {
     const sysfont::GlyphMetrics& g = font.Glyph(static_cast<uint8_t>(ch));
     const int32_t pad = std::max(0, -g.offsetX);
-    const int32_t width = std::max(std::max(g.advance, 1) + pad, pad + g.offsetX + g.width);
-    cells.push_back({total, width, pad});
+    const int32_t width = std::max(std::max(g.advance, 1) + pad, pad + g.offsetX + g.width) + 2 * Outline;
+    cells.push_back({total, width, pad + Outline});
     total += width;
   }
-  const int32_t height = font.LineHeight();
+  const int32_t height = font.LineHeight() + 2 * Outline;
   sysfont::CoverageImage coverage(total, height);
   for (size_t i = 0; i < chars.size(); ++i) {
     sysfont::CoverageImage cell(cells[i].width, height);
-    font.Render(std::string_view(&chars[i], 1), cells[i].inkX, 0, cell);
+    font.Render(std::string_view(&chars[i], 1), cells[i].inkX, Outline, cell);
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < cells[i].width; ++x) coverage.At(cells[i].x + x, y) = cell.At(x, y);
   }
   RgbImage colour(total, height, 0xFFFFFF), alpha(total, height);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < total; ++x) {
-      const uint32_t a = coverage.At(x, y);
+      const uint32_t ink = coverage.At(x, y);
+      uint32_t a = ink;
+      if (Outline > 0) {
+        // The ring: the ink of the neighbours, the diagonal ones fainter.
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= total || ny >= height) continue;
+            const uint32_t n = coverage.At(nx, ny);
+            a = std::max(a, (dx != 0 && dy != 0) ? n * 3 / 4 : n);
+          }
+        // White where the glyph is inked, darkening towards the ring.
+        if (a > 0) colour.Set(x, y, MixColour(0x181818, 0xFFFFFF, ink * 255 / a));
+      }
       alpha.Set(x, y, (a << 16) | (a << 8) | a);
     }
   WritePng(dataDir / ImageFontSheetFile(id), colour);
@@ -118,6 +133,10 @@ std::string ImageFontElementFile(const std::string& id) {
 void GenerateImageFonts(const std::filesystem::path& dataDir) {
   // "12px": lines of 13 pixels, so the statistics lines 14 apart stay clear.
   WriteImageFont(dataDir, "12px", sysfont::SystemFont("Tahoma", 7.5, sysfont::kStyleRegular));
+  // The score sheet's: the throws' marks, the frames' totals and the match
+  // total, white and outlined over the sheet's picture.
+  for (const OutlinedFont& f : kOutlinedFonts)
+    WriteImageFont(dataDir, f.Id, sysfont::SystemFont("Tahoma", f.Points, f.Style), 1);
 }
 
 }  // namespace datagen

@@ -79,7 +79,10 @@ void WriteLevelMeshes(const std::filesystem::path& dataDir) {
   l.Materials = {"Light"};
   l.FaceMaterials = {0};
 
-  const XMatrix centred = XTranslation({-kCols * kCell / 2, 0, 0});
+  // A merged mesh is drawn where it was modelled: the keep's flagstones
+  // behind the throw, across the lane's axis, the wall on the lane's back
+  // end (y -60).
+  const XMatrix centred = XTranslation({-kCols * kCell / 2, -60 - kRows * kCell, 0});
   XModelDef dm, lm;
   dm.Materials = {XTexturedMaterial("Floor", "lanedemo_floor.png"),
                   XTexturedMaterial("Wall", "lanedemo_wall.png")};

@@ -177,6 +177,11 @@ class TODEGeom {
     FBody = ABody;
   }
   void SetPosition(float X, float Y, float Z) { dGeomSetPosition(FID, X, Y, Z); }
+  // The game's quaternion (D3DX order x, y, z, w) into ODE's w, x, y, z.
+  void SetQuaternion(const TGQuaternion& Q) {
+    const dQuaternion q = {Q.W, Q.X, Q.Y, Q.Z};
+    dGeomSetQuaternion(FID, q);
+  }
   void SetData(void* Object) { dGeomSetData(FID, Object); }
   // Contacts is an array of MaxContacts dContactGeom records, Skip bytes apart
   // (sizeof(dContact) when they sit inside dContacts).
@@ -232,6 +237,11 @@ class TODEBox : public TODEGeom {
   TODEBox(TODESpace* Space, float Lx, float Ly, float Lz)
       : TODEGeom(dCreateBox(ODEClasses::SpaceID(Space), Lx, Ly, Lz)) {}
   void SetLengths(float Lx, float Ly, float Lz) { dGeomBoxSetLengths(ID(), Lx, Ly, Lz); }
+  TGVector3 GetLengths() const {
+    dVector3 l;
+    dGeomBoxGetLengths(ID(), l);
+    return {float(l[0]), float(l[1]), float(l[2])};
+  }
 };
 
 // The plane A x + B y + C z = D.

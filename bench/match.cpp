@@ -1,0 +1,310 @@
+// The match's drawing of its lane, seen from behind the throw on the GL back
+// end on the first shipped level (its measures, its lane tile and the
+// shipped shadow, from its resource set): the lane mesh rebuilt for the
+// shown width and drawn with its troughs and eight shadows (a ball's and
+// seven pickups'), against
+// raw GL drawing the same triangles and shadow quads (captured from the
+// engine on the recording back end, the shadows moved into the world
+// beforehand) in the same states, in the same run. Their time ratio is
+// engine / raw. The argument is the shown width: 70 a plain rack, 50 large
+// runners, 90 no runners left. Also reported: heap allocations per frame of
+// the engine run, the software driver's own included (it compiles its
+// shaders on the drawing thread).
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "DeviceRigs.h"
+#include "RenderDeviceRecording.h"
+#include "ShippedArt.h"
+#include "UGConfigProcessor.h"
+#include "UGSprite.h"
+#include "UGXML.h"
+#include "UTrackMesh.h"
+
+using testsupport::gAllocations;
+using namespace UTrackMesh;
+
+namespace {
+
+constexpr int32_t kW = 800, kH = 600;
+
+// Software GL draws on the calling thread unless told otherwise: on a busy
+// machine its worker threads make the waits at glFinish, not the drawing,
+// the larger part of a frame's time.
+const bool kSingleThreadedGL = [] {
+  setenv("LP_NUM_THREADS", "0", 0);
+  return true;
+}();
+constexpr const char kLevelSet[] = "Level01";
+constexpr const char kShadow[] = "effects/shadow_circle";
+
+// The first shipped level's lane: its measures and its tile's name, read
+// from the game configuration in the current (data) folder.
+struct ShippedLane {
+  TTrackMeasures M;
+  std::string Tile;
+};
+const ShippedLane& Level0() {
+  static const ShippedLane lane = [] {
+    const IGXMLNodePtr config = UGConfigProcessor::ReadConfig("GameConfig.xml");
+    const IGXMLNodePtr level = config->GetCollection("Level")->Item(0);
+    const auto f = [&](const char* Name) { return float(level->GetFloat(Name)); };
+    return ShippedLane{{f("TrWidth"), f("TrRunnersWidth"), f("TrFwdDist"), f("TrBackDist"),
+                        f("TrNonShrinkedSpace"), f("TrFloorHeight")},
+                       level->GetString("TrackTexture")};
+  }();
+  return lane;
+}
+
+TTrackAxes Axes() {
+  TTrackAxes a;
+  a.T = {0, 0, 5};
+  UGUtils::AnglesToAxes({0, 270, 0}, a.F, a.S, a.U);
+  return a;
+}
+
+// The lane's inputs on Dev's resources, and one frame of the match's call.
+struct Lane {
+  IGTexturePtr Tile;
+  TGSprite* Shadow = nullptr;
+  TTrackAxes A = Axes();
+  std::vector<TShadowSprite> Shadows;
+  TTrackMesh Mesh;
+  TTrackDrawParts Parts;
+
+  explicit Lane(const TGResManager& Res) {
+    Tile = UDebugPrimitives::SequenceFrameTexture(Res, Level0().Tile, 0);
+    Shadow = &Res.GetSeq(kShadow).GetFrame(0);
+    const float floor = Level0().M.H;
+    Shadows.push_back(*BallShadow({3, 120, floor + 5.5f}, {0, 300, 0}, 0.004f, 5, floor));
+    for (int32_t i = 0; i < 7; ++i)
+      Shadows.push_back(PickupShadow({float(i * 8 - 24), float(200 + i * 60), floor + 12}, 0.8f, floor));
+    Parts.Texture = Tile;
+    Parts.ShadowSprite = Shadow;
+    Parts.Shadows = &Shadows;
+    Parts.F = A.F;
+    Parts.S = A.S;
+  }
+  void Frame(TGGraphicsDevice& Dev, float Width) {
+    BuildTrackMesh(Level0().M, Width, A, float(Tile->Width()), float(Tile->Height()), Mesh);
+    DrawTrack(Dev, Mesh, Parts);
+  }
+};
+
+// The match's 3D pass: behind the throw, lit by one light from above.
+void SetCamera(TGGraphicsDevice& Dev) {
+  TGDeviceStateRec& s = Dev.State;
+  s.Is3D = true;
+  s.CameraPos = {0, -60, 60};
+  s.CameraAngles = {-30, 270, 0};
+  s.Fov = 70;
+  s.FarPlane = 2000;
+  s.ZEnable = s.ZWrite = s.Lighting = true;
+  s.Ambient = 0xFF404040u;
+  s.Lights[0].Enabled = true;
+  s.Lights[0].LightType = 3;
+  s.Lights[0].Direction = {0.2f, 0.3f, -1};
+}
+
+struct Scene {
+  testsupport::ShippedArt Art{kW, kH};
+  std::unique_ptr<Lane> L;
+  Scene() {
+    if (!Art.Ok()) return;
+    Art.Res->SetResourceSet(kLevelSet);
+    L = std::make_unique<Lane>(*Art.Res);
+  }
+  bool Ok() const { return L != nullptr; }
+};
+
+void BM_DrawTrack_Engine(benchmark::State& State) {
+  Scene S;
+  if (!S.Ok()) {
+    State.SkipWithError("no GL window or no shipped data");
+    return;
+  }
+  TGGraphicsDevice& Dev = *S.Art.Dev;
+  const float Width = float(State.range(0));
+  Dev.PushState();
+  SetCamera(Dev);
+  Dev.BeginFrame();
+  S.L->Frame(Dev, Width);  // warm: buffers made and grown, states sent once
+  Dev.Clear(0xFF000000u, 1, 0);
+  // One frame round the loop, as the raw run has: only the lane is timed.
+  double Seconds = 0;
+  int64_t Allocations = 0;
+  for (auto _ : State) {
+    const auto Start = std::chrono::steady_clock::now();
+    const int64_t Before = gAllocations;
+    Dev.Clear(0xFF000000u, 1, 0);
+    S.L->Frame(Dev, Width);
+    Allocations += gAllocations - Before;
+    glFinish();
+    Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  }
+  Dev.EndFrame();
+  Dev.PopState();
+  State.counters["us_per_frame"] = Seconds * 1e6 / double(State.iterations());
+  State.counters["allocations_per_frame"] = double(Allocations) / double(State.iterations());
+  State.counters["triangles"] =
+      double(S.L->Mesh.LaneTriangles() + S.L->Mesh.RunnerTriangles() + S.L->Mesh.FrontTriangles());
+}
+BENCHMARK(BM_DrawTrack_Engine)->Arg(70)->Arg(50)->Arg(90)->Unit(benchmark::kMicrosecond);
+
+struct NTVertex {
+  float X, Y, Z, NX, NY, NZ, U, V;
+};
+struct CTVertex {
+  float X, Y, Z;
+  uint32_t Color;
+  float U, V;
+};
+
+// What the engine sends for one frame, captured on the recording back end:
+// the lane, the shadow quads in world space, then the runners and front.
+struct Captured {
+  std::vector<NTVertex> Lane, Rest;
+  std::vector<CTVertex> Shadows;  // strips of four
+};
+
+Captured Capture(float Width) {
+  testsupport::RecordingRig Rig;
+  TGDeviceParamsRec P;
+  P.Width = kW;
+  P.Height = kH;
+  Rig.Dev->Initialize(P);
+  // Scene's steps without its window: the shipped folder, the resource
+  // types and the configuration.
+  testsupport::EnterShippedDataFolder();
+  UGCoreClasses::RegisterClasses();
+  UGameData::RegisterResourceClasses();
+  TGResContextRec ctx;
+  ctx.Device = Rig.Dev.get();
+  ctx.Config = UGConfigProcessor::ReadConfig("CoreConfig.xml");
+  TGResManager Res(ctx);
+  Res.Set32Bit(true);
+  Res.SetResourceSet(kLevelSet);
+  Lane L(Res);
+  Rig.Dev->BeginFrame();
+  Rig.Rec().KeepVertices = true;
+  SetCamera(*Rig.Dev);
+  L.Frame(*Rig.Dev, Width);
+  Captured out;
+  const auto& drawn = Rig.Rec().Drawn;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const auto& d = drawn[i];
+    if (d.Stride == sizeof(NTVertex)) {
+      auto& to = i == 0 ? out.Lane : out.Rest;
+      const auto* v = reinterpret_cast<const NTVertex*>(d.Vertices.data());
+      to.insert(to.end(), v, v + d.Vertices.size() / sizeof(NTVertex));
+    } else {
+      const auto* v = reinterpret_cast<const CTVertex*>(d.Vertices.data());
+      for (size_t k = 0; k < d.Vertices.size() / sizeof(CTVertex); ++k) {
+        CTVertex w = v[k];
+        const TGVector3 p = d3dx::Vec3TransformCoord({w.X, w.Y, w.Z}, d.World);
+        w.X = p.X;
+        w.Y = p.Y;
+        w.Z = p.Z;
+        out.Shadows.push_back(w);
+      }
+    }
+  }
+  Rig.Dev->EndFrame();
+  return out;
+}
+
+void DrawNT(const std::vector<NTVertex>& V) {
+  if (V.empty()) return;
+  glVertexPointer(3, GL_FLOAT, sizeof(NTVertex), &V[0].X);
+  glNormalPointer(GL_FLOAT, sizeof(NTVertex), &V[0].NX);
+  glTexCoordPointer(2, GL_FLOAT, sizeof(NTVertex), &V[0].U);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(V.size()));
+}
+
+// The baseline: the engine's lane state sent once through the engine (its
+// camera, light, material, culling), then per frame raw GL: the lane, the
+// shadows (blended, no depth, no lighting, their page bound, one strip
+// each), the runners and front edge, with the engine's texture objects.
+void BM_DrawTrack_RawGL(benchmark::State& State) {
+  const Captured C = Capture(float(State.range(0)));
+  Scene S;
+  if (!S.Ok()) {
+    State.SkipWithError("no GL window or no shipped data");
+    return;
+  }
+  TGGraphicsDevice& Dev = *S.Art.Dev;
+  Dev.PushState();
+  SetCamera(Dev);
+  Dev.State.BlendMode = bmNone;
+  Dev.State.MaterialDiffuse = 0xFFFFFFFFu;
+  Dev.State.MaterialSpecular = 0;
+  Dev.State.CullMode = 1;
+  Dev.State.Stages[0].Texture = S.L->Tile;
+  Dev.State.Stages[0].Op = soModulate;
+  Dev.BeginFrame();
+  // The engine's own texture objects (with their filtering), as its draws
+  // leave them bound: the shadow's page after a faint shadow, the tile after
+  // a frame of the lane.
+  GLint Bound = 0;
+  UDebugPrimitives::DrawSprite3D(Dev, *S.L->Shadow, S.L->A.F, S.L->A.S, {0, -1000, 0}, bmDefault,
+                                 0x01FFFFFFu);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &Bound);
+  const GLuint Shadow = GLuint(Bound);
+  S.L->Frame(Dev, float(State.range(0)));
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &Bound);
+  const GLuint Tile = GLuint(Bound);
+  Dev.ApplyState(true);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  double Seconds = 0;
+  for (auto _ : State) {
+    const auto Start = std::chrono::steady_clock::now();
+    Dev.Clear(0xFF000000u, 1, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glBindTexture(GL_TEXTURE_2D, Tile);
+    DrawNT(C.Lane);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, Shadow);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    for (size_t q = 0; q + 4 <= C.Shadows.size(); q += 4) {
+      const CTVertex* V = &C.Shadows[q];
+      glVertexPointer(3, GL_FLOAT, sizeof(CTVertex), &V->X);
+      glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(CTVertex), &V->Color);
+      glTexCoordPointer(2, GL_FLOAT, sizeof(CTVertex), &V->U);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_BLEND);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D, Tile);
+    DrawNT(C.Rest);
+    glFinish();
+    Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  }
+  Dev.EndFrame();
+  Dev.PopState();
+  State.counters["us_per_frame"] = Seconds * 1e6 / double(State.iterations());
+  State.counters["triangles"] = double(C.Lane.size() + C.Rest.size()) / 3;
+  State.counters["shadows"] = double(C.Shadows.size() / 4);
+}
+BENCHMARK(BM_DrawTrack_RawGL)->Arg(70)->Arg(50)->Arg(90)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();

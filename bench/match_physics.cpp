@@ -1,0 +1,192 @@
+// The match's physics step against raw ODE: 100 steps of the match's world
+// on a lane in three scenes (a standing rack and a rolling ball; the strike
+// moment with ten ragdolls, the ball and the sweeper; a broken sand ball),
+// each run once through the match's PhysicsStep with its contact rules and
+// once over the same bodies, joints, geoms and contact surface with the raw
+// ODE calls and a minimal near callback. The counters are the match's time
+// over raw ODE's (goal at most 1.3) and the heap allocations per step, in
+// the whole step and in the collision pass alone (goal 0 there).
+#include <benchmark/benchmark.h>
+#include <ode/ode.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "AllocationCounter.h"
+#include "MatchRig.h"
+#include "ODELibraryGuard.h"
+#include "UBall.h"
+#include "UCorpseCleaner.h"
+#include "UGameContext.h"
+#include "UQuibb.h"
+
+// The scratch folders of the rig: one private folder for the program, which
+// also holds the per-user folder, so the player's own files are never seen.
+namespace testsupport {
+std::filesystem::path MakeTempDir(const std::string& tag) {
+  static const std::filesystem::path root = [] {
+    char tmpl[] = "/tmp/zv-bench-match-XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    if (!dir) throw std::runtime_error("mkdtemp failed");
+    setenv("XDG_DATA_HOME", dir, 1);
+    return std::filesystem::path(dir);
+  }();
+  std::string tmpl = (root / (tag + "-XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  return tmpl;
+}
+}  // namespace testsupport
+
+namespace {
+
+using testsupport::MatchRig;
+
+constexpr int kSteps = 100;
+
+enum TScene { scRolling = 0, scStrike = 1, scSandBall = 2 };
+
+MatchRig& Rig() {
+  static const bool env = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    testsupport::MakeTempDir("home");
+    return true;
+  }();
+  (void)env;
+  static ODELibraryGuard physics;
+  static MatchRig rig("bench_match_physics");
+  static bool ready = [] {
+    rig.Players(1);
+    rig.Game->FStoryBriefing = true;
+    return true;
+  }();
+  (void)ready;
+  return rig;
+}
+
+// The program's one fixture: a fresh rack posed on the lane, the ball and
+// what the scene adds.
+void BuildScene(TScene Scene) {
+  MatchRig& rig = Rig();
+  rig.LoadLevel(testsupport::FixtureLevel());
+  UGUtils::RandSeed(3);
+  dRandSetSeed(3);
+  TGameContext& m = rig.Match();
+  m.FActiveBonuses.fill(-1);
+  rig.Frame(0.01, 0.01);
+  TBall& b = m.CreateBall();
+  TGVector3 from = m.FThrowPosition;
+  from.Z = m.FBallRadius;
+  b.SetEnabled(true);
+  switch (Scene) {
+    case scRolling:
+      b.SetPosition(from);
+      b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 400));
+      break;
+    case scStrike: {
+      const TGVector3 head = m.QuibbByNumber(0)->GetPhysPosition();
+      b.SetPosition(TGVector3{head.X, head.Y - 10, m.FBallRadius});
+      b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 500));
+      for (auto& q : m.FQuibbs) q->Hit({0, 2000, 1000});
+      m.CorpseCleaner().SetActive(true);
+      break;
+    }
+    case scSandBall:
+      b.Sand = true;
+      b.SetPosition(TGVector3{0, 600, m.FBallRadius});
+      b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 400));
+      b.SandBallBreak();
+      break;
+  }
+  m.FStepLength = 0.01f;
+}
+
+// The raw side's whole rule: every pair touches with one surface.
+void RawNearCallback(void* Data, dGeomID A, dGeomID B) {
+  TGameContext& m = *static_cast<TGameContext*>(Data);
+  const dBodyID ba = dGeomGetBody(A), bb = dGeomGetBody(B);
+  if (ba && bb && dAreConnected(ba, bb)) return;
+  dContact contacts[UGameContext::kMaxContacts];
+  const int n = dCollide(A, B, UGameContext::kMaxContacts, &contacts[0].geom, sizeof(dContact));
+  for (int i = 0; i < n; ++i) {
+    contacts[i].surface.mode = dContactBounce;
+    contacts[i].surface.mu = 1;
+    contacts[i].surface.mu2 = 0;
+    contacts[i].surface.bounce = 0.5;
+    contacts[i].surface.bounce_vel = 0.1;
+    const dJointID j = dJointCreateContact(m.World().ID(), m.ContactGroup().ID(), &contacts[i]);
+    dJointAttach(j, ba, bb);
+  }
+}
+
+void RawStep(TGameContext& M) {
+  dSpaceCollide(M.Space().ID(), &M, &RawNearCallback);
+  dWorldQuickStep(M.World().ID(), M.FStepLength);
+  M.ContactGroup().Empty();
+}
+
+void CountedCollide(void* Data, dGeomID A, dGeomID B) {
+  UGameContext::NearCallback(Data, A, B);
+}
+
+// Both sides on the same scene in each iteration; Engine times the match's
+// steps, RawODE the raw ones, and each reports the other's time too.
+void MatchPhysics(benchmark::State& State, bool EngineTimed) {
+  const auto scene = TScene(State.range(0));
+  double engine = 0, raw = 0;
+  int64_t stepAllocs = 0, callbackAllocs = 0, rawCallbackAllocs = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    BuildScene(scene);
+    TGameContext& m = Rig().Match();
+    if (EngineTimed) State.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    const int64_t a0 = testsupport::gAllocations;
+    for (int i = 0; i < kSteps; ++i) m.PhysicsStep();
+    stepAllocs += testsupport::gAllocations - a0;
+    const auto t1 = std::chrono::steady_clock::now();
+    if (EngineTimed) State.PauseTiming();
+    // The collision pass alone, on the scene as the steps left it.
+    const int64_t c0 = testsupport::gAllocations;
+    dSpaceCollide(m.Space().ID(), &m, &CountedCollide);
+    callbackAllocs += testsupport::gAllocations - c0;
+    m.ContactGroup().Empty();
+    const int64_t r0 = testsupport::gAllocations;
+    dSpaceCollide(m.Space().ID(), &m, &RawNearCallback);
+    rawCallbackAllocs += testsupport::gAllocations - r0;
+    m.ContactGroup().Empty();
+    BuildScene(scene);
+    if (!EngineTimed) State.ResumeTiming();
+    const auto t2 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) RawStep(m);
+    const auto t3 = std::chrono::steady_clock::now();
+    if (!EngineTimed) State.PauseTiming();
+    engine += std::chrono::duration<double>(t1 - t0).count();
+    raw += std::chrono::duration<double>(t3 - t2).count();
+    State.ResumeTiming();
+  }
+  const double n = double(State.iterations());
+  State.counters["engine/raw"] = raw > 0 ? engine / raw : 0;
+  State.counters["engine_ms"] = engine * 1000 / n;
+  State.counters["raw_ms"] = raw * 1000 / n;
+  State.counters["allocs/step"] = double(stepAllocs) / (n * kSteps);
+  State.counters["allocs/collide_pass"] = double(callbackAllocs) / n;
+  State.counters["raw_allocs/collide_pass"] = double(rawCallbackAllocs) / n;
+}
+
+void BM_MatchPhysics_Engine(benchmark::State& State) {
+  MatchPhysics(State, true);
+}
+void BM_MatchPhysics_RawODE(benchmark::State& State) {
+  MatchPhysics(State, false);
+}
+// Scenes: 0 rolling ball and standing rack, 1 strike with the sweeper, 2 broken sand ball.
+BENCHMARK(BM_MatchPhysics_Engine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MatchPhysics_RawODE)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

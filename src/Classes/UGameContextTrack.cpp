@@ -1,0 +1,82 @@
+// The lane's width, which the runner bonuses change, its drawing with what
+// lies on it, and the comic bursts of hard hits.
+#include "ODEClasses.h"
+#include "UBall.h"
+#include "UBonusItem.h"
+#include "UCrunchSprite.h"
+#include "UGResManager.h"
+#include "UGSprite.h"
+#include "UGameContext.h"
+#include "UGameData.h"
+#include "UOilPath.h"
+#include "USimpleParticles.h"
+#include "UTrackObjects.h"
+
+namespace {
+constexpr const char* kShadowSequence = "effects/shadow_circle";
+// A burst drifts with this share of the hit's velocity.
+constexpr float kCrunchDrift = 0.2f;
+// The physics steps' nominal length, against which a ball's position is
+// carried on past its last step.
+constexpr float kNominalStep = 0.01f;
+}  // namespace
+
+UTrackMesh::TTrackMeasures TGameContext::TrackMeasures() const {
+  return {FTrWidth, FTrRunnersWidth, FTrFwdDist, FTrBackDist, FTrNonShrinkedSpace, FTrFloorHeight};
+}
+
+void TGameContext::SetTrackWidth(float X) {
+  const UTrackMesh::TTrackWidth w = UTrackMesh::TrackWidthFor(X, TrackMeasures());
+  FTrackWidthTarget = w.Target;
+  if (FTrackBoxes[0]) FTrackBoxes[0]->SetLengths(w.Box0.X, w.Box0.Y, w.Box0.Z);
+  if (FTrackBoxes[1]) FTrackBoxes[1]->SetLengths(w.Box1.X, w.Box1.Y, w.Box1.Z);
+}
+
+void TGameContext::DrawTrack() {
+  using namespace UTrackMesh;
+  // What lies on the lane is drawn for the width the player sees.
+  struct TWidthGuard {
+    float& Target;
+    const float Saved;
+    ~TWidthGuard() { Target = Saved; }
+  } guard{FTrackWidthTarget, FTrackWidthTarget};
+  FTrackWidthTarget = FTrackWidth;
+
+  TGameData& game = *FGameData;
+  const TGResManager& res = *game.Resources;
+  const TTrackMeasures measures = TrackMeasures();
+  TTrackAxes axes;
+  axes.T = FThrowPosition;
+  axes.F = FLaneForward;
+  axes.S = FLaneSide;
+  axes.U = FLaneUp;
+
+  TTrackDrawParts parts;
+  parts.Texture = UDebugPrimitives::SequenceFrameTexture(res, FTrackTexture, 0);
+  const float texW = parts.Texture ? float(parts.Texture->Width()) : 0,
+              texH = parts.Texture ? float(parts.Texture->Height()) : 0;
+  BuildTrackMesh(measures, FTrackWidth, axes, texW, texH, FTrackMesh);
+
+  FTrackShadows.clear();
+  for (const auto& item : FBonusItems)
+    if (!item->IsPicked())
+      FTrackShadows.push_back(PickupShadow(item->Position, item->CurrentScale(), measures.H));
+  const float ahead = FStepLength / kNominalStep * FStepAccumulator;
+  for (const auto& ball : FBalls)
+    if (const auto shadow = BallShadow(*ball, ahead, measures.H)) FTrackShadows.push_back(*shadow);
+  parts.ShadowSprite = &res.GetSeq(kShadowSequence).GetFrame(0);
+  parts.Shadows = &FTrackShadows;
+  parts.F = FLaneForward;
+  parts.S = FLaneSide;
+  parts.DrawObjects = [this] {
+    for (const auto& object : FTrackObjects)
+      if (object->DrawLayer() == 0) object->Draw();
+  };
+  parts.DrawOilTrail = [this] { FOilPath->Draw(); };
+  UTrackMesh::DrawTrack(*game.Device, FTrackMesh, parts);
+}
+
+void TGameContext::SpawnCrunch(const TGVector3& Pos, const TGVector3& Velocity) {
+  auto sprite = std::make_unique<TCrunchSprite>(Pos, UGUtils::Vec3Scale(Velocity, kCrunchDrift));
+  FCrunchSystems[size_t(UGUtils::RandomInt(int32_t(FCrunchSystems.size())))]->AddParticle(std::move(sprite));
+}

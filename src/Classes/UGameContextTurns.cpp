@@ -1,0 +1,270 @@
+// The players' records at the start of a match, the rack of quibbs, the
+// scoring of a throw and the turns, and the dialog callbacks around a match.
+#include "UBall.h"
+#include "UBonusItem.h"
+#include "UCamera.h"
+#include "UCorpseCleaner.h"
+#include "UGBassEngine.h"
+#include "UGTimer.h"
+#include "UGWidget.h"
+#include "UGameContext.h"
+#include "UGameContextWidgets.h"
+#include "UGameData.h"
+#include "UGameMenus.h"
+#include "UOilPath.h"
+#include "UQuibb.h"
+#include "URocketArea.h"
+#include "USimpleParticles.h"
+#include "UTrackObjects.h"
+
+namespace {
+// The celebration animotions hidden by a new rack: 2..15 but the menu mask.
+constexpr int32_t kFirstCelebration = 2;
+constexpr int32_t kMenuMask = 6;
+constexpr size_t kNextPlayer = 7;
+constexpr uint8_t kStoryMode = 3;
+using UGUtils::IntToStr;
+}  // namespace
+
+bool TGameContext::IsDiceMatch() const {
+  return !FGameData->IsSinglePlayerGame() && FGameData->FGameMode != 3;
+}
+
+void TGameContext::ResetMatch() {
+  FShownPlayer = FThrow = FPlayer = FFrame = FAutoBonusCount = 0;
+  const bool fair = FGameData->FGameMode != 2;
+  for (TPlayerRec& p : FPlayerRecs) {
+    p = TPlayerRec{};
+    p.BonusCount = 0;
+    p.MayUseBonus = true;
+    p.IsComputer = false;
+    p.LastScoredFrame = -1;
+    p.Fair = fair;
+    p.Agility = true;
+    p.SandwichDone = false;
+  }
+  FPlayerCount = FGameData->IsSinglePlayerGame() ? 1 : 2;
+  const std::array<TPlayer*, 2> profiles = {FGameData->FPlayer1, FGameData->FPlayer2};
+  for (int32_t i = 0; i < FPlayerCount; ++i) {
+    const TPlayer* profile = profiles[size_t(i)];
+    if (!profile) continue;
+    TPlayerRec& p = FPlayerRecs[size_t(i)];
+    p.Name = profile->Name;
+    p.Avatar = profile->GetAvatarSeqId();
+    p.BallTexture = profile->GetBallTextureSeqId();
+    p.IsComputer = profile->IsComputer();
+    if (FGameData->FGameMode == 1) {
+      p.BonusCount = 10;
+      for (size_t k = 0; k < p.Bonuses.size(); ++k) p.Bonuses[k] = FGameData->BonusSlots[size_t(i) * 10 + k];
+    }
+  }
+  LoadBallTextures(FPlayerRecs[0].BallTexture, FPlayerCount > 1 ? FPlayerRecs[1].BallTexture : std::string());
+}
+
+void TGameContext::FreeQuibb(size_t Index) {
+  if (Index >= FQuibbs.size()) return;
+  if (FTrackedQuibb == FQuibbs[Index].get()) FTrackedQuibb = nullptr;
+  FQuibbs[Index] = std::move(FQuibbs.back());
+  FQuibbs.pop_back();
+}
+
+void TGameContext::FreeAllQuibbs() {
+  while (!FQuibbs.empty()) FreeQuibb(FQuibbs.size() - 1);
+}
+
+void TGameContext::FreeBallsAndPickups() {
+  FCurrentBall = nullptr;
+  FBalls.clear();
+  FBonusItems.clear();
+}
+
+void TGameContext::FreeBallsAndItems() {
+  FreeBallsAndPickups();
+  FTrackObjects.clear();
+}
+
+void TGameContext::NewRack() {
+  FCurrentBall = nullptr;
+  FOilPath->Clear();
+  FOilPaintMode = false;
+  FCorpseCleaner->SetActive(false);
+  FSharkActive = false;
+  FBoomActive = false;
+  FCamera->Fov = FCameraFov;
+  FCelebrationArmed = true;
+  FMusicFadeOut = false;
+  FMusicFactor = 1;
+  FFirstThrowOfFrame = true;
+  FLastThrowPins = -1;
+  FNextIdlePick = 0;
+
+  FActiveBonuses.fill(-1);
+  SetTrackWidth(FTrWidth);
+  SnapTrackWidth();
+
+  TGWidget& screen = GameScreen();
+  UGameContext::ChildAs<TFlyingBonusIcons>(screen, "FlyingIcons").Clear();
+  for (int32_t i = kFirstCelebration; i < UGameContext::kAnimotionCount; ++i)
+    if (i != kMenuMask) FAnimotions[size_t(i)]->SetVisible(false);
+
+  FreeBallsAndItems();
+  screen.GetChild("Warning").SetVisible(false);
+  FRocketArea->Reset();
+
+  FreeAllQuibbs();
+  if (!FDiceMode) {
+    TGVector3 base = UGUtils::Vec3AddScaled(FThrowPosition, FLaneForward, FFirstQuibbDist);
+    base.Z = FQuibbsHeight;
+    int32_t number = 0;
+    for (int32_t row = 0; row < 4; ++row)
+      for (int32_t j = 0; j <= row; ++j) {
+        TGVector3 at = UGUtils::Vec3AddScaled(base, FLaneForward, float(row) * 0.866f * FQuibbsDist);
+        at = UGUtils::Vec3AddScaled(at, FLaneSide, -float(row) * FQuibbsDist / 2 + float(j) * FQuibbsDist);
+        auto q = std::make_unique<TQuibb>(number++, *FWorld, *FSpace, *FGameData, *FSequences, FQuibbsScale,
+                                          0.0f, FQuibbsMass, false, false);
+        q->Position = at;
+        q->Angles = {0, 0, 0};
+        q->PlaySequence("Idle");
+        q->CancelBlend();
+        FQuibbs.push_back(std::move(q));
+      }
+  }
+
+  for (int32_t i = 0; i < FPlayerCount; ++i) FPlayerRecs[size_t(i)].MayUseBonus = true;
+  FParticles->Clear();
+  FParticlesMul->Clear();
+  for (auto& system : FCrunchSystems) system->Clear();
+}
+
+TQuibb* TGameContext::QuibbAt(int32_t Index) const {
+  return Index >= 0 && Index < QuibbCount() ? FQuibbs[size_t(Index)].get() : nullptr;
+}
+
+TQuibb* TGameContext::QuibbByNumber(int32_t Number) const {
+  for (const auto& q : FQuibbs)
+    if (q->Index == Number) return q.get();
+  return nullptr;
+}
+
+int32_t TGameContext::FallenCount() const {
+  int32_t n = 0;
+  for (const auto& q : FQuibbs) n += q->IsRagdollActive() ? 1 : 0;
+  return n;
+}
+
+int32_t TGameContext::StandingCount() const {
+  return QuibbCount() - FallenCount();
+}
+
+// ------------------------------------------------------------ scoring and turns
+
+void TGameContext::ScoreThrow() {
+  FFrameOver = false;
+  FNewRack = false;
+  const int32_t n = FallenCount();
+  FLastThrowPins = n;
+  TPlayerRec& p = FPlayerRecs.at(size_t(FPlayer));
+  UGUtils::Log("Throw: " + IntToStr(FThrow) + ", turn: " + IntToStr(FPlayer) +
+               ", frame: " + IntToStr(FFrame));
+  const UScoring::TThrowResult r = UScoring::ScoreThrow(p, FFrame, FThrow, n);
+  FFrameOver = r.FrameOver;
+  FNewRack = r.NewRack;
+  const TFrameScoreRec& f = p.Frames[size_t(FFrame)];
+  for (size_t k = 0; k < f.Throws.size(); ++k)
+    UGUtils::Log("Throw #" + IntToStr(int32_t(k)) + " - Score: " + IntToStr(f.Throws[k]) +
+                 ", Print: " + f.ThrowPrint[k]);
+  if (!FFrameOver) return;
+  FThrow = 0;
+  UGUtils::Log("Total for Frame: " + IntToStr(f.Total));
+  if (f.PendingBonus == 0) UGUtils::Log("no bonus, total result: " + IntToStr(f.Total));
+}
+
+bool TGameContext::NextTurn() {
+  if (FFrameOver) {
+    FPlayer += FReverseOrder ? -1 : 1;
+    if (FPlayer < 0 || FPlayer >= FPlayerCount) {
+      FPlayer = FReverseOrder ? FPlayerCount - 1 : 0;
+      // The last player has finished the tenth: the match is over.
+      if (FFrame++ == 9) return true;
+    }
+  } else {
+    ++FThrow;
+  }
+  if (FNewRack) {
+    NewRack();
+    // A story match can be left at any rack and taken up there again.
+    if (FGameData->FGameMode == kStoryMode) SaveMatch();
+  } else {
+    PrepareNextThrow();
+  }
+  return false;
+}
+
+int32_t TGameContext::PrepareNextThrow() {
+  FMusicFadeOut = false;
+  FMusicFactor = 1;
+  FFirstThrowOfFrame = false;
+  FNextIdlePick = 0;
+  FPlayerRecs.at(size_t(FPlayer)).ConsecutiveStrikes = 0;
+
+  FreeBallsAndPickups();
+  GameScreen().GetChild("Warning").SetVisible(false);
+
+  const bool jumps = IsBonusActive(TBonus::Jumps);
+  int32_t removed = 0;
+  for (size_t i = 0; i < FQuibbs.size();) {
+    TQuibb& q = *FQuibbs[i];
+    if (q.IsRagdollActive()) {
+      // The last quibb takes this place and is looked at next.
+      FreeQuibb(i);
+      ++removed;
+      continue;
+    }
+    if (jumps)
+      q.ScheduleJump();
+    else
+      q.PlaySequence(q.HasShield() ? "Shield" : q.HasFlag() ? "Flag" : "Idle");
+    q.CancelBlend();
+    ++i;
+  }
+  return removed;
+}
+
+int32_t TGameContext::GetPlayerTotal(int32_t Player) const {
+  return UScoring::PlayerTotal(FPlayerRecs.at(size_t(Player)));
+}
+
+int32_t TGameContext::NextPlayerIndex() const {
+  return FPlayer + 1 >= FPlayerCount ? 0 : FPlayer + 1;
+}
+
+bool TGameContext::IsCurrentPlayerComputer() const {
+  return FPlayerRecs.at(size_t(FPlayer)).IsComputer;
+}
+
+bool TGameContext::IsNextPlayerComputer() const {
+  return FPlayerRecs.at(size_t(NextPlayerIndex())).IsComputer;
+}
+
+void TGameContext::SetShownPlayer(int32_t Player) {
+  if (Player != FShownPlayer) {
+    IGAnimotion& next = *FAnimotions[kNextPlayer];
+    next.SetTime(0);
+    next.SetVisible(true);
+  }
+  FShownPlayer = Player;
+}
+
+// ------------------------------------------------------------ dialog callbacks
+
+void TGameContext::RestoreMusic(TGWidget&) {
+  FGameData->Sound->SetMusicVolume(FGameData->GetMusicVolume());
+  FMusicFadeOut = false;
+  FMusicFactor = 1;
+}
+
+void TGameContext::StoryStartConfirmed(TGWidget& Sender) {
+  RestoreMusic(Sender);
+  FCinematic = false;
+  FGameData->GameTimer->Paused = false;
+}
