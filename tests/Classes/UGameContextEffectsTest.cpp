@@ -296,11 +296,13 @@ TEST_F(EffectsTest, AurorasDrawTurnedUpAndLeaveTheWorldAtIdentity) {
 
 TEST_F(EffectsTest, SharkRisesFromTheSplashAlongThePath) {
   TGameContext& m = M();
-  try {
-    (void)Rig().Game->Resources->GetModel("shark");
-  } catch (const std::exception&) {
-    GTEST_SKIP() << "the model \"shark\" is not in the shipped data yet";
-  }
+  // The shark swims only in the polar sea, whose set holds its model.
+  struct SeaSet {
+    TGResManager& Res;
+    explicit SeaSet(TGResManager& R) : Res(R) { Res.SetResourceSet("Level02"); }
+    ~SeaSet() { Res.SetResourceSet("MenuScreen"); }
+  } sea(*Rig().Game->Resources);
+  (void)Rig().Game->Resources->GetModel("shark");
   m.FSharkActive = true;
   m.FSharkStartPos = {10, 950, -60};
   m.FSharkVelocity = {0, 100, -100};
