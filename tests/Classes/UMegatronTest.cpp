@@ -18,6 +18,7 @@
 #include "MatchRig.h"
 #include "UGGraphicsDevice.h"
 #include "UGResManager.h"
+#include "UGWidAnimotion.h"
 #include "UGXML.h"
 #include "UGameContext.h"
 #include "UMegatron.h"
@@ -325,6 +326,30 @@ TEST_F(MegatronTest, IconsAreDrawnDownTheWindowFromTheDialogsCornerLessItsRestin
   Dlg().X = 188;
   Dlg().Y = 148;
   roll.Reset();
+}
+
+TEST_F(MegatronTest, TheMachineArrivesAlongItsPathAndRestsWhereItsReelsMeetTheWindows) {
+  Dlg().X = 0;
+  Dlg().Y = 0;
+  Dlg().DialogShow(nullptr, nullptr);
+  ASSERT_NE(Dlg().CurrentEffect, nullptr);
+  // Not blocking: the reels turn while it arrives.
+  EXPECT_FALSE(Dlg().IsLocked());
+  TGGraphicsDevice& dev = *Rig().Game->Device;
+  for (int32_t f = 0; f < 100 && Dlg().CurrentEffect; ++f) {
+    Rig().Delta(0, 0.01);
+    dev.BeginFrame();
+    Dlg().Draw();
+    dev.EndFrame();
+  }
+  EXPECT_EQ(Dlg().CurrentEffect, nullptr);
+  EXPECT_NEAR(Dlg().X, 188, 1e-3);
+  EXPECT_NEAR(Dlg().Y, 148, 1e-3);
+  for (const char* lamp : {"Ani1", "Ani2"}) {
+    const auto& ani = dynamic_cast<TGWidAnimotion&>(Dlg().GetChild(lamp));
+    EXPECT_EQ(ani.Animotion->Channel(0)->GetX(), 0);
+    EXPECT_EQ(ani.Animotion->Channel(0)->GetY(), 0);
+  }
 }
 
 }  // namespace
