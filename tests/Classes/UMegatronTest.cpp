@@ -36,8 +36,9 @@ std::vector<TMegatronComb> Combs(const std::vector<float>& Chances) {
 }
 
 TEST(MegatronChoiceTest, RawRunningSumsChooseEvenWhereTheSharesEndBelowOne) {
-  // 0.99999994 is the largest single below 1; the shares Chance / T of
-  // these lists, summed in singles, end below it.
+  // 0.99999994 is the largest single below 1. The shares Chance / T of the
+  // last two lists, summed in singles, end at or below it, so a draw of it
+  // would choose nothing by shares.
   const struct {
     std::vector<float> Chances;
     double R;
@@ -50,6 +51,8 @@ TEST(MegatronChoiceTest, RawRunningSumsChooseEvenWhereTheSharesEndBelowOne) {
       {{1 / 3.f, 1 / 3.f, 1 / 3.f}, 0.99999994, 2},
       {{0.3f, 0.3f, 0.39999998f}, 0.99999994, 2},
       {{0.99999994f}, 0.99999994, 0},
+      {{0.724f, 0.677f}, 0.99999994, 1},
+      {{0.952f, 0.35f, 0.234f, 0.587f, 0.173f, 0.815f}, 0.99999994, 5},
       // A weight of 0 is never drawn, not even at the ends.
       {{0, 1}, 0, 1},
       {{2, 0}, 0.99999994, 0},
