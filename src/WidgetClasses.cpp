@@ -16,6 +16,7 @@
 #include "UGWidScrollBar.h"
 #include "UGWidget.h"
 #include "UGameMenus.h"
+#include "UMegatron.h"
 #include "UModalDialog.h"
 #include "URapidButton.h"
 #include "USplashScreen.h"
@@ -48,8 +49,8 @@ void RegisterWidgetClasses() {
         &TGWidDialog::Class,       &TGWidScrollBar::Class, &TGWidEditBoxContent::Class,
         &TGWidEditBox::Class,      &TGWidLabel::Class,     &TGWidScreen::Class,
         &TModalDialog::Class,      &TTip::Class,           &TTrophyThumbDraw::Class,
-        &TWidScrollLabel::Class,   &TRapidButton::Class,   &TEffectButton::Class,
-        &TSplashScreen::Class})
+        &TMegatron::Class,         &TRoll::Class,          &TWidScrollLabel::Class,
+        &TRapidButton::Class,      &TEffectButton::Class,  &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The game's own visual comes after the engine's five.
   UStretchButton::RegisterVisual();

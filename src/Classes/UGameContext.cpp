@@ -75,6 +75,8 @@ TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
   const IGXMLNode& config = *game.FGameConfig;
   FSequences = std::make_unique<TAnimSequenceManager>(*FirstElement(config, "AnimationSequences"));
   LoadBonuses(*FirstElement(config, "Bonuses"));
+  // Checked here, so a bad table stops the start rather than a spin mid-match.
+  LoadMegatron(config);
   LoadGameData(*FirstElement(config, "GameData"));
 
   for (IGTexturePtr& target : FPhotoTargets)

@@ -150,6 +150,13 @@ struct TDropType {
 };
 using DropTypeArray = std::vector<TDropType>;
 
+// One combination of the slot machine: its weight and the bonus names of
+// its three reels (empty: an empty reel).
+struct TMegatronComb {
+  float Chance = 0;
+  std::array<std::string, 3> Bonus;
+};
+
 // A camera spot of the level for the snapshot pictures.
 struct TShotSpot {
   TGVector3 Pos{0, 0, 0};
@@ -202,6 +209,11 @@ class TGameContext {
   void LoadGameData(const IGXMLNode& Node);
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node);
+  // The slot machine's "Good" and "Bad" lists of the configuration root's
+  // first "Megatron" element. A list that could not choose (missing, no
+  // "Comb", a negative Chance, no total above 0) or that names "Megatron"
+  // raises "Megatron/<list>: ..." from "TGameContext.LoadMegatron".
+  void LoadMegatron(const IGXMLNode& Root);
 
   // --- level
   // Starts a match on a level element.
@@ -444,6 +456,8 @@ class TGameContext {
   std::string FPhrase;
   int32_t FAutoBonusCount = 0;
   bool FMegatronGood = false;
+  // The slot machine's combinations: [0] the good list, [1] the bad one.
+  std::array<std::vector<TMegatronComb>, 2> FMegatronCombs;
 
   // Overlay animotions and celebrations
   std::array<IGAnimotionPtr, UGameContext::kAnimotionCount> FAnimotions;

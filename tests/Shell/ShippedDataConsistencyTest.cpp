@@ -101,6 +101,8 @@ const char* const kMatchSounds[] = {"BallHit",  "RollSlow",     "RollNormal", "R
                                     "RBHit",    "RBBux",        "Boring1",    "Boring2",  "Boring3",
                                     "Boring4",  "Boring5",      "Boring6",    "Boring7",  "RocketBoom",
                                     "Firework", "SandBallBreak"};
+// The slot machine's sounds.
+const char* const kMegatronSounds[] = {"MegatronStart", "Megatron0", "Megatron2", "Megatron3"};
 const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 
 // The problems of the levels: each level's resources in its set, its
@@ -118,6 +120,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
   std::map<std::string, SetContents> sets;
   for (const std::string& n : setNames) sets[n].List = manager.UpdateResources(n);
   for (const char* snd : kMatchSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  for (const char* snd : kMegatronSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
 
   const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");

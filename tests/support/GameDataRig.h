@@ -65,6 +65,7 @@ inline std::string FixtureMatchBlock(const std::string& GameDataAttrs = kFixture
                            "LevelFailed", "Draw", "FourStrike", "FiveStrike"})
     s += std::string("<Widget Name=\"") + name + "\"/>";
   s += "<AIChoosesGoodBonus><If><Choose Bonus=\"None\" Chance=\"1\"/></If></AIChoosesGoodBonus>";
+  s += "<Megatron><Good><Comb Chance=\"1\"/></Good><Bad><Comb Chance=\"1\"/></Bad></Megatron>";
   return s;
 }
 

@@ -23,7 +23,9 @@
 #include "FileIO.h"
 #include "RecordingSound.h"
 #include "TestSupport.h"
+#include "UEffects.h"
 #include "UGTimer.h"
+#include "UGWidAnimotion.h"
 #include "UGWidButton.h"
 #include "UGWidImage.h"
 #include "UGWidget.h"
@@ -32,11 +34,13 @@
 #include "UGameContext.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
+#include "UMegatron.h"
 #include "UModalDialog.h"
 
 namespace testsupport {
 
-// The widgets the match finds by name under the game screen.
+// The widgets the match finds by name under the game screen, with the
+// shipped layout fragments of the current (data) folder.
 inline std::string MatchScreenLayout() {
   std::string markers = "<Widget Name=\"CorpseMarker\" Type=\"Widget\">";
   for (int i = 0; i < 10; ++i) markers += "<Widget Name=\"P" + std::to_string(i) + "\" Type=\"Widget\"/>";
@@ -59,16 +63,19 @@ inline std::string MatchScreenLayout() {
          "<Widget Name=\"StoryDialog\" Type=\"ModalDialog\" Visible=\"0\">"
          "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
          "<Widget Name=\"FlyingIcons\" Type=\"FlyingBonusIcons\"/>"
-         "<Widget Name=\"Warning\" Type=\"Widget\"/>"
-         "</Widget></Widget></Layout>";
+         "<Widget Name=\"Warning\" Type=\"Widget\"/>" +
+         fileio::ReadExistingFile("layouts/Megatron.xml") + "</Widget></Widget></Layout>";
 }
 
 // The widget classes of the layout that the engine does not register itself.
 inline void RegisterMatchWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c : {&TGWidget::Class, &TGWidImage::Class, &TGWidButton::Class,
-                                 &TModalDialog::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class})
+                                 &TModalDialog::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class,
+                                 &TGWidAnimotion::Class, &TMegatron::Class, &TRoll::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
+  // The slot machine arrives along its "AniPath" show effect.
+  UEffects::InstallEffectHook();
 }
 
 // A fixture level with the lane measures of the shipped ones, Extra inside

@@ -28,6 +28,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateOverlayArt,
     GenerateMatchArt,
     GenerateLevelScenes,
+    GenerateSlotMachine,
 };
 
 }  // namespace

@@ -203,5 +203,27 @@ void GenerateMatchArt(const std::filesystem::path& dataDir);
 // models/levelNN.
 inline constexpr int kLaneTileSize = 512;
 void GenerateLevelScenes(const std::filesystem::path& dataDir);
+// The slot machine's cabinet and lamp (gfx/ui/gamescreen), the bonus icons
+// (gfx/ui/gamescreen/bonusicons: every icon name of the bonus table and
+// "empty") and the machine's four sounds (sfx/slot). The cabinet's windows
+// are kCabinetWindowWidth wide from kCabinetWindowLeft, kCabinetWindowPitch
+// apart, so the reels' 46-wide icons pass down their middles.
+inline constexpr int kCabinetWidth = 424, kCabinetHeight = 304;
+inline constexpr int kCabinetWindowLeft = 77, kCabinetWindowWidth = 70, kCabinetWindowPitch = 100;
+inline constexpr int kBonusIconSize = 46;
+struct BonusIcon {
+  const char* Tex;
+  const char* Caption;
+  bool Good;
+};
+inline constexpr BonusIcon kBonusIcons[] = {
+    {"smallball", "SB", false},   {"largeball", "LB", true},     {"boxer", "BOX", true},
+    {"smallrunners", "SR", true}, {"largerunners", "LR", false}, {"extraspeed", "ES", true},
+    {"oil", "OIL", false},        {"scratch", "SCR", false},     {"obstacles", "OBS", false},
+    {"jumps", "JMP", false},      {"shields", "SHD", false},     {"flags", "FLG", false},
+    {"largequibbs", "LQ", true},  {"smallquibbs", "SQ", false},  {"shock", "ZAP", false},
+    {"magnet", "MAG", false},     {"rocket", "RKT", true},       {"rubberball", "RUB", true},
+    {"sandball", "SND", true},    {"megatron", "777", true}};
+void GenerateSlotMachine(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
