@@ -25,6 +25,7 @@
 #include "UParticleClasses.h"
 #include "USceneDecorations.h"
 #include "USimpleParticles.h"
+#include "UTrackObjects.h"
 
 namespace {
 
@@ -43,6 +44,19 @@ uint32_t StateOf(const Drawn& D, rdev::RS S) {
 bool EyeAtOrigin(const Drawn& D) {
   return D.View.m[3][0] == 0 && D.View.m[3][1] == 0 && D.View.m[3][2] == 0;
 }
+
+// A lane object of the effects layer that notes how many draws came before it.
+struct LayerMark : TBaseTrackObject {
+  LayerMark(TGameContext& M, const rdev::RecordingDevice& R)
+      : TBaseTrackObject(*M.GameData(), M.World(), M.Space(), M.FLaneForward, M.FLaneSide, M.Particles(),
+                         M.ParticlesMul()),
+        Rec(R) {}
+  void InteractWithBall(TBall&) override {}
+  int32_t DrawLayer() const override { return 2; }
+  void Draw() override { At = Rec.Drawn.size(); }
+  const rdev::RecordingDevice& Rec;
+  size_t At = 0;
+};
 
 struct DrawTest : ::testing::Test {
   static MatchRig& Rig() {
@@ -72,6 +86,7 @@ struct DrawTest : ::testing::Test {
     for (const char* id : {"scene_ship_sky", "level02/sky_glow", "level02/floe", "level02/iceberg", "penguin",
                            "bear", "scene_ice_fog"})
       NameModel(res.GetModel(id).RootFrame(), id);
+    NameModel(res.GetModel(UBonusItem::kSolidModel).RootFrame(), "pickup");
     const auto seq = [&](const std::string& Seq, const std::string& Name) {
       Names[D3DTexture(UDebugPrimitives::SequenceFrameTexture(res, Seq, 0)).get()] = Name;
     };
@@ -141,6 +156,9 @@ struct DrawTest : ::testing::Test {
 TEST_F(DrawTest, SceneLayersComeInOrderWithTheirDepthSliceCameraAndBlending) {
   FillTheScene();
   auto& rec = Rig().Rec();
+  auto mark = std::make_unique<LayerMark>(M(), rec);
+  const LayerMark& shock = *mark;
+  M().FTrackObjects.push_back(std::move(mark));
   rec.KeepVertices = true;
   rec.Drawn.clear();
   DrawFrame();
@@ -150,7 +168,7 @@ TEST_F(DrawTest, SceneLayersComeInOrderWithTheirDepthSliceCameraAndBlending) {
   // where its layer belongs.
   std::map<std::string, size_t> first;
   std::vector<uint32_t> rekColours;
-  size_t drawsSeen = 0;
+  size_t drawsSeen = 0, pickups = 0;
   for (size_t i = 0; i < rec.Drawn.size(); ++i) {
     const Drawn& d = rec.Drawn[i];
     if (d.Target != BackBuffer()) continue;  // the sea's own picture, drawn before the scene
@@ -182,6 +200,16 @@ TEST_F(DrawTest, SceneLayersComeInOrderWithTheirDepthSliceCameraAndBlending) {
       EXPECT_EQ(StateOf(d, rdev::RS::ZWriteEnable), 1u);
       EXPECT_EQ(StateOf(d, rdev::RS::ZEnable), 1u);
     }
+    // The far pickup behind the shock field's layer, the near one before it.
+    if (name == "pickup") {
+      const float y = d.World.m[3][1];
+      if (y > 400) {
+        EXPECT_LT(i, shock.At);
+      } else {
+        EXPECT_GE(i, shock.At);
+      }
+      ++pickups;
+    }
     if (name == "crunch") {
       EXPECT_EQ(StateOf(d, rdev::RS::ZEnable), 0u);
     }
@@ -191,6 +219,8 @@ TEST_F(DrawTest, SceneLayersComeInOrderWithTheirDepthSliceCameraAndBlending) {
     }
   }
   ASSERT_GT(drawsSeen, 0u);
+  EXPECT_GE(pickups, 2u);
+  EXPECT_GT(shock.At, 0u);
   const std::vector<std::string> order = {
       "lane", "level02/floe",  "penguin", "bear", "sea", "scene_ship_sky", "level02/sky_glow",
       "snow", "scene_ice_fog", "crunch",  "rek"};
