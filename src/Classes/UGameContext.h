@@ -15,7 +15,8 @@
 // (UGameContextTurns.cpp), the score sheets and ball textures
 // (UGameContextSheets.cpp), the saved story match
 // (UGameContextSavedMatch.cpp), the frame update and the physics step
-// (UGameContextPhysics.cpp) and the match effects (UGameContextEffects.cpp).
+// (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp)
+// and the frame's picture (UGameContextDraw.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -275,6 +276,21 @@ class TGameContext {
   // The profile of the player whose turn it is; null without one.
   TPlayer* TurnProfile() const;
 
+  // --- drawing
+  // The frame's picture of the match under the game screen's widgets: the
+  // camera into the render state, the snow moved on while the pin deck can
+  // be seen, the hit sprites moved on, the scene (or, with FTestBlurSteps,
+  // the blurred small picture over the whole screen), and the rolling
+  // sounds stopped once the ball no longer rolls. The render state comes
+  // back as it was.
+  void Draw();
+  // The 3D scene in its fixed layers under the render state's camera: the
+  // ground scene in the depth range 0..0.95, the sky behind it in
+  // 0.95..1 around the viewer, then the blended things, particles and the
+  // developer views. Leaves the camera axes in FCamForward, FCamSide and
+  // FCamUp for the billboards drawn after it.
+  void DrawScene();
+
   // --- match effects
   void RocketImpact();
   void RocketBoom(const TGVector3& Pos);
@@ -513,6 +529,8 @@ class TGameContext {
   float FSharkDuration = 0;
   bool FCelebrationArmed = false;
   bool FPhotoDrawing = false;
+  // The render state camera's axes, set at the start of each scene.
+  TGVector3 FCamForward{1, 0, 0}, FCamSide{0, 1, 0}, FCamUp{0, 0, 1};
 
   // Collision pass: the first error raised inside ODE's walk over the space
   // (raised again once the walk is over, so the space is never left
@@ -533,6 +551,10 @@ class TGameContext {
   void BindScorePanels();
   void StartStoryBriefing();
   void ShowGoalScore();
+  // The scene's developer views and the blur tuning view.
+  void DrawAICheckPoints();
+  void DrawCamPathView();
+  void DrawBlurTest();
   // Frees and rebuilds every fallen quibb whose ragdoll went NaN.
   void RebuildBrokenQuibbs();
   // Frees every ball, lane object and pickup.

@@ -104,13 +104,12 @@ void TGameContext::DrawRocketBoom() {
   const int64_t k = UGUtils::Round(double(FBoomTime) * 15);
   if (k >= 0 && k < seq.FrameCount()) {
     TGGraphicsDevice& dev = *FGameData->Device;
-    TGVector3 forward, side, up;
-    UGUtils::AnglesToAxes(dev.State.CameraAngles, forward, side, up);
+    // Facing the camera of the scene being drawn.
     dev.PushState();
     dev.State.ZEnable = false;
     dev.State.ZWrite = false;
-    UDebugPrimitives::DrawSprite3D(dev, seq.GetFrame(int32_t(k)), UGUtils::Vec3Scale(side, 0.7f),
-                                   UGUtils::Vec3Scale(up, 0.7f), FBoomPos, bmIntense, 0xFFFFFFFFu);
+    UDebugPrimitives::DrawSprite3D(dev, seq.GetFrame(int32_t(k)), UGUtils::Vec3Scale(FCamSide, 0.7f),
+                                   UGUtils::Vec3Scale(FCamUp, 0.7f), FBoomPos, bmIntense, 0xFFFFFFFFu);
     dev.PopState();
     return;
   }

@@ -330,6 +330,12 @@ void RecordingDevice::KeepState(DrawnPrimitive& d) const {
   d.Light0 = FLights[0];
   d.Light0On = FLightOn[0];
   d.ClipPlane0 = FClipPlanes[0];
+  d.Vp = FViewport;
+  d.View = FView;
+  d.Projection = FProjection;
+  d.Target = FTarget;
+  d.Fvf = FFvf;
+  d.Stage0 = FStageStates[0];
 }
 
 int32_t RecordingDevice::SetStreamSource(const std::shared_ptr<VertexBuffer>& vb, uint32_t stride) {

@@ -107,6 +107,13 @@ class RecordingDevice : public Device {
     Light Light0{};
     bool Light0On = false;
     d3dx::Plane ClipPlane0{};
+    // The viewport (with its depth range), the view and projection, the
+    // render target, the vertex format and stage 0's states in force.
+    Viewport Vp{};
+    d3dx::Matrix View{}, Projection{};
+    std::shared_ptr<Surface> Target{};
+    uint32_t Fvf = 0;
+    std::array<uint32_t, kStageStateCount> Stage0{};
   };
   bool KeepVertices = false;
   std::vector<DrawnPrimitive> Drawn;
