@@ -9,7 +9,7 @@
 // fonts missing from the data folder are stood in for by the shipped
 // "12px" face (and said so).
 // On a busy machine compare medians of interleaved runs:
-//   bench_match_score --benchmark_repetitions=10
+//   bench_match --benchmark_filter=ScoreOverlay --benchmark_repetitions=10
 //     --benchmark_enable_random_interleaving=true
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -31,28 +31,9 @@
 #include "UGResManager.h"
 #include "UScoring.h"
 
-// The rig's scratch folders, which the test programs' main makes.
-std::filesystem::path testsupport::MakeTempDir(const std::string& tag) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / ("zv-bench-" + tag + "-XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
-}
-
 namespace {
 
 constexpr int32_t kW = 800, kH = 600;
-
-// A private per-user folder and the headless display; software GL draws on
-// the calling thread, so the waits measure the drawing, not its workers.
-const bool kEnvironment = [] {
-  setenv("XDG_DATA_HOME", testsupport::MakeTempDir("home").c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("LP_NUM_THREADS", "0", 0);
-  return true;
-}();
 
 // Both sheets of a finished match with every frame on them.
 void FillSheets(TGameContext& M) {
@@ -186,5 +167,3 @@ void BM_ScoreOverlay_RawFont(benchmark::State& State) {
 BENCHMARK(BM_ScoreOverlay_RawFont)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

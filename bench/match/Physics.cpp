@@ -23,23 +23,6 @@
 #include "UGameContext.h"
 #include "UQuibb.h"
 
-// The scratch folders of the rig: one private folder for the program, which
-// also holds the per-user folder, so the player's own files are never seen.
-namespace testsupport {
-std::filesystem::path MakeTempDir(const std::string& tag) {
-  static const std::filesystem::path root = [] {
-    char tmpl[] = "/tmp/zv-bench-match-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) throw std::runtime_error("mkdtemp failed");
-    setenv("XDG_DATA_HOME", dir, 1);
-    return std::filesystem::path(dir);
-  }();
-  std::string tmpl = (root / (tag + "-XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
-}
-}  // namespace testsupport
-
 namespace {
 
 using testsupport::MatchRig;
@@ -49,15 +32,8 @@ constexpr int kSteps = 100;
 enum TScene { scRolling = 0, scStrike = 1, scSandBall = 2 };
 
 MatchRig& Rig() {
-  static const bool env = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    testsupport::MakeTempDir("home");
-    return true;
-  }();
-  (void)env;
   static ODELibraryGuard physics;
-  static MatchRig rig("bench_match_physics");
+  static MatchRig rig("bench-physics");
   static bool ready = [] {
     rig.Players(1);
     rig.Game->FStoryBriefing = true;
@@ -188,5 +164,3 @@ BENCHMARK(BM_MatchPhysics_Engine)->DenseRange(0, 2)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_MatchPhysics_RawODE)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -51,13 +51,6 @@
 #include "USimpleParticles.h"
 #include "UTrackMesh.h"
 
-// The match rig's scratch folders, which the test programs' main makes.
-std::filesystem::path testsupport::MakeTempDir(const std::string& tag) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / ("zv-bench-" + tag + "-XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
-}
-
 using testsupport::gAllocations;
 using namespace UTrackMesh;
 
@@ -65,13 +58,6 @@ namespace {
 
 constexpr int32_t kW = 800, kH = 600;
 
-// Software GL draws on the calling thread unless told otherwise: on a busy
-// machine its worker threads make the waits at glFinish, not the drawing,
-// the larger part of a frame's time.
-const bool kSingleThreadedGL = [] {
-  setenv("LP_NUM_THREADS", "0", 0);
-  return true;
-}();
 constexpr const char kLevelSet[] = "Level01";
 constexpr const char kShadow[] = "effects/shadow_circle";
 
@@ -341,16 +327,6 @@ BENCHMARK(BM_DrawTrack_RawGL)->Arg(70)->Arg(50)->Arg(90)->Unit(benchmark::kMicro
 
 using testsupport::MatchRig;
 using Drawn = rdev::RecordingDevice::DrawnPrimitive;
-
-// A private per-user folder and the headless display for the match rigs.
-const bool kMatchEnvironment = [] {
-  setenv("XDG_DATA_HOME", testsupport::MakeTempDir("home").c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  return true;
-}();
 
 // The first shipped level behind the throw: the full rack, a ball rolling
 // down the lane and both particle systems full; the game clock stands, so
@@ -774,5 +750,3 @@ void BM_MatchDraw_RawGL(benchmark::State& State) {
 BENCHMARK(BM_MatchDraw_RawGL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
