@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "AllocationCount.h"
 #include "DeviceRigs.h"
 #include "GameWindow.h"
 #include "MatchRig.h"

@@ -10,11 +10,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 namespace {
 
-const std::filesystem::path& ScratchRoot() {
+const std::filesystem::path& BenchScratch() {
   static const std::filesystem::path root = [] {
     char tmpl[] = "/tmp/zv-bench-match-XXXXXX";
     const char* dir = mkdtemp(tmpl);
@@ -28,7 +29,7 @@ const std::filesystem::path& ScratchRoot() {
 
 // The match rig's scratch folders, which the test programs' main makes.
 std::filesystem::path testsupport::MakeTempDir(const std::string& tag) {
-  std::string tmpl = (ScratchRoot() / (tag + "-XXXXXX")).string();
+  std::string tmpl = (BenchScratch() / (tag + "-XXXXXX")).string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   return tmpl;
 }

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "AllocationCounter.h"
+#include "AllocationCount.h"
 #include "MatchRig.h"
 #include "ODELibraryGuard.h"
 #include "UBall.h"

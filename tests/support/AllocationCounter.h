@@ -1,16 +1,12 @@
 // Counts every heap allocation of a benchmark program, so a benchmark can
 // report allocations per frame or per call. It replaces the global operator
 // new and delete: include it in exactly one source file of a program.
+// The program's other files read the count through AllocationCount.h.
 #pragma once
-#include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
-namespace testsupport {
-// Allocations made so far by the whole program.
-inline std::atomic<int64_t> gAllocations{0};
-}  // namespace testsupport
+#include "AllocationCount.h"
 
 // g++ cannot see that the replaced new and delete pair malloc with free,
 // and warns wherever it inlines them: the warning stays off for the rest of
