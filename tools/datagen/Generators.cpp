@@ -27,6 +27,8 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateCleanerAndPickups,
     GenerateMatchArt,
     GenerateLevelScenes,
+    GenerateMatchVoices,
+    GenerateScorePanels,
 };
 
 }  // namespace
