@@ -28,6 +28,8 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateOverlayArt,
     GenerateMatchArt,
     GenerateLevelScenes,
+    GenerateMatchVoices,
+    GenerateScorePanels,
 };
 
 }  // namespace
