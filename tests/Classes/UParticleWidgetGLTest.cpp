@@ -1,7 +1,9 @@
 // A particle widget through the GL back end: its particles land in the
-// screen at their own 2D position, drawn additively from the particle pool.
+// screen at their own 2D position, upright (the image's top-left corner
+// top-left), drawn additively from the particle pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -56,22 +58,46 @@ TEST(ParticleWidgetGLTest, AParticleAt400By300LightsPixelsCentredThere) {
     app.Device->EndFrame();
     return img;
   };
-  const std::vector<uint32_t> img = frame();
-  int32_t x0 = W, y0 = H, x1 = -1, y1 = -1, lit = 0;
-  for (int32_t y = 0; y < H; ++y)
-    for (int32_t x = 0; x < W; ++x) {
-      const uint32_t c = img[size_t(y * W + x)] & 0xFFFFFFu;
-      if (c == 0x000040u) continue;
-      // Added to the background: red over its blue.
-      EXPECT_EQ(c, 0x800040u) << x << "," << y;
-      ++lit;
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-  EXPECT_EQ(lit, 144);
-  EXPECT_EQ(x0, 394);
-  EXPECT_EQ(x1, 405);
-  EXPECT_EQ(y0, 294);
-  EXPECT_EQ(y1, 305);
+  // The lit pixels' bounds; every lit pixel is the dot's red added to the blue.
+  const auto litBox = [&](const std::vector<uint32_t>& Img) {
+    struct {
+      int32_t X0 = W, Y0 = H, X1 = -1, Y1 = -1, Lit = 0;
+    } box;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        const uint32_t c = Img[size_t(y * W + x)] & 0xFFFFFFu;
+        if (c == 0x000040u) continue;
+        EXPECT_EQ(c, 0x800040u) << x << "," << y;
+        ++box.Lit;
+        box.X0 = std::min(box.X0, x), box.Y0 = std::min(box.Y0, y);
+        box.X1 = std::max(box.X1, x), box.Y1 = std::max(box.Y1, y);
+      }
+    return box;
+  };
+  const auto centred = litBox(frame());
+  EXPECT_EQ(centred.Lit, 144);
+  EXPECT_EQ(centred.X0, 394);
+  EXPECT_EQ(centred.X1, 405);
+  EXPECT_EQ(centred.Y0, 294);
+  EXPECT_EQ(centred.Y1, 305);
+
+  // The image's top-left corner lies top-left on the screen: a rectangle
+  // twice the white image's size, whose other three quarters are empty
+  // page, lights only the quad's top-left quarter. The image furthest right
+  // on the page has nothing right of it or below it.
+  TParticleFrameRec last = UParticleClasses::ParticleFrames[0];
+  for (const TParticleFrameRec& f : UParticleClasses::ParticleFrames)
+    if (f.V0 == last.V0 && f.U0 > last.U0) last = f;
+  ASSERT_LT(last.U1 * 2 - last.U0, 1.0f);
+  UParticleClasses::ParticleFrames[16] = {last.U0, last.V0, 2 * last.U1 - last.U0, 2 * last.V1 - last.V0};
+  const auto quarter = litBox(frame());
+  // The texel row and column at the image's edge may sample either side.
+  EXPECT_EQ(quarter.X0, 394);
+  EXPECT_EQ(quarter.Y0, 294);
+  EXPECT_LE(quarter.X1, 400);
+  EXPECT_LE(quarter.Y1, 300);
+  EXPECT_GE(quarter.Lit, 36);
+  UParticleClasses::InitParticleFrames(*app.Resources);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST(GameParticleWidgetTest, SparklesOnlyWhileADialogShowsAndNoEffectHoldsIt) {
 TEST(GameParticleWidgetTest, TheSeriesFiresByTheTimerInOrder) {
   GameParticleRig r;
   r.W->StartFireworks();
-  EXPECT_EQ(r.Frame(1.0f), 306);
+  ASSERT_EQ(r.Frame(1.0f), 306);
   EXPECT_FLOAT_EQ(r.W->FireworksTimer, 1.0f);
   EXPECT_EQ(At(*r.W, 0).Position.X, 250);
   EXPECT_EQ(At(*r.W, 0).Position.Y, 250);

@@ -1,8 +1,9 @@
 // The shipped configuration holds together: every widget type of a layout
 // is registered and its style exists, every picture a layout or style names
 // lies in a pool folder, every sound a style names is configured and its
-// file is there, and every fixed name the code looks up is present. A copy
-// lacking one of them fails, naming it.
+// file is there, and every fixed name the code looks up is present (the
+// particle looks among them, each one readable). A copy lacking one of
+// them fails, naming it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "UGConfigProcessor.h"
 #include "UGWidget.h"
 #include "UGameData.h"
+#include "UParticleClasses.h"
+#include "UParticleWidget.h"
 #include "USplashScreen.h"
 #include "WidgetClasses.h"
 
@@ -99,6 +102,23 @@ std::vector<std::string> Problems(const fs::path& Data) {
       if (!t->HasAttribute("Pivot")) out.push_back("trophy " + name + " has no pivot");
       if (!SequenceExists(Data, "ui/trophiesicons/" + name)) out.push_back("trophy " + name + " has no icon");
     }
+  // The particle widgets' looks, each one that reads, and the stars they draw.
+  for (const char* name : UParticleWidget::kDescriptorNames) {
+    IGXMLNodePtr found;
+    for (const IGXMLNodePtr& d : Items(*game, "ParticleDescriptor"))
+      if (!found && d->GetStringDef("Name", "") == name) found = d;
+    if (!found) {
+      out.push_back(std::string("no particle descriptor ") + name);
+      continue;
+    }
+    try {
+      TParticleDesc{found};
+    } catch (const TMyException& e) {
+      out.push_back(e.what());
+    }
+  }
+  for (const char* star : {"effects/particles/star", "effects/particles/star2"})
+    if (!SequenceExists(Data, star)) out.push_back(std::string("no picture ") + star);
   // The names the code looks up.
   for (const std::string& s : {UGameData::kMenuScreen, UGameData::kSplashScreen})
     if (!widgets.count(s)) out.push_back("no layout " + s);
@@ -145,6 +165,10 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "widget Logo2 names missing picture ui/logo9"},
       {"core/Screens.xml", "<Widget Name=\"MenuScreen\" Type=\"Widget\"",
        "<Widget Name=\"Menu\" Type=\"Widget\"", "no layout MenuScreen"},
+      {"game/ParticleDescriptors.xml", "Name=\"TrailSparkle\"", "Name=\"Trail\"",
+       "no particle descriptor TrailSparkle"},
+      {"game/ParticleDescriptors.xml", "<Scale><Key T=\"0\" V=\"1\"/><Key T=\"1\" V=\"0,5\"/></Scale>", "",
+       "TParticleDesc.Create: ParticleDescriptor \"Orange\": element \"Scale\" is missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);
