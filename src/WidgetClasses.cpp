@@ -17,6 +17,7 @@
 #include "UGWidget.h"
 #include "UGameMenus.h"
 #include "UModalDialog.h"
+#include "UParticleWidget.h"
 #include "URapidButton.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
@@ -41,15 +42,31 @@ namespace WidgetClasses {
 // place in that order.
 void RegisterWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
-  for (const TGWidgetClass* c :
-       {&TGWidget::Class,          &TGWidButton::Class,    &TGWidImage::Class,
-        &VertBar::Class,           &TRollOutPanel::Class,  &TFlyingBonusIcons::Class,
-        &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidCheckBox::Class,
-        &TGWidDialog::Class,       &TGWidScrollBar::Class, &TGWidEditBoxContent::Class,
-        &TGWidEditBox::Class,      &TGWidLabel::Class,     &TGWidScreen::Class,
-        &TModalDialog::Class,      &TTip::Class,           &TTrophyThumbDraw::Class,
-        &TWidScrollLabel::Class,   &TRapidButton::Class,   &TEffectButton::Class,
-        &TSplashScreen::Class})
+  for (const TGWidgetClass* c : {&TGWidget::Class,
+                                 &TGWidButton::Class,
+                                 &TGWidImage::Class,
+                                 &VertBar::Class,
+                                 &TRollOutPanel::Class,
+                                 &TFlyingBonusIcons::Class,
+                                 &TSoftTurningImage::Class,
+                                 &TGWidAnimotion::Class,
+                                 &TGWidCheckBox::Class,
+                                 &TGWidDialog::Class,
+                                 &TGWidScrollBar::Class,
+                                 &TGWidEditBoxContent::Class,
+                                 &TGWidEditBox::Class,
+                                 &TGWidLabel::Class,
+                                 &TGWidScreen::Class,
+                                 &TModalDialog::Class,
+                                 &TTip::Class,
+                                 &TTrophyThumbDraw::Class,
+                                 &TWidParticles::Class,
+                                 &TGameWidParticles::Class,
+                                 &TMenuWidParticles::Class,
+                                 &TWidScrollLabel::Class,
+                                 &TRapidButton::Class,
+                                 &TEffectButton::Class,
+                                 &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The game's own visual comes after the engine's five.
   UStretchButton::RegisterVisual();

@@ -1,8 +1,9 @@
 // The shipped configuration holds together: every widget type of a layout
 // is registered and its style exists, every picture a layout or style names
 // lies in a pool folder, every sound a style names is configured and its
-// file is there, and every fixed name the code looks up is present. A copy
-// lacking one of them fails, naming it.
+// file is there, and every fixed name the code looks up is present (the
+// particle looks among them, each one readable). A copy lacking one of
+// them fails, naming it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@
 #include "UGWidget.h"
 #include "UGameContext.h"
 #include "UGameData.h"
+#include "UParticleClasses.h"
+#include "UParticleWidget.h"
 #include "USplashScreen.h"
 #include "WidgetClasses.h"
 
@@ -473,6 +476,23 @@ std::vector<std::string> Problems(const fs::path& Data) {
   }
   for (const char* name : UGameContext::kAnimotionNames)
     if (!gameWidgets.count(name)) out.push_back(std::string("no animotion ") + name);
+  // The particle widgets' looks, each one that reads, and the stars they draw.
+  for (const char* name : UParticleWidget::kDescriptorNames) {
+    IGXMLNodePtr found;
+    for (const IGXMLNodePtr& d : Items(*game, "ParticleDescriptor"))
+      if (!found && d->GetStringDef("Name", "") == name) found = d;
+    if (!found) {
+      out.push_back(std::string("no particle descriptor ") + name);
+      continue;
+    }
+    try {
+      TParticleDesc{found};
+    } catch (const TMyException& e) {
+      out.push_back(e.what());
+    }
+  }
+  for (const char* star : {"effects/particles/star", "effects/particles/star2"})
+    if (!SequenceExists(Data, star)) out.push_back(std::string("no picture ") + star);
   // The names the code looks up.
   for (const std::string& s : {UGameData::kMenuScreen, UGameData::kSplashScreen})
     if (!widgets.count(s)) out.push_back("no layout " + s);
@@ -569,6 +589,10 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
       {"core/Sounds.xml", "<Sound Name=\"Turkey\"", "<Sound Name=\"Turkeys\"", "no sound Turkey"},
       {"core/Sounds.xml", "sfx/voices/weak.wav", "sfx/match/rocketboom.wav",
        "voice Weak is not a short sound"},
+      {"game/ParticleDescriptors.xml", "Name=\"TrailSparkle\"", "Name=\"Trail\"",
+       "no particle descriptor TrailSparkle"},
+      {"game/ParticleDescriptors.xml", "<Scale><Key T=\"0\" V=\"1\"/><Key T=\"1\" V=\"0,5\"/></Scale>", "",
+       "TParticleDesc.Create: ParticleDescriptor \"Orange\": element \"Scale\" is missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);
