@@ -167,9 +167,6 @@ const struct {
     {"SkipLabel", "Label"},
     {"Particles", "GameParticles"},
 };
-// The types a layout may name before their unit registers them: the game
-// screen's particle layer comes with the particle widgets.
-const char* const kClassesToCome[] = {"GameParticles"};
 // The story's opponent, shown on the first panel.
 const char* const kSantaAvatar = "avatars/santa";
 
@@ -282,8 +279,7 @@ const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 // measures, camera path and shot spots; and the ball textures' pool.
 void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
                    const std::set<std::string>& Sounds, const std::set<std::string>& OverlayPictures,
-                   const std::set<std::string>& PanelSequences,
-                   std::vector<std::string>& Out) {
+                   const std::set<std::string>& PanelSequences, std::vector<std::string>& Out) {
   UGCoreClasses::RegisterClasses();
   UGameData::RegisterResourceClasses();
   TGResContextRec context;
@@ -441,8 +437,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
     const IGXMLNodePtr w = todo.back();
     todo.pop_back();
     const std::string type = w->GetStringDef("Type", "Widget"), name = w->GetStringDef("Name", "");
-    bool registered = std::find_if(std::begin(kClassesToCome), std::end(kClassesToCome),
-                                   [&](const char* c) { return type == c; }) != std::end(kClassesToCome);
+    bool registered = false;
     for (const TGWidgetClass* c : UGWidget::WidgetClasses()) registered |= type == c->TypeName;
     if (!registered) out.push_back("widget " + name + " has unregistered type " + type);
     if (w->HasAttribute("Style") ? !styles.count(w->GetString("Style")) : !defaults.count(type))
