@@ -16,15 +16,16 @@
 #include "MatchRig.h"
 #include "TextCodec.h"
 #include "UBall.h"
-#include "USceneDecorations.h"
-#include "USimpleParticles.h"
+#include "UCamera.h"
 #include "UCorpseCleaner.h"
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
 #include "UGameContext.h"
 #include "UGameMenus.h"
 #include "UQuibb.h"
+#include "USceneDecorations.h"
 #include "UScoring.h"
+#include "USimpleParticles.h"
 #include "UTrophyThumbDraw.h"
 
 namespace {
