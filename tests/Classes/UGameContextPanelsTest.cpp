@@ -80,6 +80,17 @@ struct PanelsTest : ::testing::Test {
       }
     return found;
   }
+  // Quibb Number of the rack made again in its place with a shield, or
+  // else with flags.
+  void Equip(int32_t Number, bool Shield) const {
+    for (auto& slot : M().FQuibbs)
+      if (slot->Index == Number) {
+        auto q = std::make_unique<TQuibb>(Number, M().World(), M().Space(), G(), M().Sequences(),
+                                          M().FQuibbsScale, 0.0f, M().FQuibbsMass, Shield, !Shield);
+        q->Position = slot->Position;
+        slot = std::move(q);
+      }
+  }
   TBall& BallAt(const TGVector3& P, const TGVector3& V) const {
     TBall& b = M().CreateBall();
     b.SetPosition(P);
@@ -210,15 +221,8 @@ TEST_F(PanelsTest, StandingQuibbsDropTheirPropsAfterTheThrow) {
   plain.PlaySequence("JumpLooped");
   scared.PlaySequence("Fear2");
   // Quibbs 0 and 3 carry a shield and flags.
-  for (auto [number, shield] : {std::pair{0, true}, std::pair{3, false}}) {
-    for (size_t i = 0; i < M().FQuibbs.size(); ++i)
-      if (M().FQuibbs[i]->Index == number) {
-        auto q = std::make_unique<TQuibb>(number, M().World(), M().Space(), G(), M().Sequences(),
-                                          M().FQuibbsScale, 0.0f, M().FQuibbsMass, shield, !shield);
-        q->Position = M().FQuibbs[i]->Position;
-        M().FQuibbs[i] = std::move(q);
-      }
-  }
+  Equip(0, true);
+  Equip(3, false);
   M().FLastThrowForce = 1;
   M().AfterThrowComment();
   EXPECT_EQ(M().QuibbByNumber(0)->Sequence, "RemoveShield");
@@ -617,15 +621,8 @@ TEST_F(PanelsTest, QuibbsJumpOverTheComingCleanerRowByRow) {
 
 TEST_F(PanelsTest, JumpersBringTheirShieldOrFlagsBack) {
   M().NewRack();
-  for (auto [number, shield] : {std::pair{0, true}, std::pair{1, false}}) {
-    for (auto& slot : M().FQuibbs)
-      if (slot->Index == number) {
-        auto q = std::make_unique<TQuibb>(number, M().World(), M().Space(), G(), M().Sequences(),
-                                          M().FQuibbsScale, 0.0f, M().FQuibbsMass, shield, !shield);
-        q->Position = slot->Position;
-        slot = std::move(q);
-      }
-  }
+  Equip(0, true);
+  Equip(1, false);
   TCorpseCleaner& cleaner = M().CorpseCleaner();
   cleaner.SetActive(true);
   while (cleaner.ActiveTime() < 1.4f) cleaner.Update(0.01f);
