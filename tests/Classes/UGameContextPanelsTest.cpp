@@ -440,7 +440,19 @@ TEST_F(PanelsTest, MarkerClickTakesTheQuibbOffForTheDeveloperWithShift) {
   TPlayer* was = G().GetCurrentPlayer();
   auto& shift = G().WidgetManager->Shift;
   TGWidget& p3 = Screen().GetChild("SPScorePanel").GetChild("CorpseMarker").GetChild("P3");
-  ASSERT_TRUE(p3.OnClick);
+  for (const char* panel : {"SPScorePanel", "MPScorePanel"})
+    for (int32_t k = 0; k < 10; ++k)
+      EXPECT_TRUE(
+          Screen().GetChild(panel).GetChild("CorpseMarker").GetChild("P" + std::to_string(k)).OnClick);
+  // A click of the mouse on the marker, as the player makes it.
+  const auto click = [&] {
+    M().DrawScorePanels();
+    const TGVector2 at = p3.GetAbsolutePos();
+    TGWidgetManager& manager = *G().WidgetManager;
+    manager.MouseMove(int32_t(at.X) + 2, int32_t(at.Y) + 2);
+    manager.MouseDown(0);
+    manager.MouseUp(0);
+  };
   for (auto [developer, held] : {std::pair{false, true}, std::pair{true, false}}) {
     M().NewRack();
     G().SetCurrentPlayer(developer ? dev : was);
@@ -448,15 +460,14 @@ TEST_F(PanelsTest, MarkerClickTakesTheQuibbOffForTheDeveloperWithShift) {
       shift.Include(platform::ssShift);
     else
       shift.Exclude(platform::ssShift);
-    p3.OnClick(p3);
+    click();
     EXPECT_EQ(M().QuibbCount(), 10);
   }
   G().SetCurrentPlayer(dev);
   shift.Include(platform::ssShift);
   M().NewRack();
   M().FTrackedQuibb = M().QuibbByNumber(3);
-  TGWidget& mp3 = Screen().GetChild("MPScorePanel").GetChild("CorpseMarker").GetChild("P3");
-  mp3.OnClick(mp3);
+  click();
   std::vector<int32_t> numbers;
   for (int32_t i = 0; i < M().QuibbCount(); ++i) numbers.push_back(M().QuibbAt(i)->Index);
   EXPECT_EQ(numbers, (std::vector<int32_t>{0, 1, 2, 4, 5, 6, 7, 8, 9}));
