@@ -353,6 +353,7 @@ class TGameContext {
   void QuibbFear(float Dt);
   // The ball's centre lies down in a gutter.
   bool IsBallInGutter(const TBall& Ball) const;
+  // The quibbs' idle behaviour on (the first pick 8..12 s away) or off.
   void SetIdleMode(bool On);
   bool IsIdleMode() const { return FIdleTime > 0; }
   bool IsSkipHintShown() const { return FSkipHintTime >= 0; }
