@@ -18,6 +18,7 @@
 #include "UGameMenus.h"
 #include "UMegatron.h"
 #include "UModalDialog.h"
+#include "UParticleWidget.h"
 #include "URapidButton.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
@@ -42,15 +43,33 @@ namespace WidgetClasses {
 // place in that order.
 void RegisterWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
-  for (const TGWidgetClass* c :
-       {&TGWidget::Class,          &TGWidButton::Class,    &TGWidImage::Class,
-        &VertBar::Class,           &TRollOutPanel::Class,  &TFlyingBonusIcons::Class,
-        &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TGWidCheckBox::Class,
-        &TGWidDialog::Class,       &TGWidScrollBar::Class, &TGWidEditBoxContent::Class,
-        &TGWidEditBox::Class,      &TGWidLabel::Class,     &TGWidScreen::Class,
-        &TModalDialog::Class,      &TTip::Class,           &TTrophyThumbDraw::Class,
-        &TMegatron::Class,         &TRoll::Class,          &TWidScrollLabel::Class,
-        &TRapidButton::Class,      &TEffectButton::Class,  &TSplashScreen::Class})
+  for (const TGWidgetClass* c : {&TGWidget::Class,
+                                 &TGWidButton::Class,
+                                 &TGWidImage::Class,
+                                 &VertBar::Class,
+                                 &TRollOutPanel::Class,
+                                 &TFlyingBonusIcons::Class,
+                                 &TSoftTurningImage::Class,
+                                 &TGWidAnimotion::Class,
+                                 &TGWidCheckBox::Class,
+                                 &TGWidDialog::Class,
+                                 &TGWidScrollBar::Class,
+                                 &TGWidEditBoxContent::Class,
+                                 &TGWidEditBox::Class,
+                                 &TGWidLabel::Class,
+                                 &TGWidScreen::Class,
+                                 &TModalDialog::Class,
+                                 &TTip::Class,
+                                 &TTrophyThumbDraw::Class,
+                                 &TMegatron::Class,
+                                 &TRoll::Class,
+                                 &TWidParticles::Class,
+                                 &TGameWidParticles::Class,
+                                 &TMenuWidParticles::Class,
+                                 &TWidScrollLabel::Class,
+                                 &TRapidButton::Class,
+                                 &TEffectButton::Class,
+                                 &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The game's own visual comes after the engine's five.
   UStretchButton::RegisterVisual();

@@ -15,8 +15,9 @@
 // (UGameContextTurns.cpp), the score sheets and ball textures
 // (UGameContextSheets.cpp), the saved story match
 // (UGameContextSavedMatch.cpp), the frame update and the physics step
-// (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp)
-// and the frame's picture (UGameContextDraw.cpp).
+// (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp),
+// the frame's picture (UGameContextDraw.cpp) and the score panels,
+// celebrations, comments and the quibbs' fear (UGameContextPanels.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -248,9 +249,9 @@ class TGameContext {
   // --- players and rack
   void ResetMatch();
   void NewRack();
-  // Frees the quibb at Index (the last one takes its place) and forgets it
-  // as the tracked quibb.
-  void FreeQuibb(size_t Index);
+  // Frees the quibb at Index and forgets it as the tracked quibb: the last
+  // one takes its place, or with KeepOrder the later ones move up by one.
+  void FreeQuibb(size_t Index, bool KeepOrder = false);
   void FreeAllQuibbs();
   int32_t QuibbCount() const { return int32_t(FQuibbs.size()); }
   TQuibb* QuibbAt(int32_t Index) const;
@@ -351,6 +352,52 @@ class TGameContext {
   // valid copy was applied. A damaged one is logged and cleared from the
   // profile and the store, and the match starts fresh.
   bool LoadSavedMatch();
+
+  // --- score panels, celebrations and comments
+  // The panel of a one- or two-player match with the players' pictures,
+  // names, trophies and skills, the shown player's card rolled in; the skip
+  // hint blinking while it is shown.
+  void DrawScorePanels();
+  // The markers of the standing quibbs on the match's panel.
+  void UpdateCorpseMarkers();
+  // The standing quibbs jump over the corpse cleaner as it comes by.
+  void CorpseCleanerJumps();
+  // Every physics step: the markers, then the jumps.
+  void StepCorpseMarkers();
+  // The throw felled the whole rack: a strike (by the streak) or a spare
+  // waits to be celebrated; once a rack.
+  void CelebrateAllDown();
+  // After a throw the standing quibbs drop their props and the first comment
+  // whose rule holds is spoken.
+  void AfterThrowComment();
+  // A taunt before the throw, by what the last throw felled, avoiding the
+  // group's last two; the channel it plays on.
+  uint32_t PlayTease();
+  // The last quibb standing sees the ball coming (or has fallen already).
+  bool LastQuibbFear();
+  // Every 0.2 s of game time the standing quibbs may take fright at an
+  // approaching ball, or calm down when none comes.
+  void QuibbFear(float Dt);
+  // The ball's centre lies down in a gutter.
+  bool IsBallInGutter(const TBall& Ball) const;
+  // The quibbs' idle behaviour on (the first pick 8..12 s away) or off.
+  void SetIdleMode(bool On);
+  bool IsIdleMode() const { return FIdleTime > 0; }
+  bool IsSkipHintShown() const { return FSkipHintTime >= 0; }
+  void ShowSkipHint(bool On);
+  void ShowNextPlayer();
+  void ShowDirtyTrick();
+  // Overlay animotion I; outside 0..15 raises.
+  IGAnimotion& GetAnimotion(int32_t I) const;
+  // Developer, with Shift: the marker "P<n>" clicked takes quibb n off.
+  void CorpseMarkerClick(TGWidget& Sender);
+  // Developer: only the first quibb of the list stays.
+  void KeepOneQuibb();
+  // The game screen's before-draw and after-draw: the particles are held
+  // back while the screen draws and drawn on top afterwards, with the
+  // developer's statistics.
+  void HideParticlesWidget(TGWidget& Sender);
+  void DrawOverlay(TGWidget& Sender);
 
   // --- dialog callbacks
   void RestoreMusic(TGWidget& Sender);

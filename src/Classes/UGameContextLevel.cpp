@@ -298,7 +298,10 @@ void TGameContext::BindScorePanels() {
   for (const char* panelName : {"SPScorePanel", "MPScorePanel"}) {
     TGWidget& panel = screen.GetChild(panelName);
     TGWidget& markers = panel.GetChild("CorpseMarker");
-    for (int32_t i = 0; i < 10; ++i) markers.GetChild("P" + UGUtils::IntToStr(i));
+    for (int32_t i = 0; i < 10; ++i)
+      markers.GetChild("P" + UGUtils::IntToStr(i)).OnClick = [this](TGWidget& Sender) {
+        CorpseMarkerClick(Sender);
+      };
     panel.GetChild("Bkg").OnDraw = [this](TGWidget& Sender) { DrawScoreOverlay(Sender); };
   }
   TGWidget& mp = screen.GetChild("MPScorePanel");

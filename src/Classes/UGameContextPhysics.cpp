@@ -354,6 +354,7 @@ int32_t TGameContext::Update(float TimeScale) {
   if (FDrawWater) FWater->Update(dt);
   FOilPath->Time += dt;
   for (auto& p : FPenguins) p->Update(dt);
+  QuibbFear(dt);
 
   // Idle quibbs grow livelier the longer they wait for the ball.
   if (FIdleTime > 0 && !FQuibbs.empty()) {
@@ -520,5 +521,6 @@ void TGameContext::PhysicsStep() {
     }
   }
 
+  StepCorpseMarkers();
   ++FStepCount;
 }

@@ -61,9 +61,13 @@ void TGameContext::ResetMatch() {
   LoadBallTextures(FPlayerRecs[0].BallTexture, FPlayerCount > 1 ? FPlayerRecs[1].BallTexture : std::string());
 }
 
-void TGameContext::FreeQuibb(size_t Index) {
+void TGameContext::FreeQuibb(size_t Index, bool KeepOrder) {
   if (Index >= FQuibbs.size()) return;
   if (FTrackedQuibb == FQuibbs[Index].get()) FTrackedQuibb = nullptr;
+  if (KeepOrder) {
+    FQuibbs.erase(FQuibbs.begin() + std::ptrdiff_t(Index));
+    return;
+  }
   FQuibbs[Index] = std::move(FQuibbs.back());
   FQuibbs.pop_back();
 }

@@ -48,6 +48,32 @@ bool FixOggSerial(const std::string& Path) {
   return At == B.size() && static_cast<bool>(Out);
 }
 
+// One sample of the voice at the fundamental's Phase: its harmonics below
+// 5 kHz, each weighted by how near it lies to the two resonances at time T,
+// normalised (and kept within -1..1) so that the mix peaks near 1. The sines of the
+// harmonics come from the recurrence sin((k+1)x) = 2 cos(x) sin(kx) -
+// sin((k-1)x), one cosine a sample.
+double VoiceSample(const ToneSpec& Spec, double Phase, double Freq, double T) {
+  const double u = Spec.Seconds > 0 ? std::clamp(T / Spec.Seconds, 0.0, 1.0) : 0;
+  const auto glide = [u](double From, double To) { return To > 0 ? From + (To - From) * u : From; };
+  const double f1 = glide(Spec.Formant1, Spec.Formant1End), f2 = glide(Spec.Formant2, Spec.Formant2End);
+  const double f0 = std::max(Freq, 40.0);
+  const int32_t harmonics = std::clamp(static_cast<int32_t>(5000 / f0), 1, 64);
+  const double c = 2 * std::cos(Phase);
+  double prev = 0, cur = std::sin(Phase), sum = 0, weights = 0;
+  for (int32_t k = 1; k <= harmonics; ++k) {
+    const double f = k * f0;
+    const double d1 = (f - f1) / 90, d2 = f2 > 0 ? (f - f2) / 130 : 1e9;
+    const double w = (1 / (1 + d1 * d1) + 0.6 / (1 + d2 * d2)) / std::sqrt(k);
+    sum += w * cur;
+    weights += w;
+    const double next = c * cur - prev;
+    prev = cur;
+    cur = next;
+  }
+  return weights > 0 ? std::clamp(sum / weights * 1.6, -1.0, 1.0) : 0;
+}
+
 }  // namespace
 
 bool WriteTone(const std::string& Path, ToneFormat Format, const ToneSpec& Spec) {
@@ -75,7 +101,7 @@ bool WriteTone(const std::string& Path, ToneFormat Format, const ToneSpec& Spec)
     const double T = static_cast<double>(I) / Spec.Rate;
     const double Freq = Spec.Frequency + Spec.Sweep * T;
     Phase += 2 * std::numbers::pi * Freq / Spec.Rate;
-    double Wave = std::sin(Phase);
+    double Wave = Spec.Formant1 > 0 ? VoiceSample(Spec, Phase, Freq, T) : std::sin(Phase);
     if (Spec.Noise > 0) {
       Noise = Noise * 1664525u + 1013904223u;
       const double R = static_cast<double>(Noise >> 8) / static_cast<double>(1u << 24) * 2 - 1;

@@ -1,6 +1,6 @@
-// Small synthesised sound files: sine tones (with noise and tremolo) written through libsndfile and a
-// ProTracker module built byte by byte. The data generator ships them as the
-// game's default sounds; tests use them as fixtures. Deterministic output.
+// Small synthesised sound files: sine tones and vowel-like buzzes (with noise and tremolo) written through
+// libsndfile and a ProTracker module built byte by byte. The data generator ships them as the game's default
+// sounds; tests use them as fixtures. Deterministic output.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,6 +19,14 @@ struct ToneSpec {
   double Noise = 0;        // 0..1: the share of white noise mixed into the tone
   double Tremolo = 0;      // Hz: the loudness pulses between 0 and full at this rate
   uint32_t Seed = 1;       // of the noise, so that each sound has its own
+  // A voice: with Formant1 above 0 the tone is a buzz of harmonics of the
+  // frequency, loudest near two resonances (Hz) that glide from Formant1,
+  // Formant2 to Formant1End, Formant2End over the sound (an end of 0 keeps
+  // its start), so that it sounds like a vowel changing into another.
+  double Formant1 = 0;
+  double Formant2 = 0;
+  double Formant1End = 0;
+  double Formant2End = 0;
   int32_t Rate = 44100;
   int32_t Channels = 1;
 };

@@ -1,6 +1,7 @@
 // The synthesised tones' noise and tremolo: the same seed gives the same
 // samples and another seed others; a plain tone is unchanged by them being
-// there; the tremolo starts silent and peaks half a period in.
+// there; the tremolo starts silent and peaks half a period in. The voice's
+// harmonics are loudest at its resonance, which glides as asked.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +59,42 @@ TEST(SoundSynth, NoiseFollowsItsSeedAndTremoloPulsesTheTone) {
   };
   EXPECT_LT(peak(0), 200);
   EXPECT_GT(peak(2205 - 22), 0.5 * 32767 * 0.95);
+}
+
+// The strength of Hz in Samples[From, From + Count) (Goertzel).
+double Strength(const std::vector<int16_t>& Samples, size_t From, size_t Count, double Hz, double Rate) {
+  const double c = 2 * std::cos(2 * std::numbers::pi * Hz / Rate);
+  double s1 = 0, s2 = 0;
+  for (size_t i = From; i < From + Count; ++i) {
+    const double s0 = Samples[i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2) / double(Count);
+}
+
+TEST(SoundSynth, AVoiceIsLoudestAtItsResonanceAsItGlides) {
+  const std::string dir = testsupport::MakeTempDir("voice").string();
+  // A 200 Hz buzz whose resonance moves from 400 Hz to 1800 Hz.
+  const std::string file = dir + "/v.wav";
+  ASSERT_TRUE(audio::WriteTone(file, audio::ToneFormat::Wav,
+                               {.Seconds = 1.0,
+                                .Frequency = 200,
+                                .Amplitude = 0.5f,
+                                .Formant1 = 400,
+                                .Formant1End = 1800,
+                                .Rate = 22050}));
+  const std::vector<int16_t> v = Samples(file);
+  ASSERT_EQ(v.size(), size_t(22050));
+  const size_t n = 2205;  // a tenth of a second at each end
+  const double earlyLow = Strength(v, 0, n, 400, 22050), earlyHigh = Strength(v, 0, n, 1800, 22050);
+  const double lateLow = Strength(v, v.size() - n, n, 400, 22050),
+               lateHigh = Strength(v, v.size() - n, n, 1800, 22050);
+  EXPECT_GT(earlyLow, 4 * earlyHigh);
+  EXPECT_GT(lateHigh, 4 * lateLow);
+  // Between the harmonics there is next to nothing: it is a buzz of the
+  // fundamental, not noise.
+  EXPECT_LT(Strength(v, 0, n, 500, 22050), earlyLow / 10);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The shipped configuration holds together: every widget type of a layout
 // is registered and its style exists, every picture a layout or style names
 // lies in a pool folder, every sound a style names is configured and its
-// file is there, and every fixed name the code looks up is present. A copy
-// lacking one of them fails, naming it.
+// file is there, and every fixed name the code looks up is present (the
+// particle looks among them, each one readable). A copy lacking one of
+// them fails, naming it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "TextCodec.h"
 #include "UGConfigProcessor.h"
 #include "UGCoreClasses.h"
 #include "UGResManager.h"
@@ -22,6 +27,8 @@
 #include "UGWidget.h"
 #include "UGameContext.h"
 #include "UGameData.h"
+#include "UParticleClasses.h"
+#include "UParticleWidget.h"
 #include "USplashScreen.h"
 #include "WidgetClasses.h"
 
@@ -92,6 +99,160 @@ std::vector<std::string> ModelTextures(const fs::path& Data, const std::string& 
   return out;
 }
 
+// The frames of a sequence's picture: the number in "<name>.<frames>.png",
+// 1 for "<name>.png", 0 when there is none.
+int32_t SequenceFrames(const fs::path& Data, const std::string& SeqId) {
+  const fs::path p = Data / "gfx" / SeqId;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(p.parent_path(), ec)) {
+    const std::string name = e.path().filename().string(), stem = p.filename().string() + ".";
+    if (name.rfind(stem, 0) != 0 || e.path().extension() != ".png") continue;
+    const std::string middle = name.substr(stem.size(), name.size() - stem.size() - 4);
+    return middle.empty() ? 1 : std::atoi(middle.c_str());
+  }
+  return 0;
+}
+
+// The seconds a 16-bit WAV file plays (-1 when it is no such file).
+double WavSeconds(const fs::path& File) {
+  std::ifstream in(File, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), {});
+  uint32_t rate = 0, size = 0;
+  uint16_t channels = 0;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    uint32_t chunk;
+    std::memcpy(&chunk, b.data() + at + 4, 4);
+    if (b.compare(at, 4, "fmt ") == 0 && at + 16 <= b.size()) {
+      std::memcpy(&channels, b.data() + at + 10, 2);
+      std::memcpy(&rate, b.data() + at + 12, 4);
+    }
+    if (b.compare(at, 4, "data") == 0) size = chunk;
+    at += 8 + chunk + (chunk & 1);
+  }
+  return rate && channels ? double(size) / (2.0 * channels * rate) : -1;
+}
+
+// The score panels' layout, read as the game screen reads it: included
+// inside a "GameScreen" widget. Every widget the match and its drawing look
+// up, by its path below the screen, with the class it must have.
+const char* const kScorePanelLayout = "layouts/ScorePanels.xml";
+const struct {
+  const char* Path;
+  const char* Type;
+} kPanelWidgets[] = {
+    {"SPScorePanel", "RollOut"},
+    {"SPScorePanel/PlayerAvatar", "Image"},
+    {"SPScorePanel/PlayerName", "Label"},
+    {"SPScorePanel/PlayerAISkill", "Label"},
+    {"SPScorePanel/PlayerTrophy", "TrophyThumbDraw"},
+    {"SPScorePanel/CorpseMarker", nullptr},
+    {"SPScorePanel/Bkg", nullptr},
+    {"SPScorePanel/GoalScore", nullptr},
+    {"SPScorePanel/GoalScore/Num", "Image"},
+    {"MPScorePanel", "RollOut"},
+    {"MPScorePanel/Player1Panel", "RollOut"},
+    {"MPScorePanel/Player1Panel/Avatar", "Image"},
+    {"MPScorePanel/Player1Panel/Trophy", "TrophyThumbDraw"},
+    {"MPScorePanel/Player1Panel/AISkill", "Label"},
+    {"MPScorePanel/Player2Panel", "RollOut"},
+    {"MPScorePanel/Player2Panel/Avatar", "Image"},
+    {"MPScorePanel/Player2Panel/Trophy", "TrophyThumbDraw"},
+    {"MPScorePanel/Player2Panel/AISkill", "Label"},
+    {"MPScorePanel/Player1Name", "Label"},
+    {"MPScorePanel/Player2Name", "Label"},
+    {"MPScorePanel/CorpseMarker", nullptr},
+    {"MPScorePanel/Bkg", nullptr},
+    {"MPScorePanel/Shadow1", "SoftTurningImage"},
+    {"MPScorePanel/Shadow2", "SoftTurningImage"},
+    {"SkipLabel", "Label"},
+    {"Particles", "GameParticles"},
+};
+// The story's opponent, shown on the first panel.
+const char* const kSantaAvatar = "avatars/santa";
+
+// The problems of the score panels' layout; its widgets join Layout (for
+// the common checks) and its pictures PanelSequences. Styles holds the
+// styles by name and the default ones also as "default <type>".
+void PanelProblems(const fs::path& Data, const std::map<std::string, IGXMLNodePtr>& Styles,
+                   std::vector<IGXMLNodePtr>& Layout, std::set<std::string>& PanelSequences,
+                   std::vector<std::string>& Out) {
+  const fs::path screen = Data / "PanelsScreen.xml";
+  testsupport::WriteFile(screen, std::string("<Widget Name=\"GameScreen\" Type=\"Widget\">[%INCLUDE ") +
+                                     kScorePanelLayout + "%]</Widget>");
+  const IGXMLNodePtr root = UGConfigProcessor::ReadConfig(screen.string());
+  std::map<std::string, IGXMLNodePtr> byPath;
+  std::vector<std::pair<std::string, IGXMLNodePtr>> todo;
+  for (const IGXMLNodePtr& w : Items(*root, "Widget")) todo.emplace_back(w->GetStringDef("Name", ""), w);
+  while (!todo.empty()) {
+    const auto [path, w] = todo.back();
+    todo.pop_back();
+    byPath[path] = w;
+    Layout.push_back(w);
+    if (w->HasAttribute("SeqId")) PanelSequences.insert(w->GetString("SeqId"));
+    for (const IGXMLNodePtr& c : Items(*w, "Widget"))
+      todo.emplace_back(path + "/" + c->GetStringDef("Name", ""), c);
+  }
+  PanelSequences.insert(kSantaAvatar);
+  std::vector<std::string> wanted;
+  for (const auto& w : kPanelWidgets) wanted.push_back(w.Path);
+  for (const char* panel : {"SPScorePanel", "MPScorePanel"})
+    for (int32_t i = 0; i < 10; ++i)
+      wanted.push_back(std::string(panel) + "/CorpseMarker/P" + std::to_string(i));
+  for (const std::string& path : wanted)
+    if (!byPath.count(path)) Out.push_back("no panel widget " + path);
+  for (const auto& w : kPanelWidgets) {
+    if (!w.Type || !byPath.count(w.Path)) continue;
+    const IGXMLNodePtr& node = byPath[w.Path];
+    const std::string type = node->GetStringDef("Type", "Widget");
+    if (type != w.Type)
+      Out.push_back(std::string("panel widget ") + w.Path + " is " + type + ", not " + w.Type);
+    // The panels' labels are written in the small font.
+    if (type == "Label") {
+      const std::string style = node->HasAttribute("Style") ? node->GetString("Style") : "default " + type;
+      bool small = false;
+      if (Styles.count(style))
+        for (const IGXMLNodePtr& v : Items(*Styles.at(style), "Visual"))
+          small |=
+              v->GetStringDef("Name", "") == "Label" && v->GetStringDef("Font", "") == UGameData::kStatsFont;
+      if (!small) Out.push_back(std::string("label ") + w.Path + " is not in " + UGameData::kStatsFont);
+    }
+  }
+  // One frame of the goal's picture per challenge.
+  if (byPath.count("SPScorePanel/GoalScore/Num") &&
+      SequenceFrames(Data, byPath["SPScorePanel/GoalScore/Num"]->GetStringDef("SeqId", "")) !=
+          UGameData::kChallengeCount)
+    Out.push_back("the goal has no frame per challenge");
+  if (byPath.count("SkipLabel") && byPath["SkipLabel"]->GetStringDef("Caption", "") !=
+                                       textcodec::Utf8ToCp1251("Щёлкните, чтобы пропустить"))
+    Out.push_back("the skip hint has another caption");
+  // The markers are the rack seen from above: row 0 (P0) in front at the
+  // bottom, row 3 (P6..P9) at the back, each row left to right and centred
+  // on the same line.
+  for (const char* panel : {"SPScorePanel", "MPScorePanel"}) {
+    bool rack = true;
+    double prevY = 1e9;
+    int32_t k = 0;
+    for (int32_t row = 0; row < 4; ++row) {
+      double y = 0, sumX = 0, prevX = -1e9;
+      for (int32_t j = 0; j <= row; ++j, ++k) {
+        const std::string path = std::string(panel) + "/CorpseMarker/P" + std::to_string(k);
+        if (!byPath.count(path)) return;
+        const double px = byPath[path]->GetFloatDef("X", 0), py = byPath[path]->GetFloatDef("Y", 0);
+        if (j == 0) y = py;
+        rack &= py == y && px > prevX;
+        prevX = px;
+        sumX += px;
+      }
+      rack &= y < prevY;
+      prevY = y;
+      const double middle = sumX / (row + 1),
+                   front = byPath[std::string(panel) + "/CorpseMarker/P0"]->GetFloatDef("X", 0);
+      rack &= std::abs(middle - front) < 1;
+    }
+    if (!rack) Out.push_back(std::string("the markers of ") + panel + " are not the rack seen from above");
+  }
+}
+
 // The match's names every level's set must hold, and the sounds it plays.
 const char* const kMatchSequences[] = {"effects/shadow_circle", "textures/crunch",   "textures/pow",
                                        "textures/ough",         "effects/comboblow", "textures/snow"};
@@ -103,13 +264,24 @@ const char* const kMatchSounds[] = {"BallHit",  "RollSlow",     "RollNormal", "R
                                     "Firework", "SandBallBreak"};
 // The slot machine's sounds.
 const char* const kMegatronSounds[] = {"MegatronStart", "Megatron0", "Megatron2", "Megatron3"};
+// The quibbs' voices: the strike calls, the comments after a throw and the
+// taunt groups' sounds (the prefix followed by 1..count). They are short:
+// a comment must be over before the next throw.
+std::vector<std::string> VoiceNames() {
+  std::vector<std::string> out = {"Turkey",  "SixPack",    "Sandwich", "Splasher", "Tumbler",  "Cherry",
+                                  "BedPost", "Cincinnati", "Fence",    "MtrInLaw", "Deadwood", "Weak"};
+  for (const auto& [prefix, count] : {std::pair{"Tease", 16}, {"Loser", 11}, {"FewHit", 9}, {"ManyHit", 12}})
+    for (int32_t n = 1; n <= count; ++n) out.push_back(prefix + std::to_string(n));
+  return out;
+}
+constexpr double kLongestVoice = 1.5;
 const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 
 // The problems of the levels: each level's resources in its set, its
 // measures, camera path and shot spots; and the ball textures' pool.
 void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
                    const std::set<std::string>& Sounds, const std::set<std::string>& OverlayPictures,
-                   std::vector<std::string>& Out) {
+                   const std::set<std::string>& PanelSequences, std::vector<std::string>& Out) {
   UGCoreClasses::RegisterClasses();
   UGameData::RegisterResourceClasses();
   TGResContextRec context;
@@ -123,6 +295,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
   for (const char* snd : kMegatronSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  for (const std::string& snd : VoiceNames())
+    if (!Sounds.count(snd)) Out.push_back("no sound " + snd);
 
   const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
   if (levels.empty()) Out.push_back("no levels");
@@ -155,6 +329,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
     // The overlay animotions play over every level.
     for (const std::string& seq : OverlayPictures)
       if (!set.HoldsSequence(Data, seq)) Out.push_back(at + " lacks overlay picture " + seq);
+    for (const std::string& seq : PanelSequences)
+      if (!set.HoldsSequence(Data, seq)) Out.push_back(at + " lacks " + seq);
     for (const char* font : kMatchFonts)
       if (!set.Has("Font", font)) Out.push_back(at + " lacks font " + font);
     for (const TGResourceSetItemRec& item : set.List)
@@ -216,15 +392,23 @@ std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<std::string> out;
   const IGXMLNodePtr core = UGConfigProcessor::ReadConfig((Data / "CoreConfig.xml").string());
   const IGXMLNodePtr game = UGConfigProcessor::ReadConfig((Data / "GameConfig.xml").string());
-  std::set<std::string> styles, defaults, sounds, fonts, widgets;
+  std::set<std::string> styles, defaults, sounds, fonts, widgets, panelSequences;
+  std::map<std::string, IGXMLNodePtr> styleNodes;
   for (const IGXMLNodePtr& s : Items(*core, "WidgetStyle")) {
     styles.insert(s->GetString("Name"));
+    styleNodes.emplace(s->GetString("Name"), s);
+    if (s->HasAttribute("DefaultWidget")) styleNodes.emplace("default " + s->GetString("DefaultWidget"), s);
     if (s->HasAttribute("DefaultWidget")) defaults.insert(s->GetString("DefaultWidget"));
   }
   for (const char* kind : {"Sound", "Track"})
     for (const IGXMLNodePtr& s : Items(*core, kind)) {
       sounds.insert(s->GetString("Name"));
       if (!fs::exists(Data / s->GetString("Src"))) out.push_back("missing sound file " + s->GetString("Src"));
+      const std::vector<std::string> voices = VoiceNames();
+      const double seconds = WavSeconds(Data / s->GetString("Src"));
+      if (std::find(voices.begin(), voices.end(), s->GetString("Name")) != voices.end() &&
+          !(seconds > 0 && seconds < kLongestVoice))
+        out.push_back("voice " + s->GetString("Name") + " is not a short sound");
     }
   for (const IGXMLNodePtr& r : Items(*core, "Resource")) {
     fonts.insert(r->GetString("Id"));
@@ -252,6 +436,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   // The layouts, every level.
   std::vector<IGXMLNodePtr> todo = Items(*core, "Widget");
   for (const IGXMLNodePtr& w : todo) widgets.insert(w->GetString("Name"));
+  PanelProblems(Data, styleNodes, todo, panelSequences, out);
   while (!todo.empty()) {
     const IGXMLNodePtr w = todo.back();
     todo.pop_back();
@@ -290,6 +475,23 @@ std::vector<std::string> Problems(const fs::path& Data) {
   }
   for (const char* name : UGameContext::kAnimotionNames)
     if (!gameWidgets.count(name)) out.push_back(std::string("no animotion ") + name);
+  // The particle widgets' looks, each one that reads, and the stars they draw.
+  for (const char* name : UParticleWidget::kDescriptorNames) {
+    IGXMLNodePtr found;
+    for (const IGXMLNodePtr& d : Items(*game, "ParticleDescriptor"))
+      if (!found && d->GetStringDef("Name", "") == name) found = d;
+    if (!found) {
+      out.push_back(std::string("no particle descriptor ") + name);
+      continue;
+    }
+    try {
+      TParticleDesc{found};
+    } catch (const TMyException& e) {
+      out.push_back(e.what());
+    }
+  }
+  for (const char* star : {"effects/particles/star", "effects/particles/star2"})
+    if (!SequenceExists(Data, star)) out.push_back(std::string("no picture ") + star);
   // The names the code looks up.
   for (const std::string& s : {UGameData::kMenuScreen, UGameData::kSplashScreen})
     if (!widgets.count(s)) out.push_back("no layout " + s);
@@ -303,7 +505,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   for (const IGXMLNodePtr& s : Items(*core, "ResourceSet"))
     menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
   if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
-  LevelProblems(Data, core, game, sounds, overlayPictures, out);
+  LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
   return out;
 }
 
@@ -366,6 +568,30 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "level 2 lacks overlay picture ui/overlay/strike"},
       {"game/Players.xml", "ball_textures/ball6", "ball6",
        "ball texture models/items/ball6 outside BallTextures"},
+      {"layouts/ScorePanels.xml", "<Widget Name=\"Shadow2\" Type=\"SoftTurningImage\"",
+       "<Widget Name=\"Shadow2\" Type=\"Image\"",
+       "panel widget MPScorePanel/Shadow2 is Image, not SoftTurningImage"},
+      {"layouts/ScorePanels.xml", "<Widget Name=\"P9\"", "<Widget Name=\"P10\"",
+       "no panel widget SPScorePanel/CorpseMarker/P9"},
+      {"layouts/ScorePanels.xml", "Name=\"P0\" Type=\"Image\" SeqId=\"ui/score/pin\" X=\"27\" Y=\"45\"",
+       "Name=\"P0\" Type=\"Image\" SeqId=\"ui/score/pin\" X=\"27\" Y=\"2\"",
+       "the markers of SPScorePanel are not the rack seen from above"},
+      {"layouts/ScorePanels.xml", "<Widget Name=\"Num\" Type=\"Image\" SeqId=\"ui/score/goal\"",
+       "<Widget Name=\"Num\" Type=\"Image\" SeqId=\"ui/score/pin\"", "the goal has no frame per challenge"},
+      {"layouts/ScorePanels.xml", "Type=\"TrophyThumbDraw\" X=\"88\"", "Type=\"Trophy\" X=\"88\"",
+       "widget PlayerTrophy has unregistered type Trophy"},
+      {"core/Styles.xml", "<Visual Name=\"Label\" Type=\"Label\" Font=\"12px\" HAlign=\"Center\"",
+       "<Visual Name=\"Label\" Type=\"Label\" Font=\"frame\" HAlign=\"Center\"",
+       "label MPScorePanel/Player1Name is not in 12px"},
+      {"core/Art.xml", "Path=\"ui/score\"", "Path=\"ui/scores\"", "level 0 lacks ui/score/pin"},
+      {"core/Sounds.xml", "<Sound Name=\"ManyHit12\"", "<Sound Name=\"ManyHit\"", "no sound ManyHit12"},
+      {"core/Sounds.xml", "<Sound Name=\"Turkey\"", "<Sound Name=\"Turkeys\"", "no sound Turkey"},
+      {"core/Sounds.xml", "sfx/voices/weak.wav", "sfx/match/rocketboom.wav",
+       "voice Weak is not a short sound"},
+      {"game/ParticleDescriptors.xml", "Name=\"TrailSparkle\"", "Name=\"Trail\"",
+       "no particle descriptor TrailSparkle"},
+      {"game/ParticleDescriptors.xml", "<Scale><Key T=\"0\" V=\"1\"/><Key T=\"1\" V=\"0,5\"/></Scale>", "",
+       "TParticleDesc.Create: ParticleDescriptor \"Orange\": element \"Scale\" is missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);

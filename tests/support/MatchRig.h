@@ -1,8 +1,9 @@
 // The match's test rig: the shipped game data (a private copy of the
 // build's data as the current folder) on the recording device with the
 // recording sound engine, or on GL over a window of the caller's; a small
-// root layout "GameScreen" -> "GameScreen" holding every child the match
-// looks up (real classes where the match needs their type); the frame's
+// root layout "GameScreen" -> "GameScreen" holding the shipped score panels
+// and every other child the match looks up (real classes where the match
+// needs their type); scripted draws of the random generator; the frame's
 // clock steps set by the test; the program's and ODE's random generators
 // seeded after start-up; and level loading from a fixture element or a
 // shipped one. Header-only and free of GoogleTest, so the benchmarks use it
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DeviceRigs.h"
 #include "FakeArt.h"
@@ -24,10 +26,13 @@
 #include "RecordingSound.h"
 #include "TestSupport.h"
 #include "UEffects.h"
+#include "UGConfigProcessor.h"
+#include "UGRandomScript.h"
 #include "UGTimer.h"
 #include "UGWidAnimotion.h"
 #include "UGWidButton.h"
 #include "UGWidImage.h"
+#include "UGWidLabel.h"
 #include "UGWidget.h"
 #include "UGWidgetStyleManager.h"
 #include "UGXML.h"
@@ -36,32 +41,28 @@
 #include "UGameMenus.h"
 #include "UMegatron.h"
 #include "UModalDialog.h"
+#include "UParticleWidget.h"
+#include "UTrophyThumbDraw.h"
 
 namespace testsupport {
 
-// The widgets the match finds by name under the game screen, with the
-// shipped layout fragments of the current (data) folder.
+// The widgets the match finds by name under the game screen: the shipped
+// score panels' and slot machine's fragments (both panels, the skip hint,
+// the particles, the machine and its reels) included as the game screen
+// includes them, beside hand-made stand-ins for the rest of the screen.
 inline std::string MatchScreenLayout() {
-  std::string markers = "<Widget Name=\"CorpseMarker\" Type=\"Widget\">";
-  for (int i = 0; i < 10; ++i) markers += "<Widget Name=\"P" + std::to_string(i) + "\" Type=\"Widget\"/>";
-  markers += "</Widget>";
   std::string photos;
   for (const char* p : {"1", "2"})
     for (const char* s : {"Show", "Lose", "Win"})
       photos += std::string("<Widget Name=\"DicePhoto") + p + s + "\" Type=\"Widget\"/>";
   return "<Layout><Widget Name=\"GameScreen\" Type=\"Widget\" Width=\"800\" Height=\"600\">"
          "<Widget Name=\"GameScreen\" Type=\"Widget\" Width=\"800\" Height=\"600\">" +
-         photos + "<Widget Name=\"SPScorePanel\" Type=\"Widget\">" + markers +
-         "<Widget Name=\"Bkg\" Type=\"Widget\"/>"
-         "<Widget Name=\"GoalScore\" Type=\"Widget\"><Widget Name=\"Num\" Type=\"Image\"/></Widget></Widget>"
-         "<Widget Name=\"MPScorePanel\" Type=\"Widget\">" +
-         markers +
-         "<Widget Name=\"Bkg\" Type=\"Widget\"/>"
-         "<Widget Name=\"Shadow1\" Type=\"SoftTurningImage\"/><Widget Name=\"Shadow2\" "
-         "Type=\"SoftTurningImage\"/>"
-         "</Widget>"
+         photos +
+         "[%INCLUDE layouts/ScorePanels.xml%]"
          "<Widget Name=\"StoryDialog\" Type=\"ModalDialog\" Visible=\"0\">"
          "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
+         "<Widget Name=\"TrophyDialog\" Type=\"Widget\" Visible=\"0\"/>"
+         "<Widget Name=\"NewBallDialog\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"FlyingIcons\" Type=\"FlyingBonusIcons\"/>"
          "<Widget Name=\"Warning\" Type=\"Widget\"/>" +
          fileio::ReadExistingFile("layouts/Megatron.xml") + "</Widget></Widget></Layout>";
@@ -70,12 +71,21 @@ inline std::string MatchScreenLayout() {
 // The widget classes of the layout that the engine does not register itself.
 inline void RegisterMatchWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
-  for (const TGWidgetClass* c : {&TGWidget::Class, &TGWidImage::Class, &TGWidButton::Class,
-                                 &TModalDialog::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class,
-                                 &TGWidAnimotion::Class, &TMegatron::Class, &TRoll::Class})
+  for (const TGWidgetClass* c :
+       {&TGWidget::Class, &TGWidImage::Class, &TGWidButton::Class, &TGWidLabel::Class, &TModalDialog::Class,
+        &TRollOutPanel::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TTrophyThumbDraw::Class,
+        &TGWidAnimotion::Class, &TMegatron::Class, &TRoll::Class, &TGameWidParticles::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The slot machine arrives along its "AniPath" show effect.
   UEffects::InstallEffectHook();
+}
+
+// The match's screen read from the current (data) folder as the game reads
+// a layout, its include expanded.
+inline IGXMLNodePtr ReadMatchScreenLayout() {
+  const std::string file = (std::filesystem::current_path() / "MatchScreen.xml").string();
+  WriteFile(file, MatchScreenLayout());
+  return UGConfigProcessor::ReadConfig(file);
 }
 
 // A fixture level with the lane measures of the shipped ones, Extra inside
@@ -134,6 +144,18 @@ inline void BallTexturePool() {
             "<SeqDir Root=\"gfx\" Path=\"models/items/ball_textures\" DontPack=\"1\"/></Resource>");
 }
 
+// Scripted draws of UGUtils::Random for as long as the object lives (see
+// UGRandomScript.h); the generator takes over once they run out.
+struct ScriptedDraws {
+  explicit ScriptedDraws(const std::vector<double>& Values) { UGUtils::ScriptRandom(Values); }
+  ~ScriptedDraws() { UGUtils::ScriptRandom({}); }
+  ScriptedDraws(const ScriptedDraws&) = delete;
+  ScriptedDraws& operator=(const ScriptedDraws&) = delete;
+  size_t Left() const { return UGUtils::ScriptedDrawsLeft(); }
+  // The draw that makes UGUtils::RandomInt(N) give K.
+  static double Int(int32_t K, int32_t N) { return (K + 0.5) / N; }
+};
+
 struct MatchRig {
   InFolder In;
   std::shared_ptr<rdev::RecordingApi> Api =
@@ -170,7 +192,7 @@ struct MatchRig {
     Game->Sound = Sound;
     Game->Resources->SetResourceSet("MenuScreen");
     RegisterMatchWidgetClasses();
-    const IGXMLNodePtr layout = UGXML::LoadXML(MatchScreenLayout());
+    const IGXMLNodePtr layout = ReadMatchScreenLayout();
     Game->SetRootWidget(TGWidget::CreateAbstract(Game.get(), *Game->StyleManager,
                                                  *TGXMLWidgetParams::CreateNamed(*layout, "GameScreen")));
   }

@@ -36,9 +36,12 @@ class RecordingSoundEngine : public TGSilentBassEngine {
     const auto it = Levels.find(Channel);
     return it == Levels.end() ? 0 : it->second;
   }
+  // Channels handed out by PlaySound: 0 (none) unless a test sets a first
+  // one, which then counts up with each sound.
+  uint32_t NextChannel = 0;
   uint32_t PlaySound(const std::string& Name) override {
     Calls.push_back("PlaySound(" + Name + ")");
-    return 0;
+    return NextChannel ? NextChannel++ : 0;
   }
   void StopSound(const std::string& Name) override { Calls.push_back("StopSound(" + Name + ")"); }
 };

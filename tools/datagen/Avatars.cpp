@@ -1,7 +1,8 @@
 // The players' portraits: eight 64 x 64 faces, each on its own colour with
 // its own hair and eyes, lit from the upper left, and the guest's grey
-// silhouette. Sequences "avatars/avatar1".."avatars/avatar8" and
-// "avatars/guest" of the pool "Avatars".
+// silhouette, and the story opponent's bearded face under a red hat.
+// Sequences "avatars/avatar1".."avatars/avatar8", "avatars/guest" and
+// "avatars/santa" of the pool "Avatars".
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -75,6 +76,36 @@ void DrawFace(RgbImage& img, const FaceStyle& f) {
   }
 }
 
+// The story's opponent: a rosy face in a white beard under a red hat with
+// a white brim and bobble, on a night-blue ground.
+RgbImage Santa() {
+  RgbImage img(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) img.Set(x, y, MixColour(0x34508A, 0x142040, y * 4));
+  ShadedDisc(img, 32, 72, 27, 0xB81E1E);  // the coat
+  for (int i = 0; i < 7; ++i)             // the beard, in curls
+    ShadedDisc(img, 17 + i * 5, 44 + (i % 2) * 3 + (i > 1 && i < 5 ? 6 : 0), 8, 0xF4F4F4);
+  ShadedDisc(img, 32, 46, 12, 0xF0F0F0);
+  ShadedDisc(img, 32, 31, 14, 0xF0C4A4);   // the face
+  ShadedDisc(img, 32, 36, 3.2, 0xE07A6A);  // the nose
+  ShadedDisc(img, 26, 40, 5, 0xFAFAFA);    // the moustache
+  ShadedDisc(img, 38, 40, 5, 0xFAFAFA);
+  FillCircle(img, 27, 30, 1.7, 0x202020);
+  FillCircle(img, 37, 30, 1.7, 0x202020);
+  for (int y = 4; y < 22; ++y)  // the hat, a cone leaning right
+    for (int x = 0; x < kSize; ++x) {
+      const double half = (y - 4) * 1.0 + 2, mid = 32 + (22 - y) * 0.6;
+      if (std::abs(x + 0.5 - mid) <= half)
+        img.Set(x, y,
+                MixColour(0xD82828, 0x801010,
+                          static_cast<uint32_t>(std::clamp((x - mid + half) / (2 * half), 0.0, 1.0) * 200)));
+    }
+  for (int x = 14; x < 50; ++x)  // its brim
+    for (int y = 19; y < 24; ++y) img.Blend(x, y, y < 21 ? 0xFFFFFF : 0xD8D8D8, 255);
+  ShadedDisc(img, 44, 5, 4, 0xFFFFFF);  // the bobble
+  return img;
+}
+
 }  // namespace
 
 std::string AvatarFile(int index) {
@@ -100,6 +131,7 @@ void GenerateAvatars(const std::filesystem::path& dataDir) {
   ShadedDisc(guest, 32, 70, 26, 0x3A3A42);
   ShadedDisc(guest, 32, 30, 16, 0x4A4A52);
   WritePng(dataDir / kGuestAvatarFile, guest);
+  WritePng(dataDir / kSantaAvatarFile, Santa());
 }
 
 }  // namespace datagen

@@ -29,6 +29,8 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateMatchArt,
     GenerateLevelScenes,
     GenerateSlotMachine,
+    GenerateMatchVoices,
+    GenerateScorePanels,
 };
 
 }  // namespace

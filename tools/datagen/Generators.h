@@ -225,5 +225,25 @@ inline constexpr BonusIcon kBonusIcons[] = {
     {"magnet", "MAG", false},     {"rocket", "RKT", true},       {"rubberball", "RUB", true},
     {"sandball", "SND", true},    {"megatron", "777", true}};
 void GenerateSlotMachine(const std::filesystem::path& dataDir);
+// The quibbs' voices of the match: "Turkey", "SixPack", the comments and the
+// taunts, each the file VoiceFile(name) ("sfx/voices/<name in lower case>.wav").
+std::string VoiceFile(const std::string& SoundName);
+void GenerateMatchVoices(const std::filesystem::path& dataDir);
+// The score panels' art in the pool "ScorePanels" (gfx/ui/score): the
+// one-player panel's frame "ui/score/sp_frame", the two-player panel's
+// "ui/score/mp_frame", the score sheet's card "ui/score/sheet", the shade of
+// the waiting player's sheet "ui/score/shade", the player cards
+// "ui/score/player_left" and "ui/score/player_right", the rack seen from
+// above with every spot empty "ui/score/rack" (the fallen look), the
+// standing pin "ui/score/pin" and the challenge goals "ui/score/goal"
+// (one frame per goal of kChallengeGoals); and the story opponent's portrait
+// "avatars/santa" (kAvatarSize square) in the "Avatars" pool.
+inline constexpr int kChallengeGoals[] = {100, 120, 150, 170, 190, 210, 230, 250, 280, 300};
+inline constexpr int kPinMarkerSize = 14;
+// The rack: pins 2 apart across a row, rows one pin apart, a 3-pixel margin.
+inline constexpr int kRackWidth = 3 * (kPinMarkerSize + 2) + kPinMarkerSize + 6;
+inline constexpr int kRackHeight = 4 * kPinMarkerSize + 6;
+inline const std::string kSantaAvatarFile = "gfx/avatars/santa.png";
+void GenerateScorePanels(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

@@ -19,6 +19,7 @@
 
 #include "D3DResult.h"
 #include "FileIO.h"
+#include "UGRandomScript.h"
 
 namespace UGUtils {
 
@@ -29,6 +30,12 @@ int32_t gLastD3DStatus = 0;
 uint32_t ClockSeed() {
   return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
                                std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// Draws a test scripted, last one first.
+std::vector<double>& Scripted() {
+  static std::vector<double> draws;
+  return draws;
 }
 
 // Seeded from the clock when first used, as at the start of the program.
@@ -253,7 +260,16 @@ void Randomize() { Generator().seed(ClockSeed()); }
 
 void RandSeed(uint32_t Seed) { Generator().seed(Seed); }
 
+void ScriptRandom(const std::vector<double>& Values) { Scripted().assign(Values.rbegin(), Values.rend()); }
+
+size_t ScriptedDrawsLeft() { return Scripted().size(); }
+
 double Random() {
+  if (std::vector<double>& script = Scripted(); !script.empty()) {
+    const double v = script.back();
+    script.pop_back();
+    return v;
+  }
   // 53 random bits, strictly below 1.
   const uint64_t hi = Generator()() >> 5, lo = Generator()() >> 6;
   return (static_cast<double>(hi) * 67108864.0 + static_cast<double>(lo)) / 9007199254740992.0;
