@@ -95,6 +95,8 @@ void TGameContext::Draw() {
   if (!FBalls.empty() && FBalls.front()->GetPosition().Y > FTrFwdDist) FRollSoundTime = kRollGone;
   if (FRollSoundTime > kRollSilence)
     for (const char* name : {"RollSlow", "RollFast", "RollNormal"}) FGameData->Sound->StopSound(name);
+
+  DrawScorePanels();
 }
 
 void TGameContext::DrawScene() {
