@@ -63,7 +63,8 @@ inline std::string MatchScreenLayout() {
          "<Widget Name=\"StoryDialog\" Type=\"ModalDialog\" Visible=\"0\">"
          "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
          "<Widget Name=\"FlyingIcons\" Type=\"FlyingBonusIcons\"/>"
-         "<Widget Name=\"Warning\" Type=\"Widget\"/>" +
+         "<Widget Name=\"Warning\" Type=\"Widget\"/>"
+         "<Widget Name=\"SequenceViewer\" Type=\"Widget\" Visible=\"0\"/>" +
          fileio::ReadExistingFile("layouts/Megatron.xml") + "</Widget></Widget></Layout>";
 }
 
