@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "FakeArt.h"
 #include "KeyMap.h"
 #include "MatchRig.h"
 #include "UCamera.h"
@@ -38,7 +41,12 @@ struct Hooks : TGameCommonState {
 struct CommonStateTest : ::testing::Test {
   static MatchRig& Rig() {
     static MatchRig& rig = []() -> MatchRig& {
-      static MatchRig r("commonstate");
+      // The developer texts' font records what it draws.
+      static MatchRig r("commonstate", nullptr, 7, [] {
+        testsupport::RegisterFakeArt();
+        testsupport::WriteFile(std::filesystem::path("Generated") / "12px.xml",
+                               testsupport::FakeFontXml("12px"));
+      });
       r.Game->Resources->SetResourceSet("Level01");
       return r;
     }();
@@ -190,6 +198,45 @@ TEST_F(CommonStateTest, FreeLookStatesReplaceEachOtherButNotThemselves) {
   const size_t balls = M().FBalls.size();
   Q.KeyDown('F', {});
   EXPECT_EQ(M().FBalls.size(), balls + 1);
+}
+
+TEST_F(CommonStateTest, DeveloperTextsOverTheMatch) {
+  using Rec = std::tuple<std::string, uint32_t, double, double>;
+  auto& font = dynamic_cast<testsupport::FakeFont&>(G().GetFont("12px"));
+  auto take = [&font] {
+    std::vector<Rec> r;
+    for (const auto& d : font.Draws) r.emplace_back(d.Text, d.Color, d.X, d.Y);
+    font.Draws.clear();
+    return r;
+  };
+  Running();
+  M().FCheatStrikeMode = false;
+  take();
+  Q.Draw();
+  EXPECT_TRUE(take().empty());
+  M().FCheatStrikeMode = true;
+  G().GameTimer->Speed = 4;
+  Q.Draw();
+  EXPECT_EQ(take(), (std::vector<Rec>{{"CheatStrikeMode enabled", 0xFFFFFFFF, 3, 500},
+                                      {"speed: 4x", 0xFFFFFFFF, 100, 710}}));
+  M().FCheatStrikeMode = false;
+  G().GameTimer->Speed = 1;
+
+  // The free-look states explain themselves while the statistics show.
+  Q.KeyDown('M', {});
+  Rig().Delta(0, 0);
+  Q.Update();
+  G().FShowStats = true;
+  Q.Draw();
+  G().FShowStats = false;
+  const double w = G().Device->Width, h = G().Device->Height;
+  auto centred = [w](const std::string& T) { return std::round((w - 10.0 * double(T.size())) / 2); };
+  const std::string look = "Free look mode", hint = "Use LMB and RMB to rotate and move camera",
+                    balls = "Balls: " + std::to_string(M().FBalls.size()), press = "Press F to throw a ball";
+  EXPECT_EQ(take(), (std::vector<Rec>{{look, 0xFFFFFFFF, centred(look), h - 40},
+                                      {hint, 0xFFFFFFFF, centred(hint), h - 20},
+                                      {balls, 0xFFFFFFFF, centred(balls), 100},
+                                      {press, 0xFFFFFFFF, centred(press), 120}}));
 }
 
 TEST_F(CommonStateTest, MouseLookPitchTable) {
