@@ -14,6 +14,7 @@
 #include "UGTimer.h"
 #include "UGameCommonState.h"
 #include "UOilPath.h"
+#include "URocketArea.h"
 
 namespace {
 
@@ -158,6 +159,11 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     EXPECT_FLOAT_EQ(M().GetTrackWidth(), dev ? width - 2 : width);
     q.KeyDown(platform::vk::Oem2, {});
     EXPECT_FLOAT_EQ(M().GetTrackWidth(), width);
+    // R shows the rocket's aiming sector and hides it again.
+    q.KeyDown('R', {});
+    EXPECT_EQ(M().FRocketArea->Active(), dev);
+    q.KeyDown('R', {});
+    EXPECT_FALSE(M().FRocketArea->Active());
 
     // O keeps the first quibb; Q starts the cleaner and Space reloads the
     // level with a full rack and the cleaner stopped.
