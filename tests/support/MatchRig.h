@@ -64,7 +64,8 @@ inline std::string MatchScreenLayout() {
          "<Widget Name=\"TrophyDialog\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"NewBallDialog\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"FlyingIcons\" Type=\"FlyingBonusIcons\"/>"
-         "<Widget Name=\"Warning\" Type=\"Widget\"/>" +
+         "<Widget Name=\"Warning\" Type=\"Widget\"/>"
+         "<Widget Name=\"SequenceViewer\" Type=\"Widget\" Visible=\"0\"/>" +
          fileio::ReadExistingFile("layouts/Megatron.xml") + "</Widget></Widget></Layout>";
 }
 

@@ -1,0 +1,303 @@
+#include "UGameCommonState.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "KeyMap.h"
+#include "UBall.h"
+#include "UCamera.h"
+#include "UCorpseCleaner.h"
+#include "UGFont.h"
+#include "UGGraphicsDevice.h"
+#include "UGTimer.h"
+#include "UGUtils.h"
+#include "UGXML.h"
+#include "UGameContext.h"
+#include "UGameData.h"
+#include "UOilPath.h"
+#include "UQuibb.h"
+#include "URocketArea.h"
+
+namespace {
+
+constexpr uint32_t kDevTextColor = 0xFFFFFFFF;
+const std::string kDevFont = "12px";
+// The splash of key J, above the pin deck.
+const TGVector3 kSplashPos{19, 1390, -249};
+// Key G kicks every quibb back and up.
+const TGVector3 kKickForce{0, -50000, 10000};
+constexpr float kLaneWidthStep = 2;
+// The game clock runs between normal and four times as fast.
+constexpr double kMinSpeed = 1, kMaxSpeed = 4;
+constexpr float kRocketAimSpread = 10;
+constexpr uint8_t kKeyF2 = platform::vk::F1 + 1, kKeyF6 = platform::vk::F1 + 5;
+
+// Mouse look: degrees and units a pixel.
+constexpr float kTurnPerPixel = 0.3f, kMovePerPixel = 0.5f;
+// A thrown ball's speed from the free camera.
+constexpr float kThrowSpeed = 200;
+// The paintable part of the lane.
+constexpr float kOilHalfWidth = 30, kOilNear = -100, kOilFar = 800;
+const std::string kOilTexture = "textures/oil_tile";
+
+}  // namespace
+
+// ------------------------------------------------------------ common state
+
+void TGameCommonState::Update() {
+  const float s = TimeScale();
+  const int32_t n = Context().Update(s);
+  for (int32_t i = 0; i < n; ++i) {
+    BeforePhysicsStep();
+    Context().PhysicsStep();
+    AfterPhysicsStep();
+  }
+  FrameUpdate(float(s * GameData().GameTimer->Delta));
+}
+
+void TGameCommonState::DrawDevText(const std::string& Text, double X, double Y) const {
+  GameData().GetFont(kDevFont).DrawText(Text, kDevTextColor, X, Y);
+}
+
+void TGameCommonState::DrawDevTextCentred(const std::string& Text, double Y) const {
+  TGFont& font = GameData().GetFont(kDevFont);
+  double w = 0, h = 0;
+  font.TextExtent(Text, w, h);
+  font.DrawText(Text, kDevTextColor, std::round((GameData().Device->Width - w) / 2), Y);
+}
+
+void TGameCommonState::Draw() {
+  DrawMatch();
+  if (Context().FCheatStrikeMode) DrawDevText("CheatStrikeMode enabled", 3, 500);
+  const double speed = GameData().GameTimer->Speed;
+  if (speed != 1) DrawDevText("speed: " + UGUtils::IntToStr(std::lround(speed)) + "x", 100, 710);
+}
+
+void TGameCommonState::MouseMove(TGInputState Input) {
+  Context().FMouseX = Input.X;
+  Context().FMouseY = Input.Y;
+}
+
+void TGameCommonState::MouseDown(uint8_t Button, TGInputState Input) {
+  if (!BonusMenuClick(Button, Input)) GameMouseDown(Button, Input);
+}
+
+void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {
+  (void)Input;
+  if (!GameData().IsDebugPlayer()) return;
+  TGameContext& c = Context();
+  TGTimer& timer = *GameData().GameTimer;
+  switch (Key) {
+    case platform::vk::Space: {
+      // A restart of the level; a match of the dice keeps its rack here.
+      if (c.FDiceMode) break;
+      const IGXMLCollectionPtr levels = GameData().FGameConfig->GetCollection("Level");
+      const int32_t id = GameData().LevelId();
+      if (id < 0 || id >= levels->Count()) break;
+      const IGXMLNodePtr level = levels->Item(id);
+      c.LoadLevelData(*level);
+      c.CorpseCleaner().SetActive(false);
+      break;
+    }
+    case 'M':
+      if (dynamic_cast<TThrowBallsState*>(this)) break;
+      TGameState::Create<TThrowBallsState>(Queue());
+      Finish();
+      break;
+    case 'D':
+      if (dynamic_cast<TOilPaintState*>(this)) break;
+      TGameState::Create<TOilPaintState>(Queue());
+      Finish();
+      break;
+    case 'J':
+      c.PluxBurst(kSplashPos);
+      break;
+    case 'W':
+      c.FDebugRagdolls = !c.FDebugRagdolls;
+      break;
+    case kKeyF2:
+      c.FShowCamPath = !c.FShowCamPath;
+      break;
+    case 'S':
+      c.FCheatStrikeMode = !c.FCheatStrikeMode;
+      break;
+    case 'O':
+      // The first quibb stays; freeing from the back keeps it first.
+      for (int32_t i = c.QuibbCount() - 1; i >= 1; --i) c.FreeQuibb(size_t(i));
+      break;
+    case platform::vk::OemComma:
+      c.SetTrackWidth(c.GetTrackWidth() + kLaneWidthStep);
+      break;
+    case platform::vk::OemPeriod:
+      c.SetTrackWidth(c.GetTrackWidth() - kLaneWidthStep);
+      break;
+    case platform::vk::Oem2:
+      c.SetTrackWidth(c.FTrWidth);
+      break;
+    case 'Q':
+      c.CorpseCleaner().SetActive(true);
+      break;
+    case platform::vk::OemMinus:
+      timer.Speed = std::max(timer.Speed / 2, kMinSpeed);
+      break;
+    case platform::vk::OemPlus:
+      timer.Speed = std::min(timer.Speed * 2, kMaxSpeed);
+      break;
+    case 'G':
+      for (int32_t i = 0; i < c.QuibbCount(); ++i) c.QuibbAt(i)->Hit(kKickForce);
+      break;
+    case kKeyF6: {
+      // A layout without the viewer has nothing to toggle.
+      if (TGWidget* viewer = c.GameScreen().FindChild("SequenceViewer"))
+        viewer->SetVisible(!viewer->Visible());
+      break;
+    }
+    case 'R': {
+      TRocketArea& area = *c.FRocketArea;
+      if (area.Active()) {
+        area.Hide();
+      } else {
+        area.Show();
+        area.SetAngle(UGUtils::RandomRange(-kRocketAimSpread, kRocketAimSpread));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ------------------------------------------------------------- mouse look
+
+TGVector3 TMouseLookState::LookAngles(const TGVector3& Angles, int32_t Dx, int32_t Dy) {
+  TGVector3 a = UGUtils::WrapAngles(
+      TGVector3{Angles.X - float(Dy) * kTurnPerPixel, Angles.Y + float(Dx) * kTurnPerPixel, 0});
+  // Past straight down or straight up the view would turn over.
+  if (a.X > 90 && a.X <= 180) a.X = 90;
+  if (a.X > 180 && a.X < 270) a.X = 270;
+  return a;
+}
+
+void TMouseLookState::GameMouseDown(uint8_t Button, TGInputState Input) {
+  (void)Button;
+  FLeft = (Input.Buttons & 1) != 0;
+  FRight = (Input.Buttons & 2) != 0;
+  FLastX = Input.X;
+  FLastY = Input.Y;
+}
+
+void TMouseLookState::MouseUp(uint8_t Button, TGInputState Input) {
+  (void)Button;
+  if (!(Input.Buttons & 1)) FLeft = false;
+  if (!(Input.Buttons & 2)) FRight = false;
+}
+
+void TMouseLookState::MouseMove(TGInputState Input) {
+  TGameCommonState::MouseMove(Input);
+  const int32_t dx = Input.X - FLastX, dy = Input.Y - FLastY;
+  TCamera& cam = Context().Camera();
+  TGVector3 pos = cam.Position, angles = cam.Angles;
+  if (FRight) {
+    TGVector3 f, s, u;
+    UGUtils::AnglesToAxes(cam.Angles, f, s, u);
+    pos = UGUtils::Vec3AddScaled(pos, s, float(dx) * kMovePerPixel);
+    pos = UGUtils::Vec3AddScaled(pos, f, -float(dy) * kMovePerPixel);
+  } else if (FLeft) {
+    angles = LookAngles(cam.Angles, dx, dy);
+  }
+  if (FRight || FLeft) {
+    cam.SetPosition(pos);
+    cam.SetRotation(angles);
+  }
+  FLastX = Input.X;
+  FLastY = Input.Y;
+}
+
+void TMouseLookState::Update() {
+  TGameCommonState::Update();
+  Context().Camera().Update(GameData().GameTimer->Delta);
+}
+
+void TMouseLookState::Draw() {
+  TGameCommonState::Draw();
+  if (!GameData().FShowStats) return;
+  const double bottom = GameData().Device->Height;
+  DrawDevTextCentred("Free look mode", bottom - 40);
+  DrawDevTextCentred("Use LMB and RMB to rotate and move camera", bottom - 20);
+}
+
+// ------------------------------------------------------------- throw balls
+
+void TThrowBallsState::Enter() {
+  TMouseLookState::Enter();
+  Context().SetIdle(true);
+}
+
+void TThrowBallsState::Leave() {
+  Context().SetIdle(false);
+  TMouseLookState::Leave();
+}
+
+void TThrowBallsState::KeyDown(uint8_t Key, TGInputState Input) {
+  TMouseLookState::KeyDown(Key, Input);
+  TGameContext& c = Context();
+  if (Key == 'F') {
+    const TCamera& cam = c.Camera();
+    TGVector3 f, s, u;
+    UGUtils::AnglesToAxes(cam.Angles, f, s, u);
+    TBall& ball = c.CreateBall();
+    ball.SetPosition(cam.Position, f, u, s);
+    ball.SetVelocity(UGUtils::Vec3Scale(f, kThrowSpeed));
+  } else if (Key == platform::vk::Back) {
+    c.NewRack();
+  }
+}
+
+void TThrowBallsState::Draw() {
+  TMouseLookState::Draw();
+  if (!GameData().FShowStats) return;
+  DrawDevTextCentred("Balls: " + UGUtils::IntToStr(int64_t(Context().FBalls.size())), 100);
+  DrawDevTextCentred("Press F to throw a ball", 120);
+}
+
+// --------------------------------------------------------------- oil paint
+
+void TOilPaintState::Enter() {
+  TThrowBallsState::Enter();
+  TGameContext& c = Context();
+  c.FOilPaintMode = true;
+  c.OilPath().Clear();
+  c.OilPath().TextureName = kOilTexture;
+}
+
+bool TOilPaintState::OilPoint(const TGVector3& Pos, const TGVector3& Dir, TGVector2& P) {
+  if (!(Pos.Z > 0) || !(Dir.Z < 0)) return false;
+  const float t = -Pos.Z / Dir.Z;
+  const float x = Pos.X + Dir.X * t, y = Pos.Y + Dir.Y * t;
+  if (!(x > -kOilHalfWidth && x < kOilHalfWidth && y > kOilNear && y < kOilFar)) return false;
+  P = TGVector2{x, y};
+  return true;
+}
+
+void TOilPaintState::MouseMove(TGInputState Input) {
+  TGameContext& c = Context();
+  const TCamera& cam = c.Camera();
+  if (FLeft && cam.Position.Z > 0) {
+    const TGGraphicsDevice& d = *GameData().Device;
+    TGVector2 p;
+    if (OilPoint(cam.Position, cam.GetPickRay(d.Width, d.Height, Input.X, Input.Y), p)) {
+      TGameCommonState::MouseMove(Input);
+      c.OilPath().AddPoint(p);
+      FLastX = Input.X;
+      FLastY = Input.Y;
+      return;
+    }
+  }
+  TThrowBallsState::MouseMove(Input);
+}
+
+void TOilPaintState::MouseUp(uint8_t Button, TGInputState Input) {
+  TThrowBallsState::MouseUp(Button, Input);
+  // Each stroke is a trail of its own.
+  Context().OilPath().BreakPath();
+}

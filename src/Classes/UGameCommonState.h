@@ -1,0 +1,102 @@
+// The base of every state of a match: the frame loop that drives the
+// physics at its fixed cadence, the match's drawing with the developer's
+// overlay texts, mouse presses routed past the developer bonus menu, the
+// last mouse position, and the developer keys (the developer profile only).
+// Concrete states override the hooks TimeScale .. GameMouseDown rather than
+// Update.
+//
+// The developer's free-look camera states live here too: TMouseLookState
+// flies the camera with the mouse, TThrowBallsState throws balls from it,
+// TOilPaintState paints oil on the lane.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "UAddMath.h"
+#include "UGameStateQueue.h"
+
+class TGameCommonState : public TGameState {
+ public:
+  using TGameState::TGameState;
+
+  // The frame loop: the time scale read once, the match's clock, the due
+  // physics steps each between BeforePhysicsStep and AfterPhysicsStep, then
+  // FrameUpdate with the scaled frame time.
+  void Update() override;
+  // The match, then the developer texts.
+  void Draw() override;
+  void MouseMove(TGInputState Input) override;
+  // The developer bonus menu takes the press first; what it leaves goes to
+  // GameMouseDown.
+  void MouseDown(uint8_t Button, TGInputState Input) override;
+  // The developer keys.
+  void KeyDown(uint8_t Key, TGInputState Input) override;
+
+  virtual float TimeScale() { return 1; }
+  virtual void BeforePhysicsStep() {}
+  virtual void AfterPhysicsStep() {}
+  virtual void FrameUpdate(float Dt) { (void)Dt; }
+  virtual void GameMouseDown(uint8_t Button, TGInputState Input) {
+    (void)Button;
+    (void)Input;
+  }
+
+ protected:
+  // The scene of the match under the overlay texts.
+  virtual void DrawMatch() {}
+  // True when the developer bonus menu took the press.
+  virtual bool BonusMenuClick(uint8_t Button, const TGInputState& Input) {
+    (void)Button;
+    (void)Input;
+    return false;
+  }
+  // Font and colour of the developer's texts.
+  void DrawDevText(const std::string& Text, double X, double Y) const;
+  void DrawDevTextCentred(const std::string& Text, double Y) const;
+};
+
+// The developer flies the camera: the left button turns it, the right one
+// moves it.
+class TMouseLookState : public TGameCommonState {
+ public:
+  using TGameCommonState::TGameCommonState;
+
+  void GameMouseDown(uint8_t Button, TGInputState Input) override;
+  void MouseUp(uint8_t Button, TGInputState Input) override;
+  void MouseMove(TGInputState Input) override;
+  void Update() override;
+  void Draw() override;
+
+  // The camera angles after a turn by the mouse offsets: wrapped to
+  // [0, 360), the pitch kept out of the upside-down half.
+  static TGVector3 LookAngles(const TGVector3& Angles, int32_t Dx, int32_t Dy);
+
+ protected:
+  int32_t FLastX = 0, FLastY = 0;
+  bool FLeft = false, FRight = false;
+};
+
+// Developer key M: balls thrown from the free camera with F.
+class TThrowBallsState : public TMouseLookState {
+ public:
+  using TMouseLookState::TMouseLookState;
+
+  void Enter() override;
+  void Leave() override;
+  void KeyDown(uint8_t Key, TGInputState Input) override;
+  void Draw() override;
+};
+
+// Developer key D: oil painted on the lane with the left button.
+class TOilPaintState : public TThrowBallsState {
+ public:
+  using TThrowBallsState::TThrowBallsState;
+
+  void Enter() override;
+  void MouseMove(TGInputState Input) override;
+  void MouseUp(uint8_t Button, TGInputState Input) override;
+
+  // Where the ray from Pos along Dir meets the lane's plane z = 0 inside
+  // the paintable region; false when it does not.
+  static bool OilPoint(const TGVector3& Pos, const TGVector3& Dir, TGVector2& P);
+};
