@@ -67,7 +67,7 @@ void TGameCommonState::DrawDevTextCentred(const std::string& Text, double Y) con
 }
 
 void TGameCommonState::Draw() {
-  DrawMatch();
+  Context().Draw();
   if (Context().FCheatStrikeMode) DrawDevText("CheatStrikeMode enabled", 3, 500);
   const double speed = GameData().GameTimer->Speed;
   if (speed != 1) DrawDevText("speed: " + UGUtils::IntToStr(std::lround(speed)) + "x", 100, 710);

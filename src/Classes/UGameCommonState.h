@@ -42,8 +42,6 @@ class TGameCommonState : public TGameState {
   }
 
  protected:
-  // The scene of the match under the overlay texts.
-  virtual void DrawMatch() {}
   // True when the developer bonus menu took the press.
   virtual bool BonusMenuClick(uint8_t Button, const TGInputState& Input) {
     (void)Button;

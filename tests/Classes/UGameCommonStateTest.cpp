@@ -11,6 +11,7 @@
 #include "MatchRig.h"
 #include "UCamera.h"
 #include "UCorpseCleaner.h"
+#include "UGGraphicsDevice.h"
 #include "UGTimer.h"
 #include "UGameCommonState.h"
 #include "UOilPath.h"
@@ -215,14 +216,21 @@ TEST_F(CommonStateTest, DeveloperTextsOverTheMatch) {
     font.Draws.clear();
     return r;
   };
+  // The match draws its scene under the texts, inside a frame.
+  auto draw = [this] {
+    TGGraphicsDevice& dev = *G().Device;
+    dev.BeginFrame();
+    Q.Draw();
+    dev.EndFrame();
+  };
   Running();
   M().FCheatStrikeMode = false;
   take();
-  Q.Draw();
+  draw();
   EXPECT_TRUE(take().empty());
   M().FCheatStrikeMode = true;
   G().GameTimer->Speed = 4;
-  Q.Draw();
+  draw();
   EXPECT_EQ(take(), (std::vector<Rec>{{"CheatStrikeMode enabled", 0xFFFFFFFF, 3, 500},
                                       {"speed: 4x", 0xFFFFFFFF, 100, 710}}));
   M().FCheatStrikeMode = false;
@@ -233,7 +241,7 @@ TEST_F(CommonStateTest, DeveloperTextsOverTheMatch) {
   Rig().Delta(0, 0);
   Q.Update();
   G().FShowStats = true;
-  Q.Draw();
+  draw();
   G().FShowStats = false;
   const double w = G().Device->Width, h = G().Device->Height;
   auto centred = [w](const std::string& T) { return std::round((w - 10.0 * double(T.size())) / 2); };
