@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libode-dev libpugixml-dev libpng-dev libgif-dev
   libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libopenmpt-dev libsndfile1-dev
-  libsoundtouch-dev xvfb xauth clang libclang-rt-14-dev
+  libsoundtouch-dev xvfb xauth clang libclang-rt-14-dev clang-format
   xfonts-75dpi  # core X fonts: SDL's own error box on X cannot draw its text without them
 )
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test headless.
-# With CI=true it also runs the fuzz targets briefly and the whole suite a
-# second time under AddressSanitizer and UndefinedBehaviorSanitizer.
+# With CI=true it also checks the formatting of the C++ files the change
+# touches, fails on any compiler warning, runs the fuzz targets briefly and
+# the whole suite a second time under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,6 +14,8 @@ werror=()
 if [ "${CI:-}" = "true" ]; then werror=(-DZORVEX_WERROR=ON); fi
 
 if [ "${CI:-}" = "true" ]; then
+  # The C++ files a change touches keep the repository's .clang-format.
+  bash scripts/check-format.sh
   # Fuzz targets: clang with libFuzzer, 30 seconds each on the committed seeds.
   if ls fuzz/*.cpp >/dev/null 2>&1; then
     CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DZORVEX_FUZZ=ON -DZORVEX_TESTS=OFF -DZORVEX_BENCH=OFF \
