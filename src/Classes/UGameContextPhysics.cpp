@@ -520,5 +520,6 @@ void TGameContext::PhysicsStep() {
     }
   }
 
+  CheckPickups();
   ++FStepCount;
 }
