@@ -103,6 +103,9 @@ const char* const kMatchSounds[] = {"BallHit",  "RollSlow",     "RollNormal", "R
                                     "Firework", "SandBallBreak"};
 // The slot machine's sounds.
 const char* const kMegatronSounds[] = {"MegatronStart", "Megatron0", "Megatron2", "Megatron3"};
+// The bonuses' sounds.
+const char* const kBonusSounds[] = {"TrackShrink",  "TrackExpand", "LargeQuibbs", "SmallQuibbs",
+                                    "ElectroStart", "BonusPickup", "Tease5"};
 const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 
 // The problems of the levels: each level's resources in its set, its
@@ -122,6 +125,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
   for (const char* snd : kMatchSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
   for (const char* snd : kMegatronSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  for (const char* snd : kBonusSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
 
   const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");

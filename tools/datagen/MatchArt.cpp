@@ -209,6 +209,15 @@ void WriteSounds(const std::filesystem::path& Dir) {
                        .Noise = 0.5,
                        .Tremolo = 50,
                        .Seed = 26});
+  // The quibbs' jeer as they raise their shields.
+  wav("tease5", {.Seconds = 0.8,
+                 .Frequency = 240,
+                 .Amplitude = 0.45f,
+                 .Decay = 1.4,
+                 .Sweep = 160,
+                 .Noise = 0.05,
+                 .Tremolo = 9,
+                 .Seed = 28});
   wav("bonuspickup",
       {.Seconds = 0.5, .Frequency = 1320, .Amplitude = 0.5f, .Decay = 4, .Sweep = 300, .Seed = 27});
 }
