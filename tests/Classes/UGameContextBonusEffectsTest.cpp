@@ -13,8 +13,8 @@
 #include "MatchRig.h"
 #include "UBall.h"
 #include "UBonusItem.h"
-#include "UGameContext.h"
 #include "UGResManager.h"
+#include "UGameContext.h"
 #include "UGameData.h"
 #include "UMegatron.h"
 #include "UQuibb.h"
@@ -272,6 +272,12 @@ TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
         EXPECT_NEAR(across, -firstSide, 1e-3) << "the second wall on the other side";
       ExpectNear(p, Lane(m.FFirstQuibbDist / 3 * float(i + 1) - 100, across, floor + 10 * float(i + 1) + 5),
                  "wall");
+      // Turned 30..50 degrees from the throw's yaw, towards the wall's side.
+      const float turn = std::remainder(walls[size_t(i)]->GetRotation().Y - m.FThrowAngles.Y, 360.0f);
+      EXPECT_GE(std::fabs(turn), 29.9f);
+      EXPECT_LT(std::fabs(turn), 50.1f);
+      EXPECT_EQ(turn > 0, across > 0);
+      EXPECT_LT(std::fabs(walls[size_t(i)]->GetRotation().X), 0.1f);
       EXPECT_FLOAT_EQ(walls[size_t(i)]->Mass, m.FObstaclesMass);
       EXPECT_FLOAT_EQ(walls[size_t(i)]->Scale, m.FObstaclesScale);
     }
