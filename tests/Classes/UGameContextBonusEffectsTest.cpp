@@ -143,9 +143,15 @@ TEST_F(BonusTest, BallSizesUndoEachOther) {
   EXPECT_FLOAT_EQ(b.Radius(), m.FBallRadius);
   EXPECT_FLOAT_EQ(BodyMass(b), m.FBallMass) << "back to the plain radius: the plain mass";
   Activate(TBonus::RubberBall);
-  Activate(TBonus::Rocket);
   EXPECT_TRUE(b.Rubber);
+  EXPECT_TRUE(b.IsTransforming());
+  Activate(TBonus::Rocket);
   EXPECT_TRUE(b.Rocket);
+  EXPECT_TRUE(b.Gloves.empty());
+  Activate(TBonus::Boxer);
+  EXPECT_FALSE(b.Gloves.empty());
+  EXPECT_EQ(Played("TrackExpand"), 1);
+  EXPECT_EQ(Played("TrackShrink"), 1);
 }
 
 TEST_F(BonusTest, SizeBonusesRemakeQuibbsKeepingTheirState) {
