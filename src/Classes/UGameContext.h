@@ -16,8 +16,9 @@
 // (UGameContextSheets.cpp), the saved story match
 // (UGameContextSavedMatch.cpp), the frame update and the physics step
 // (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp),
-// the frame's picture (UGameContextDraw.cpp) and the score panels,
-// celebrations, comments and the quibbs' fear (UGameContextPanels.cpp).
+// the frame's picture (UGameContextDraw.cpp), the score panels,
+// celebrations, comments and the quibbs' fear (UGameContextPanels.cpp) and
+// the bonuses' effects and pickups (UGameContextBonusEffects.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -245,6 +246,34 @@ class TGameContext {
   bool IsBonusActive(const std::string& Name) const;
   // The table index of a known bonus, -1 when the table lacks it.
   int32_t BonusIndex(TBonus B) const { return FKnownBonuses[size_t(B)]; }
+  // The name a bonus is shown by: its PrintName, else its Name.
+  std::string BonusDisplayName(int32_t Index) const;
+  // Player's held bonuses of that kind, and every held "Megatron" whatever
+  // its kind (the slot machine is offered on both sides); each once.
+  int32_t CountBonuses(int32_t Player, bool Good) const;
+  // Removes entry Index of the panel player's inventory (the last entry
+  // takes its place) and returns its bonus; that player may use no more
+  // this rack and is no longer fair.
+  int32_t TakeBonus(int32_t Index);
+  // Records bonus TypeIndex in the rack's active slots and applies its
+  // effect; a bonus already active, or no free slot, is logged and does
+  // nothing. "Megatron" takes no slot: it opens the slot machine.
+  void ActivateBonus(int32_t TypeIndex);
+  void AddTrackObject(std::unique_ptr<TBaseTrackObject> Obj);
+  // A pickup of bonus TypeIndex floating at Pos.
+  void AddBonusItem(const TGVector3& Pos, int32_t TypeIndex);
+  // The pickup rule of a physics step (at most one pickup a step) and the
+  // gutter test that costs the current player the agility trophy.
+  void CheckPickups();
+  // The slot machine's result: the fade-out ends and each drawn bonus
+  // (not -1) is activated in reel order.
+  void OnMegatronDone(TGWidget& Sender, int32_t R1, int32_t R2, int32_t R3);
+  // Three side offsets for the oil and scratch patches: one at -10, one at
+  // +10 and one near the middle, in random order.
+  static std::array<float, 3> RandomOffsets();
+  // One drop table from the elements named Name of Node: cumulative
+  // chances ending at 1; a table with no chance above 0 drops nothing.
+  static DropTypeArray LoadDropTable(const IGXMLNode& Node, const std::string& Name);
 
   // --- players and rack
   void ResetMatch();
@@ -615,6 +644,14 @@ class TGameContext {
 
   // Frees the balls and pickups of a throw (lane objects stay).
   void FreeBallsAndPickups();
+
+  // The bonus effects' parts.
+  void ApplyBonusEffect(TBonus B);
+  void AddLaneObjectsOf(TBonus B);
+  // Every standing quibb made again for a size, shield or flags bonus.
+  void RecreateQuibbs(TBonus B);
+  template <class T>
+  std::unique_ptr<T> NewLaneObject() const;
 
   // The table index of each known bonus (-1: not in the table).
   std::array<int32_t, UGameContext::kKnownBonusCount> FKnownBonuses;

@@ -1,4 +1,4 @@
-// The bonus table and the active bonuses of a rack.
+// The bonus table, its drop tables and the active bonuses of a rack.
 #include <cmath>
 
 #include "UGXML.h"
@@ -18,6 +18,10 @@ void TGameContext::LoadBonuses(const IGXMLNode& Node) {
     t.Chance = float(b->GetFloat("Chance"));
     FBonusTypes.push_back(std::move(t));
   }
+  FDrop = LoadDropTable(Node, "Drop");
+  FSPDrop = LoadDropTable(Node, "SPDrop");
+  FSPLastDrop = LoadDropTable(Node, "SPLastDrop");
+  FCompDrop = LoadDropTable(Node, "CompDrop");
   // The contact rules ask for bonuses by name on every contact: the names
   // are looked up here once.
   for (int32_t k = 0; k < UGameContext::kKnownBonusCount; ++k)

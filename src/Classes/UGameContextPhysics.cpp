@@ -521,6 +521,6 @@ void TGameContext::PhysicsStep() {
     }
   }
 
-  StepCorpseMarkers();
+  CheckPickups();
   ++FStepCount;
 }

@@ -11,6 +11,7 @@
 #include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
+#include "UMegatron.h"
 #include "UOilPath.h"
 #include "UQuibb.h"
 #include "URocketArea.h"
@@ -135,6 +136,7 @@ void TGameContext::NewRack() {
   }
 
   for (int32_t i = 0; i < FPlayerCount; ++i) FPlayerRecs[size_t(i)].MayUseBonus = true;
+  UGameContext::ChildAs<TMegatron>(screen, "Megatron").Abort();
   FParticles->Clear();
   FParticlesMul->Clear();
   for (auto& system : FCrunchSystems) system->Clear();

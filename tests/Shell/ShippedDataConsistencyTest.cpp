@@ -275,6 +275,9 @@ std::vector<std::string> VoiceNames() {
   return out;
 }
 constexpr double kLongestVoice = 1.5;
+// The bonuses' sounds.
+const char* const kBonusSounds[] = {"TrackShrink",  "TrackExpand", "LargeQuibbs", "SmallQuibbs",
+                                    "ElectroStart", "BonusPickup"};
 const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 
 // The problems of the levels: each level's resources in its set, its
@@ -297,6 +300,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
   for (const std::string& snd : VoiceNames())
     if (!Sounds.count(snd)) Out.push_back("no sound " + snd);
+  for (const char* snd : kBonusSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
 
   const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
   if (levels.empty()) Out.push_back("no levels");

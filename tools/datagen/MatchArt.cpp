@@ -180,6 +180,37 @@ void WriteSounds(const std::filesystem::path& Dir) {
                    .Noise = 0.85,
                    .Tremolo = 31,
                    .Seed = 21});
+  // The bonuses: the lane or the ball shrinking (a falling whistle) and
+  // growing (a rising one), the quibbs growing (deep) and shrinking (high),
+  // the electric field switching on (a buzz) and a pickup (a bright chime).
+  wav("trackshrink",
+      {.Seconds = 0.6, .Frequency = 700, .Amplitude = 0.5f, .Decay = 2, .Sweep = -450, .Seed = 22});
+  wav("trackexpand",
+      {.Seconds = 0.6, .Frequency = 300, .Amplitude = 0.5f, .Decay = 2, .Sweep = 450, .Seed = 23});
+  wav("largequibbs", {.Seconds = 0.9,
+                      .Frequency = 110,
+                      .Amplitude = 0.6f,
+                      .Decay = 1.5,
+                      .Sweep = 90,
+                      .Tremolo = 6,
+                      .Seed = 24});
+  wav("smallquibbs", {.Seconds = 0.7,
+                      .Frequency = 900,
+                      .Amplitude = 0.45f,
+                      .Decay = 2,
+                      .Sweep = 600,
+                      .Tremolo = 14,
+                      .Seed = 25});
+  wav("electrostart", {.Seconds = 1.0,
+                       .Frequency = 100,
+                       .Amplitude = 0.5f,
+                       .Decay = 1.2,
+                       .Sweep = 40,
+                       .Noise = 0.5,
+                       .Tremolo = 50,
+                       .Seed = 26});
+  wav("bonuspickup",
+      {.Seconds = 0.5, .Frequency = 1320, .Amplitude = 0.5f, .Decay = 4, .Sweep = 300, .Seed = 27});
 }
 
 // The levels' music: looping modules of their own tune and pace.
