@@ -28,6 +28,7 @@
 #include "UGWidAnimotion.h"
 #include "UGWidButton.h"
 #include "UGWidImage.h"
+#include "UGWidLabel.h"
 #include "UGWidget.h"
 #include "UGWidgetStyleManager.h"
 #include "UGXML.h"
@@ -53,26 +54,30 @@ inline std::string MatchScreenLayout() {
          "<Widget Name=\"GameScreen\" Type=\"Widget\" Width=\"800\" Height=\"600\">" +
          photos + "<Widget Name=\"SPScorePanel\" Type=\"Widget\">" + markers +
          "<Widget Name=\"Bkg\" Type=\"Widget\"/>"
-         "<Widget Name=\"GoalScore\" Type=\"Widget\"><Widget Name=\"Num\" Type=\"Image\"/></Widget></Widget>"
+         "<Widget Name=\"GoalScore\" Type=\"Widget\"><Widget Name=\"Num\" Type=\"Image\"/></Widget>" +
+         fileio::ReadExistingFile("layouts/SPBonusCloud.xml") +
+         "</Widget>"
          "<Widget Name=\"MPScorePanel\" Type=\"Widget\">" +
          markers +
          "<Widget Name=\"Bkg\" Type=\"Widget\"/>"
          "<Widget Name=\"Shadow1\" Type=\"SoftTurningImage\"/><Widget Name=\"Shadow2\" "
-         "Type=\"SoftTurningImage\"/>"
+         "Type=\"SoftTurningImage\"/>" +
+         fileio::ReadExistingFile("layouts/MPBonusClouds.xml") +
          "</Widget>"
          "<Widget Name=\"StoryDialog\" Type=\"ModalDialog\" Visible=\"0\">"
          "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
-         "<Widget Name=\"FlyingIcons\" Type=\"FlyingBonusIcons\"/>"
          "<Widget Name=\"Warning\" Type=\"Widget\"/>" +
+         fileio::ReadExistingFile("layouts/BonusPanel.xml") +
          fileio::ReadExistingFile("layouts/Megatron.xml") + "</Widget></Widget></Layout>";
 }
 
 // The widget classes of the layout that the engine does not register itself.
 inline void RegisterMatchWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
-  for (const TGWidgetClass* c : {&TGWidget::Class, &TGWidImage::Class, &TGWidButton::Class,
-                                 &TModalDialog::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class,
-                                 &TGWidAnimotion::Class, &TMegatron::Class, &TRoll::Class})
+  for (const TGWidgetClass* c :
+       {&TGWidget::Class, &TGWidImage::Class, &TGWidButton::Class, &TModalDialog::Class,
+        &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TGWidAnimotion::Class, &TMegatron::Class,
+        &TRoll::Class, &TRollOutPanel::Class, &TGWidLabel::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The slot machine arrives along its "AniPath" show effect.
   UEffects::InstallEffectHook();
