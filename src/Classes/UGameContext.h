@@ -15,7 +15,9 @@
 // (UGameContextTurns.cpp), the score sheets and ball textures
 // (UGameContextSheets.cpp), the saved story match
 // (UGameContextSavedMatch.cpp), the frame update and the physics step
-// (UGameContextPhysics.cpp) and the match effects (UGameContextEffects.cpp).
+// (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp)
+// and the bonus panel, random drops and the quibbs' trick
+// (UGameContextBonusPanel.cpp).
 #pragma once
 #include <array>
 #include <cstdint>

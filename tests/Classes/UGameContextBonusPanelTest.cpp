@@ -5,6 +5,7 @@
 // errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "CoreErrors.h"
 #include "MatchRig.h"
 #include "UBonusItem.h"
+#include "UGFont.h"
+#include "UGResManager.h"
 #include "UGUtils.h"
 #include "UGVisual.h"
 #include "UGWidLabel.h"
@@ -446,6 +449,46 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnlyOnALonePlayersFirstThrow) {
   EXPECT_LT(Activated.size(), 200u);
   for (const int32_t b : Activated)
     EXPECT_FALSE(M().FBonusTypes[size_t(b)].Good) << M().FBonusTypes[size_t(b)].Name;
+}
+
+// ------------------------------------------------------------ developer menu
+
+TEST_F(BonusPanelTest, BonusMenuTakesClicksStrictlyInsideALine) {
+  TGFont& font = Rig().Game->Resources->GetFont("12px");
+  double w = 0, h = 0;
+  const std::string first = "> " + M().FBonusTypes[0].PrintName;
+  font.TextExtent(first, w, h);
+  ASSERT_GT(w, 2);
+  ASSERT_GT(h, 2);
+  M().OpenBonusMenu(false);
+  // The first bonus's line starts at (300, 120): its edges are no hit.
+  for (const TGVector2 p : {TGVector2{300, 121}, TGVector2{301, 120}, TGVector2{float(300 + w), 121},
+                            TGVector2{301, float(120 + h)}, TGVector2{299, 130}}) {
+    EXPECT_FALSE(M().BonusMenuClick(p)) << p.X << " " << p.Y;
+    EXPECT_TRUE(M().FDebugBonusMenu[0]);
+  }
+  EXPECT_TRUE(Dropped.empty());
+  EXPECT_TRUE(M().BonusMenuClick({301, 121}));
+  EXPECT_FALSE(M().FDebugBonusMenu[0]);
+  EXPECT_EQ(Dropped, std::vector<int32_t>{0});
+  ASSERT_EQ(M().FBonusItems.size(), 1u);
+  const TGVector3 at = M().FBonusItems[0]->Position;
+  EXPECT_LE(std::abs(at.X), M().FTrackWidthTarget / 2);
+  EXPECT_GE(at.Y, 100);
+  EXPECT_LE(at.Y, 700);
+  M().FBonusItems.clear();
+
+  // Activated at once; "cancel" below the last bonus only closes.
+  M().OpenBonusMenu(true);
+  EXPECT_TRUE(M().BonusMenuClick({301, float(120 + 20 * 2 + 1)}));
+  EXPECT_EQ(Activated, std::vector<int32_t>{2});
+  M().OpenBonusMenu(true);
+  EXPECT_TRUE(M().BonusMenuClick({301, float(120 + 20 * M().FBonusTypes.size() + 1)}));
+  EXPECT_FALSE(M().FDebugBonusMenu[0]);
+  EXPECT_EQ(Activated.size(), 1u);
+  EXPECT_EQ(Dropped.size(), 1u);
+  // A closed menu takes no click.
+  EXPECT_FALSE(M().BonusMenuClick({301, 121}));
 }
 
 }  // namespace

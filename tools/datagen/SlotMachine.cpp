@@ -97,12 +97,13 @@ void WriteCabinet(const std::filesystem::path& Dir) {
   WritePng(folder / "megatron_lamp_a.png", alpha);
 }
 
-// The bonus panel's backgrounds, 110 x 340: red for the opponent's bad
-// choice, green for the player's own; and the phrase cloud over a score
-// panel, 200 x 60, a white oval with an alpha partner.
+// The bonus panel's backgrounds, 110 x 340, dark under the bright icons:
+// red for the opponent's bad choice, green for the player's own; and the
+// phrase cloud over a score panel, 200 x 60, a white oval with an alpha
+// partner.
 void WritePanelArt(const std::filesystem::path& Dir) {
   const auto folder = Dir / "gfx/ui/gamescreen";
-  for (const auto& [name, base] : {std::pair{"red_bg", 0xA02828u}, std::pair{"green_bg", 0x289438u}}) {
+  for (const auto& [name, base] : {std::pair{"red_bg", 0x4A1414u}, std::pair{"green_bg", 0x143A1Cu}}) {
     RgbImage bg(110, 340, base);
     for (int32_t y = 0; y < 340; ++y)
       for (int32_t x = 0; x < 110; ++x) {
