@@ -13,7 +13,9 @@
 #include "CoreErrors.h"
 #include "MatchRig.h"
 #include "UBonusItem.h"
+#include "UCamera.h"
 #include "UGFont.h"
+#include "UGGraphicsDevice.h"
 #include "UGResManager.h"
 #include "UGUtils.h"
 #include "UGVisual.h"
@@ -31,7 +33,11 @@ using testsupport::MatchRig;
 
 struct BonusPanelTest : ::testing::Test {
   static MatchRig& Rig() {
-    static MatchRig rig("bonuspanel");
+    // The menu and pickup names in a recording font (10 a character, 20 high).
+    static MatchRig rig("bonuspanel", nullptr, 7, [] {
+      testsupport::RegisterFakeArt();
+      testsupport::WriteFile("Generated/12px.xml", testsupport::FakeFontXml("12px"));
+    });
     return rig;
   }
   TGameContext& M() const { return Rig().Match(); }
@@ -489,6 +495,51 @@ TEST_F(BonusPanelTest, BonusMenuTakesClicksStrictlyInsideALine) {
   EXPECT_EQ(Dropped.size(), 1u);
   // A closed menu takes no click.
   EXPECT_FALSE(M().BonusMenuClick({301, 121}));
+}
+
+TEST_F(BonusPanelTest, MenuAndPickupNameDrawInTheirPlaces) {
+  auto& font = dynamic_cast<testsupport::FakeFont&>(Rig().Game->Resources->GetFont("12px"));
+  font.Draws.clear();
+  M().OpenBonusMenu(false);
+  M().DrawBonusMenu();
+  ASSERT_EQ(font.Draws.size(), M().FBonusTypes.size() + 2);
+  EXPECT_EQ(font.Draws[0].Text, "drop on track:");
+  EXPECT_EQ(font.Draws[1].Text, "> " + M().FBonusTypes[0].PrintName);
+  EXPECT_EQ(font.Draws.back().Text, "cancel");
+  EXPECT_EQ(font.Draws.back().X, 300);
+  EXPECT_EQ(font.Draws.back().Y, 100 + 20 * double(M().FBonusTypes.size() + 1));
+  M().FDebugBonusMenu[0] = false;
+  font.Draws.clear();
+
+  // Pickups along the ray through the mouse: the nearest not yet picked
+  // gives its name; one behind the camera is never named.
+  M().FMouseX = 350;
+  M().FMouseY = 260;
+  TCamera& cam = M().Camera();
+  TGVector3 ray = cam.GetPickRay(Rig().Game->Device->Width, Rig().Game->Device->Height, 350, 260);
+  Vec3Normalize(ray);
+  const auto place = [&](float Along, int32_t Bonus, bool Picked) {
+    auto item = std::make_unique<TBonusItem>(*Rig().Game);
+    item->Bonus = Bonus;
+    TGVector3 centre{0, 0, 0};
+    float radius = 0;
+    item->GetCollisionSphere(centre, radius);
+    item->Position = UGUtils::Vec3Sub(UGUtils::Vec3AddScaled(cam.Position, ray, Along), centre);
+    if (Picked) item->Pick();
+    M().FBonusItems.push_back(std::move(item));
+  };
+  place(-100, B(TBonus::Oil), false);
+  M().DrawPickupName();
+  EXPECT_TRUE(font.Draws.empty());
+  place(300, B(TBonus::Rocket), false);
+  place(200, B(TBonus::Boxer), true);
+  place(250, B(TBonus::Magnet), false);
+  M().DrawPickupName();
+  ASSERT_EQ(font.Draws.size(), 1u);
+  EXPECT_EQ(font.Draws[0].Text, M().FBonusTypes[size_t(B(TBonus::Magnet))].PrintName);
+  EXPECT_EQ(font.Draws[0].X, 378);
+  EXPECT_EQ(font.Draws[0].Y, 268);
+  M().FBonusItems.clear();
 }
 
 }  // namespace
