@@ -284,6 +284,12 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
           a->GetFloat("Chance") + (a->GetString("Bonus") == "None" ? a->GetFloat("StageAccum") * stage : 0);
     if (!(sum > 0)) Out.push_back("tricks weigh nothing at stage " + std::to_string(stage));
   }
+  // Later stages see more tricks, yet the last one still lets a rack pass
+  // without one.
+  for (const IGXMLNodePtr& a : autos)
+    if (a->GetString("Bonus") == "None" &&
+        (!(a->GetFloat("StageAccum") < 0) || !(a->GetFloat("Chance") + 9 * a->GetFloat("StageAccum") > 0)))
+      Out.push_back("trick None does not shrink to a weight above 0 at stage 9");
 }
 
 // Every problem of the configuration in Data, one line each.
@@ -449,6 +455,8 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
       {"game/SPAutoActivateBonus.xml", "Bonus=\"Oil\"", "Bonus=\"Oily\"", "trick of unknown bonus Oily"},
       {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"-3\"",
        "tricks weigh nothing at stage 9"},
+      {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"0\"",
+       "trick None does not shrink to a weight above 0 at stage 9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);
