@@ -79,7 +79,8 @@ void TGameCommonState::MouseMove(TGInputState Input) {
 }
 
 void TGameCommonState::MouseDown(uint8_t Button, TGInputState Input) {
-  if (!BonusMenuClick(Button, Input)) GameMouseDown(Button, Input);
+  // The developer's bonus menu, when open, takes the press first.
+  if (!Context().BonusMenuClick({float(Input.X), float(Input.Y)})) GameMouseDown(Button, Input);
 }
 
 void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {

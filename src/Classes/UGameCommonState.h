@@ -42,12 +42,6 @@ class TGameCommonState : public TGameState {
   }
 
  protected:
-  // True when the developer bonus menu took the press.
-  virtual bool BonusMenuClick(uint8_t Button, const TGInputState& Input) {
-    (void)Button;
-    (void)Input;
-    return false;
-  }
   // Font and colour of the developer's texts.
   void DrawDevText(const std::string& Text, double X, double Y) const;
   void DrawDevTextCentred(const std::string& Text, double Y) const;

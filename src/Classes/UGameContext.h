@@ -17,12 +17,14 @@
 // (UGameContextSavedMatch.cpp), the frame update and the physics step
 // (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp),
 // the frame's picture (UGameContextDraw.cpp), the score panels,
-// celebrations, comments and the quibbs' fear (UGameContextPanels.cpp) and
-// the bonuses' effects and pickups (UGameContextBonusEffects.cpp).
+// celebrations, comments and the quibbs' fear (UGameContextPanels.cpp), the
+// bonuses' effects and pickups (UGameContextBonusEffects.cpp) and the bonus
+// panel, random drops and the quibbs' tricks (UGameContextBonusPanel.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +155,27 @@ struct TDropType {
 };
 using DropTypeArray = std::vector<TDropType>;
 
+namespace UGameContext {
+// A drop table of Elements ("Drop", "SPDrop", ... elements), one entry per
+// element in document order with its required "Count" and "Chance", the
+// chances made cumulative shares. Chances not adding up above 0 give the
+// single entry (Count 0, Chance 1).
+DropTypeArray LoadDropTable(const IGXMLCollection& Elements);
+// The Count of the first entry whose share exceeds R; the last entry when
+// rounding leaves R above them all; 0 for an empty table.
+int32_t DrawDropCount(const DropTypeArray& Table, double R);
+// Phrase with every "%User%" replaced by User and every "%Opponent%" by
+// Opponent, in one pass over the phrase: the inserted names are never
+// searched again, so a name holding a placeholder is shown as it is.
+std::string FillPhrase(const std::string& Phrase, const std::string& User, const std::string& Opponent);
+// The "Bonus" of the "Auto" entry of the quibbs' trick table Table that
+// draw R (0..1) takes at challenge stage Stage: weights "Chance", plus
+// "StageAccum" * Stage for "None"; the last entry that weighs anything
+// when rounding leaves R above the running shares. A table weighing
+// nothing raises "MaxChance = 0" at "TGameContext.QuibbSelfActivateBonus".
+std::string DrawTrickBonus(const IGXMLNode& Table, int32_t Stage, double R);
+}  // namespace UGameContext
+
 // One combination of the slot machine: its weight and the bonus names of
 // its three reels (empty: an empty reel).
 struct TMegatronComb {
@@ -271,9 +294,40 @@ class TGameContext {
   // Three side offsets for the oil and scratch patches: one at -10, one at
   // +10 and one near the middle, in random order.
   static std::array<float, 3> RandomOffsets();
-  // One drop table from the elements named Name of Node: cumulative
-  // chances ending at 1; a table with no chance above 0 drops nothing.
-  static DropTypeArray LoadDropTable(const IGXMLNode& Node, const std::string& Name);
+
+  // --- bonus panel, random drops and the quibbs' trick
+  // Fills the side panel for the chooser (Bad: the opponent, with bad
+  // bonuses) and gives how many of its bonuses could be offered.
+  int32_t ShowBonusPanel(bool Bad);
+  // The cloud over the chooser's score panel.
+  TGWidget& PhraseCloud() const;
+  // The cloud's text: -1 the phrase, -2 the "Later" hint, 0..9 the chooser's
+  // bonus at that inventory place.
+  void ShowBonusHint(int32_t Index);
+  // Flies the icon of the bonus on Button (its Tag: the inventory place) to
+  // the chooser's score panel.
+  void FlyBonusIcon(const TGWidget& Button);
+  void SkipBonusChoice();
+  // The random pickups scattered before a throw.
+  void DropRandomBonuses();
+  // The quibbs play a bad bonus on a lone player: true when one was played.
+  // A table weighing nothing raises "MaxChance = 0", an unknown name
+  // "invalid bonus: <name>".
+  bool QuibbSelfActivateBonus();
+  // The same on the trick table Table (an "SPAutoActivateBonus" element).
+  bool QuibbSelfActivateBonus(const IGXMLNode& Table);
+  // The developer's bonus menu.
+  void OpenBonusMenu(bool ActivateNow);
+  void DrawBonusMenu();
+  // True when the click closed the menu.
+  bool BonusMenuClick(const TGVector2& Point);
+  // The name of the pickup under the mouse.
+  void DrawPickupName();
+  // A test may watch the bonuses the panel, the drops and the tricks choose
+  // instead of playing them: while set, these take the activation of a
+  // bonus and the placing of a pickup.
+  std::function<void(int32_t)> FActivateBonusHook;
+  std::function<void(const TGVector3&, int32_t)> FAddBonusItemHook;
 
   // --- players and rack
   void ResetMatch();

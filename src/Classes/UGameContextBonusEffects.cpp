@@ -93,30 +93,6 @@ std::array<float, 3> TGameContext::RandomOffsets() {
   return o;
 }
 
-DropTypeArray TGameContext::LoadDropTable(const IGXMLNode& Node, const std::string& Name) {
-  DropTypeArray table;
-  const IGXMLCollectionPtr items = Node.GetCollection(Name);
-  double sum = 0;
-  for (int32_t i = 0; i < items->Count(); ++i) {
-    const IGXMLNodePtr e = items->Item(i);
-    TDropType d;
-    d.Count = int32_t(e->GetInt("Count"));
-    d.Chance = float(e->GetFloat("Chance"));
-    sum += d.Chance;
-    table.push_back(d);
-  }
-  if (!(sum > 0)) {
-    table.assign(1, TDropType{0, 1});
-    sum = 1;
-  }
-  double running = 0;
-  for (TDropType& d : table) {
-    running += d.Chance;
-    d.Chance = float(running / sum);
-  }
-  return table;
-}
-
 // ------------------------------------------------------------- activation
 
 void TGameContext::ActivateBonus(int32_t TypeIndex) {

@@ -18,10 +18,10 @@ void TGameContext::LoadBonuses(const IGXMLNode& Node) {
     t.Chance = float(b->GetFloat("Chance"));
     FBonusTypes.push_back(std::move(t));
   }
-  FDrop = LoadDropTable(Node, "Drop");
-  FSPDrop = LoadDropTable(Node, "SPDrop");
-  FSPLastDrop = LoadDropTable(Node, "SPLastDrop");
-  FCompDrop = LoadDropTable(Node, "CompDrop");
+  FDrop = UGameContext::LoadDropTable(*Node.GetCollection("Drop"));
+  FSPDrop = UGameContext::LoadDropTable(*Node.GetCollection("SPDrop"));
+  FSPLastDrop = UGameContext::LoadDropTable(*Node.GetCollection("SPLastDrop"));
+  FCompDrop = UGameContext::LoadDropTable(*Node.GetCollection("CompDrop"));
   // The contact rules ask for bonuses by name on every contact: the names
   // are looked up here once.
   for (int32_t k = 0; k < UGameContext::kKnownBonusCount; ++k)

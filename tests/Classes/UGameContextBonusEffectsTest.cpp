@@ -434,19 +434,19 @@ TEST(DropTables, CumulativeChancesAndAnEmptyTable) {
       "<Bonuses><Drop Count=\"0\" Chance=\"2\"/><Drop Count=\"1\" Chance=\"1\"/><Drop Count=\"2\" "
       "Chance=\"1\"/>"
       "<SPDrop Count=\"2\" Chance=\"0\"/></Bonuses>");
-  const DropTypeArray drop = TGameContext::LoadDropTable(*doc, "Drop");
+  const DropTypeArray drop = UGameContext::LoadDropTable(*doc->GetCollection("Drop"));
   ASSERT_EQ(drop.size(), 3u);
   EXPECT_FLOAT_EQ(drop[0].Chance, 0.5f);
   EXPECT_FLOAT_EQ(drop[1].Chance, 0.75f);
   EXPECT_FLOAT_EQ(drop[2].Chance, 1);
   EXPECT_EQ(drop[2].Count, 2);
   for (const char* none : {"SPDrop", "CompDrop"}) {
-    const DropTypeArray t = TGameContext::LoadDropTable(*doc, none);
+    const DropTypeArray t = UGameContext::LoadDropTable(*doc->GetCollection(none));
     ASSERT_EQ(t.size(), 1u) << none;
     EXPECT_EQ(t[0].Count, 0);
     EXPECT_FLOAT_EQ(t[0].Chance, 1);
   }
-  EXPECT_ANY_THROW(TGameContext::LoadDropTable(*UGXML::LoadXML("<B><Drop Chance=\"1\"/></B>"), "Drop"));
+  EXPECT_ANY_THROW(UGameContext::LoadDropTable(*UGXML::LoadXML("<B><Drop Chance=\"1\"/></B>")->GetCollection("Drop")));
 }
 
 }  // namespace

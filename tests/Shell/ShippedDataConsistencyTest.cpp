@@ -25,6 +25,7 @@
 #include "UGResManager.h"
 #include "UGUtils.h"
 #include "UGWidget.h"
+#include "UGXML.h"
 #include "UGameContext.h"
 #include "UGameData.h"
 #include "UParticleClasses.h"
@@ -392,6 +393,86 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
         Out.push_back("ball texture " + t->GetString("SeqId") + " outside BallTextures");
 }
 
+// The widget at Path ("A/B/C", each a child by name) below Root; null when
+// any is missing.
+IGXMLNodePtr WidgetAt(const IGXMLNodePtr& Root, const std::string& Path) {
+  IGXMLNodePtr at = Root;
+  size_t from = 0;
+  while (at && from <= Path.size()) {
+    const size_t to = std::min(Path.find('/', from), Path.size());
+    const std::string name = Path.substr(from, to - from);
+    IGXMLNodePtr next;
+    for (const IGXMLNodePtr& w : Items(*at, "Widget"))
+      if (w->GetStringDef("Name", "") == name) next = w;
+    at = next;
+    from = to + 1;
+  }
+  return at;
+}
+
+// The bonus panel's names, phrases and the quibbs' trick table.
+void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const std::set<std::string>& Styles,
+                        std::vector<std::string>& Out) {
+  for (int32_t k = 1; k <= 5; ++k)
+    if (!Styles.count("BonusButtonStyle" + std::to_string(k)))
+      Out.push_back("no style BonusButtonStyle" + std::to_string(k));
+  for (const char* seq : {"ui/gamescreen/red_bg", "ui/gamescreen/green_bg", "ui/gamescreen/cloud"})
+    if (!SequenceExists(Data, seq)) Out.push_back(std::string("no picture ") + seq);
+  const struct {
+    const char* File;
+    std::vector<std::string> Paths;
+  } fragments[] = {
+      {"layouts/BonusPanel.xml",
+       {"RightPanel/Bkg/Bonus1", "RightPanel/Bkg/Bonus2", "RightPanel/Bkg/Bonus3", "RightPanel/Bkg/Bonus4",
+        "RightPanel/Bkg/Bonus5", "RightPanel/Bkg/MbLater", "FlyingIcons"}},
+      {"layouts/SPBonusCloud.xml", {"Clod/Text"}},
+      {"layouts/MPBonusClouds.xml", {"LeftClod/Text", "RightClod/Text"}},
+  };
+  for (const auto& f : fragments) {
+    std::ifstream in(Data / f.File, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const IGXMLNodePtr root = UGXML::LoadXML("<Layout>" + text + "</Layout>");
+    for (const std::string& path : f.Paths)
+      if (!WidgetAt(root, path)) Out.push_back(std::string(f.File) + " lacks " + path);
+  }
+
+  const std::vector<IGXMLNodePtr> phrases = Items(*Game, "BonusPhrases");
+  if (phrases.empty()) {
+    Out.push_back("no BonusPhrases");
+  } else {
+    for (const char* kind : {"GoodBonus", "BadBonus"})
+      if (Items(*phrases[0], kind).size() < 3)
+        Out.push_back(std::string("fewer than three ") + kind + " phrases");
+    if (Items(*phrases[0], "Later").empty()) Out.push_back("no Later phrase");
+  }
+
+  std::set<std::string> bonuses;
+  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses"))
+    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) bonuses.insert(b->GetString("Name"));
+  const std::vector<IGXMLNodePtr> tricks = Items(*Game, "SPAutoActivateBonus");
+  if (tricks.empty()) {
+    Out.push_back("no SPAutoActivateBonus");
+    return;
+  }
+  const std::vector<IGXMLNodePtr> autos = Items(*tricks[0], "Auto");
+  for (const IGXMLNodePtr& a : autos)
+    if (a->GetString("Bonus") != "None" && !bonuses.count(a->GetString("Bonus")))
+      Out.push_back("trick of unknown bonus " + a->GetString("Bonus"));
+  for (int32_t stage = 0; stage <= 9; ++stage) {
+    double sum = 0;
+    for (const IGXMLNodePtr& a : autos)
+      sum +=
+          a->GetFloat("Chance") + (a->GetString("Bonus") == "None" ? a->GetFloat("StageAccum") * stage : 0);
+    if (!(sum > 0)) Out.push_back("tricks weigh nothing at stage " + std::to_string(stage));
+  }
+  // Later stages see more tricks, yet the last one still lets a rack pass
+  // without one.
+  for (const IGXMLNodePtr& a : autos)
+    if (a->GetString("Bonus") == "None" &&
+        (!(a->GetFloat("StageAccum") < 0) || !(a->GetFloat("Chance") + 9 * a->GetFloat("StageAccum") > 0)))
+      Out.push_back("trick None does not shrink to a weight above 0 at stage 9");
+}
+
 // Every problem of the configuration in Data, one line each.
 std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<std::string> out;
@@ -511,6 +592,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
     menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
   if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
   LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
+  BonusPanelProblems(Data, game, styles, out);
   return out;
 }
 
@@ -597,6 +679,15 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "no particle descriptor TrailSparkle"},
       {"game/ParticleDescriptors.xml", "<Scale><Key T=\"0\" V=\"1\"/><Key T=\"1\" V=\"0,5\"/></Scale>", "",
        "TParticleDesc.Create: ParticleDescriptor \"Orange\": element \"Scale\" is missing"},
+      {"core/Styles.xml", "<WidgetStyle Name=\"BonusButtonStyle3\"", "<WidgetStyle Name=\"BonusButton3\"",
+       "no style BonusButtonStyle3"},
+      {"layouts/BonusPanel.xml", "Name=\"MbLater\"", "Name=\"Later\"",
+       "layouts/BonusPanel.xml lacks RightPanel/Bkg/MbLater"},
+      {"game/SPAutoActivateBonus.xml", "Bonus=\"Oil\"", "Bonus=\"Oily\"", "trick of unknown bonus Oily"},
+      {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"-3\"",
+       "tricks weigh nothing at stage 9"},
+      {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"0\"",
+       "trick None does not shrink to a weight above 0 at stage 9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);

@@ -63,9 +63,9 @@ inline std::string MatchScreenLayout() {
          "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
          "<Widget Name=\"TrophyDialog\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"NewBallDialog\" Type=\"Widget\" Visible=\"0\"/>"
-         "<Widget Name=\"FlyingIcons\" Type=\"FlyingBonusIcons\"/>"
          "<Widget Name=\"Warning\" Type=\"Widget\"/>"
          "<Widget Name=\"SequenceViewer\" Type=\"Widget\" Visible=\"0\"/>" +
+         fileio::ReadExistingFile("layouts/BonusPanel.xml") +
          fileio::ReadExistingFile("layouts/Megatron.xml") + "</Widget></Widget></Layout>";
 }
 
