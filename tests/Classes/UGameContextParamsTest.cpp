@@ -3,8 +3,8 @@
 // never made from a broken one.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
-#include <regex>
 
 #include "GameDataRig.h"
 #include "TestSupport.h"
@@ -17,9 +17,35 @@ using testsupport::GameDataRig;
 // Attrs with Key set to Value (added when absent) or,
 // with Value empty, removed.
 std::string WithKey(const std::string& Attrs, const std::string& Key, const std::string& Value) {
-  std::string attrs = std::regex_replace(Attrs, std::regex("(^| )" + Key + "=\"[^\"]*\""), "");
+  std::string attrs = Attrs;
+  const std::string opening = Key + "=\"";
+  for (size_t at = attrs.find(opening); at != std::string::npos; at = attrs.find(opening, at)) {
+    if (at > 0 && attrs[at - 1] != ' ') {
+      at += opening.size();
+      continue;
+    }
+    const size_t close = attrs.find('"', at + opening.size());
+    const size_t from = at > 0 ? at - 1 : at;
+    attrs.erase(from, close == std::string::npos ? std::string::npos : close + 1 - from);
+    at = from;
+  }
   if (!Value.empty()) attrs += " " + Key + "=\"" + Value + "\"";
   return attrs;
+}
+
+// The attribute names of an attribute list, in order.
+std::vector<std::string> AttributeNames(const std::string& Attrs) {
+  std::vector<std::string> names;
+  for (size_t eq = Attrs.find("=\""); eq != std::string::npos; eq = Attrs.find("=\"", eq + 2)) {
+    size_t start = eq;
+    while (start > 0 &&
+           (std::isalnum(static_cast<unsigned char>(Attrs[start - 1])) || Attrs[start - 1] == '_'))
+      --start;
+    names.push_back(Attrs.substr(start, eq - start));
+    eq = Attrs.find('"', eq + 2);
+    if (eq == std::string::npos) break;
+  }
+  return names;
 }
 
 std::string ConfigWith(const std::string& GameDataAttrs, const std::string& Extra = "") {
@@ -100,10 +126,7 @@ TEST(MatchParams, ValuesAreConvertedAsRead) {
 
 TEST(MatchParams, EachRequiredKeyMissingStopsTheStartUp) {
   const std::string attrs = testsupport::kFixtureGameDataAttrs;
-  std::vector<std::string> keys;
-  const std::regex key("(\\w+)=\"");
-  for (auto it = std::sregex_iterator(attrs.begin(), attrs.end(), key); it != std::sregex_iterator(); ++it)
-    keys.push_back((*it)[1]);
+  const std::vector<std::string> keys = AttributeNames(attrs);
   ASSERT_EQ(keys.size(), 35u);
   const std::filesystem::path dir = testsupport::MakeTempDir("params-missing");
   int n = 0;
