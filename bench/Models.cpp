@@ -3,17 +3,17 @@
 // whole draw (on the recording back end, so it measures our side of the
 // device); and loading a model from its .x text against its dump.
 #include <benchmark/benchmark.h>
+#include <strings.h>
 
 #include <charconv>
 #include <chrono>
-#include <strings.h>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "FakeResManager.h"
 #include "DeviceRigs.h"
+#include "FakeResManager.h"
 #include "RenderDeviceRecording.h"
 #include "UGGraphicsDevice.h"
 #include "UGModel.h"

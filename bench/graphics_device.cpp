@@ -6,16 +6,15 @@
 #include <epoxy/gl.h>
 // epoxy first.
 #include <SDL.h>
-
-#include <string>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
-#include "RenderDeviceRecording.h"
 #include "DeviceRigs.h"
+#include "RenderDeviceRecording.h"
 #include "UGGraphicsDevice.h"
 
 namespace {

@@ -6,7 +6,6 @@
 // uses all eight.
 #include <benchmark/benchmark.h>
 
-
 #include "AllocationCounter.h"
 #include "UUtils.h"
 

@@ -29,7 +29,9 @@ namespace {
 
 using benchworld::Physics;
 
-std::filesystem::path RigFolder() { return benchworld::RigFolder("rack"); }
+std::filesystem::path RigFolder() {
+  return benchworld::RigFolder("rack");
+}
 
 // A 20 x 20 grid of quads, two triangles each: 800 triangles, 100 x 400.
 std::unique_ptr<TGModel> LaneModel() {

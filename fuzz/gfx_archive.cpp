@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Dir.Path = "ui/";
   Dir.AutoMask = Size > 0 && (Data[0] & 1);
   try {
-    UGSeqPool::ReadArchiveImages(std::string_view(reinterpret_cast<const char*>(Data), Size), Dir, "gfx/ui.gfx",
-                                 [](TGSeqImageRec& Img) {
+    UGSeqPool::ReadArchiveImages(std::string_view(reinterpret_cast<const char*>(Data), Size), Dir,
+                                 "gfx/ui.gfx", [](TGSeqImageRec& Img) {
                                    if (!Img.Color || Img.Color->FrameCount() < 1) __builtin_trap();
                                    if (Img.Alpha && Img.Alpha->FrameCount() < 1) __builtin_trap();
                                  });

@@ -396,6 +396,7 @@ void TGameContext::CheckPickups() {
   }
   // A ball in the gutter before the pins costs the agility trophy.
   if (FCurrentBall) {
-    if (IsBallInGutter(*FCurrentBall) && FCurrentBall->GetPosition().Y < FFirstQuibbDist) player.Agility = false;
+    if (IsBallInGutter(*FCurrentBall) && FCurrentBall->GetPosition().Y < FFirstQuibbDist)
+      player.Agility = false;
   }
 }

@@ -418,9 +418,9 @@ bool TGameContext::BonusMenuClick(const TGVector2& Point) {
     if (FDebugBonusMenu[1]) {
       UGUtils::Log("using cheat to directly activate bonus " + UGUtils::IntToStr(index));
       if (FActivateBonusHook)
-    FActivateBonusHook(index);
-  else
-    ActivateBonus(index);
+        FActivateBonusHook(index);
+      else
+        ActivateBonus(index);
     } else {
       UGUtils::Log("using cheat to put on track bonus " + UGUtils::IntToStr(index));
       const TGVector3 place = RandomLanePlace(*this);

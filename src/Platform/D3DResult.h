@@ -6,7 +6,9 @@
 
 namespace d3dres {
 
-constexpr int32_t Make(uint32_t code) { return static_cast<int32_t>(0x88760000u | code); }
+constexpr int32_t Make(uint32_t code) {
+  return static_cast<int32_t>(0x88760000u | code);
+}
 
 constexpr int32_t kOk = 0;
 constexpr int32_t kOutOfVideoMemory = Make(380);

@@ -21,8 +21,8 @@ Matrix MatrixMultiply(const Matrix& a, const Matrix& b) {
   Matrix r;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                  a.m[i][3] * b.m[3][j];
+      r.m[i][j] =
+          a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
   return r;
 }
 
@@ -39,38 +39,38 @@ namespace {
 void Adjugate(const Matrix& mf, double inv[16], double& det) {
   double m[16];
   for (int i = 0; i < 16; ++i) m[i] = mf.m[i / 4][i % 4];
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] +
-           m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] -
-           m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] +
-           m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] -
-            m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] -
-           m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] +
-           m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] -
-           m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] +
-            m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] +
-           m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] -
-           m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] +
-            m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] -
-            m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] -
-           m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] +
-           m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] -
-            m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] +
-            m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
   det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
 }
 
@@ -158,8 +158,7 @@ Matrix MatrixRotationQuaternion(const Quaternion& q) {
 
 Matrix MatrixRotationYawPitchRoll(float yaw, float pitch, float roll) {
   // Roll about Z, then pitch about X, then yaw about Y.
-  return MatrixMultiply(MatrixMultiply(MatrixRotationZ(roll), MatrixRotationX(pitch)),
-                        MatrixRotationY(yaw));
+  return MatrixMultiply(MatrixMultiply(MatrixRotationZ(roll), MatrixRotationX(pitch)), MatrixRotationY(yaw));
 }
 
 namespace {
@@ -253,7 +252,9 @@ Vector4 Vec4Transform(const Vector4& v, const Matrix& m) {
           v.X * m.m[0][3] + v.Y * m.m[1][3] + v.Z * m.m[2][3] + v.W * m.m[3][3]};
 }
 
-Vector4 Vec3Transform(const Vector3& v, const Matrix& m) { return Vec4Transform({v.X, v.Y, v.Z, 1.0f}, m); }
+Vector4 Vec3Transform(const Vector3& v, const Matrix& m) {
+  return Vec4Transform({v.X, v.Y, v.Z, 1.0f}, m);
+}
 
 Vector3 Vec3TransformCoord(const Vector3& v, const Matrix& m) {
   const Vector4 r = Vec3Transform(v, m);
@@ -267,8 +268,12 @@ Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m) {
           v.X * m.m[0][2] + v.Y * m.m[1][2] + v.Z * m.m[2][2]};
 }
 
-float Vec3Length(const Vector3& v) { return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z); }
-float Vec3Dot(const Vector3& a, const Vector3& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+float Vec3Length(const Vector3& v) {
+  return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
+}
+float Vec3Dot(const Vector3& a, const Vector3& b) {
+  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
 
 Vector3 Vec3Cross(const Vector3& a, const Vector3& b) {
   return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
@@ -284,7 +289,9 @@ Vector3 Vec3Lerp(const Vector3& a, const Vector3& b, float s) {
   return {a.X + s * (b.X - a.X), a.Y + s * (b.Y - a.Y), a.Z + s * (b.Z - a.Z)};
 }
 
-Quaternion QuaternionIdentity() { return {0, 0, 0, 1}; }
+Quaternion QuaternionIdentity() {
+  return {0, 0, 0, 1};
+}
 
 Quaternion QuaternionRotationAxis(const Vector3& axis, float angle) {
   const Vector3 n = Vec3Normalize(axis);
@@ -325,10 +332,8 @@ Quaternion QuaternionRotationMatrix(const Matrix& m) {
 
 Quaternion QuaternionMultiply(const Quaternion& a, const Quaternion& b) {
   // Hamilton product b * a: rotate by a first, then by b.
-  return {b.W * a.X + b.X * a.W + b.Y * a.Z - b.Z * a.Y,
-          b.W * a.Y - b.X * a.Z + b.Y * a.W + b.Z * a.X,
-          b.W * a.Z + b.X * a.Y - b.Y * a.X + b.Z * a.W,
-          b.W * a.W - b.X * a.X - b.Y * a.Y - b.Z * a.Z};
+  return {b.W * a.X + b.X * a.W + b.Y * a.Z - b.Z * a.Y, b.W * a.Y - b.X * a.Z + b.Y * a.W + b.Z * a.X,
+          b.W * a.Z + b.X * a.Y - b.Y * a.X + b.Z * a.W, b.W * a.W - b.X * a.X - b.Y * a.Y - b.Z * a.Z};
 }
 
 float QuaternionDot(const Quaternion& a, const Quaternion& b) {
@@ -341,7 +346,9 @@ Quaternion QuaternionNormalize(const Quaternion& q) {
   return {q.X / l, q.Y / l, q.Z / l, q.W / l};
 }
 
-Quaternion QuaternionConjugate(const Quaternion& q) { return {-q.X, -q.Y, -q.Z, q.W}; }
+Quaternion QuaternionConjugate(const Quaternion& q) {
+  return {-q.X, -q.Y, -q.Z, q.W};
+}
 
 Quaternion QuaternionSlerp(const Quaternion& a, const Quaternion& b, float t) {
   float cosom = QuaternionDot(a, b);
@@ -385,8 +392,8 @@ Plane PlaneFromPointNormal(const Vector3& p, const Vector3& n) {
 }
 
 Plane PlaneFromPoints(const Vector3& a, const Vector3& b, const Vector3& c) {
-  const Vector3 n = Vec3Normalize(
-      Vec3Cross({b.X - a.X, b.Y - a.Y, b.Z - a.Z}, {c.X - a.X, c.Y - a.Y, c.Z - a.Z}));
+  const Vector3 n =
+      Vec3Normalize(Vec3Cross({b.X - a.X, b.Y - a.Y, b.Z - a.Z}, {c.X - a.X, c.Y - a.Y, c.Z - a.Z}));
   return PlaneFromPointNormal(a, n);
 }
 
@@ -396,6 +403,8 @@ Plane PlaneNormalize(const Plane& p) {
   return {p.A / l, p.B / l, p.C / l, p.D / l};
 }
 
-float PlaneDotCoord(const Plane& p, const Vector3& v) { return p.A * v.X + p.B * v.Y + p.C * v.Z + p.D; }
+float PlaneDotCoord(const Plane& p, const Vector3& v) {
+  return p.A * v.X + p.B * v.Y + p.C * v.Z + p.D;
+}
 
 }  // namespace d3dx

@@ -85,8 +85,23 @@ constexpr size_t kMaxObjectDepth = 256;
 constexpr size_t kMaxTemplateDepth = 32;
 
 enum class Tok : uint8_t {
-  End, Name, String, Integer, Float, Guid, LBrace, RBrace, LBracket, RBracket, LParen, RParen,
-  LAngle, RAngle, Dot, Comma, Semicolon
+  End,
+  Name,
+  String,
+  Integer,
+  Float,
+  Guid,
+  LBrace,
+  RBrace,
+  LBracket,
+  RBracket,
+  LParen,
+  RParen,
+  LAngle,
+  RAngle,
+  Dot,
+  Comma,
+  Semicolon
 };
 
 struct Token {
@@ -100,30 +115,53 @@ struct Token {
 
 const char* TokName(Tok k) {
   switch (k) {
-    case Tok::End: return "end of file";
-    case Tok::Name: return "name";
-    case Tok::String: return "string";
-    case Tok::Integer: return "integer";
-    case Tok::Float: return "float";
-    case Tok::Guid: return "GUID";
-    case Tok::LBrace: return "'{'";
-    case Tok::RBrace: return "'}'";
-    case Tok::LBracket: return "'['";
-    case Tok::RBracket: return "']'";
-    case Tok::LParen: return "'('";
-    case Tok::RParen: return "')'";
-    case Tok::LAngle: return "'<'";
-    case Tok::RAngle: return "'>'";
-    case Tok::Dot: return "'.'";
-    case Tok::Comma: return "','";
-    case Tok::Semicolon: return "';'";
+    case Tok::End:
+      return "end of file";
+    case Tok::Name:
+      return "name";
+    case Tok::String:
+      return "string";
+    case Tok::Integer:
+      return "integer";
+    case Tok::Float:
+      return "float";
+    case Tok::Guid:
+      return "GUID";
+    case Tok::LBrace:
+      return "'{'";
+    case Tok::RBrace:
+      return "'}'";
+    case Tok::LBracket:
+      return "'['";
+    case Tok::RBracket:
+      return "']'";
+    case Tok::LParen:
+      return "'('";
+    case Tok::RParen:
+      return "')'";
+    case Tok::LAngle:
+      return "'<'";
+    case Tok::RAngle:
+      return "'>'";
+    case Tok::Dot:
+      return "'.'";
+    case Tok::Comma:
+      return "','";
+    case Tok::Semicolon:
+      return "';'";
   }
   return "token";
 }
 
-bool IsNameStart(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
-bool IsNameChar(uint8_t c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsNameStart(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+}
+bool IsNameChar(uint8_t c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+bool IsDigit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string UpperGuid(std::string g) {
   for (char& c : g)
@@ -196,15 +234,24 @@ class Lexer {
       return t;
     };
     switch (c) {
-      case '{': return single(Tok::LBrace);
-      case '}': return single(Tok::RBrace);
-      case '[': return single(Tok::LBracket);
-      case ']': return single(Tok::RBracket);
-      case '(': return single(Tok::LParen);
-      case ')': return single(Tok::RParen);
-      case ',': return single(Tok::Comma);
-      case ';': return single(Tok::Semicolon);
-      default: break;
+      case '{':
+        return single(Tok::LBrace);
+      case '}':
+        return single(Tok::RBrace);
+      case '[':
+        return single(Tok::LBracket);
+      case ']':
+        return single(Tok::RBracket);
+      case '(':
+        return single(Tok::LParen);
+      case ')':
+        return single(Tok::RParen);
+      case ',':
+        return single(Tok::Comma);
+      case ';':
+        return single(Tok::Semicolon);
+      default:
+        break;
     }
     if (c == '"') {
       Advance();
@@ -451,11 +498,13 @@ class Lexer {
 // Exporters differ in the case of keywords, types and template names
 // ("TEMPLATE", "float", "TextureFileName"); the platform's own reader takes
 // them all, and so do we.
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 struct NameLess {
@@ -470,10 +519,10 @@ using TemplatesByName = std::map<std::string, const Template*, NameLess>;
 
 bool PrimitiveByName(const std::string& n, PrimitiveType& p) {
   static const std::pair<const char*, PrimitiveType> kTable[] = {
-      {"WORD", PrimitiveType::Word},     {"DWORD", PrimitiveType::Dword},   {"SWORD", PrimitiveType::SWord},
-      {"SDWORD", PrimitiveType::SDword}, {"FLOAT", PrimitiveType::Float},   {"DOUBLE", PrimitiveType::Double},
-      {"CHAR", PrimitiveType::Char},     {"UCHAR", PrimitiveType::UChar},   {"BYTE", PrimitiveType::Byte},
-      {"STRING", PrimitiveType::String}, {"LPSTR", PrimitiveType::String},  {"CSTRING", PrimitiveType::String},
+      {"WORD", PrimitiveType::Word},     {"DWORD", PrimitiveType::Dword},  {"SWORD", PrimitiveType::SWord},
+      {"SDWORD", PrimitiveType::SDword}, {"FLOAT", PrimitiveType::Float},  {"DOUBLE", PrimitiveType::Double},
+      {"CHAR", PrimitiveType::Char},     {"UCHAR", PrimitiveType::UChar},  {"BYTE", PrimitiveType::Byte},
+      {"STRING", PrimitiveType::String}, {"LPSTR", PrimitiveType::String}, {"CSTRING", PrimitiveType::String},
       {"UNICODE", PrimitiveType::String}};
   for (const auto& [name, type] : kTable)
     if (SameName(n, name)) {
@@ -493,7 +542,8 @@ struct TemplateTable {
 // Reads one file into an XFile.
 class Parser {
  public:
-  Parser(Lexer& lex, XFile& file, const TemplateTable* standard) : FLex(lex), FFile(file), FStandard(standard) {}
+  Parser(Lexer& lex, XFile& file, const TemplateTable* standard)
+      : FLex(lex), FFile(file), FStandard(standard) {}
 
   void ParseAll() {
     while (true) {
@@ -590,7 +640,8 @@ class Parser {
     uint64_t minValues = 0;
     for (const auto& m : tpl->Members) {
       uint64_t each = m.IsPrimitive ? 1 : m.Nested->MinValues;
-      for (const auto& d : m.Dimensions) each = d.MemberIndex >= 0 ? 0 : std::min<uint64_t>(each * d.Constant, 1u << 30);
+      for (const auto& d : m.Dimensions)
+        each = d.MemberIndex >= 0 ? 0 : std::min<uint64_t>(each * d.Constant, 1u << 30);
       minValues = std::min<uint64_t>(minValues + each, 1u << 30);
     }
     tpl->MinValues = static_cast<uint32_t>(minValues);
@@ -667,7 +718,8 @@ class Parser {
       }
       case PrimitiveType::Float:
       case PrimitiveType::Double:
-        if (t.Kind != Tok::Float && t.Kind != Tok::Integer) FLex.Fail(t, "expected a number, found " + Describe(t));
+        if (t.Kind != Tok::Float && t.Kind != Tok::Integer)
+          FLex.Fail(t, "expected a number, found " + Describe(t));
         if (p == PrimitiveType::Float)
           Put(obj.FData, static_cast<float>(t.Real));
         else
@@ -801,7 +853,8 @@ struct Header {
 
 Header ReadHeader(std::span<const uint8_t> bytes, const std::string& fileName) {
   auto fail = [&](const std::string& msg) -> void { throw XFileError(fileName + ": byte offset 0: " + msg); };
-  if (bytes.size() < 16 || std::memcmp(bytes.data(), "xof ", 4) != 0) fail("not a .x file (no \"xof \" header)");
+  if (bytes.size() < 16 || std::memcmp(bytes.data(), "xof ", 4) != 0)
+    fail("not a .x file (no \"xof \" header)");
   const std::string version(reinterpret_cast<const char*>(bytes.data()) + 4, 4);
   const std::string format(reinterpret_cast<const char*>(bytes.data()) + 8, 4);
   const std::string floats(reinterpret_cast<const char*>(bytes.data()) + 12, 4);
@@ -909,11 +962,21 @@ T DataReader::Read() {
   return v;
 }
 
-uint16_t DataReader::ReadWord() { return Read<uint16_t>(); }
-uint32_t DataReader::ReadDword() { return Read<uint32_t>(); }
-float DataReader::ReadFloat() { return Read<float>(); }
-double DataReader::ReadDouble() { return Read<double>(); }
-uint8_t DataReader::ReadByte() { return *Take(1); }
+uint16_t DataReader::ReadWord() {
+  return Read<uint16_t>();
+}
+uint32_t DataReader::ReadDword() {
+  return Read<uint32_t>();
+}
+float DataReader::ReadFloat() {
+  return Read<float>();
+}
+double DataReader::ReadDouble() {
+  return Read<double>();
+}
+uint8_t DataReader::ReadByte() {
+  return *Take(1);
+}
 
 const std::string& DataReader::ReadString() {
   const uint32_t i = ReadDword();
@@ -929,7 +992,8 @@ void DataReader::ReadFloats(float* out, size_t count) {
 
 uint32_t DataReader::ReadCount(size_t bytesPerItem) {
   const uint32_t n = ReadDword();
-  if (bytesPerItem > 0 && n > Remaining() / bytesPerItem) Fail("count " + std::to_string(n) + " exceeds the data");
+  if (bytesPerItem > 0 && n > Remaining() / bytesPerItem)
+    Fail("count " + std::to_string(n) + " exceeds the data");
   return n;
 }
 

@@ -70,9 +70,9 @@ class DataObject;
 
 // A child of a data object: a nested object or a reference by name/GUID.
 struct Child {
-  std::unique_ptr<DataObject> Object;  // set for a nested data object
-  std::string ReferenceName;           // for a reference: the name (may be empty)
-  std::string ReferenceGuid;           // for a reference: the GUID (may be empty)
+  std::unique_ptr<DataObject> Object;    // set for a nested data object
+  std::string ReferenceName;             // for a reference: the name (may be empty)
+  std::string ReferenceGuid;             // for a reference: the GUID (may be empty)
   const DataObject* Resolved = nullptr;  // the referenced object, or null when not found
   bool IsReference() const { return Object == nullptr; }
   // The data object this child stands for: the nested one, or the resolved

@@ -63,7 +63,8 @@ Mesh::Mesh(uint32_t faceCount, uint32_t vertexCount, uint32_t fvf, uint32_t opti
     : FFaces(faceCount), FVertices(vertexCount), FFvf(fvf), FOptions(options), FLayout(LayoutOf(fvf)) {
   if (vertexCount > kMaxVertices)
     throw MeshError("a mesh holds at most 65535 vertices, not " + std::to_string(vertexCount));
-  if (faceCount > kMaxFaces) throw MeshError("a mesh holds at most 16777216 faces, not " + std::to_string(faceCount));
+  if (faceCount > kMaxFaces)
+    throw MeshError("a mesh holds at most 16777216 faces, not " + std::to_string(faceCount));
   if (options & MeshOptions::Bit32) throw MeshError("32-bit mesh indices are not supported");
   FVertexData.resize(static_cast<size_t>(vertexCount) * FLayout.Size);
   FIndexData.resize(static_cast<size_t>(faceCount) * 3);
@@ -153,7 +154,8 @@ void Mesh::OptimizeAttrSort(std::vector<uint32_t>* adjacency, std::vector<uint32
     const uint32_t o = order[n];
     newIndexOf[o] = n;
     attribs[n] = FAttribData[o];
-    std::copy_n(FIndexData.begin() + static_cast<ptrdiff_t>(o) * 3, 3, indices.begin() + static_cast<ptrdiff_t>(n) * 3);
+    std::copy_n(FIndexData.begin() + static_cast<ptrdiff_t>(o) * 3, 3,
+                indices.begin() + static_cast<ptrdiff_t>(n) * 3);
   }
   if (adjacency && !sorted) {
     std::vector<uint32_t> adj(adjacency->size());
@@ -341,7 +343,8 @@ SkinMesh::Bone& SkinMesh::BoneAt(uint32_t bone) {
   return const_cast<Bone&>(std::as_const(*this).BoneAt(bone));
 }
 
-void SkinMesh::SetBoneInfluence(uint32_t bone, std::span<const uint32_t> vertices, std::span<const float> weights) {
+void SkinMesh::SetBoneInfluence(uint32_t bone, std::span<const uint32_t> vertices,
+                                std::span<const float> weights) {
   Bone& b = BoneAt(bone);
   if (vertices.size() != weights.size()) throw MeshError("bone influence lists differ in length");
   for (uint32_t v : vertices)
@@ -353,11 +356,21 @@ void SkinMesh::SetBoneInfluence(uint32_t bone, std::span<const uint32_t> vertice
   FCompiled = false;
 }
 
-const BoneInfluences& SkinMesh::GetBoneInfluence(uint32_t bone) const { return BoneAt(bone).Influences; }
-void SkinMesh::SetBoneName(uint32_t bone, const std::string& name) { BoneAt(bone).Name = name; }
-const std::string& SkinMesh::GetBoneName(uint32_t bone) const { return BoneAt(bone).Name; }
-void SkinMesh::SetBoneOffset(uint32_t bone, const d3dx::Matrix& offset) { BoneAt(bone).Offset = offset; }
-const d3dx::Matrix& SkinMesh::GetBoneOffset(uint32_t bone) const { return BoneAt(bone).Offset; }
+const BoneInfluences& SkinMesh::GetBoneInfluence(uint32_t bone) const {
+  return BoneAt(bone).Influences;
+}
+void SkinMesh::SetBoneName(uint32_t bone, const std::string& name) {
+  BoneAt(bone).Name = name;
+}
+const std::string& SkinMesh::GetBoneName(uint32_t bone) const {
+  return BoneAt(bone).Name;
+}
+void SkinMesh::SetBoneOffset(uint32_t bone, const d3dx::Matrix& offset) {
+  BoneAt(bone).Offset = offset;
+}
+const d3dx::Matrix& SkinMesh::GetBoneOffset(uint32_t bone) const {
+  return BoneAt(bone).Offset;
+}
 
 void SkinMesh::Compile() {
   const uint32_t n = FMesh->VertexCount();
@@ -397,7 +410,8 @@ void SkinMesh::UpdateSkinnedVertices(std::span<const d3dx::Matrix> bones, std::s
   const Mesh& src = *FMesh;
   const uint32_t stride = src.VertexSize();
   if (bones.size() < FBones.size())
-    throw MeshError(std::to_string(bones.size()) + " bone matrices for " + std::to_string(FBones.size()) + " bones");
+    throw MeshError(std::to_string(bones.size()) + " bone matrices for " + std::to_string(FBones.size()) +
+                    " bones");
   if (out.size() != src.Vertices().size()) throw MeshError("skinning output does not match the mesh");
   if (!FCompiled) Compile();
   const int32_t normalAt = src.Layout().Normal;

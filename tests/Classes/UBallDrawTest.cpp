@@ -45,8 +45,8 @@ struct DrawRig {
       NameModel(Rig.Model(id).RootFrame(), id);
     // The two fists share their texture.
     NameModel(Rig.Model("items_perchatka_right").RootFrame(), "glove");
-    for (const char* seq : {"models/items/ball_textures/ball1", "models/items/glass",
-                            "models/items/dice2", "textures/spring"})
+    for (const char* seq :
+         {"models/items/ball_textures/ball1", "models/items/glass", "models/items/dice2", "textures/spring"})
       Names[D3DTexture(UDebugPrimitives::SequenceFrameTexture(*Rig.Game->Resources, seq, 0)).get()] =
           std::string(seq).substr(std::string(seq).rfind('/') + 1);
     for (int n = 2; n <= 10; ++n)

@@ -29,8 +29,8 @@ TEST(ShippedBall, ModelsAndTexturesLoadWithTheFirstResourceSet) {
   for (const std::string& seq : two) EXPECT_NO_THROW(gd->GetSequence(seq)) << seq;
   for (int i = 2; i <= 10; ++i)
     EXPECT_NO_THROW(gd->GetSequence("effects/rocket_flare/flare" + std::to_string(i))) << i;
-  for (const char* seq : {"models/items/glass", "models/items/dice1", "models/items/dice2",
-                          "textures/spring", "models/items/ball_blue"})
+  for (const char* seq : {"models/items/glass", "models/items/dice1", "models/items/dice2", "textures/spring",
+                          "models/items/ball_blue"})
     EXPECT_NO_THROW(gd->GetSequence(seq)) << seq;
 }
 

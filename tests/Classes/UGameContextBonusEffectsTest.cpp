@@ -446,7 +446,8 @@ TEST(DropTables, CumulativeChancesAndAnEmptyTable) {
     EXPECT_EQ(t[0].Count, 0);
     EXPECT_FLOAT_EQ(t[0].Chance, 1);
   }
-  EXPECT_ANY_THROW(UGameContext::LoadDropTable(*UGXML::LoadXML("<B><Drop Chance=\"1\"/></B>")->GetCollection("Drop")));
+  EXPECT_ANY_THROW(
+      UGameContext::LoadDropTable(*UGXML::LoadXML("<B><Drop Chance=\"1\"/></B>")->GetCollection("Drop")));
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "XMesh.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <filesystem>
 
 #include "XFile.h"
+#include "XMesh.h"
 
 using namespace xmesh;
 
@@ -19,7 +18,8 @@ struct Parsed {
 
 Parsed LoadFirstMesh(const std::string& body) {
   const std::string text = "xof 0303txt 0032\n" + body;
-  Parsed p{xfile::XFile::Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "m.x"), {}};
+  Parsed p{xfile::XFile::Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "m.x"),
+           {}};
   for (const auto& o : p.File.Objects())
     if (o->TypeName() == "Mesh") {
       p.Mesh = LoadMeshFromX(*o);
@@ -29,7 +29,9 @@ Parsed LoadFirstMesh(const std::string& body) {
   return p;
 }
 
-std::vector<uint16_t> IndicesOf(const Mesh& m) { return {m.Indices().begin(), m.Indices().end()}; }
+std::vector<uint16_t> IndicesOf(const Mesh& m) {
+  return {m.Indices().begin(), m.Indices().end()};
+}
 
 d3dx::Vector3 NormalOf(const Mesh& m, uint32_t v) {
   d3dx::Vector3 n;
@@ -134,7 +136,8 @@ Mesh Body {
   EXPECT_EQ(p.Mesh.Materials[0].TextureFilename, "a.png");
   EXPECT_EQ(p.Mesh.Materials[1].Power, 1.0f);
   // Faces 1 and 2 take material 0 (face 2 repeats the last entry), face 0 material 1.
-  EXPECT_EQ(std::vector<uint32_t>(m.Attributes().begin(), m.Attributes().end()), (std::vector<uint32_t>{0, 0, 1}));
+  EXPECT_EQ(std::vector<uint32_t>(m.Attributes().begin(), m.Attributes().end()),
+            (std::vector<uint32_t>{0, 0, 1}));
   ASSERT_EQ(m.VertexCount(), 6u);  // positions 2 and 1 split off as vertices 4 and 5
   const SkinMesh& s = *p.Mesh.Skin;
   ASSERT_EQ(s.BoneCount(), 2u);
@@ -154,18 +157,22 @@ TEST(XMeshLoad, BadMeshDataIsAClearError) {
       {"Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;; }", "face 0 has 2 vertices"},
       {"Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; } }",
        "normal face 0 uses normal 1"},
-      {"Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; Material { 1;1;1;1;; 0; "
+      {"Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; Material { 1;1;1;1;; "
+       "0; "
        "0;0;0;; 0;0;0;; } } }",
        "material list names 2 materials but holds 1"},
-      {"Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 4;; } }", "face 0 has material 4 of 1"},
-      {"Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; SkinWeights { \"B\"; 1; 7; 1; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
+      {"Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 4;; } }",
+       "face 0 has material 4 of 1"},
+      {"Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; SkinWeights { \"B\"; 1; 7; 1; "
+       "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
        "bone \"B\" weights vertex 7 of 3"},
       {"Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } }",
        "2 texture coordinates for 3 vertices"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("xof 0303txt 0032\n") + c.Body;
-    const auto f = xfile::XFile::Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "m.x");
+    const auto f =
+        xfile::XFile::Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "m.x");
     try {
       LoadMeshFromX(*f.Objects()[0]);
       ADD_FAILURE() << "no error for " << c.Body;
@@ -185,10 +192,12 @@ TEST(XMeshLimits, MoreThan65535VerticesFail) {
   body.back() = ';';
   body += " 2; 3;0,1,2;, 3;0,2,1;; MeshNormals { 2; 0;0;1;, 0;0;-1;; 2; 3;0,0,0;, 3;1,1,1;; } }";
   const std::string ok = std::string("xof 0303txt 0032\n") + body.substr(0, body.find(" MeshNormals")) + " }";
-  const auto fok = xfile::XFile::Parse(std::span(reinterpret_cast<const uint8_t*>(ok.data()), ok.size()), "big.x");
+  const auto fok =
+      xfile::XFile::Parse(std::span(reinterpret_cast<const uint8_t*>(ok.data()), ok.size()), "big.x");
   EXPECT_EQ(LoadMeshFromX(*fok.Objects()[0]).Skin->GetMesh().VertexCount(), 65535u);
   const std::string text = "xof 0303txt 0032\n" + body;
-  const auto f = xfile::XFile::Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "big.x");
+  const auto f =
+      xfile::XFile::Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "big.x");
   try {
     LoadMeshFromX(*f.Objects()[0]);
     ADD_FAILURE() << "loaded";
@@ -221,8 +230,8 @@ TEST(XMeshCreate, LockWriteUnlockAndAttributeSort) {
   std::copy(ids, ids + 4, attr.begin());
   m.UnlockAttributeBuffer();
   std::vector<uint32_t> adj = GenerateAdjacency(m);
-  EXPECT_EQ(adj, (std::vector<uint32_t>{kNoFace, 3, kNoFace, kNoFace, kNoFace, kNoFace, 3, kNoFace, kNoFace, 0, 2,
-                                        kNoFace}));
+  EXPECT_EQ(adj, (std::vector<uint32_t>{kNoFace, 3, kNoFace, kNoFace, kNoFace, kNoFace, 3, kNoFace, kNoFace,
+                                        0, 2, kNoFace}));
   std::vector<uint32_t> remap;
   m.OptimizeAttrSort(&adj, &remap);
   EXPECT_EQ(remap, (std::vector<uint32_t>{1, 3, 0, 2}));
@@ -230,8 +239,8 @@ TEST(XMeshCreate, LockWriteUnlockAndAttributeSort) {
   ASSERT_EQ(m.AttributeTable().size(), 2u);
   EXPECT_EQ(m.AttributeTable()[0], (AttributeRange{0, 0, 2, 1, 7}));
   EXPECT_EQ(m.AttributeTable()[1], (AttributeRange{2, 2, 2, 0, 5}));
-  EXPECT_EQ(adj, (std::vector<uint32_t>{kNoFace, kNoFace, kNoFace, 2, 3, kNoFace, kNoFace, 1, kNoFace, 1, kNoFace,
-                                        kNoFace}));
+  EXPECT_EQ(adj, (std::vector<uint32_t>{kNoFace, kNoFace, kNoFace, 2, 3, kNoFace, kNoFace, 1, kNoFace, 1,
+                                        kNoFace, kNoFace}));
   // Relocking the attributes drops the stale table.
   m.LockAttributeBuffer();
   m.UnlockAttributeBuffer();
@@ -256,8 +265,8 @@ TEST(XMeshCreate, LockWriteUnlockAndAttributeSort) {
 TEST(XMeshSkin, TwoBoneBend) {
   Mesh bind(1, 5, Fvf::Xyz | Fvf::Normal);
   auto v = bind.LockVertexBuffer();
-  const float verts[5][6] = {{0, 0, 0, 1, 0, 0}, {0, 1, 0, 1, 0, 0}, {0, 2, 0, 1, 0, 0}, {0, 2, 0, 1, 0, 0},
-                             {3, 3, 3, 0, 0, 1}};
+  const float verts[5][6] = {
+      {0, 0, 0, 1, 0, 0}, {0, 1, 0, 1, 0, 0}, {0, 2, 0, 1, 0, 0}, {0, 2, 0, 1, 0, 0}, {3, 3, 3, 0, 0, 1}};
   std::memcpy(v.data(), verts, sizeof verts);
   bind.UnlockVertexBuffer();
   SkinMesh skin(std::move(bind), 2);
@@ -269,7 +278,8 @@ TEST(XMeshSkin, TwoBoneBend) {
   skin.SetBoneInfluence(1, v1, w1);
   skin.SetBoneOffset(1, d3dx::MatrixTranslation(0, -1, 0));
   auto out = skin.GenerateSkinnedMesh(0.3f);
-  const d3dx::Matrix frame1 = d3dx::MatrixMultiply(d3dx::MatrixRotationZ(d3dx::kPi / 2), d3dx::MatrixTranslation(0, 1, 0));
+  const d3dx::Matrix frame1 =
+      d3dx::MatrixMultiply(d3dx::MatrixRotationZ(d3dx::kPi / 2), d3dx::MatrixTranslation(0, 1, 0));
   const d3dx::Matrix bones[2] = {d3dx::MatrixMultiply(skin.GetBoneOffset(0), d3dx::MatrixIdentity()),
                                  d3dx::MatrixMultiply(skin.GetBoneOffset(1), frame1)};
   skin.UpdateSkinnedMesh(bones, *out);

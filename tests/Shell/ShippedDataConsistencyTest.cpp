@@ -277,8 +277,8 @@ std::vector<std::string> VoiceNames() {
 }
 constexpr double kLongestVoice = 1.5;
 // The bonuses' sounds.
-const char* const kBonusSounds[] = {"TrackShrink",  "TrackExpand", "LargeQuibbs", "SmallQuibbs",
-                                    "ElectroStart", "BonusPickup"};
+const char* const kBonusSounds[] = {"TrackShrink", "TrackExpand",  "LargeQuibbs",
+                                    "SmallQuibbs", "ElectroStart", "BonusPickup"};
 const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 
 // The problems of the levels: each level's resources in its set, its

@@ -1,21 +1,21 @@
 #include "UGUtils.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <random>
-
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include "D3DResult.h"
 #include "FileIO.h"
@@ -71,8 +71,12 @@ bool D3DCheck(int32_t hr) {
   return false;
 }
 
-int32_t LastD3DStatus() { return gLastD3DStatus; }
-void SetLastD3DStatus(int32_t hr) { gLastD3DStatus = hr; }
+int32_t LastD3DStatus() {
+  return gLastD3DStatus;
+}
+void SetLastD3DStatus(int32_t hr) {
+  gLastD3DStatus = hr;
+}
 
 std::string D3DErrorName(int32_t hr) {
   struct Name {
@@ -115,15 +119,13 @@ uint32_t AssertAddress(const char* FileName, int32_t LineNumber) {
   return (h ^ static_cast<uint32_t>(LineNumber)) | 1u;
 }
 
-void AssertHandler(const std::string& Message, const char* FileName, int32_t LineNumber,
-                   uint32_t Address) {
+void AssertHandler(const std::string& Message, const char* FileName, int32_t LineNumber, uint32_t Address) {
   std::string file = FileName ? FileName : "";
   const auto slash = file.find_last_of("/\\");
   if (slash != std::string::npos) file = file.substr(slash + 1);
   const std::string msg = " " + Message + " (Direct3D status: " + D3DErrorName(gLastD3DStatus) + ")";
   // The run-time's "%x" writes upper-case digits.
-  const std::string where =
-      file + ", line " + IntToStr(LineNumber) + ", address $" + HexUpper(Address - 1);
+  const std::string where = file + ", line " + IntToStr(LineNumber) + ", address $" + HexUpper(Address - 1);
   RaiseError(where, msg);
 }
 
@@ -147,7 +149,9 @@ LogSinkFunction SetLogSink(LogSinkFunction Sink) {
 
 // ---------------------------------------------------------------- numbers
 
-int64_t Round(double X) { return static_cast<int64_t>(std::nearbyint(X)); }
+int64_t Round(double X) {
+  return static_cast<int64_t>(std::nearbyint(X));
+}
 
 std::string IntToStr(int64_t N) {
   char buf[24];
@@ -256,13 +260,21 @@ double TextToFloat(std::string_view S) {
 
 // ---------------------------------------------------------------- random
 
-void Randomize() { Generator().seed(ClockSeed()); }
+void Randomize() {
+  Generator().seed(ClockSeed());
+}
 
-void RandSeed(uint32_t Seed) { Generator().seed(Seed); }
+void RandSeed(uint32_t Seed) {
+  Generator().seed(Seed);
+}
 
-void ScriptRandom(const std::vector<double>& Values) { Scripted().assign(Values.rbegin(), Values.rend()); }
+void ScriptRandom(const std::vector<double>& Values) {
+  Scripted().assign(Values.rbegin(), Values.rend());
+}
 
-size_t ScriptedDrawsLeft() { return Scripted().size(); }
+size_t ScriptedDrawsLeft() {
+  return Scripted().size();
+}
 
 double Random() {
   if (std::vector<double>& script = Scripted(); !script.empty()) {
@@ -280,11 +292,15 @@ int32_t RandomInt(int32_t N) {
   return static_cast<int32_t>(Random() * N);
 }
 
-float RandomRange(float Lo, float Hi) { return static_cast<float>(Lo + Random() * (Hi - Lo)); }
+float RandomRange(float Lo, float Hi) {
+  return static_cast<float>(Lo + Random() * (Hi - Lo));
+}
 
 // ---------------------------------------------------------------- float maths
 
-float FloatMod(float X, float Y) { return X - Y * std::trunc(X / Y); }
+float FloatMod(float X, float Y) {
+  return X - Y * std::trunc(X / Y);
+}
 
 float ClampFloat(float Value, float Lo, float Hi) {
   if (!(Value >= Lo)) Value = Lo;
@@ -310,14 +326,24 @@ double GaussDensity(double X, double S) {
 
 // ---------------------------------------------------------------- 2D
 
-TGVector2 MakeVec2(float X, float Y) { return {X, Y}; }
-TGVector2 Vec2Zero() { return {0, 0}; }
-TGVector2 Vec2One() { return {1, 1}; }
-TGPoint MakePoint(int32_t X, int32_t Y) { return {X, Y}; }
+TGVector2 MakeVec2(float X, float Y) {
+  return {X, Y};
+}
+TGVector2 Vec2Zero() {
+  return {0, 0};
+}
+TGVector2 Vec2One() {
+  return {1, 1};
+}
+TGPoint MakePoint(int32_t X, int32_t Y) {
+  return {X, Y};
+}
 TGRect MakeRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   return {Top, Left, Right, Bottom};
 }
-TGVector4 MakeVec4(float A, float B, float C, float D) { return {A, B, C, D}; }
+TGVector4 MakeVec4(float A, float B, float C, float D) {
+  return {A, B, C, D};
+}
 
 TGVector2 RotateVec2(const TGVector2& V, float Angle) {
   const float c = std::cos(Angle), s = std::sin(Angle);
@@ -331,10 +357,18 @@ TGVector2 RotateVec2About(const TGVector2& P, const TGVector2& Pivot, float Angl
 
 // ---------------------------------------------------------------- 3D
 
-TGVector3 MakeVec3(float X, float Y, float Z) { return {X, Y, Z}; }
-TGVector3 MakeVec3YXZ(float A, float B, float C) { return {B, A, C}; }
-TGVector3 Vec3Zero() { return {0, 0, 0}; }
-TGVector3 Vec3Negate(const TGVector3& A) { return {-A.X, -A.Y, -A.Z}; }
+TGVector3 MakeVec3(float X, float Y, float Z) {
+  return {X, Y, Z};
+}
+TGVector3 MakeVec3YXZ(float A, float B, float C) {
+  return {B, A, C};
+}
+TGVector3 Vec3Zero() {
+  return {0, 0, 0};
+}
+TGVector3 Vec3Negate(const TGVector3& A) {
+  return {-A.X, -A.Y, -A.Z};
+}
 
 float Vec3Normalize(TGVector3& A) {
   const float l = UGUtils::Vec3Length(A);
@@ -351,11 +385,12 @@ float Vec3AngleBetween(const TGVector3& A, const TGVector3& B) {
 }
 
 bool SameVec3(const TGVector3& A, const TGVector3& B) {
-  return std::fabs(A.X - B.X) <= 0.001f && std::fabs(A.Y - B.Y) <= 0.001f &&
-         std::fabs(A.Z - B.Z) <= 0.001f;
+  return std::fabs(A.X - B.X) <= 0.001f && std::fabs(A.Y - B.Y) <= 0.001f && std::fabs(A.Z - B.Z) <= 0.001f;
 }
 
-TGBox BoxFromPoint(const TGVector3& P) { return {P, P}; }
+TGBox BoxFromPoint(const TGVector3& P) {
+  return {P, P};
+}
 
 void BoxInclude(TGBox& Box, const TGVector3& P) {
   Box.Min = {std::min(Box.Min.X, P.X), std::min(Box.Min.Y, P.Y), std::min(Box.Min.Z, P.Z)};
@@ -378,7 +413,9 @@ uint32_t AlphaColor(int32_t A) {
   return (a << 24) | 0xFFFFFFu;
 }
 
-uint32_t AlphaColor(uint8_t A) { return (static_cast<uint32_t>(A) << 24) | 0xFFFFFFu; }
+uint32_t AlphaColor(uint8_t A) {
+  return (static_cast<uint32_t>(A) << 24) | 0xFFFFFFu;
+}
 
 uint32_t AlphaColorF(float A) {
   const double v = std::nearbyint(static_cast<double>(A) * 255.0);
@@ -403,8 +440,8 @@ uint32_t MakeColorF(float R, float G, float B, float A) {
 
 void AnglesToAxes(const TGVector3& A, TGVector3& F, TGVector3& S, TGVector3& U) {
   const float th = -A.X * kDegToRad, ps = -A.Y * kDegToRad, ph = A.Z * kDegToRad;
-  const float ct = std::cos(th), st = std::sin(th), cp = std::cos(ps), sp = std::sin(ps),
-              cf = std::cos(ph), sf = std::sin(ph);
+  const float ct = std::cos(th), st = std::sin(th), cp = std::cos(ps), sp = std::sin(ps), cf = std::cos(ph),
+              sf = std::sin(ph);
   F = {ct * cp, ct * sp, -st};
   S = {sp * cf - cp * st * sf, -cp * cf - sp * st * sf, -ct * sf};
   U = {cp * st * cf + sp * sf, sp * st * cf - cp * sf, ct * cf};
@@ -484,7 +521,9 @@ float WrapAngle(float A) {
   return A;
 }
 
-TGVector3 WrapAngles(const TGVector3& A) { return {WrapAngle(A.X), WrapAngle(A.Y), WrapAngle(A.Z)}; }
+TGVector3 WrapAngles(const TGVector3& A) {
+  return {WrapAngle(A.X), WrapAngle(A.Y), WrapAngle(A.Z)};
+}
 
 void LerpAngles(TGVector3& A, const TGVector3& Target, float T) {
   if (T > 1) T = 1;
@@ -527,7 +566,9 @@ bool MakeFolders(const std::string& Path) {
 
 }  // namespace
 
-bool IsWin9x() { return false; }
+bool IsWin9x() {
+  return false;
+}
 
 namespace {
 
@@ -570,7 +611,9 @@ std::string DataSubFolder(const std::string& Sub) {
   return path;
 }
 
-std::string CacheDir() { return DataSubFolder("cache"); }
+std::string CacheDir() {
+  return DataSubFolder("cache");
+}
 
 std::string SafeFileName(const std::string& Name) {
   std::string out;
@@ -606,18 +649,22 @@ std::string ListFolder(const std::string& Path) {
   for (const fileio::FolderEntry& e : fileio::ListEntries(Path)) {
     if (e.Name[0] == '.' || ExcludedFromStamp(e.Name)) continue;
     const std::string full = Path + "/" + e.Name;
-    out += full + "," + IntToStr(e.Mode) + "," + IntToStr(static_cast<int32_t>(static_cast<uint32_t>(e.Size))) +
-           "," + IntToStr(static_cast<int32_t>(e.ModifiedSeconds)) + "\\n";
+    out += full + "," + IntToStr(e.Mode) + "," +
+           IntToStr(static_cast<int32_t>(static_cast<uint32_t>(e.Size))) + "," +
+           IntToStr(static_cast<int32_t>(e.ModifiedSeconds)) + "\\n";
     if (e.IsFolder) out += "\\n" + ListFolder(full);
   }
   return out;
 }
 
-uint32_t FolderStamp(const std::string& Path) { return StrHash32(ListFolder(Path)); }
+uint32_t FolderStamp(const std::string& Path) {
+  return StrHash32(ListFolder(Path));
+}
 
 uint32_t StrHash32(std::string_view S) {
   uint32_t h = 0;
-  for (size_t i = 0; i < S.size(); ++i) h ^= static_cast<uint32_t>(static_cast<uint8_t>(S[i])) << (8 * (i % 4));
+  for (size_t i = 0; i < S.size(); ++i)
+    h ^= static_cast<uint32_t>(static_cast<uint8_t>(S[i])) << (8 * (i % 4));
   return h;
 }
 
@@ -679,8 +726,8 @@ std::string HexToStr(std::string_view S) {
 std::string ZCompress(std::string_view S) {
   uLongf size = compressBound(static_cast<uLong>(S.size()));
   std::string out(size, '\0');
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(S.data()),
-                           static_cast<uLong>(S.size()), 1);
+  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                           reinterpret_cast<const Bytef*>(S.data()), static_cast<uLong>(S.size()), 1);
   if (rc != Z_OK) throw std::runtime_error(std::string("Compression error: ") + zError(rc));
   out.resize(size);
   return out;
@@ -742,7 +789,11 @@ std::recursive_mutex& TheLock() {
 
 }  // namespace
 
-void GlobalLock() { TheLock().lock(); }
-void GlobalUnlock() { TheLock().unlock(); }
+void GlobalLock() {
+  TheLock().lock();
+}
+void GlobalUnlock() {
+  TheLock().unlock();
+}
 
 }  // namespace UGUtils

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "CoreErrors.h"
 #include "Clock.h"
-#include "MessageBox.h"
+#include "CoreErrors.h"
 #include "DeviceRigs.h"
+#include "MessageBox.h"
 #include "RenderDeviceRecording.h"
 #include "TestSupport.h"
 #include "UGGraphicsDevice.h"
@@ -466,8 +466,8 @@ TEST(DeviceObjectsTest, TexturesReportTheFormatTheyHaveAndCheckTheirLocks) {
   t->ChangeFormat(TGPixelFormat::pfR5G6B5);
   EXPECT_EQ(t->Format(), TGPixelFormat::pfR5G6B5);
   // A rectangle reaching outside the level is refused; the texture stays unlocked.
-  for (const TGRect& bad : {UGUtils::MakeRect(250, 0, 257, 4), UGUtils::MakeRect(-1, 0, 4, 4),
-                            UGUtils::MakeRect(4, 4, 4, 8)})
+  for (const TGRect& bad :
+       {UGUtils::MakeRect(250, 0, 257, 4), UGUtils::MakeRect(-1, 0, 4, 4), UGUtils::MakeRect(4, 4, 4, 8)})
     EXPECT_THROW(t->Lock(&bad, true, 0, lr), TMyException);
   t->Lock(nullptr, false, 0, lr);
   t->Unlock();

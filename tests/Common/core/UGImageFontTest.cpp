@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "FakeResManager.h"
 #include "DeviceRigs.h"
+#include "FakeResManager.h"
 #include "TestSupport.h"
 #include "UGFont.h"
 #include "UGGraphicsDevice.h"

@@ -1,9 +1,9 @@
 // Sprites through the GL back end: drawn at integer positions, every texel
 // lands on exactly one pixel, in the back buffer and in a render target.
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <string>
-#include <gtest/gtest.h>
 
 #include "DeviceRigs.h"
 #include "GLTestWindow.h"

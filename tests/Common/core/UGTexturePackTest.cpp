@@ -63,8 +63,9 @@ TEST(TexturePackTest, PageSizeTable) {
     EXPECT_EQ(pack.PageCount(), 0);
   }
   for (auto [w, h] : {std::pair{2000, 10}, std::pair{10, 1025}})
-    EXPECT_EQ(AnyErrorOf([&] { TGTexturePack(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, w, h, false, false); }),
-              "TGTexturePack.Create: TextureSize too large");
+    EXPECT_EQ(
+        AnyErrorOf([&] { TGTexturePack(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, w, h, false, false); }),
+        "TGTexturePack.Create: TextureSize too large");
   TGTexturePack bordered(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, 256, 128, false, false);
   TGTexturePack plain(*rig.Dev, false, TGPixelFormat::pfA8R8G8B8, 256, 128, true, false);
   EXPECT_EQ(bordered.UsableSize().X, 254);

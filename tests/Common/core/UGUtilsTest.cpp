@@ -1,11 +1,10 @@
-#include "UGUtils.h"
-
-#include "D3DResult.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "D3DResult.h"
+#include "UGUtils.h"
 
 using namespace UGUtils;
 
@@ -45,7 +44,8 @@ TEST(UGUtils, AssertionText) {
   try {
     AssertHandler("Assertion failure", "dir/Unit.cpp", 12, 0xABC1);
   } catch (const TMyException& e) {
-    EXPECT_STREQ(e.what(), "Unit.cpp, line 12, address $ABC0:  Assertion failure (Direct3D status: D3DERR_OK)");
+    EXPECT_STREQ(e.what(),
+                 "Unit.cpp, line 12, address $ABC0:  Assertion failure (Direct3D status: D3DERR_OK)");
   }
   // A failed device call names itself and the status it returned.
   const auto refuse = [](int32_t Result) { return Result; };
@@ -76,11 +76,26 @@ TEST(UGUtils, FloatToTextTable) {
     double x;
     const char* text;
   } rows[] = {
-      {1.5, "1,5"},     {1.05, "1,05"},   {2.0, "2"},          {-0.25, "-0,25"},  {-1.5, "-1,5"},
-      {0.004, "0"},     {-0.004, "0"},    {-0.005, "0"},       {-0.006, "-0,01"}, {10.1, "10,1"},
-      {0.999, "1"},     {0.0, "0"},       {-0.5, "-0,5"},      {123.45, "123,45"}, {-12.07, "-12,07"},
-      {1e20, "100000000000000000000"},    {-3e17, "-300000000000000000"},
-      {inf, "Inf"},     {-inf, "-Inf"},   {std::nan(""), "NaN"},
+      {1.5, "1,5"},
+      {1.05, "1,05"},
+      {2.0, "2"},
+      {-0.25, "-0,25"},
+      {-1.5, "-1,5"},
+      {0.004, "0"},
+      {-0.004, "0"},
+      {-0.005, "0"},
+      {-0.006, "-0,01"},
+      {10.1, "10,1"},
+      {0.999, "1"},
+      {0.0, "0"},
+      {-0.5, "-0,5"},
+      {123.45, "123,45"},
+      {-12.07, "-12,07"},
+      {1e20, "100000000000000000000"},
+      {-3e17, "-300000000000000000"},
+      {inf, "Inf"},
+      {-inf, "-Inf"},
+      {std::nan(""), "NaN"},
   };
   for (const auto& r : rows) EXPECT_EQ(FloatToText(r.x), r.text) << r.x;
   EXPECT_EQ(FloatToText(1.05f), "1,05");
@@ -91,8 +106,8 @@ TEST(UGUtils, TextToFloatTable) {
   const struct {
     const char* text;
     double value;
-  } good[] = {{"1,5", 1.5}, {"-0,25", -0.25}, {" 2 ", 2.0}, {"+3", 3.0}, {"1,5e2", 150.0}, {"7,", 7.0},
-              {",5", 0.5}};
+  } good[] = {{"1,5", 1.5},     {"-0,25", -0.25}, {" 2 ", 2.0}, {"+3", 3.0},
+              {"1,5e2", 150.0}, {"7,", 7.0},      {",5", 0.5}};
   for (const auto& r : good) EXPECT_DOUBLE_EQ(TextToFloat(r.text), r.value) << r.text;
   for (const char* bad : {"", "abc", "1.5", "1,5,5", "1e", "--1", "1 2"}) {
     EXPECT_THROW(TextToFloat(bad), EConvertError) << bad;
@@ -203,8 +218,7 @@ TEST(UGUtils, EulerConventionProperty) {
         const TGMatrix qm = d3dx::MatrixRotationQuaternion(AnglesToQuaternion(a));
         for (int i = 0; i < 3; ++i)
           for (int j = 0; j < 3; ++j) EXPECT_NEAR(qm.m[i][j], m.m[i][j], 1e-5f);
-        EXPECT_TRUE(NearAngles(QuaternionToAngles(AnglesToQuaternion(a)), a))
-            << x << " " << y << " " << zr;
+        EXPECT_TRUE(NearAngles(QuaternionToAngles(AnglesToQuaternion(a)), a)) << x << " " << y << " " << zr;
         EXPECT_TRUE(NearAngles(MatrixToAngles(m), a));
         const TGVector3 back = QuaternionToAngles(AnglesToQuaternion(a));
         EXPECT_TRUE(back.Z >= -180 && back.Z <= 180);
