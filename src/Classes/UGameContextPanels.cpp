@@ -34,7 +34,8 @@ using UGameContext::ChildAs;
 using UGUtils::IntToStr;
 
 constexpr uint8_t kStoryMode = 3;
-constexpr size_t kSpare = 2, kNextPlayer = 7, kDirtyTrick = 8;
+// The overlay animotions these routines start.
+constexpr size_t kNextPlayer = 7, kDirtyTrick = 8;
 constexpr int32_t kMarkers = 10;
 
 // The taunt groups by what the last throw felled: a fresh rack, nothing,
