@@ -256,6 +256,24 @@ TEST(MatchDrawGLTest, FirstLevelUnderThePanelsShowsLaneRackSheetAndMarkers) {
   EXPECT_GT(double(same) / double(opaque), 0.9) << same << " of " << opaque;
   EXPECT_LT(double(sceneLike) / double(opaque), 0.1);
 
+  // The sheet's figures are the match's own, written over "Bkg" from
+  // (208, 11): a first throw of 7 lights its first frame's column (x 208
+  // to 242) in white where the card is not, and leaves the second's alone.
+  g.M().FPlayerRecs[0].Frames[0].ThrowPrint[0] = "7";
+  g.M().FPlayerRecs[0].Frames[0].TotalPrint = "7";
+  const std::vector<uint32_t> written = g.Picture(true);
+  const auto inked = [&](int32_t X0, int32_t X1) {
+    int32_t n = 0;
+    for (int32_t y = 11; y < 11 + 52; ++y)
+      for (int32_t x = X0; x < X1; ++x) {
+        const Rgb c = At(written, x, y);
+        n += White(c) && !White(sheet.At(x - 200, y - 4));
+      }
+    return n;
+  };
+  EXPECT_GT(inked(208, 242), 10);
+  EXPECT_EQ(inked(242, 274), 0);
+
   // The markers: "CorpseMarker" at (714, 11); with the full rack standing
   // every pin "P0".."P9" shows its art's middle at its place; with the rack
   // gone each marker is hidden and its spot shows the empty rack instead.
