@@ -330,7 +330,8 @@ using Drawn = rdev::RecordingDevice::DrawnPrimitive;
 
 // The first shipped level behind the throw: the full rack, a ball rolling
 // down the lane and both particle systems full; the game clock stands, so
-// every frame draws the same picture.
+// every frame draws the same picture. The one-player score panels lie over
+// it.
 void BuildMatchScene(MatchRig& Rig) {
   Rig.Players(1);
   Rig.Game->FStoryBriefing = true;
@@ -353,6 +354,13 @@ void BuildMatchScene(MatchRig& Rig) {
   m.FCamera->SetRotation(UGUtils::DirectionToAngles({0, 890, -15}));
   m.FCamera->Fov = 70;
   Rig.Delta(0, 0);
+}
+
+// The frame the game screen draws: the match's scene, then the screen's tree
+// over it (the score panels with their sheet and markers).
+void DrawFrame(MatchRig& Rig) {
+  Rig.Match().Draw();
+  Rig.Screen().Draw();
 }
 
 // One draw of the pass as raw GL replays it.
@@ -425,13 +433,13 @@ CapturedFrame CaptureMatchFrame() {
   rdev::RecordingDevice& rec = rig.Rec();
   TGGraphicsDevice& dev = *rig.Game->Device;
   dev.BeginFrame();
-  rig.Match().Draw();  // warm: buffers made, states sent once
+  DrawFrame(rig);  // warm: buffers made, states sent once
   dev.EndFrame();
   dev.BeginFrame();
   rec.ClearLog();
   rec.KeepVertices = true;
   rec.Drawn.clear();
-  rig.Match().Draw();
+  DrawFrame(rig);
   out.DrawCalls = double(rec.Count(rdev::Call::DrawPrimitive) + rec.Count(rdev::Call::DrawIndexedPrimitive));
   out.StateCalls = double(rec.StateCalls());
   std::map<const rdev::Texture*, int32_t> index;
@@ -705,7 +713,7 @@ void BM_MatchDraw_Engine(benchmark::State& State) {
     State.SkipWithError(("no GL match: " + S.Error).c_str());
     return;
   }
-  TimeFrames(State, *S.Rig->Game->Device, [&] { S.Rig->Match().Draw(); });
+  TimeFrames(State, *S.Rig->Game->Device, [&] { DrawFrame(*S.Rig); });
 }
 BENCHMARK(BM_MatchDraw_Engine)->Unit(benchmark::kMicrosecond);
 
@@ -732,7 +740,7 @@ void BM_MatchDraw_RawGL(benchmark::State& State) {
     Dev.EndFrame();
     return img;
   };
-  const std::vector<uint32_t> engine = picture([&] { S.Rig->Match().Draw(); });
+  const std::vector<uint32_t> engine = picture([&] { DrawFrame(*S.Rig); });
   Dev.ApplyState(true);
   const std::vector<uint32_t> raw = picture([&] { replay.Frame(); });
   size_t off = 0;

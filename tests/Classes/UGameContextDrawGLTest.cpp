@@ -1,9 +1,12 @@
 // The match's frame picture on GL: a box close to the camera stays in front
 // of the sky drawn after it; the blur view keeps a mark in the top-left of
 // the scene in the top-left of the screen; the first shipped level shows
-// its lane and its rack.
+// its lane and its rack, and under the game screen's score panels their
+// sheet and rack markers in the colours of their art.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -57,6 +60,26 @@ struct WhiteBox : TBaseTrackObject {
   float S;
 };
 
+// A shipped picture with its alpha (the "_a" twin), as the generator wrote it.
+struct Art {
+  imagefile::Bitmap Colour, Alpha;
+  explicit Art(const std::string& Name) {
+    for (auto [suffix, out] : {std::pair{"", &Colour}, std::pair{"_a", &Alpha}}) {
+      const std::optional<std::string> png = fileio::ReadWholeFile("gfx/" + Name + suffix + ".png");
+      EXPECT_TRUE(png) << Name << suffix;
+      if (png) *out = imagefile::DecodePng(reinterpret_cast<const uint8_t*>(png->data()), png->size()).Colour;
+    }
+  }
+  Rgb At(int32_t X, int32_t Y) const {
+    const uint32_t c = Colour.Get(X, Y);
+    return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+  }
+  bool Opaque(int32_t X, int32_t Y) const { return (Alpha.Get(X, Y) & 0xFF) > 250; }
+};
+int Distance(const Rgb& A, const Rgb& B) {
+  return std::max({std::abs(A.R - B.R), std::abs(A.G - B.G), std::abs(A.B - B.B)});
+}
+
 struct MatchWindow {
   SDL_Window* Window = nullptr;
   std::string Error;
@@ -98,12 +121,15 @@ struct DrawGL {
     const TGVector3 ray = M().FCamera->GetPickRay(W, H, X, Y);
     return UGUtils::Vec3AddScaled(M().FCamera->Position, ray, Distance);
   }
-  std::vector<uint32_t> Picture() const {
+  // With Panels the game screen's tree is drawn over the scene, as the
+  // screen draws it.
+  std::vector<uint32_t> Picture(bool Panels = false) const {
     TGGraphicsDevice& dev = *Rig->Game->Device;
     Rig->Delta(0, 0);
     EXPECT_TRUE(dev.BeginFrame());
     dev.Clear(kClear, 1, 0);
     M().Draw();
+    if (Panels) Rig->Screen().Draw();
     dev.ApplyState(false);
     std::vector<uint32_t> img = gltest::ReadBackBuffer(*dev.D3DDevice);
     dev.EndFrame();
@@ -186,6 +212,86 @@ TEST(MatchDrawGLTest, FirstLevelShowsItsLaneAndItsRack) {
       }
   ASSERT_GT(changed, 400);
   EXPECT_NEAR(double(sumX) / double(changed), W / 2, 60);
+}
+
+TEST(MatchDrawGLTest, FirstLevelUnderThePanelsShowsLaneRackSheetAndMarkers) {
+  DrawGL g("draw-panels-gl", 0);
+  ASSERT_NE(g.Window.Window, nullptr) << g.Window.Error;
+  g.Aim({0, -40, 30}, {0, 850, 15}, 60);
+  const std::vector<uint32_t> scene = g.Picture();
+  const std::vector<uint32_t> shown = g.Picture(true);
+
+  // Below the one-player strip (800 x 84 at the top) the scene is untouched:
+  // the lane at the view's lower middle is the scene's.
+  EXPECT_EQ(Distance(At(shown, W / 2, H - 40), At(scene, W / 2, H - 40)), 0);
+  // The rack still shows below the strip: what changes without the quibbs
+  // lies about the middle of the view.
+  g.M().FreeAllQuibbs();
+  g.M().UpdateCorpseMarkers();  // the match's step would
+  const std::vector<uint32_t> bare = g.Picture(true);
+  int64_t changed = 0, sumX = 0;
+  for (int y = 84; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (shown[size_t(y) * W + size_t(x)] != bare[size_t(y) * W + size_t(x)]) {
+        ++changed;
+        sumX += x;
+      }
+  ASSERT_GT(changed, 400);
+  EXPECT_NEAR(double(sumX) / double(changed), W / 2, 60);
+
+  // The sheet: "Bkg" at (200, 4). Its opaque pixels away from the written
+  // figures (an empty sheet carries only its frame lines) are the card's own
+  // colours, not the scene's.
+  const Art sheet("ui/score/sheet");
+  int64_t opaque = 0, same = 0, sceneLike = 0;
+  for (int32_t y = 0; y < sheet.Colour.Height; ++y)
+    for (int32_t x = 0; x < sheet.Colour.Width; ++x)
+      if (sheet.Opaque(x, y)) {
+        ++opaque;
+        const Rgb got = At(shown, 200 + x, 4 + y);
+        same += Distance(got, sheet.At(x, y)) <= 24;
+        sceneLike += Distance(got, At(scene, 200 + x, 4 + y)) <= 8;
+      }
+  ASSERT_GT(opaque, 410 * 60 / 2);
+  EXPECT_GT(double(same) / double(opaque), 0.9) << same << " of " << opaque;
+  EXPECT_LT(double(sceneLike) / double(opaque), 0.1);
+
+  // The sheet's figures are the match's own, written over "Bkg" from
+  // (208, 11): a first throw of 7 lights its first frame's column (x 208
+  // to 242) in white where the card is not, and leaves the second's alone.
+  g.M().FPlayerRecs[0].Frames[0].ThrowPrint[0] = "7";
+  g.M().FPlayerRecs[0].Frames[0].TotalPrint = "7";
+  const std::vector<uint32_t> written = g.Picture(true);
+  const auto inked = [&](int32_t X0, int32_t X1) {
+    int32_t n = 0;
+    for (int32_t y = 11; y < 11 + 52; ++y)
+      for (int32_t x = X0; x < X1; ++x) {
+        const Rgb c = At(written, x, y);
+        n += White(c) && !White(sheet.At(x - 200, y - 4));
+      }
+    return n;
+  };
+  EXPECT_GT(inked(208, 242), 10);
+  EXPECT_EQ(inked(242, 274), 0);
+
+  // The markers: "CorpseMarker" at (714, 11); with the full rack standing
+  // every pin "P0".."P9" shows its art's middle at its place; with the rack
+  // gone each marker is hidden and its spot shows the empty rack instead.
+  const Art pin("ui/score/pin"), rack("ui/score/rack");
+  const int32_t px = pin.Colour.Width / 2, py = pin.Colour.Height / 2;
+  ASSERT_TRUE(pin.Opaque(px, py));
+  const std::array<std::pair<int32_t, int32_t>, 10> spots = {
+      {{27, 45}, {19, 31}, {35, 31}, {11, 17}, {27, 17}, {43, 17}, {3, 3}, {19, 3}, {35, 3}, {51, 3}}};
+  for (size_t i = 0; i < spots.size(); ++i) {
+    SCOPED_TRACE("P" + std::to_string(i));
+    const int32_t x = 714 + spots[i].first + px, y = 11 + spots[i].second + py;
+    EXPECT_LE(Distance(At(shown, x, y), pin.At(px, py)), 24);
+    const int32_t rx = spots[i].first + px, ry = spots[i].second + py;
+    if (rack.Opaque(rx, ry)) {
+      EXPECT_LE(Distance(At(bare, x, y), rack.At(rx, ry)), 24);
+      EXPECT_GT(Distance(rack.At(rx, ry), pin.At(px, py)), 24) << "pin and empty spot look alike";
+    }
+  }
 }
 
 }  // namespace
