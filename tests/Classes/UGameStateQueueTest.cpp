@@ -46,8 +46,9 @@ struct QueueTest : ::testing::Test {
     static MatchRig rig("statequeue");
     return rig;
   }
-  TGameStateQueue Q{*Rig().Game, Rig().Match()};
+  // The log outlives the queue: states still queued log their freeing.
   Log L;
+  TGameStateQueue Q{*Rig().Game, Rig().Match()};
   Probe& Add(const std::string& Name) { return TGameState::Create<Probe>(Q, L, Name); }
   // Every input slot once, with the mouse at X.
   void Input(int32_t X) {
