@@ -1,6 +1,8 @@
 // The match's physics step against raw ODE: 100 steps of the match's world
-// on a lane in three scenes (a standing rack and a rolling ball; the strike
-// moment with ten ragdolls, the ball and the sweeper; a broken sand ball),
+// on the first shipped level in four scenes (a standing rack and a rolling
+// ball; the strike moment with ten ragdolls, the ball and the sweeper; a
+// broken sand ball; eight bonuses' lane objects and props with a full
+// inventory and three pickups),
 // each run once through the match's PhysicsStep with its contact rules and
 // once over the same bodies, joints, geoms and contact surface with the raw
 // ODE calls and a minimal near callback. The counters are the match's time
@@ -20,6 +22,7 @@
 #include "ODELibraryGuard.h"
 #include "UBall.h"
 #include "UCorpseCleaner.h"
+#include "UGResManager.h"
 #include "UGameContext.h"
 #include "UQuibb.h"
 
@@ -29,7 +32,11 @@ using testsupport::MatchRig;
 
 constexpr int kSteps = 100;
 
-enum TScene { scRolling = 0, scStrike = 1, scSandBall = 2 };
+enum TScene { scRolling = 0, scStrike = 1, scSandBall = 2, scBonuses = 3 };
+
+// The bonuses of the busy scene: eight slots of lane objects and quibb props.
+constexpr TBonus kBusyBonuses[] = {TBonus::Oil,   TBonus::Scratch, TBonus::Obstacles, TBonus::ExtraSpeed,
+                                   TBonus::Shock, TBonus::Magnet,  TBonus::Shields,   TBonus::Flags};
 
 MatchRig& Rig() {
   static ODELibraryGuard physics;
@@ -37,6 +44,8 @@ MatchRig& Rig() {
   static bool ready = [] {
     rig.Players(1);
     rig.Game->FStoryBriefing = true;
+    // The first shipped level, with its set's models for its obstacles.
+    rig.Game->Resources->SetResourceSet("Level01");
     return true;
   }();
   (void)ready;
@@ -47,7 +56,7 @@ MatchRig& Rig() {
 // what the scene adds.
 void BuildScene(TScene Scene) {
   MatchRig& rig = Rig();
-  rig.LoadLevel(testsupport::FixtureLevel());
+  rig.LoadShippedLevel(0);
   UGUtils::RandSeed(3);
   dRandSetSeed(3);
   TGameContext& m = rig.Match();
@@ -76,6 +85,19 @@ void BuildScene(TScene Scene) {
       b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 400));
       b.SandBallBreak();
       break;
+    case scBonuses: {
+      b.SetPosition(from);
+      b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 400));
+      m.FCurrentBall = &b;
+      for (TBonus bonus : kBusyBonuses) m.ActivateBonus(m.BonusIndex(bonus));
+      TPlayerRec& player = m.FPlayerRecs[0];
+      for (int32_t i = 0; i < 10; ++i) player.Bonuses[size_t(i)] = m.BonusIndex(TBonus::Rocket);
+      player.BonusCount = 10;
+      for (float y : {300.f, 450.f, 600.f})
+        m.AddBonusItem(UGUtils::Vec3AddScaled(m.FThrowPosition, m.FLaneForward, y),
+                       m.BonusIndex(TBonus::Boxer));
+      break;
+    }
   }
   m.FStepLength = 0.01f;
 }
@@ -159,8 +181,9 @@ void BM_MatchPhysics_Engine(benchmark::State& State) {
 void BM_MatchPhysics_RawODE(benchmark::State& State) {
   MatchPhysics(State, false);
 }
-// Scenes: 0 rolling ball and standing rack, 1 strike with the sweeper, 2 broken sand ball.
-BENCHMARK(BM_MatchPhysics_Engine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_MatchPhysics_RawODE)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Scenes: 0 rolling ball and standing rack, 1 strike with the sweeper, 2 broken sand ball,
+// 3 eight bonuses at work, a full inventory and three pickups.
+BENCHMARK(BM_MatchPhysics_Engine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MatchPhysics_RawODE)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -91,6 +91,8 @@ void TGameContext::Draw() {
     dev.PopState();
   }
 
+  DrawPickupName();
+
   FRollSoundTime += dt;
   if (!FBalls.empty() && FBalls.front()->GetPosition().Y > FTrFwdDist) FRollSoundTime = kRollGone;
   if (FRollSoundTime > kRollSilence)

@@ -429,6 +429,7 @@ void TGameContext::DrawOverlay(TGWidget&) {
   TGWidget& particles = GameScreen().GetChild("Particles");
   particles.SetVisible(true);
   particles.Draw();
+  DrawBonusMenu();
   if (!FGameData->FShowStats) return;
   TGFont& font = FGameData->Resources->GetFont("12px");
   constexpr uint32_t kWhite = 0xFFFFFFFFu;
