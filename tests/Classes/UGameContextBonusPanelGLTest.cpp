@@ -15,19 +15,15 @@ namespace {
 
 constexpr int32_t W = 800, H = 600;
 
-struct Rgb {
-  int R, G, B;
-};
+using gltest::Rgb;
 Rgb At(const std::vector<uint32_t>& Img, int X, int Y) {
-  const uint32_t c = Img[size_t(Y) * W + size_t(X)];
-  return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+  return gltest::RgbAt(Img, W, X, Y);
 }
 
 TEST(BonusPanelGLTest, ARolledInPanelShowsEachIconOnItsButton) {
-  std::string error;
-  ASSERT_TRUE(platform::VideoInit(error)) << error;
-  SDL_Window* window = SDL_CreateWindow("bonus panel", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+  gltest::HiddenWindow win("bonus panel", W, H);
+  ASSERT_NE(win.Window, nullptr) << win.Error;
+  SDL_Window* window = win.Window;
   {
     testsupport::MatchRig rig("bonuspanel-gl", window);
     rig.Players(2);
@@ -73,7 +69,6 @@ TEST(BonusPanelGLTest, ARolledInPanelShowsEachIconOnItsButton) {
     const Rgb outside = At(img, 680, 300);
     EXPECT_EQ(outside.R + outside.G + outside.B, 0);
   }
-  SDL_DestroyWindow(window);
 }
 
 }  // namespace

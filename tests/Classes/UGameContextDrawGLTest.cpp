@@ -27,12 +27,9 @@ namespace {
 constexpr int32_t W = 800, H = 600;
 constexpr uint32_t kClear = 0xFFFF00FFu;
 
-struct Rgb {
-  int R, G, B;
-};
+using gltest::Rgb;
 Rgb At(const std::vector<uint32_t>& Img, int X, int Y) {
-  const uint32_t c = Img[size_t(Y) * W + size_t(X)];
-  return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+  return gltest::RgbAt(Img, W, X, Y);
 }
 bool White(const Rgb& C) {
   return C.R > 240 && C.G > 240 && C.B > 240;
@@ -80,27 +77,12 @@ int Distance(const Rgb& A, const Rgb& B) {
   return std::max({std::abs(A.R - B.R), std::abs(A.G - B.G), std::abs(A.B - B.B)});
 }
 
-struct MatchWindow {
-  SDL_Window* Window = nullptr;
-  std::string Error;
-  explicit MatchWindow(const char* Title) {
-    if (!platform::VideoInit(Error)) return;
-    Window = SDL_CreateWindow(Title, 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!Window) Error = SDL_GetError();
-  }
-  ~MatchWindow() {
-    if (Window) SDL_DestroyWindow(Window);
-  }
-  MatchWindow(const MatchWindow&) = delete;
-  MatchWindow& operator=(const MatchWindow&) = delete;
-};
-
 // A match on GL on shipped level Level (its set entered), the frame's
 // picture read back.
 struct DrawGL {
-  MatchWindow Window;
+  gltest::HiddenWindow Window;
   std::unique_ptr<testsupport::MatchRig> Rig;
-  DrawGL(const char* Tag, int32_t Level) : Window(Tag) {
+  DrawGL(const char* Tag, int32_t Level) : Window(Tag, W, H) {
     if (!Window.Window) return;
     Rig = std::make_unique<testsupport::MatchRig>(Tag, Window.Window);
     Rig->Players(1);

@@ -19,33 +19,13 @@ namespace {
 
 constexpr int32_t W = 800, H = 600;
 
-struct Rgb {
-  int R, G, B;
-};
+using gltest::Rgb;
 Rgb At(const std::vector<uint32_t>& Img, int X, int Y) {
-  const uint32_t c = Img[size_t(Y) * W + size_t(X)];
-  return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+  return gltest::RgbAt(Img, W, X, Y);
 }
 
-// A hidden W x H window for a match rig on GL, closed when it goes; made
-// before the rig, so the rig is gone first.
-struct MatchWindow {
-  SDL_Window* Window = nullptr;
-  std::string Error;
-  explicit MatchWindow(const char* Title) {
-    if (!platform::VideoInit(Error)) return;
-    Window = SDL_CreateWindow(Title, 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!Window) Error = SDL_GetError();
-  }
-  ~MatchWindow() {
-    if (Window) SDL_DestroyWindow(Window);
-  }
-  MatchWindow(const MatchWindow&) = delete;
-  MatchWindow& operator=(const MatchWindow&) = delete;
-};
-
 TEST(MatchOverlayGLTest, MenuMaskAndABannerDrawFromTheMenuSet) {
-  const MatchWindow window("match");
+  const gltest::HiddenWindow window("match", W, H);
   ASSERT_NE(window.Window, nullptr) << window.Error;
   {
     testsupport::MatchRig rig("match-gl", window.Window);
@@ -104,7 +84,7 @@ int Distance(const Rgb& A, const Rgb& B) {
 }
 
 TEST(MatchLaneGLTest, EachWidthShowsTheLaneOfTheFirstLevelFromBehindTheThrow) {
-  const MatchWindow window("lane");
+  const gltest::HiddenWindow window("lane", W, H);
   ASSERT_NE(window.Window, nullptr) << window.Error;
   {
     testsupport::MatchRig rig("match-lane-gl", window.Window);

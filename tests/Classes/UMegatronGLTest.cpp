@@ -16,19 +16,15 @@ namespace {
 
 constexpr int32_t W = 800, H = 600;
 
-struct Rgb {
-  int R, G, B;
-};
+using gltest::Rgb;
 Rgb At(const std::vector<uint32_t>& Img, int X, int Y) {
-  const uint32_t c = Img[size_t(Y) * W + size_t(X)];
-  return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+  return gltest::RgbAt(Img, W, X, Y);
 }
 
 TEST(MegatronGLTest, AStoppedReelShowsItsResultInTheMiddleOfItsWindow) {
-  std::string error;
-  ASSERT_TRUE(platform::VideoInit(error)) << error;
-  SDL_Window* window = SDL_CreateWindow("megatron", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+  gltest::HiddenWindow win("megatron", W, H);
+  ASSERT_NE(win.Window, nullptr) << win.Error;
+  SDL_Window* window = win.Window;
   {
     testsupport::MatchRig rig("megatron-gl", window);
     auto& dlg = dynamic_cast<TMegatron&>(rig.Screen().GetChild("Megatron"));
@@ -67,7 +63,6 @@ TEST(MegatronGLTest, AStoppedReelShowsItsResultInTheMiddleOfItsWindow) {
     // Nothing outside the cabinet.
     EXPECT_EQ(At(img, 100, 100).R + At(img, 100, 100).G + At(img, 100, 100).B, 0);
   }
-  SDL_DestroyWindow(window);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameWindow.h"
 #include "RenderDeviceGL.h"
@@ -28,6 +29,32 @@ struct Window {
     if (Handle) SDL_DestroyWindow(Handle);
   }
 };
+
+// A hidden window alone, for a rig that opens its own device on it; made
+// before the rig, so the rig is gone first.
+struct HiddenWindow {
+  SDL_Window* Window = nullptr;
+  std::string Error;
+  HiddenWindow(const char* Title, int w, int h) {
+    if (!platform::VideoInit(Error)) return;
+    Window = SDL_CreateWindow(Title, 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!Window) Error = SDL_GetError();
+  }
+  ~HiddenWindow() {
+    if (Window) SDL_DestroyWindow(Window);
+  }
+  HiddenWindow(const HiddenWindow&) = delete;
+  HiddenWindow& operator=(const HiddenWindow&) = delete;
+};
+
+// One pixel of an ARGB image Width wide, as its three colour channels.
+struct Rgb {
+  int R, G, B;
+};
+inline Rgb RgbAt(const std::vector<uint32_t>& Img, int Width, int X, int Y) {
+  const uint32_t c = Img[size_t(Y) * size_t(Width) + size_t(X)];
+  return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+}
 
 inline rdev::PresentParams WindowedParams(uint32_t w, uint32_t h, bool depth = true) {
   rdev::PresentParams p;
