@@ -13,8 +13,10 @@
 #include "UGUtils.h"
 #include "UGXML.h"
 #include "UGameContext.h"
+#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UOilPath.h"
+#include "UParticleWidget.h"
 #include "UQuibb.h"
 #include "URocketArea.h"
 
@@ -30,7 +32,8 @@ constexpr float kLaneWidthStep = 2;
 // The game clock runs between normal and four times as fast.
 constexpr double kMinSpeed = 1, kMaxSpeed = 4;
 constexpr float kRocketAimSpread = 10;
-constexpr uint8_t kKeyF2 = platform::vk::F1 + 1, kKeyF6 = platform::vk::F1 + 5;
+constexpr uint8_t kKeyF2 = platform::vk::F1 + 1, kKeyF6 = platform::vk::F1 + 5, kKeyF7 = platform::vk::F1 + 6,
+                  kKeyF8 = platform::vk::F1 + 7;
 
 // Mouse look: degrees and units a pixel.
 constexpr float kTurnPerPixel = 0.3f, kMovePerPixel = 0.5f;
@@ -64,6 +67,10 @@ void TGameCommonState::DrawDevTextCentred(const std::string& Text, double Y) con
   double w = 0, h = 0;
   font.TextExtent(Text, w, h);
   font.DrawText(Text, kDevTextColor, std::round((GameData().Device->Width - w) / 2), Y);
+}
+
+TGameWidParticles& TGameCommonState::GameParticles() const {
+  return UGameContext::ChildAs<TGameWidParticles>(Context().GameScreen(), "Particles");
 }
 
 void TGameCommonState::Draw() {
@@ -153,6 +160,18 @@ void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {
         viewer->SetVisible(!viewer->Visible());
       break;
     }
+    case kKeyF7:
+      c.OpenBonusMenu(true);
+      break;
+    case kKeyF8:
+      c.OpenBonusMenu(false);
+      break;
+    case 'E':
+      GameParticles().Firework();
+      break;
+    case 'C':
+      GameParticles().StartFireworks();
+      break;
     case 'R': {
       TRocketArea& area = *c.FRocketArea;
       if (area.Active()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "UGTimer.h"
 #include "UGameCommonState.h"
 #include "UOilPath.h"
+#include "UParticleWidget.h"
 #include "URocketArea.h"
 
 namespace {
@@ -160,6 +162,22 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     EXPECT_FLOAT_EQ(M().GetTrackWidth(), dev ? width - 2 : width);
     q.KeyDown(platform::vk::Oem2, {});
     EXPECT_FLOAT_EQ(M().GetTrackWidth(), width);
+    // F7 and F8 open the bonus menu to activate or to drop; E and C set off
+    // the game screen's fireworks.
+    M().FDebugBonusMenu = {false, false};
+    q.KeyDown(uint8_t(platform::vk::F1 + 7), {});
+    EXPECT_EQ(M().FDebugBonusMenu, (std::array<bool, 2>{dev, false}));
+    q.KeyDown(uint8_t(platform::vk::F1 + 6), {});
+    EXPECT_EQ(M().FDebugBonusMenu, (std::array<bool, 2>{dev, dev}));
+    M().FDebugBonusMenu = {false, false};
+    auto& fireworks = dynamic_cast<TGameWidParticles&>(M().GameScreen().GetChild("Particles"));
+    fireworks.FireworksTimer = 0;
+    const int32_t sparks = fireworks.System->Count();
+    q.KeyDown('E', {});
+    EXPECT_EQ(fireworks.System->Count() > sparks, dev);
+    q.KeyDown('C', {});
+    EXPECT_EQ(fireworks.FireworksTimer > 0, dev);
+    fireworks.FireworksTimer = 0;
     // R shows the rocket's aiming sector and hides it again.
     q.KeyDown('R', {});
     EXPECT_EQ(M().FRocketArea->Active(), dev);
