@@ -36,6 +36,7 @@
 
 #include "AllocationCount.h"
 #include "DeviceRigs.h"
+#include "GLTestWindow.h"
 #include "GameWindow.h"
 #include "MatchRig.h"
 #include "ODELibraryGuard.h"
@@ -650,28 +651,23 @@ struct RawReplay {
 
 struct MatchScene {
   ODELibraryGuard Physics;
-  SDL_Window* Window = nullptr;
+  gltest::HiddenWindow Window{"bench", kW, kH};
   std::unique_ptr<MatchRig> Rig;
   std::string Error;
   MatchScene() {
-    if (!platform::VideoInit(Error)) return;
-    Window = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!Window) {
-      Error = SDL_GetError();
+    if (!Window.Window) {
+      Error = Window.Error;
       return;
     }
     try {
-      Rig = std::make_unique<MatchRig>("bench-draw", Window);
+      Rig = std::make_unique<MatchRig>("bench-draw", Window.Window);
       BuildMatchScene(*Rig);
     } catch (const std::exception& e) {
       Error = e.what();
       Rig.reset();
     }
   }
-  ~MatchScene() {
-    Rig.reset();
-    if (Window) SDL_DestroyWindow(Window);
-  }
+  ~MatchScene() { Rig.reset(); }
   MatchScene(const MatchScene&) = delete;
   MatchScene& operator=(const MatchScene&) = delete;
 };

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "GLTestWindow.h"
 #include "GameWindow.h"
 #include "MatchRig.h"
 #include "ODELibraryGuard.h"
@@ -82,20 +83,18 @@ std::vector<Text> SheetTexts(TGameContext& M, TGResManager& Res) {
 
 struct Scene {
   ODELibraryGuard Physics;
-  SDL_Window* Window = nullptr;
+  gltest::HiddenWindow Window{"bench", kW, kH};
   std::unique_ptr<testsupport::MatchRig> Rig;
   std::string Error;
   bool StandInFonts = false;
 
   Scene() {
-    if (!platform::VideoInit(Error)) return;
-    Window = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!Window) {
-      Error = SDL_GetError();
+    if (!Window.Window) {
+      Error = Window.Error;
       return;
     }
     try {
-      Rig = std::make_unique<testsupport::MatchRig>("score", Window, 7, [this] {
+      Rig = std::make_unique<testsupport::MatchRig>("score", Window.Window, 7, [this] {
         StandInFonts = !std::filesystem::exists("Generated/frame.xml");
         testsupport::ImageScoreFonts();
       });
@@ -107,10 +106,7 @@ struct Scene {
       Rig.reset();
     }
   }
-  ~Scene() {
-    Rig.reset();
-    if (Window) SDL_DestroyWindow(Window);
-  }
+  ~Scene() { Rig.reset(); }
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
   bool Ok() const { return Rig != nullptr; }
