@@ -586,7 +586,7 @@ TEST_F(PanelsTest, MarkersShowTheStandingQuibbsEveryStep) {
 // ---------------------------------------------------------------- jumps
 
 TEST_F(PanelsTest, QuibbsJumpOverTheComingCleanerRowByRow) {
-  // Rows stand at 820 + 17.32 l; the cleaner waits at 800 (its mark 790)
+  // Rows stand at 820 + 13.86 l; the cleaner waits at 800 (its mark 790)
   // while it grows for about 0.94 s, then comes on at 30 a second.
   const struct {
     const char* Case;
@@ -600,7 +600,7 @@ TEST_F(PanelsTest, QuibbsJumpOverTheComingCleanerRowByRow) {
       {"small quibbs jump high and early", 0.72f, {TBonus::SmallQuibbs}, {0}, "HighJump"},
       {"small and large", 0.72f, {TBonus::SmallQuibbs, TBonus::LargeQuibbs}, {}, "JumpOnce"},
       {"the second row", 1.4f, {}, {0, 1, 2}, "JumpOnce"},
-      {"the head pin passed", 2.2f, {}, {1, 2, 3, 4, 5}, "JumpOnce"},
+      {"the head pin passed", 2.2f, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, "JumpOnce"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Case);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "MatchRig.h"
 #include "ODEClasses.h"
@@ -528,21 +529,49 @@ TEST_F(PhysicsTest, LaneWidthEasesToItsTargetWithoutOvershoot) {
   EXPECT_NEAR(m.FTrackWidth, 11.6f, 1e-4);
 }
 
-TEST_F(PhysicsTest, CentredThrowAtFullSpeedFellsTheRack) {
-  TGameContext& m = M();
-  Rig().Frame(0.01, 0.01);
-  TGVector3 from = m.FThrowPosition;
-  from.Z = m.FBallRadius;
-  TBall& b = Ball(from, UGUtils::Vec3Scale(m.FLaneForward, m.FThrowForceMin + m.FThrowForceRange));
-  Rig().Run(4);
-  EXPECT_GE(m.FallenCount(), 7);
+// A centred ball at full throw speed, set directly: most of the rack falls,
+// nothing goes NaN and the fallen ragdolls hold together.
+void ExpectCentredThrowFellsTheRack(MatchRig& Rig, TGameContext& M) {
+  Rig.Frame(0.01, 0.01);
+  TGVector3 from = M.FThrowPosition;
+  from.Z = M.FBallRadius;
+  TBall& b = M.CreateBall();
+  b.SetPosition(from);
+  b.SetLinearVel(UGUtils::Vec3Scale(M.FLaneForward, M.FThrowForceMin + M.FThrowForceRange));
+  b.SetEnabled(true);
+  Rig.Run(4);
+  EXPECT_GE(M.FallenCount(), 7);
   EXPECT_FALSE(std::isnan(b.GetPosition().X));
-  for (auto& q : m.FQuibbs) {
+  for (auto& q : M.FQuibbs) {
     EXPECT_FALSE(std::isnan(q->GetPhysPosition().X)) << q->Index;
     if (!q->IsRagdollActive()) continue;
     for (int32_t i = 0; i < q->Ragdoll->BoneCount(); ++i)
       EXPECT_GE(dBodyGetNumJoints(q->Ragdoll->Bones(i).Body->ID()), 1) << q->Index;
   }
+}
+
+TEST_F(PhysicsTest, CentredThrowAtFullSpeedFellsTheRack) {
+  ExpectCentredThrowFellsTheRack(Rig(), M());
+}
+
+// The same throw on every shipped level, in its own set, over several seeds
+// (the rack's idle moves differ by seed).
+TEST_F(PhysicsTest, CentredThrowFellsTheRackOnEveryShippedLevel) {
+  struct SetBack {
+    TGameData& G;
+    ~SetBack() { G.Resources->SetResourceSet("MenuScreen"); }
+  } back{*Rig().Game};
+  const int32_t levels = Rig().Game->FGameConfig->GetCollection("Level")->Count();
+  ASSERT_EQ(levels, 3);
+  for (int32_t level = 0; level < levels; ++level)
+    for (uint32_t seed : {1u, 5u, 9u}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << " seed " << seed);
+      Rig().Game->Resources->SetResourceSet("Level0" + std::to_string(level + 1));
+      Rig().LoadShippedLevel(level);
+      UGUtils::RandSeed(seed);
+      dRandSetSeed(seed);
+      ExpectCentredThrowFellsTheRack(Rig(), M());
+    }
 }
 
 TEST_F(PhysicsTest, FinishedPickupsAreSwapRemovedAndTheSlotLookedAtAgain) {

@@ -379,7 +379,9 @@ TEST_F(MatchTest, NewRackStandsTenQuibbsInRowsFromTheFront) {
   EXPECT_TRUE(m.FFirstThrowOfFrame);
   ASSERT_EQ(m.QuibbCount(), 10);
   const TGVector3 S = m.FLaneSide;
-  // ThrowPosition (0, 0, 5), yaw 270: the head pin 820 ahead, on the floor.
+  // ThrowPosition (0, 0, 5), yaw 270: the head pin 820 ahead, on the floor,
+  // the rows a triangle of side QuibbsDist.
+  const float d = m.FQuibbsDist;
   int32_t k = 0;
   for (int32_t row = 0; row < 4; ++row)
     for (int32_t j = 0; j <= row; ++j, ++k) {
@@ -388,7 +390,7 @@ TEST_F(MatchTest, NewRackStandsTenQuibbsInRowsFromTheFront) {
       EXPECT_EQ(q.Index, k);
       EXPECT_EQ(m.QuibbByNumber(k), &q);
       const TGVector3 at =
-          UGUtils::Vec3Add({0, 820 + row * 0.866f * 20, 0}, UGUtils::Vec3Scale(S, -row * 10.0f + j * 20.0f));
+          UGUtils::Vec3Add({0, 820 + row * 0.866f * d, 0}, UGUtils::Vec3Scale(S, (j - row / 2.0f) * d));
       ExpectVec(q.Position, at);
       EXPECT_EQ(q.Sequence, "Idle");
       EXPECT_EQ(q.BlendTimer, 0);
