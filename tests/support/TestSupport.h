@@ -63,7 +63,13 @@ class InFolder {
   explicit InFolder(const std::filesystem::path& Dir) : FOld(std::filesystem::current_path()) {
     std::filesystem::current_path(Dir);
   }
-  ~InFolder() { std::filesystem::current_path(FOld); }
+  // Never throws: a rig kept in a function-local static is freed after the
+  // test main has removed the scratch folders, the folder it came from
+  // included.
+  ~InFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(FOld, ec);
+  }
   InFolder(const InFolder&) = delete;
   InFolder& operator=(const InFolder&) = delete;
 
