@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "UCamera.h"
 #include "UCorpseCleaner.h"
 #include "UEndOfThrowStates.h"
+#include "UGGraphicsDevice.h"
 #include "UGTimer.h"
 #include "UGameContext.h"
 #include "UGameData.h"
@@ -49,6 +51,7 @@ struct EndStatesTest : ::testing::Test {
     return rig;
   }
   void SetUp() override {
+    Queue = std::make_unique<TGameStateQueue>(*Rig().Game, Rig().Match());
     Rig().Players(1);
     G().SetLevel(0);
     Rig().LoadShippedLevel(0);
@@ -71,20 +74,22 @@ struct EndStatesTest : ::testing::Test {
     b.SetPosition(P, M().FLaneForward, M().FLaneUp, M().FLaneSide);
     return b;
   }
-  TGameStateQueue Q{*Rig().Game, Rig().Match()};
+  // A fresh queue for each case.
+  std::unique_ptr<TGameStateQueue> Queue;
+  TGameStateQueue& Q() const { return *Queue; }
   template <class T>
   T& Start() {
-    T& s = TGameState::Create<T>(Q);
+    T& s = TGameState::Create<T>(Q());
     Frame(0);
     return s;
   }
   void Frame(double Dt) {
     Rig().Delta(Dt, Dt);
-    Q.Update();
+    Q().Update();
   }
   template <class T>
   bool HeadIs() const {
-    return dynamic_cast<T*>(Q.Head()) != nullptr;
+    return dynamic_cast<T*>(Q().Head()) != nullptr;
   }
 };
 
@@ -120,10 +125,10 @@ TEST_F(EndStatesTest, AClickStopsTheSweeperAndTheTurnAdvancesOnce) {
   EXPECT_NEAR(M().Camera().Position.X, M().FThrowPosition.X + 100 * M().FLaneSide.X, 1e-3f);
   TGInputState in;
   in.Buttons = 2;  // the right button alone does not skip
-  Q.MouseDown(1, in);
+  Q().MouseDown(1, in);
   EXPECT_EQ(s.Status(), TGameState::gsRunning);
   in.Buttons = 1;
-  Q.MouseDown(0, in);
+  Q().MouseDown(0, in);
   EXPECT_FALSE(M().CorpseCleaner().IsActive());
   const int32_t throwBefore = M().FThrow;
   Frame(0);
@@ -145,19 +150,25 @@ TEST_F(EndStatesTest, TheSweepEndsWhenTheSweeperStops) {
 
 TEST_F(EndStatesTest, AClosedTrophyDialogRestoresTheSheetOnceHidden) {
   M().FShownPlayer = 0;
-  auto& s = TGameState::Create<TNewTrophyState>(Q);
+  auto& s = TGameState::Create<TNewTrophyState>(Q());
   TGWidget& dialog = Rig().Screen().GetChild("TrophyDialog");
   dialog.Show();
   s.TrophyClosed(dialog);
   EXPECT_TRUE(s.IsClosed());
+  // The state draws the match's picture, inside a frame.
+  auto draw = [this, &s] {
+    G().Device->BeginFrame();
+    s.Draw();
+    G().Device->EndFrame();
+  };
   M().FShownPlayer = 1;
-  s.Draw();
-  EXPECT_EQ(Q.Count(), 1u);  // still hiding
+  draw();
+  EXPECT_EQ(Q().Count(), 1u);  // still hiding
   dialog.Hide();
-  s.Draw();
+  draw();
   EXPECT_EQ(M().FShownPlayer, 0);
   EXPECT_EQ(s.Status(), TGameState::gsFinished);
-  EXPECT_EQ(Q.Count(), 2u);
+  EXPECT_EQ(Q().Count(), 2u);
 }
 
 TEST_F(EndStatesTest, TheLastFrameEndsInTheGameOver) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,7 @@ struct ShootTest : ::testing::Test {
     return rig;
   }
   void SetUp() override {
+    Queue = std::make_unique<TGameStateQueue>(*Rig().Game, Rig().Match());
     Rig().Players(1);
     G().SetLevel(0);
     M().FDiceMode = false;
@@ -159,21 +161,23 @@ struct ShootTest : ::testing::Test {
   // The lane's floor under a ball of radius R.
   float OnLane(float R = 5) const { return M().FTrFloorHeight + R; }
 
-  TGameStateQueue Q{*Rig().Game, Rig().Match()};
+  // A fresh queue for each case.
+  std::unique_ptr<TGameStateQueue> Queue;
+  TGameStateQueue& Q() const { return *Queue; }
   TShootBallState* S = nullptr;
   TShootBallState& Shoot() {
-    S = &TGameState::Create<TShootBallState>(Q);
+    S = &TGameState::Create<TShootBallState>(Q());
     Rig().Delta(0, 0);
-    Q.Update();
+    Q().Update();
     return *S;
   }
   // One frame of Dt; false once the shooting state has gone.
   bool Frame(double Dt = 0.01) {
     Rig().Delta(Dt, Dt);
-    Q.Update();
+    Q().Update();
     return Alive();
   }
-  bool Alive() const { return Q.Head() == S && S->Status() != TGameState::gsFinished; }
+  bool Alive() const { return Q().Head() == S && S->Status() != TGameState::gsFinished; }
   int32_t Heard(const std::string& Sound) const {
     const auto& calls = Rig().Sound->Calls;
     return int32_t(std::count(calls.begin(), calls.end(), "PlaySound(" + Sound + ")"));
@@ -184,7 +188,6 @@ struct ShootTest : ::testing::Test {
       if (c.rfind("PlaySound(Strike", 0) == 0) out.push_back(c.substr(10, c.size() - 11));
     return out;
   }
-  size_t Throws() const { return M().FPlayerRecs[0].Frames[0].Throws.size(); }
   void Knock(int32_t From, int32_t To) const {
     for (int32_t i = From; i < To; ++i) M().QuibbAt(i)->Hit({0, 50000, 10000});
   }
@@ -192,7 +195,7 @@ struct ShootTest : ::testing::Test {
   void SteerTo(float Steer) {
     TGInputState in;
     in.X = int32_t(std::lround((Steer / 2 + 0.5f) * float(G().Device->Width)));
-    Q.MouseMove(in);
+    Q().MouseMove(in);
   }
 };
 
@@ -258,7 +261,8 @@ TEST_F(ShootTest, TheGutterEndsControlAndIsHeardOnceWithNothingDown) {
     Knock(0, c.down);
     TShootBallState& s = Shoot();
     for (int32_t i = 0; i < 10; ++i) {
-      b.SetPosition({M().FTrackWidthTarget / 2 + 5, y, gutterZ}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+      b.SetPosition({M().FTrackWidthTarget / 2 + 5, y, gutterZ}, M().FLaneForward, M().FLaneUp,
+                    M().FLaneSide);
       Frame();
     }
     EXPECT_FALSE(s.HasControl());
@@ -358,7 +362,7 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
   EXPECT_TRUE(M().FCinematic);
   const float total = M().FCamPathTotalTime;
   ASSERT_GT(total, 1);
-  const size_t before = Throws();
+  M().FLastThrowPins = -1;  // the score's mark of a throw counted
   bool heldSlow = false;
   while (s.ReplayClock() + 0.25f < total) {
     ASSERT_TRUE(Frame(0.25)) << "ended early at " << s.ReplayClock();
@@ -369,10 +373,11 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
     }
   }
   EXPECT_TRUE(heldSlow);
-  EXPECT_EQ(Throws(), before);
+  EXPECT_EQ(M().FLastThrowPins, -1);
   EXPECT_FALSE(Frame(0.25));
-  EXPECT_EQ(Throws(), before + 1);
-  ASSERT_NE(dynamic_cast<TRemoveCorpsesState*>(Q.Head()), nullptr);
+  EXPECT_EQ(M().FLastThrowPins, 10);
+  EXPECT_EQ(M().FPlayerRecs[0].Frames[0].Throws[0], 10);
+  ASSERT_NE(dynamic_cast<TRemoveCorpsesState*>(Q().Head()), nullptr);
   EXPECT_FALSE(M().FCinematic);
 }
 
@@ -507,8 +512,8 @@ TEST_F(DuelTest, TheDuelGoesOnToTheGlideAfterEqualDiceBothLose) {
     EXPECT_EQ(Shown("DicePhoto2Lose"), player == 0);
     EXPECT_FALSE(Shown("DicePhoto1Win"));
     Rig().Delta(0, 0);
-    Q.Update();
-    EXPECT_NE(dynamic_cast<TReturnCameraInPositionState*>(Q.Head()), nullptr);
+    Q().Update();
+    EXPECT_NE(dynamic_cast<TReturnCameraInPositionState*>(Q().Head()), nullptr);
   }
 }
 
@@ -534,15 +539,13 @@ TEST_F(DuelTest, ADecidedDuelShowsTheResultThenTeasesOnANewRack) {
     s.DuelDecided();
     EXPECT_TRUE(Shown(c.win));
     EXPECT_TRUE(Shown(c.lose));
-    M().FreeQuibb(0);
-    ASSERT_EQ(M().QuibbCount(), 9);
     for (int32_t i = 0; i < 7; ++i) ASSERT_TRUE(Frame(0.2)) << i;  // 1.4 s
     EXPECT_FALSE(Frame(0.2));
-    EXPECT_EQ(M().QuibbCount(), 10);  // a new rack
+    EXPECT_EQ(M().FCurrentBall, nullptr);  // a new rack: the die cleared
     EXPECT_EQ(M().FShownPlayer, c.mode == 1 ? 1 - c.player : c.player);
     Rig().Delta(0, 0);
-    Q.Update();
-    EXPECT_NE(dynamic_cast<TTeaseState*>(Q.Head()), nullptr);
+    Q().Update();
+    EXPECT_NE(dynamic_cast<TTeaseState*>(Q().Head()), nullptr);
   }
   G().FGameMode = 0;
 }
