@@ -560,3 +560,95 @@ TEST(ShootRestart, RestartAnimotionWidgetShowsOnlyAnAnimotion) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ a whole frame
+
+namespace {
+
+// The names of the states a frame passes through, in order, without repeats.
+struct Trail {
+  std::vector<std::string> Names;
+  void See(const TGameState* S) {
+    std::string n = !S                                                ? "none"
+                    : dynamic_cast<const TTeaseState*>(S)             ? "tease"
+                    : dynamic_cast<const TReturnCameraInPositionState*>(S) ? "glide"
+                    : dynamic_cast<const TCreateNewBallState*>(S)     ? "aim"
+                    : dynamic_cast<const TShootBallState*>(S)         ? "shoot"
+                    : dynamic_cast<const TRemoveCorpsesState*>(S)     ? "sweep"
+                    : dynamic_cast<const TGameOverState*>(S)          ? "over"
+                                                                      : "other";
+    if (Names.empty() || Names.back() != n) Names.push_back(n);
+  }
+};
+
+bool Finite(const TGVector3& V) {
+  return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+}
+
+}  // namespace
+
+TEST_F(ShootTest, ThrowsGoThroughTheQueueFromTeaseToTease) {
+  for (const bool computer : {false, true}) {
+    SCOPED_TRACE(computer ? "computer" : "human");
+    SetUp();
+    if (computer) {
+      Rig().Players(2);
+      Rig().LoadShippedLevel(0);
+      M().FDiceMode = false;
+      M().NewRack();
+      M().FPlayer = 1;
+    }
+    ASSERT_EQ(M().IsCurrentPlayerComputer(), computer);
+    const int32_t player = M().FPlayer;
+    TGameState::Create<TTeaseState>(Q());
+    const int32_t w = G().Device->Width;
+    auto at = [](int32_t X, int32_t Y, uint8_t Buttons) {
+      TGInputState in;
+      in.X = X;
+      in.Y = Y;
+      in.Buttons = Buttons;
+      return in;
+    };
+    for (int32_t t = 0; t < 2; ++t) {
+      SCOPED_TRACE("throw " + std::to_string(t));
+      Trail trail;
+      trail.See(Q().Head());
+      const int32_t throwBefore = M().FThrow, frameBefore = M().FFrame;
+      bool thrown = false;
+      for (int32_t f = 0; f < 6000; ++f) {
+        Rig().Delta(0.02, 0.02);
+        Q().Update();
+        // The bonus panel rolls as the game screen draws it.
+        auto& panel = dynamic_cast<TRollOutPanel&>(M().GameScreen().GetChild("RightPanel"));
+        if (panel.Visible()) {
+          G().Device->BeginFrame();
+          panel.DrawSelf();
+          G().Device->EndFrame();
+        }
+        trail.See(Q().Head());
+        if (trail.Names.back() == "tease" && trail.Names.size() > 1) break;
+        if (!computer && !thrown && trail.Names.back() == "aim" && f % 50 == 49) {
+          // The player draws the force out by pulling up and lets go.
+          Q().MouseMove(at(w / 2, 300, 0));
+          Q().MouseDown(0, at(w / 2, 300, 1));
+          Q().MouseMove(at(w / 2, 230, 1));
+          Q().MouseUp(0, at(w / 2, 230, 0));
+          thrown = trail.Names.back() != "aim";
+        }
+      }
+      const std::vector<std::string> want = {"tease", "glide", "aim", "shoot", "sweep", "tease"};
+      // A strike on the frame's first throw may end the frame's turn; the
+      // second throw then starts the next frame.
+      std::vector<std::string> names = trail.Names;
+      names.erase(std::remove(names.begin(), names.end(), "other"), names.end());
+      EXPECT_EQ(names, want);
+      EXPECT_TRUE(M().FThrow != throwBefore || M().FFrame != frameBefore) << "the turn did not move on";
+      EXPECT_FALSE(M().FPlayerRecs[size_t(player)].Frames[size_t(frameBefore)].ThrowPrint[size_t(throwBefore)].empty())
+          << "not scored";
+      for (const auto& q : M().FQuibbs) EXPECT_TRUE(Finite(q->GetPhysPosition()));
+      for (const auto& b : M().FBalls) EXPECT_TRUE(Finite(b->GetPosition()));
+      if (computer) M().FPlayer = player;  // the computer throws again
+    }
+    EXPECT_GE(M().GetPlayerTotal(player), 0);
+  }
+}
