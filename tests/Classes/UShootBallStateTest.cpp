@@ -434,6 +434,64 @@ TEST_F(ShootTest, ALonePinOfASpareGivesNoBurst) {
   EXPECT_EQ(s.PhotoCount(), 0);
 }
 
+TEST_F(ShootTest, TheLonePinZoomFreezesTheWorldForASecondAndKeepsTheWideView) {
+  M().FFirstThrowOfFrame = false;
+  for (int32_t i = M().QuibbCount() - 1; i >= 1; --i) M().FreeQuibb(size_t(i));
+  const TGVector3 pin = M().QuibbAt(0)->GetPhysPosition();
+  const float fov = M().Camera().Fov;
+  TBall& b = NewBall({pin.X, M().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
+  TShootBallState& s = Shoot();
+  ASSERT_TRUE(Frame(0.05));
+  ASSERT_TRUE(s.IsZoom());
+  EXPECT_EQ(Heard("ZoomToQuibb"), 1);
+  EXPECT_TRUE(M().FCinematic);
+  // The world stands still while the camera closes in.
+  const float y = b.GetPosition().Y;
+  for (int32_t i = 0; i < 19; ++i) ASSERT_TRUE(Frame(0.05));
+  EXPECT_TRUE(s.IsZoom());
+  EXPECT_EQ(M().FStepLength, 0);
+  EXPECT_EQ(b.GetPosition().Y, y);
+  ASSERT_TRUE(Frame(0.05));
+  EXPECT_FALSE(s.IsZoom());
+  EXPECT_TRUE(s.IsFlyOver());
+  ASSERT_TRUE(Frame(0.05));
+  EXPECT_GT(b.GetPosition().Y, y);
+  // The view stays as wide as the zoom's last frame left it.
+  const float wide = M().Camera().Fov;
+  EXPECT_GT(wide, 60 + 40 * M().FlightCurve(0.9f));
+  while (Frame(0.05)) EXPECT_EQ(M().Camera().Fov, wide);
+  EXPECT_EQ(M().Camera().Fov, fov);
+  EXPECT_EQ(Heard("ZoomToQuibb"), 1);
+}
+
+TEST_F(ShootTest, TheRubberBallJumpsOnlyOnTheLaneAndNotTooOften) {
+  TBall& b = NewBall({0, 100, OnLane()}, {0, 200, 0});
+  b.Rubber = true;
+  Shoot();
+  TGInputState in;
+  in.Buttons = 1;
+  Q().MouseDown(0, in);
+  Frame(0.01);
+  EXPECT_EQ(Heard("RBJump"), 1);
+  EXPECT_GT(b.GetLinearVel().Z, 0);
+  // Within the cooldown or off the lane it does not jump again.
+  b.Jumped = false;
+  b.SetPosition({0, 110, OnLane()}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  Frame(0.01);
+  EXPECT_EQ(Heard("RBJump"), 1);
+  b.JumpCooldown = 0;
+  b.SetPosition({0, 120, OnLane() + 30}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  Frame(0.01);
+  EXPECT_EQ(Heard("RBJump"), 1);
+  // Released, the button jumps no more.
+  in.Buttons = 0;
+  Q().MouseUp(0, in);
+  b.SetPosition({0, 130, OnLane()}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  b.JumpCooldown = 0;
+  Frame(0.01);
+  EXPECT_EQ(Heard("RBJump"), 1);
+}
+
 TEST_F(ShootTest, TheChaseCameraStraightAboveTheBallStaysFinite) {
   TBall& b = NewBall({0, 100, OnLane()}, {0, 0, 0});
   Shoot();
@@ -569,14 +627,14 @@ namespace {
 struct Trail {
   std::vector<std::string> Names;
   void See(const TGameState* S) {
-    std::string n = !S                                                ? "none"
-                    : dynamic_cast<const TTeaseState*>(S)             ? "tease"
+    std::string n = !S                                                     ? "none"
+                    : dynamic_cast<const TTeaseState*>(S)                  ? "tease"
                     : dynamic_cast<const TReturnCameraInPositionState*>(S) ? "glide"
-                    : dynamic_cast<const TCreateNewBallState*>(S)     ? "aim"
-                    : dynamic_cast<const TShootBallState*>(S)         ? "shoot"
-                    : dynamic_cast<const TRemoveCorpsesState*>(S)     ? "sweep"
-                    : dynamic_cast<const TGameOverState*>(S)          ? "over"
-                                                                      : "other";
+                    : dynamic_cast<const TCreateNewBallState*>(S)          ? "aim"
+                    : dynamic_cast<const TShootBallState*>(S)              ? "shoot"
+                    : dynamic_cast<const TRemoveCorpsesState*>(S)          ? "sweep"
+                    : dynamic_cast<const TGameOverState*>(S)               ? "over"
+                                                                           : "other";
     if (Names.empty() || Names.back() != n) Names.push_back(n);
   }
 };
@@ -643,7 +701,8 @@ TEST_F(ShootTest, ThrowsGoThroughTheQueueFromTeaseToTease) {
       names.erase(std::remove(names.begin(), names.end(), "other"), names.end());
       EXPECT_EQ(names, want);
       EXPECT_TRUE(M().FThrow != throwBefore || M().FFrame != frameBefore) << "the turn did not move on";
-      EXPECT_FALSE(M().FPlayerRecs[size_t(player)].Frames[size_t(frameBefore)].ThrowPrint[size_t(throwBefore)].empty())
+      EXPECT_FALSE(
+          M().FPlayerRecs[size_t(player)].Frames[size_t(frameBefore)].ThrowPrint[size_t(throwBefore)].empty())
           << "not scored";
       for (const auto& q : M().FQuibbs) EXPECT_TRUE(Finite(q->GetPhysPosition()));
       for (const auto& b : M().FBalls) EXPECT_TRUE(Finite(b->GetPosition()));
