@@ -20,6 +20,7 @@
 #include "AllocationCount.h"
 #include "MatchRig.h"
 #include "ODELibraryGuard.h"
+#include "RawODEStep.h"
 #include "UBall.h"
 #include "UCorpseCleaner.h"
 #include "UGResManager.h"
@@ -102,30 +103,6 @@ void BuildScene(TScene Scene) {
   m.FStepLength = 0.01f;
 }
 
-// The raw side's whole rule: every pair touches with one surface.
-void RawNearCallback(void* Data, dGeomID A, dGeomID B) {
-  TGameContext& m = *static_cast<TGameContext*>(Data);
-  const dBodyID ba = dGeomGetBody(A), bb = dGeomGetBody(B);
-  if (ba && bb && dAreConnected(ba, bb)) return;
-  dContact contacts[UGameContext::kMaxContacts];
-  const int n = dCollide(A, B, UGameContext::kMaxContacts, &contacts[0].geom, sizeof(dContact));
-  for (int i = 0; i < n; ++i) {
-    contacts[i].surface.mode = dContactBounce;
-    contacts[i].surface.mu = 1;
-    contacts[i].surface.mu2 = 0;
-    contacts[i].surface.bounce = 0.5;
-    contacts[i].surface.bounce_vel = 0.1;
-    const dJointID j = dJointCreateContact(m.World().ID(), m.ContactGroup().ID(), &contacts[i]);
-    dJointAttach(j, ba, bb);
-  }
-}
-
-void RawStep(TGameContext& M) {
-  dSpaceCollide(M.Space().ID(), &M, &RawNearCallback);
-  dWorldQuickStep(M.World().ID(), M.FStepLength);
-  M.ContactGroup().Empty();
-}
-
 void CountedCollide(void* Data, dGeomID A, dGeomID B) {
   UGameContext::NearCallback(Data, A, B);
 }
@@ -153,13 +130,13 @@ void MatchPhysics(benchmark::State& State, bool EngineTimed) {
     callbackAllocs += testsupport::gAllocations - c0;
     m.ContactGroup().Empty();
     const int64_t r0 = testsupport::gAllocations;
-    dSpaceCollide(m.Space().ID(), &m, &RawNearCallback);
+    dSpaceCollide(m.Space().ID(), &m, &rawode::RawNearCallback);
     rawCallbackAllocs += testsupport::gAllocations - r0;
     m.ContactGroup().Empty();
     BuildScene(scene);
     if (!EngineTimed) State.ResumeTiming();
     const auto t2 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) RawStep(m);
+    for (int i = 0; i < kSteps; ++i) rawode::RawStep(m);
     const auto t3 = std::chrono::steady_clock::now();
     if (!EngineTimed) State.PauseTiming();
     engine += std::chrono::duration<double>(t1 - t0).count();
