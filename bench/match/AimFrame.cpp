@@ -14,7 +14,7 @@
 #include "AllocationCount.h"
 #include "MatchRig.h"
 #include "ODELibraryGuard.h"
-#include "RawODEStep.h"
+#include "PhysicsScene.h"
 #include "UGameContext.h"
 #include "UGameData.h"
 #include "UGameStateQueue.h"
@@ -78,7 +78,7 @@ void AimFrame(benchmark::State& State, bool EngineTimed) {
     else
       State.ResumeTiming();
     const auto t2 = std::chrono::steady_clock::now();
-    rawode::RawStep(m);
+    physicsscene::RawStep(m);
     const auto t3 = std::chrono::steady_clock::now();
     if (EngineTimed) State.ResumeTiming();
     engine += std::chrono::duration<double>(t1 - t0).count();
