@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UCustomizeDialog.h"
 #include "UEffectButton.h"
 #include "UEffects.h"
 #include "UGVisual.h"
@@ -18,7 +19,9 @@
 #include "UGameMenus.h"
 #include "UMegatron.h"
 #include "UModalDialog.h"
+#include "UMultiplayerDialog.h"
 #include "UParticleWidget.h"
+#include "UPlayersDialog.h"
 #include "URapidButton.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
@@ -61,11 +64,15 @@ void RegisterWidgetClasses() {
                                  &TModalDialog::Class,
                                  &TTip::Class,
                                  &TTrophyThumbDraw::Class,
+                                 &TMultiplayerDialog::Class,
                                  &TMegatron::Class,
                                  &TRoll::Class,
                                  &TWidParticles::Class,
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
+                                 &TPlayersDialog::Class,
+                                 &TPlayersDialogSlot::Class,
+                                 &TCustomizeDialog::Class,
                                  &TWidScrollLabel::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,

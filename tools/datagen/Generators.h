@@ -245,5 +245,28 @@ inline constexpr int kRackWidth = 3 * (kPinMarkerSize + 2) + kPinMarkerSize + 6;
 inline constexpr int kRackHeight = 4 * kPinMarkerSize + 6;
 inline const std::string kSantaAvatarFile = "gfx/avatars/santa.png";
 void GenerateScorePanels(const std::filesystem::path& dataDir);
+// The profile and two-player dialogs' look in the pool "ProfileDialogs":
+// the two-player panel "ui/multiplayer/panel" (kMultiplayerPanelWidth x
+// kMultiplayerPanelHeight, a well under each of the bonus set's twenty
+// icons), the dice button "ui/multiplayer/dice", the arrow buttons
+// "ui/players/arrow_left", "_right", "_up", "_down" (each in a button's
+// four looks), the padlock "ui/players/lock", the row highlight
+// "ui/players/selector", the ball thumbnails "ui/balls/ball1".."ball6" and
+// the icon's sliding highlight "ui/common/fxslide01"; and the sound "Dice".
+inline constexpr int kMultiplayerPanelWidth = 800, kMultiplayerPanelHeight = 600;
+inline constexpr int kArrowButtonSize = 24;
+inline constexpr int kLockWidth = 28, kLockHeight = 38;
+inline constexpr int kDiceButtonSize = 40;
+inline constexpr int kSelectorWidth = 260, kSelectorHeight = 28;
+inline constexpr int kBallThumbSize = 48;
+inline constexpr int kSlideSize = 128;
+// The players' balls: a base colour and the colour of its stripes, shared
+// by the ball textures and their thumbnails.
+inline constexpr int kBallThumbCount = 6;
+inline constexpr uint32_t kBallColours[kBallThumbCount][2] = {{0x2040C0, 0xF0F0F0}, {0xC02020, 0xF0D040},
+                                                              {0x20A040, 0x102010}, {0x802090, 0xF0A0F0},
+                                                              {0x303030, 0xE06010}, {0xF0E0C0, 0x2080C0}};
+inline const std::string kDiceSoundFile = "sfx/ui/dice.wav";
+void GenerateProfileDialogsArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
