@@ -1,7 +1,8 @@
 // The menu's profile and two-player dialogs over a private copy of the
 // shipped data on the recording device: the game data with a recording
 // sound, and a menu screen built from the shipped dialog fragments
-// (data/layouts/menu) beside the plain message dialogs they open. Input
+// (data/layouts/menu) beside the plain message dialogs they open (or the
+// same on GL over a hidden window). Input
 // goes through the widget manager: a click moves to a widget's centre,
 // presses and releases, and is refused when another widget is on top.
 #pragma once
@@ -110,11 +111,13 @@ struct MenuDialogsRig {
   testsupport::RecordingSoundEngine* Sound = nullptr;
   TGWidget* Menu = nullptr;
 
-  explicit MenuDialogsRig(const std::string& Tag) : In(PreparedCopy(Tag)) {
+  // On the recording device, or on GL over Window when given.
+  explicit MenuDialogsRig(const std::string& Tag, SDL_Window* Window = nullptr) : In(PreparedCopy(Tag)) {
     RegisterClasses();
-    Game = TGameData::Create(
-        "GameConfig.xml", nullptr, "CoreConfig.xml",
-        testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
+    Game = Window ? TGameData::Create("GameConfig.xml", Window, "CoreConfig.xml")
+                  : TGameData::Create("GameConfig.xml", nullptr, "CoreConfig.xml",
+                                      testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(
+                                          rdev::FakeAdapter::Typical())));
     Game->Resources->SetResourceSet("MenuScreen");
     Sound = new testsupport::RecordingSoundEngine;
     Game->Sound.reset(Sound);

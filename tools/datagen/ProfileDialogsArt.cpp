@@ -58,7 +58,7 @@ void MultiplayerPanel(const std::filesystem::path& Ui) {
       uint32_t c = MixColour(0x24305A, 0x121830, uint32_t(y * 255 / (kH - 1)));
       if (in < 6) c = MixColour(0x9AB4E8, 0x2A3A62, uint32_t(in * 255 / 6));
       // The line between the two players' halves.
-      if (x >= 398 && x <= 401 && y > 70 && y < 340) c = 0x3A4A7A;
+      if (x >= 398 && x <= 401 && y > 70 && y < 190) c = 0x3A4A7A;
       p.Put(x, y, c, 255);
     }
   for (int32_t slot = 0; slot < 20; ++slot) {
