@@ -61,7 +61,7 @@ void TCustomizeDialog::ShowForPlayer(TPlayer* Player, TGNotifyEvent OnOk, TGNoti
   AvatarIndex = Player ? Player->Avatar : 0;
   BallIndex = Player ? Player->Ball : 0;
   UpdateView();
-  DialogShow(std::move(OnOk), std::move(OnCancel));
+  TModalDialog::DialogShow(std::move(OnOk), std::move(OnCancel));
 }
 
 void TCustomizeDialog::UpdateView() {

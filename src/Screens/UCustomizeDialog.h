@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "UGXML.h"
 #include "UModalDialog.h"
@@ -32,6 +33,10 @@ class TCustomizeDialog : public TModalDialog {
 
   // Opens the dialog on Player, or for a new profile when it is null.
   void ShowForPlayer(TPlayer* Player, TGNotifyEvent OnOk, TGNotifyEvent OnCancel);
+  // Opened as a plain dialog: a new profile.
+  void DialogShow(TGNotifyEvent OnOk, TGNotifyEvent OnCancel) override {
+    ShowForPlayer(nullptr, std::move(OnOk), std::move(OnCancel));
+  }
   // The portrait, the ball and the ball's lock.
   void UpdateView();
   // Steps the portrait or the ball by Delta, kept inside the list.

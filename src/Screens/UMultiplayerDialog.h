@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "UGAnimotion.h"
 #include "UGXML.h"
@@ -63,11 +64,14 @@ class TMultiplayerDialog : public TModalDialog {
   // Shift aside); else the match set-up and the level through the menu.
   void DoOk() override;
 
-  using TModalDialog::DialogShow;
   // Shows the dialog afresh: first location, mode 0, a new draw. Raises
   // "no scenes" without levels, "no computer players" versus the computer
   // without opponents, and the draw's errors, once shown.
   void DialogShow(bool VsComputer, TGNotifyEvent OnOk, TGNotifyEvent OnCancel);
+  // Opened as a plain dialog: two profiles.
+  void DialogShow(TGNotifyEvent OnOk, TGNotifyEvent OnCancel) override {
+    DialogShow(false, std::move(OnOk), std::move(OnCancel));
+  }
 
   // P's neighbour in its ring: the profiles then the guest, or the
   // computer opponents; a player of neither raises.

@@ -65,8 +65,9 @@ inline const char* const kFallbackLevels = R"(<Levels>
 </Levels>)";
 
 inline bool ConfigHasLevels(const fs::path& Data) {
-  for (const auto& e : fs::recursive_directory_iterator(Data / "game")) {
-    if (!e.is_regular_file() || e.path().extension() != ".xml") continue;
+  for (const auto& e : fs::recursive_directory_iterator(Data)) {
+    if (!e.is_regular_file() || e.path().extension() != ".xml" || e.path().filename() == "CoreConfig.xml")
+      continue;
     std::ifstream in(e.path(), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();

@@ -107,10 +107,13 @@ TEST(MultiplayerDialog, WithOneProfileTheSecondIsMadeAndTheFirstStaysCurrent) {
   EXPECT_EQ(d.Player1, first);
   ASSERT_EQ(d.Player2, game.GetPlayer(1));
   EXPECT_EQ(Caption(d, "Player2Name"), textcodec::Utf8ToCp1251("Вторая"));
-  // With two profiles nothing is asked.
+  // With two profiles nothing is asked; opened as a plain dialog it sets
+  // up two profiles.
   ask.Hide();
-  d.DialogShow(false, {}, {});
+  static_cast<TModalDialog&>(d).DialogShow({}, {});
   EXPECT_FALSE(ask.Visible());
+  EXPECT_EQ(Caption(d, "Title"), UMultiplayerDialog::kTwoPlayersTitle);
+  EXPECT_EQ(d.Player2, &game.GetGuestPlayer());
 }
 
 TEST(MultiplayerDialog, BonusDrawKeepsEachSlotsKindAndRefusesAnEmptyKind) {

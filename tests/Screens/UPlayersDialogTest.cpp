@@ -251,7 +251,9 @@ TEST(CustomizeDialog, NamesLoseOnlyBlanksAndControlCharactersAtTheEnds) {
 TEST(CustomizeDialog, AvatarArrowsStopAtTheEndsAndOkKeepsTheChoice) {
   MenuDialogsRig r("customize_avatar");
   TCustomizeDialog& d = r.Customize();
-  d.ShowForPlayer(nullptr, {}, {});
+  // Opened as a plain dialog: a new profile.
+  static_cast<TModalDialog&>(d).DialogShow({}, {});
+  EXPECT_EQ(d.EditedPlayer, nullptr);
   ASSERT_TRUE(r.Click(d, "AvatarUp"));
   EXPECT_EQ(d.AvatarIndex, 0);
   const int32_t n = r.Game->FGameConfig->GetCollection("Avatars")->Item(0)->GetCollection("Avatar")->Count();
