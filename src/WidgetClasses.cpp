@@ -17,9 +17,11 @@
 #include "UGWidget.h"
 #include "UGameMenus.h"
 #include "UMegatron.h"
+#include "UMenuScreen.h"
 #include "UModalDialog.h"
 #include "UParticleWidget.h"
 #include "URapidButton.h"
+#include "USingleplayerDialog.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
 #include "UTip.h"
@@ -61,11 +63,15 @@ void RegisterWidgetClasses() {
                                  &TModalDialog::Class,
                                  &TTip::Class,
                                  &TTrophyThumbDraw::Class,
+                                 &TSingleplayerDialog::Class,
+                                 &TSingleplayerContinueDialog::Class,
+                                 &TWidImageMouseTrap::Class,
                                  &TMegatron::Class,
                                  &TRoll::Class,
                                  &TWidParticles::Class,
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
+                                 &TMenuScreen::Class,
                                  &TWidScrollLabel::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,

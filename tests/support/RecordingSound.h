@@ -16,7 +16,8 @@ namespace testsupport {
 class RecordingSoundEngine : public TGSilentBassEngine {
  public:
   // "SetMuted(1)", "SetMusicVolume(40)", "SetSoundVolume(70)", "Pause(1)",
-  // "SetTempo(25)", "PlaySound(Name)", "StopSound(Name)" in call order.
+  // "SetTempo(25)", "PlaySound(Name)", "StopSound(Name)",
+  // "PlayMusic(Name,Loop,FadeTime,FadeIn,Position)", "StopAllSamples" in call order.
   std::vector<std::string> Calls;
 
   void SetMuted(bool On) override { Calls.push_back("SetMuted(" + UGUtils::IntToStr(On) + ")"); }
@@ -44,6 +45,13 @@ class RecordingSoundEngine : public TGSilentBassEngine {
     return NextChannel ? NextChannel++ : 0;
   }
   void StopSound(const std::string& Name) override { Calls.push_back("StopSound(" + Name + ")"); }
+  void PlayMusic(const std::string& Name, bool Loop, double FadeTime, bool FadeIn,
+                 int64_t Position) override {
+    Calls.push_back("PlayMusic(" + Name + "," + UGUtils::IntToStr(Loop) + "," +
+                    UGUtils::FloatToText(FadeTime) + "," + UGUtils::IntToStr(FadeIn) + "," +
+                    UGUtils::IntToStr(int32_t(Position)) + ")");
+  }
+  void StopAllSamples() override { Calls.push_back("StopAllSamples"); }
 };
 
 }  // namespace testsupport
