@@ -16,6 +16,7 @@
 #include "UGWidScrollBar.h"
 #include "UGWidget.h"
 #include "UGameMenus.h"
+#include "UGameScreen.h"
 #include "UMegatron.h"
 #include "UMenuScreen.h"
 #include "UModalDialog.h"
@@ -71,6 +72,7 @@ void RegisterWidgetClasses() {
                                  &TWidParticles::Class,
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
+                                 &TGameScreen::Class,
                                  &TMenuScreen::Class,
                                  &TWidScrollLabel::Class,
                                  &TRapidButton::Class,

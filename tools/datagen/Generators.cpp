@@ -31,6 +31,8 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateSlotMachine,
     GenerateMatchVoices,
     GenerateScorePanels,
+    GenerateGameScreenArt,
+    GenerateShotSounds,
     GenerateMenuArt,
 };
 

@@ -245,6 +245,23 @@ inline constexpr int kRackWidth = 3 * (kPinMarkerSize + 2) + kPinMarkerSize + 6;
 inline constexpr int kRackHeight = 4 * kPinMarkerSize + 6;
 inline const std::string kSantaAvatarFile = "gfx/avatars/santa.png";
 void GenerateScorePanels(const std::filesystem::path& dataDir);
+// The ball in play's sounds in sfx/shot: the gutter, the rubber ball's
+// jump, the lone quibb's zoom, the strike replay, the shark and the pin
+// falls by count.
+void GenerateShotSounds(const std::filesystem::path& dataDir);
+
+// The game screen's controls in the "Interface" pool (gfx/ui/gamescreen):
+// the menu button's four looks "ui/gamescreen/menu_button", the pause menu's
+// frame "ui/gamescreen/game_menu" (kGameMenuMargin on every side), the
+// throw-force gauge's strips "ui/gamescreen/force_empty" and "force_full",
+// the slide's "ui/gamescreen/side_arrows" and the steering arrow
+// "ui/gamescreen/steer_arrow" (pointing up), each with an "_a" partner.
+inline constexpr int kMenuButtonWidth = 96, kMenuButtonHeight = 32;
+inline constexpr int kGameMenuSize = 96, kGameMenuMargin = 24;
+inline constexpr int kForceBarWidth = 24, kForceBarHeight = 200;
+inline constexpr int kSideArrowsWidth = 240, kSideArrowsHeight = 40;
+inline constexpr int kSteerArrowWidth = 32, kSteerArrowHeight = 96;
+void GenerateGameScreenArt(const std::filesystem::path& dataDir);
 
 // The menu's art in the "Interface" pool: the menu's backdrop
 // "ui/menu/backdrop" (800 x 600, the title lit); the single-player dialog's
