@@ -11,6 +11,7 @@
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
 #include "UGameData.h"
+#include "UMenuScreen.h"
 #include "UTip.h"
 #include "UTrophyThumbDraw.h"
 
@@ -402,6 +403,11 @@ void TMultiplayerDialog::DoOk() {
   game.FGameMode = uint8_t(Mode);
   game.FPlayer1 = Player1;
   game.FPlayer2 = Player2;
-  game.SetLevel(id);
+  // The menu fades out first and then enters the level; outside a menu
+  // the level is entered at once.
+  if (auto* menu = dynamic_cast<TMenuScreen*>(Parent()))
+    menu->GoToLevel(id);
+  else
+    game.SetLevel(id);
   game.BonusSlots = BonusSlots;
 }

@@ -31,6 +31,9 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateSlotMachine,
     GenerateMatchVoices,
     GenerateScorePanels,
+    GenerateGameScreenArt,
+    GenerateShotSounds,
+    GenerateMenuArt,
     GenerateProfileDialogsArt,
 };
 
