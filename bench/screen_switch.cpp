@@ -126,6 +126,8 @@ struct GLMenu : testsupport::HeadlessVideo {
     Window = std::make_unique<platform::GameWindow>("bench", 800, 600);
     Data = TGameData::Create("GameConfig.xml", Window->Handle(), "CoreConfig.xml");
     Data->SetCurrentPlayer(Data->AddPlayer("Bob"));
+    // A second profile: with one, the two-player dialog first offers to make it.
+    Data->AddPlayer("Ann");
     Data->SetNextScreen(UGameData::kMenuScreen);
     Data->UpdateScreen();
     Frames(1.5);
@@ -171,7 +173,9 @@ const struct {
   const char* Dialog;
   const char* Button;
   const char* Within;
-} kDialogRows[] = {{"SingleplayerDialog", "SingleButton", "BowlMenu"}, {"ConfirmDialog", "ExitButton", ""}};
+} kDialogRows[] = {{"SingleplayerDialog", "SingleButton", "BowlMenu"},
+                   {"ConfirmDialog", "ExitButton", ""},
+                   {"MultiplayerDialog", "MultiplayerButton", "BowlMenu"}};
 
 void BM_ScreenSwitch(benchmark::State& State) {
   GLMenu& gl = GL();

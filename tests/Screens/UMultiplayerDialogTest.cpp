@@ -11,7 +11,9 @@
 
 #include "CoreErrors.h"
 #include "MenuDialogsRig.h"
+#include "MenuRig.h"
 #include "UGameContext.h"
+#include "UMenuScreen.h"
 
 using menudialogs::MenuDialogsRig;
 
@@ -342,6 +344,67 @@ TEST(MultiplayerDialog, LocationsWrapAndLockOnTheFirstPlayersStory) {
               levels->Item(i)->GetIntDef("NeedCompleteStage", -1) >= 1)
         << i;
   }
+}
+
+}  // namespace
+
+// The dialogs as the shipped menu opens them.
+namespace {
+
+struct FromTheMenu : ::testing::Test {
+  static testsupport::MenuRig& Rig() { return testsupport::SharedMenuRig(); }
+  void SetUp() override {
+    UMenuScreen::ResetMenuShownOnce();
+    Rig().Reset();
+  }
+  TMenuScreen& Menu() const { return Rig().Menu(); }
+  void Press(const TGWidget& W) const {
+    ASSERT_TRUE(W.Visible()) << W.Name;
+    Rig().Click(W);
+  }
+  TGWidget& Bowl(const std::string& Name) const { return Menu().GetChild("BowlMenu").GetChild(Name); }
+  TGWidget& Main(const std::string& Name) const { return Menu().GetChild("MainMenu").GetChild(Name); }
+};
+
+TEST_F(FromTheMenu, PlayWithoutProfilesMakesOneThenTwoPlayersEnterTheLevelOnceTheMenuHasFaded) {
+  Rig().Frames(1.2);
+  Press(Main("PlayButton"));
+  auto& customize = dynamic_cast<TCustomizeDialog&>(Menu().GetChild("CustomizeDialog"));
+  ASSERT_TRUE(customize.Visible());
+  EXPECT_EQ(customize.EditedPlayer, nullptr);
+  dynamic_cast<TGWidEditBox&>(customize.GetChild("NameEditBox")).Content->SetText("Ann");
+  Press(customize.GetChild("Ok"));
+  ASSERT_NE(Rig().Game.GetCurrentPlayer(), nullptr);
+  EXPECT_EQ(Rig().Game.GetCurrentPlayer()->Name, "Ann");
+  Rig().Frames(1.2);
+  Press(Bowl("MultiplayerButton"));
+  auto& d = dynamic_cast<TMultiplayerDialog&>(Menu().GetChild("MultiplayerDialog"));
+  ASSERT_TRUE(d.Visible());
+  EXPECT_EQ(Caption(d, "Title"), UMultiplayerDialog::kTwoPlayersTitle);
+  // One profile: the second is offered first.
+  auto& ask = dynamic_cast<TModalDialog&>(Menu().GetChild("PlayerTwoAccountDialog"));
+  ASSERT_TRUE(ask.Visible());
+  Press(ask.GetChild("Cancel"));
+  Press(d.GetChild("Ok"));
+  EXPECT_FALSE(d.Visible());
+  EXPECT_EQ(Rig().Game.FPlayer2, &Rig().Game.GetGuestPlayer());
+  EXPECT_NE(Rig().Game.NextScreen(), UGameData::kGameScreen) << "not before the fade";
+  Rig().Frames(0.3, false);
+  EXPECT_EQ(Rig().Game.NextResourceSet(), "Level01");
+  EXPECT_EQ(Rig().Game.NextScreen(), UGameData::kGameScreen);
+}
+
+TEST_F(FromTheMenu, PlayerButtonOpensTheProfileList) {
+  Rig().AddCurrent("Ann");
+  Rig().Game.AddPlayer("Bob");
+  Rig().Frames(1.2);
+  Press(Main("PlayerButton"));
+  auto& players = dynamic_cast<TPlayersDialog&>(Menu().GetChild("PlayersDialog"));
+  ASSERT_TRUE(players.Visible());
+  EXPECT_EQ(players.SelectedPlayer, Rig().Game.GetCurrentPlayer());
+  Press(players.GetChild("Slot1"));
+  Press(players.GetChild("Ok"));
+  EXPECT_EQ(Rig().Game.GetCurrentPlayer()->Name, "Bob");
 }
 
 }  // namespace

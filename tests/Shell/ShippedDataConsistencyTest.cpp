@@ -481,137 +481,6 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
       Out.push_back("trick None does not shrink to a weight above 0 at stage 9");
 }
 
-// The menu's profile and two-player dialogs, read as the menu reads them:
-// their fragments included inside a "MenuScreen" widget. Every child the
-// dialogs look up, by its path, with the class it must have (none: any).
-const char* const kMenuDialogLayouts = "layouts/menu/*.xml";
-const struct {
-  const char* Path;
-  const char* Type;
-} kMenuDialogWidgets[] = {
-    {"MultiplayerDialog", "MultiplayerDialog"},
-    {"MultiplayerDialog/Title", "Label"},
-    {"MultiplayerDialog/Player1Name", "Label"},
-    {"MultiplayerDialog/Player2Name", "Label"},
-    {"MultiplayerDialog/AISkill", "Label"},
-    {"MultiplayerDialog/LocationName", "Label"},
-    {"MultiplayerDialog/ModeName", "Label"},
-    {"MultiplayerDialog/Avatar1", "Image"},
-    {"MultiplayerDialog/Avatar2", "Image"},
-    {"MultiplayerDialog/LocationImg", "Image"},
-    {"MultiplayerDialog/TrophyThumbs1", "TrophyThumbDraw"},
-    {"MultiplayerDialog/TrophyThumbs2", "TrophyThumbDraw"},
-    {"MultiplayerDialog/OpponentLocked", nullptr},
-    {"MultiplayerDialog/LocationLocked", nullptr},
-    {"MultiplayerDialog/LockedMsg", nullptr},
-    {"MultiplayerDialog/StdDesc", nullptr},
-    {"MultiplayerDialog/NoBonusDesc", nullptr},
-    {"MultiplayerDialog/Tip", "Tip"},
-    {"MultiplayerDialog/Tip/Label", "Label"},
-    {"PlayersDialog", "PlayersDialog"},
-    {"CustomizeDialog", "CustomizeDialog"},
-    {"CustomizeDialog/NameEditBox", "EditBox"},
-    {"CustomizeDialog/Avatar", "Image"},
-    {"CustomizeDialog/BallTexture", "Image"},
-    {"CustomizeDialog/BallLocked", nullptr},
-    {"CustomizeDialog/Earn", nullptr},
-};
-const char* const kMenuDialogButtons[] = {
-    "MultiplayerDialog/LocationPrev",
-    "MultiplayerDialog/LocationNext",
-    "MultiplayerDialog/Player1Up",
-    "MultiplayerDialog/Player1Down",
-    "MultiplayerDialog/Player2Up",
-    "MultiplayerDialog/Player2Down",
-    "MultiplayerDialog/ModePrev",
-    "MultiplayerDialog/ModeNext",
-    "MultiplayerDialog/DiceButton",
-    "MultiplayerDialog/Ok",
-    "MultiplayerDialog/Cancel",
-    "PlayersDialog/Up",
-    "PlayersDialog/Down",
-    "PlayersDialog/NewPlayer",
-    "PlayersDialog/Rename",
-    "PlayersDialog/Delete",
-    "PlayersDialog/Ok",
-    "PlayersDialog/Cancel",
-    "CustomizeDialog/AvatarUp",
-    "CustomizeDialog/AvatarDown",
-    "CustomizeDialog/BallUp",
-    "CustomizeDialog/BallDown",
-    "CustomizeDialog/Ok",
-    "CustomizeDialog/Cancel",
-};
-
-// The problems of the menu's dialogs, their lists and the bonus table they
-// draw from; the dialogs' widgets join Layout for the common checks.
-void MenuDialogProblems(const fs::path& Data, const IGXMLNodePtr& Game, const std::set<std::string>& Sounds,
-                        std::vector<IGXMLNodePtr>& Layout, std::vector<std::string>& Out) {
-  const fs::path screen = Data / "MenuDialogsScreen.xml";
-  testsupport::WriteFile(screen, std::string("<Widget Name=\"MenuScreen\" Type=\"Widget\">[%INCLUDE ") +
-                                     kMenuDialogLayouts + "%]</Widget>");
-  const IGXMLNodePtr root = UGConfigProcessor::ReadConfig(screen.string());
-  std::map<std::string, IGXMLNodePtr> byPath;
-  std::vector<std::pair<std::string, IGXMLNodePtr>> todo;
-  for (const IGXMLNodePtr& w : Items(*root, "Widget")) todo.emplace_back(w->GetStringDef("Name", ""), w);
-  while (!todo.empty()) {
-    const auto [path, w] = todo.back();
-    todo.pop_back();
-    byPath[path] = w;
-    Layout.push_back(w);
-    for (const IGXMLNodePtr& c : Items(*w, "Widget"))
-      todo.emplace_back(path + "/" + c->GetStringDef("Name", ""), c);
-  }
-  std::vector<std::pair<std::string, const char*>> wanted;
-  for (const auto& w : kMenuDialogWidgets) wanted.emplace_back(w.Path, w.Type);
-  for (const char* b : kMenuDialogButtons) wanted.emplace_back(b, "Button");
-  for (int32_t i = 0; i < UPlayersDialog::kRowCount; ++i)
-    wanted.emplace_back("PlayersDialog/Slot" + std::to_string(i), "PlayersDialogSlot");
-  for (const auto& [path, type] : wanted) {
-    if (!byPath.count(path)) {
-      Out.push_back("no dialog widget " + path);
-      continue;
-    }
-    const std::string has = byPath[path]->GetStringDef("Type", "Widget");
-    if (type && has != type) Out.push_back("dialog widget " + path + " is " + has + ", not " + type);
-  }
-  // The icons' places are the screen's: the dialog lies at its corner.
-  if (byPath.count("MultiplayerDialog") && (byPath["MultiplayerDialog"]->GetFloatDef("X", 0) != 0 ||
-                                            byPath["MultiplayerDialog"]->GetFloatDef("Y", 0) != 0))
-    Out.push_back("the two-player dialog is not at (0, 0)");
-  if (!Sounds.count(UMultiplayerDialog::kDiceSound))
-    Out.push_back(std::string("no sound ") + UMultiplayerDialog::kDiceSound);
-  if (!SequenceExists(Data, UMultiplayerDialog::kSlideSeq))
-    Out.push_back(std::string("no picture ") + UMultiplayerDialog::kSlideSeq);
-  // The profile editor shows every portrait and every ball's thumbnail;
-  // a ball is earned by one of the challenges or free.
-  for (const IGXMLNodePtr& list : Items(*Game, "Avatars"))
-    for (const IGXMLNodePtr& a : Items(*list, "Avatar"))
-      if (!SequenceExists(Data, a->GetString("SeqId"))) Out.push_back("no portrait " + a->GetString("SeqId"));
-  for (const IGXMLNodePtr& list : Items(*Game, "BallTextures"))
-    for (const IGXMLNodePtr& b : Items(*list, "BallTexture")) {
-      const std::string thumb = b->GetStringDef("Thumb", "");
-      if (!SequenceExists(Data, thumb)) Out.push_back("ball " + b->GetString("SeqId") + " has no thumbnail");
-      const int32_t stage = b->GetIntDef("OnStage", -1);
-      if (stage < -1 || stage >= UGameData::kChallengeCount)
-        Out.push_back("ball " + b->GetString("SeqId") + " is earned at no challenge");
-    }
-  // The two-player dialog draws the bad bonuses by Chance too (the slot
-  // machine aside), each shown by its icon.
-  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses")) {
-    float bad = 0;
-    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
-      const std::string name = b->GetString("Name");
-      if (b->GetFloat("Chance") < 0) Out.push_back("bonus " + name + " has a negative chance");
-      if (name == "Megatron") continue;
-      if (b->GetString("Type") != "good") bad += float(b->GetFloat("Chance"));
-      if (!SequenceExists(Data, std::string(UMultiplayerDialog::kIconFolder) + b->GetString("Tex")))
-        Out.push_back("bonus " + name + " has no icon");
-    }
-    if (!(bad > 0)) Out.push_back("no bad bonuses");
-  }
-}
-
 // The menu's children the menu screen binds, by their path below the
 // screen, with the class each must have (null: any).
 const struct {
@@ -764,396 +633,523 @@ void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNod
     }
   if (!oil) Out.push_back("no bonus Oil");
   if (!(good > 0)) Out.push_back("no good bonus weighs anything");
-  // The game screen's children by their path below the screen, with the
-  // class each must have (none: any, or a class still to come): the screen's
-  // own, then those the match, its throw and its end look up.
-  const struct {
-    std::string Path;
-    const char* Type;
-  } kGameScreenWidgets[] = {
-      {UGameScreen::kMenuButton, "Button"},
-      {UGameScreen::kGameMenu, "ModalDialog"},
-      {UGameScreen::kGameMenu + "/" + UGameScreen::kResumeButton, "Button"},
-      {UGameScreen::kGameMenu + "/" + UGameScreen::kOptionsButton, "Button"},
-      {UGameScreen::kGameMenu + "/" + UGameScreen::kStoryExitButton, "Button"},
-      {UGameScreen::kGameMenu + "/" + UGameScreen::kExitButton, "Button"},
-      {UGameScreen::kOptionsDialog, nullptr},
-      {"ThrowForce", "VerticalBar"},
-      {"SideArrows", nullptr},
-      {"ThrowDiceMsg", nullptr},
-      {"Arrow", "Animotion"},
-      {"Warning", nullptr},
-      {"Photo1", "Animotion"},
-      {"Photo2", "Animotion"},
-      {"Photo3", "Animotion"},
-      {"Photo4", "Animotion"},
-      {"DicePhoto1Show", "Animotion"},
-      {"DicePhoto1Lose", "Animotion"},
-      {"DicePhoto1Win", "Animotion"},
-      {"DicePhoto2Show", "Animotion"},
-      {"DicePhoto2Lose", "Animotion"},
-      {"DicePhoto2Win", "Animotion"},
-      {"TrophyDialog", "ModalDialog"},
-      {"TrophyDialog/TrophyName", "Label"},
-      {"TrophyDialog/TrophyDesc", "Label"},
-      {"TrophyDialog/TrophyImage", "Image"},
-      {"TrophyDialog/AniEffect", "Animotion"},
-      {"NewBallDialog", "ModalDialog"},
-      {"NewBallDialog/BallTexture", "Image"},
-      {"StoryDialog", nullptr},
-      {"StoryDialog/Ok", "Button"},
-      {"SingleplayerContinueDialog", nullptr},
-      {"GameOverMPDialog", nullptr},
-      {"SequenceViewer", nullptr},
-      {"SPScorePanel", "RollOut"},
-      {"MPScorePanel", "RollOut"},
-      {"SkipLabel", "Label"},
-      {"Particles", "GameParticles"},
-      {"RightPanel", "RollOut"},
-      {"FlyingIcons", "FlyingBonusIcons"},
-      {"Megatron", "Megatron"},
+}
+
+// The game screen's children by their path below the screen, with the
+// class each must have (none: any, or a class still to come): the screen's
+// own, then those the match, its throw and its end look up.
+const struct {
+  std::string Path;
+  const char* Type;
+} kGameScreenWidgets[] = {
+    {UGameScreen::kMenuButton, "Button"},
+    {UGameScreen::kGameMenu, "ModalDialog"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kResumeButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kOptionsButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kStoryExitButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kExitButton, "Button"},
+    {UGameScreen::kOptionsDialog, nullptr},
+    {"ThrowForce", "VerticalBar"},
+    {"SideArrows", nullptr},
+    {"ThrowDiceMsg", nullptr},
+    {"Arrow", "Animotion"},
+    {"Warning", nullptr},
+    {"Photo1", "Animotion"},
+    {"Photo2", "Animotion"},
+    {"Photo3", "Animotion"},
+    {"Photo4", "Animotion"},
+    {"DicePhoto1Show", "Animotion"},
+    {"DicePhoto1Lose", "Animotion"},
+    {"DicePhoto1Win", "Animotion"},
+    {"DicePhoto2Show", "Animotion"},
+    {"DicePhoto2Lose", "Animotion"},
+    {"DicePhoto2Win", "Animotion"},
+    {"TrophyDialog", "ModalDialog"},
+    {"TrophyDialog/TrophyName", "Label"},
+    {"TrophyDialog/TrophyDesc", "Label"},
+    {"TrophyDialog/TrophyImage", "Image"},
+    {"TrophyDialog/AniEffect", "Animotion"},
+    {"NewBallDialog", "ModalDialog"},
+    {"NewBallDialog/BallTexture", "Image"},
+    {"StoryDialog", nullptr},
+    {"StoryDialog/Ok", "Button"},
+    {"SingleplayerContinueDialog", nullptr},
+    {"GameOverMPDialog", nullptr},
+    {"SequenceViewer", nullptr},
+    {"SPScorePanel", "RollOut"},
+    {"MPScorePanel", "RollOut"},
+    {"SkipLabel", "Label"},
+    {"Particles", "GameParticles"},
+    {"RightPanel", "RollOut"},
+    {"FlyingIcons", "FlyingBonusIcons"},
+    {"Megatron", "Megatron"},
+};
+
+// The problems of the game screen's layout: its children, the pictures it
+// names beyond widget sequences, the dialogs' stacking, and effects that
+// would hold the screen or its menu (a screen held by its effect gets no
+// update, so its match could not start while it is drawn).
+void GameScreenProblems(const fs::path& Data, const IGXMLNodePtr& Core, std::vector<std::string>& Out) {
+  IGXMLNodePtr outer;
+  for (const IGXMLNodePtr& w : Items(*Core, "Widget"))
+    if (w->GetStringDef("Name", "") == UGameData::kGameScreen) outer = w;
+  const IGXMLNodePtr screen = outer ? WidgetAt(outer, UGameData::kGameScreen) : nullptr;
+  if (!screen) {
+    Out.push_back("no layout " + UGameData::kGameScreen);
+    return;
+  }
+  if (screen->GetStringDef("Type", "") != TGameScreen::Class.TypeName)
+    Out.push_back("the game screen is no " + std::string(TGameScreen::Class.TypeName));
+  for (const auto& w : kGameScreenWidgets) {
+    const IGXMLNodePtr node = WidgetAt(screen, w.Path);
+    if (!node)
+      Out.push_back("no game screen widget " + w.Path);
+    else if (w.Type && node->GetStringDef("Type", "Widget") != w.Type)
+      Out.push_back("game screen widget " + w.Path + " is " + node->GetStringDef("Type", "Widget") +
+                    ", not " + w.Type);
+  }
+  const auto blocking = [](const IGXMLNode& W) {
+    for (const char* kind : {"ShowEffect", "HideEffect"})
+      for (const IGXMLNodePtr& e : Items(W, kind))
+        // Only the path effect can leave input free, with Lock="0".
+        if (e->GetStringDef("Type", "") != "AniPath" || e->GetIntDef("Lock", 1) != 0) return true;
+    return false;
   };
+  if (blocking(*screen)) Out.push_back("the game screen's effect blocks");
+  if (const IGXMLNodePtr menu = WidgetAt(screen, UGameScreen::kGameMenu); menu && blocking(*menu))
+    Out.push_back("the game menu's effect blocks");
+  // The options lie over the menu: both modal, the options later.
+  int32_t menuAt = -1, optionsAt = -1, i = 0;
+  for (const IGXMLNodePtr& c : Items(*screen, "Widget")) {
+    const std::string name = c->GetStringDef("Name", "");
+    if ((name == UGameScreen::kGameMenu || name == UGameScreen::kOptionsDialog) && !c->GetIntDef("Modal", 0))
+      Out.push_back(name + " is not modal");
+    if (name == UGameScreen::kGameMenu) menuAt = i;
+    if (name == UGameScreen::kOptionsDialog) optionsAt = i;
+    ++i;
+  }
+  if (optionsAt < menuAt) Out.push_back("the options do not lie over the game menu");
+  if (const IGXMLNodePtr bar = WidgetAt(screen, "ThrowForce"))
+    for (const char* strip : {"Empty", "Full"})
+      if (!SequenceExists(Data, bar->GetStringDef(strip, "")))
+        Out.push_back(std::string("the force bar's ") + strip + " strip is missing");
+  if (const IGXMLNodePtr arrow = WidgetAt(screen, "Arrow")) {
+    bool drawn = false;
+    for (const IGXMLNodePtr& c : Items(*arrow, "Channel"))
+      drawn |= c->GetIntDef("Id", 0) == 0 && SequenceExists(Data, c->GetStringDef("SeqId", ""));
+    if (!drawn) Out.push_back("the steering arrow's channel 0 draws nothing");
+  }
+}
 
-  // The problems of the game screen's layout: its children, the pictures it
-  // names beyond widget sequences, the dialogs' stacking, and effects that
-  // would hold the screen or its menu (a screen held by its effect gets no
-  // update, so its match could not start while it is drawn).
-  void GameScreenProblems(const fs::path& Data, const IGXMLNodePtr& Core, std::vector<std::string>& Out) {
-    IGXMLNodePtr outer;
-    for (const IGXMLNodePtr& w : Items(*Core, "Widget"))
-      if (w->GetStringDef("Name", "") == UGameData::kGameScreen) outer = w;
-    const IGXMLNodePtr screen = outer ? WidgetAt(outer, UGameData::kGameScreen) : nullptr;
-    if (!screen) {
-      Out.push_back("no layout " + UGameData::kGameScreen);
-      return;
+// The menu's profile and two-player dialogs, read as the menu reads them:
+// their fragments included inside a "MenuScreen" widget. Every child the
+// dialogs look up, by its path, with the class it must have (none: any).
+const char* const kMenuDialogLayouts = "layouts/menu/*.xml";
+const struct {
+  const char* Path;
+  const char* Type;
+} kMenuDialogWidgets[] = {
+    {"MultiplayerDialog", "MultiplayerDialog"},
+    {"MultiplayerDialog/Title", "Label"},
+    {"MultiplayerDialog/Player1Name", "Label"},
+    {"MultiplayerDialog/Player2Name", "Label"},
+    {"MultiplayerDialog/AISkill", "Label"},
+    {"MultiplayerDialog/LocationName", "Label"},
+    {"MultiplayerDialog/ModeName", "Label"},
+    {"MultiplayerDialog/Avatar1", "Image"},
+    {"MultiplayerDialog/Avatar2", "Image"},
+    {"MultiplayerDialog/LocationImg", "Image"},
+    {"MultiplayerDialog/TrophyThumbs1", "TrophyThumbDraw"},
+    {"MultiplayerDialog/TrophyThumbs2", "TrophyThumbDraw"},
+    {"MultiplayerDialog/OpponentLocked", nullptr},
+    {"MultiplayerDialog/LocationLocked", nullptr},
+    {"MultiplayerDialog/LockedMsg", nullptr},
+    {"MultiplayerDialog/StdDesc", nullptr},
+    {"MultiplayerDialog/NoBonusDesc", nullptr},
+    {"MultiplayerDialog/Tip", "Tip"},
+    {"MultiplayerDialog/Tip/Label", "Label"},
+    {"PlayersDialog", "PlayersDialog"},
+    {"CustomizeDialog", "CustomizeDialog"},
+    {"CustomizeDialog/NameEditBox", "EditBox"},
+    {"CustomizeDialog/Avatar", "Image"},
+    {"CustomizeDialog/BallTexture", "Image"},
+    {"CustomizeDialog/BallLocked", nullptr},
+    {"CustomizeDialog/Earn", nullptr},
+};
+const char* const kMenuDialogButtons[] = {
+    "MultiplayerDialog/LocationPrev",
+    "MultiplayerDialog/LocationNext",
+    "MultiplayerDialog/Player1Up",
+    "MultiplayerDialog/Player1Down",
+    "MultiplayerDialog/Player2Up",
+    "MultiplayerDialog/Player2Down",
+    "MultiplayerDialog/ModePrev",
+    "MultiplayerDialog/ModeNext",
+    "MultiplayerDialog/DiceButton",
+    "MultiplayerDialog/Ok",
+    "MultiplayerDialog/Cancel",
+    "PlayersDialog/Up",
+    "PlayersDialog/Down",
+    "PlayersDialog/NewPlayer",
+    "PlayersDialog/Rename",
+    "PlayersDialog/Delete",
+    "PlayersDialog/Ok",
+    "PlayersDialog/Cancel",
+    "CustomizeDialog/AvatarUp",
+    "CustomizeDialog/AvatarDown",
+    "CustomizeDialog/BallUp",
+    "CustomizeDialog/BallDown",
+    "CustomizeDialog/Ok",
+    "CustomizeDialog/Cancel",
+};
+
+// The problems of the menu's dialogs, their lists and the bonus table they
+// draw from; the dialogs' widgets join Layout for the common checks.
+void MenuDialogProblems(const fs::path& Data, const IGXMLNodePtr& Game, const std::set<std::string>& Sounds,
+                        std::vector<IGXMLNodePtr>& Layout, std::vector<std::string>& Out) {
+  const fs::path screen = Data / "MenuDialogsScreen.xml";
+  testsupport::WriteFile(screen, std::string("<Widget Name=\"MenuScreen\" Type=\"Widget\">[%INCLUDE ") +
+                                     kMenuDialogLayouts + "%]</Widget>");
+  const IGXMLNodePtr root = UGConfigProcessor::ReadConfig(screen.string());
+  std::map<std::string, IGXMLNodePtr> byPath;
+  std::vector<std::pair<std::string, IGXMLNodePtr>> todo;
+  for (const IGXMLNodePtr& w : Items(*root, "Widget")) todo.emplace_back(w->GetStringDef("Name", ""), w);
+  while (!todo.empty()) {
+    const auto [path, w] = todo.back();
+    todo.pop_back();
+    byPath[path] = w;
+    Layout.push_back(w);
+    for (const IGXMLNodePtr& c : Items(*w, "Widget"))
+      todo.emplace_back(path + "/" + c->GetStringDef("Name", ""), c);
+  }
+  std::vector<std::pair<std::string, const char*>> wanted;
+  for (const auto& w : kMenuDialogWidgets) wanted.emplace_back(w.Path, w.Type);
+  for (const char* b : kMenuDialogButtons) wanted.emplace_back(b, "Button");
+  for (int32_t i = 0; i < UPlayersDialog::kRowCount; ++i)
+    wanted.emplace_back("PlayersDialog/Slot" + std::to_string(i), "PlayersDialogSlot");
+  for (const auto& [path, type] : wanted) {
+    if (!byPath.count(path)) {
+      Out.push_back("no dialog widget " + path);
+      continue;
     }
-    if (screen->GetStringDef("Type", "") != TGameScreen::Class.TypeName)
-      Out.push_back("the game screen is no " + std::string(TGameScreen::Class.TypeName));
-    for (const auto& w : kGameScreenWidgets) {
-      const IGXMLNodePtr node = WidgetAt(screen, w.Path);
-      if (!node)
-        Out.push_back("no game screen widget " + w.Path);
-      else if (w.Type && node->GetStringDef("Type", "Widget") != w.Type)
-        Out.push_back("game screen widget " + w.Path + " is " + node->GetStringDef("Type", "Widget") +
-                      ", not " + w.Type);
+    const std::string has = byPath[path]->GetStringDef("Type", "Widget");
+    if (type && has != type) Out.push_back("dialog widget " + path + " is " + has + ", not " + type);
+  }
+  // The icons' places are the screen's: the dialog lies at its corner.
+  if (byPath.count("MultiplayerDialog") && (byPath["MultiplayerDialog"]->GetFloatDef("X", 0) != 0 ||
+                                            byPath["MultiplayerDialog"]->GetFloatDef("Y", 0) != 0))
+    Out.push_back("the two-player dialog is not at (0, 0)");
+  if (!Sounds.count(UMultiplayerDialog::kDiceSound))
+    Out.push_back(std::string("no sound ") + UMultiplayerDialog::kDiceSound);
+  if (!SequenceExists(Data, UMultiplayerDialog::kSlideSeq))
+    Out.push_back(std::string("no picture ") + UMultiplayerDialog::kSlideSeq);
+  // The profile editor shows every portrait and every ball's thumbnail;
+  // a ball is earned by one of the challenges or free.
+  for (const IGXMLNodePtr& list : Items(*Game, "Avatars"))
+    for (const IGXMLNodePtr& a : Items(*list, "Avatar"))
+      if (!SequenceExists(Data, a->GetString("SeqId"))) Out.push_back("no portrait " + a->GetString("SeqId"));
+  for (const IGXMLNodePtr& list : Items(*Game, "BallTextures"))
+    for (const IGXMLNodePtr& b : Items(*list, "BallTexture")) {
+      const std::string thumb = b->GetStringDef("Thumb", "");
+      if (!SequenceExists(Data, thumb)) Out.push_back("ball " + b->GetString("SeqId") + " has no thumbnail");
+      const int32_t stage = b->GetIntDef("OnStage", -1);
+      if (stage < -1 || stage >= UGameData::kChallengeCount)
+        Out.push_back("ball " + b->GetString("SeqId") + " is earned at no challenge");
     }
-    const auto blocking = [](const IGXMLNode& W) {
-      for (const char* kind : {"ShowEffect", "HideEffect"})
-        for (const IGXMLNodePtr& e : Items(W, kind))
-          // Only the path effect can leave input free, with Lock="0".
-          if (e->GetStringDef("Type", "") != "AniPath" || e->GetIntDef("Lock", 1) != 0) return true;
-      return false;
-    };
-    if (blocking(*screen)) Out.push_back("the game screen's effect blocks");
-    if (const IGXMLNodePtr menu = WidgetAt(screen, UGameScreen::kGameMenu); menu && blocking(*menu))
-      Out.push_back("the game menu's effect blocks");
-    // The options lie over the menu: both modal, the options later.
-    int32_t menuAt = -1, optionsAt = -1, i = 0;
-    for (const IGXMLNodePtr& c : Items(*screen, "Widget")) {
-      const std::string name = c->GetStringDef("Name", "");
-      if ((name == UGameScreen::kGameMenu || name == UGameScreen::kOptionsDialog) &&
-          !c->GetIntDef("Modal", 0))
-        Out.push_back(name + " is not modal");
-      if (name == UGameScreen::kGameMenu) menuAt = i;
-      if (name == UGameScreen::kOptionsDialog) optionsAt = i;
-      ++i;
+  // The two-player dialog draws the bad bonuses by Chance too (the slot
+  // machine aside), each shown by its icon.
+  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses")) {
+    float bad = 0;
+    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
+      const std::string name = b->GetString("Name");
+      if (b->GetFloat("Chance") < 0) Out.push_back("bonus " + name + " has a negative chance");
+      if (name == "Megatron") continue;
+      if (b->GetString("Type") != "good") bad += float(b->GetFloat("Chance"));
+      if (!SequenceExists(Data, std::string(UMultiplayerDialog::kIconFolder) + b->GetString("Tex")))
+        Out.push_back("bonus " + name + " has no icon");
     }
-    if (optionsAt < menuAt) Out.push_back("the options do not lie over the game menu");
-    if (const IGXMLNodePtr bar = WidgetAt(screen, "ThrowForce"))
-      for (const char* strip : {"Empty", "Full"})
-        if (!SequenceExists(Data, bar->GetStringDef(strip, "")))
-          Out.push_back(std::string("the force bar's ") + strip + " strip is missing");
-    if (const IGXMLNodePtr arrow = WidgetAt(screen, "Arrow")) {
-      bool drawn = false;
-      for (const IGXMLNodePtr& c : Items(*arrow, "Channel"))
-        drawn |= c->GetIntDef("Id", 0) == 0 && SequenceExists(Data, c->GetStringDef("SeqId", ""));
-      if (!drawn) Out.push_back("the steering arrow's channel 0 draws nothing");
+    if (!(bad > 0)) Out.push_back("no bad bonuses");
+  }
+}
+
+// Every problem of the configuration in Data, one line each.
+std::vector<std::string> Problems(const fs::path& Data) {
+  std::vector<std::string> out;
+  const IGXMLNodePtr core = UGConfigProcessor::ReadConfig((Data / "CoreConfig.xml").string());
+  const IGXMLNodePtr game = UGConfigProcessor::ReadConfig((Data / "GameConfig.xml").string());
+  std::set<std::string> styles, defaults, sounds, fonts, widgets, panelSequences;
+  std::map<std::string, IGXMLNodePtr> styleNodes;
+  for (const IGXMLNodePtr& s : Items(*core, "WidgetStyle")) {
+    styles.insert(s->GetString("Name"));
+    styleNodes.emplace(s->GetString("Name"), s);
+    if (s->HasAttribute("DefaultWidget")) styleNodes.emplace("default " + s->GetString("DefaultWidget"), s);
+    if (s->HasAttribute("DefaultWidget")) defaults.insert(s->GetString("DefaultWidget"));
+  }
+  std::set<std::string> tracks;
+  for (const IGXMLNodePtr& t : Items(*core, "Track")) tracks.insert(t->GetString("Name"));
+  for (const char* kind : {"Sound", "Track"})
+    for (const IGXMLNodePtr& s : Items(*core, kind)) {
+      sounds.insert(s->GetString("Name"));
+      if (!fs::exists(Data / s->GetString("Src"))) out.push_back("missing sound file " + s->GetString("Src"));
+      const std::vector<std::string> voices = VoiceNames();
+      const double seconds = WavSeconds(Data / s->GetString("Src"));
+      if (std::find(voices.begin(), voices.end(), s->GetString("Name")) != voices.end() &&
+          !(seconds > 0 && seconds < kLongestVoice))
+        out.push_back("voice " + s->GetString("Name") + " is not a short sound");
+    }
+  for (const IGXMLNodePtr& r : Items(*core, "Resource")) {
+    fonts.insert(r->GetString("Id"));
+    // A pool's bundle is a file named after it in the cache folder.
+    if (r->GetString("Type") == "SeqPool" && r->GetString("Id").find_first_of("/\\") != std::string::npos)
+      out.push_back("pool " + r->GetString("Id") + " cannot write its bundle");
+  }
+  for (const IGXMLNodePtr& s : Items(*core, "WidgetStyle")) {
+    for (const IGXMLNodePtr& snd : Items(*s, "Sound"))
+      for (const char* ev : {"OnClick", "OnMouseEnter", "OnMouseLeave", "OnMouseDown"})
+        if (snd->HasAttribute(ev) && !sounds.count(snd->GetString(ev)))
+          out.push_back("style " + s->GetString("Name") + " plays unknown sound " + snd->GetString(ev));
+    for (const IGXMLNodePtr& v : Items(*s, "Visual")) {
+      // A stretch image names a family: its left cap, tile and right cap.
+      const bool family = v->GetString("Type") == "StretchImage";
+      for (const char* part :
+           family ? std::vector<const char*>{"left", "tile", "right"} : std::vector<const char*>{""})
+        if (v->HasAttribute("SeqId") && !SequenceExists(Data, v->GetString("SeqId") + part))
+          out.push_back("style " + s->GetString("Name") + " names missing picture " + v->GetString("SeqId") +
+                        part);
+      if (v->HasAttribute("Font") && !fonts.count(v->GetString("Font")))
+        out.push_back("style " + s->GetString("Name") + " names unknown font " + v->GetString("Font"));
     }
   }
-
-  // Every problem of the configuration in Data, one line each.
-  std::vector<std::string> Problems(const fs::path& Data) {
-    std::vector<std::string> out;
-    const IGXMLNodePtr core = UGConfigProcessor::ReadConfig((Data / "CoreConfig.xml").string());
-    const IGXMLNodePtr game = UGConfigProcessor::ReadConfig((Data / "GameConfig.xml").string());
-    std::set<std::string> styles, defaults, sounds, fonts, widgets, panelSequences;
-    std::map<std::string, IGXMLNodePtr> styleNodes;
-    for (const IGXMLNodePtr& s : Items(*core, "WidgetStyle")) {
-      styles.insert(s->GetString("Name"));
-      styleNodes.emplace(s->GetString("Name"), s);
-      if (s->HasAttribute("DefaultWidget")) styleNodes.emplace("default " + s->GetString("DefaultWidget"), s);
-      if (s->HasAttribute("DefaultWidget")) defaults.insert(s->GetString("DefaultWidget"));
-    }
-    std::set<std::string> tracks;
-    for (const IGXMLNodePtr& t : Items(*core, "Track")) tracks.insert(t->GetString("Name"));
-    for (const char* kind : {"Sound", "Track"})
-      for (const IGXMLNodePtr& s : Items(*core, kind)) {
-        sounds.insert(s->GetString("Name"));
-        if (!fs::exists(Data / s->GetString("Src")))
-          out.push_back("missing sound file " + s->GetString("Src"));
-        const std::vector<std::string> voices = VoiceNames();
-        const double seconds = WavSeconds(Data / s->GetString("Src"));
-        if (std::find(voices.begin(), voices.end(), s->GetString("Name")) != voices.end() &&
-            !(seconds > 0 && seconds < kLongestVoice))
-          out.push_back("voice " + s->GetString("Name") + " is not a short sound");
-      }
-    for (const IGXMLNodePtr& r : Items(*core, "Resource")) {
-      fonts.insert(r->GetString("Id"));
-      // A pool's bundle is a file named after it in the cache folder.
-      if (r->GetString("Type") == "SeqPool" && r->GetString("Id").find_first_of("/\\") != std::string::npos)
-        out.push_back("pool " + r->GetString("Id") + " cannot write its bundle");
-    }
-    for (const IGXMLNodePtr& s : Items(*core, "WidgetStyle")) {
-      for (const IGXMLNodePtr& snd : Items(*s, "Sound"))
-        for (const char* ev : {"OnClick", "OnMouseEnter", "OnMouseLeave", "OnMouseDown"})
-          if (snd->HasAttribute(ev) && !sounds.count(snd->GetString(ev)))
-            out.push_back("style " + s->GetString("Name") + " plays unknown sound " + snd->GetString(ev));
-      for (const IGXMLNodePtr& v : Items(*s, "Visual")) {
-        // A stretch image names a family: its left cap, tile and right cap.
-        const bool family = v->GetString("Type") == "StretchImage";
-        for (const char* part :
-             family ? std::vector<const char*>{"left", "tile", "right"} : std::vector<const char*>{""})
-          if (v->HasAttribute("SeqId") && !SequenceExists(Data, v->GetString("SeqId") + part))
-            out.push_back("style " + s->GetString("Name") + " names missing picture " +
-                          v->GetString("SeqId") + part);
-        if (v->HasAttribute("Font") && !fonts.count(v->GetString("Font")))
-          out.push_back("style " + s->GetString("Name") + " names unknown font " + v->GetString("Font"));
-      }
-    }
-    // The layouts, every level.
-    std::vector<IGXMLNodePtr> todo = Items(*core, "Widget");
-    for (const IGXMLNodePtr& w : todo) widgets.insert(w->GetString("Name"));
-    PanelProblems(Data, styleNodes, todo, panelSequences, out);
-    MenuDialogProblems(Data, game, sounds, todo, out);
-    while (!todo.empty()) {
-      const IGXMLNodePtr w = todo.back();
-      todo.pop_back();
-      const std::string type = w->GetStringDef("Type", "Widget"), name = w->GetStringDef("Name", "");
-      bool registered = false;
-      for (const TGWidgetClass* c : UGWidget::WidgetClasses()) registered |= type == c->TypeName;
-      if (!registered) out.push_back("widget " + name + " has unregistered type " + type);
-      if (w->HasAttribute("Style") ? !styles.count(w->GetString("Style")) : !defaults.count(type))
-        out.push_back("widget " + name + " has no style");
-      if (w->HasAttribute("SeqId") && !SequenceExists(Data, w->GetString("SeqId")))
-        out.push_back("widget " + name + " names missing picture " + w->GetString("SeqId"));
-      for (const IGXMLNodePtr& c : Items(*w, "Widget")) todo.push_back(c);
-    }
-    // The trophy fan draws each trophy's medal about its pivot.
-    for (const IGXMLNodePtr& list : Items(*game, "Trophies"))
-      for (const IGXMLNodePtr& t : Items(*list, "Trophy")) {
-        const std::string name = t->GetString("Name");
-        if (!t->HasAttribute("Pivot")) out.push_back("trophy " + name + " has no pivot");
-        if (!SequenceExists(Data, "ui/trophiesicons/" + name))
-          out.push_back("trophy " + name + " has no icon");
-      }
-    // The match's overlay animotions, found by name at start-up, and the
-    // pictures of their channels.
-    std::set<std::string> gameWidgets, overlayPictures;
-    for (const IGXMLNodePtr& w : Items(*game, "Widget")) {
-      gameWidgets.insert(w->GetString("Name"));
-      for (const IGXMLNodePtr& c : Items(*w, "Channel")) {
-        std::vector<std::string> seqs;
-        if (c->HasAttribute("SeqId")) seqs.push_back(c->GetString("SeqId"));
-        for (const IGXMLNodePtr& seg : Items(*c, "Segment"))
-          if (seg->HasAttribute("SeqId")) seqs.push_back(seg->GetString("SeqId"));
-        overlayPictures.insert(seqs.begin(), seqs.end());
-        for (const std::string& seq : seqs)
-          if (!SequenceExists(Data, seq))
-            out.push_back("animotion " + w->GetString("Name") + " names missing picture " + seq);
-      }
-    }
-    for (const char* name : UGameContext::kAnimotionNames)
-      if (!gameWidgets.count(name)) out.push_back(std::string("no animotion ") + name);
-    // The particle widgets' looks, each one that reads, and the stars they draw.
-    for (const char* name : UParticleWidget::kDescriptorNames) {
-      IGXMLNodePtr found;
-      for (const IGXMLNodePtr& d : Items(*game, "ParticleDescriptor"))
-        if (!found && d->GetStringDef("Name", "") == name) found = d;
-      if (!found) {
-        out.push_back(std::string("no particle descriptor ") + name);
-        continue;
-      }
-      try {
-        TParticleDesc{found};
-      } catch (const TMyException& e) {
-        out.push_back(e.what());
-      }
-    }
-    for (const char* star : {"effects/particles/star", "effects/particles/star2"})
-      if (!SequenceExists(Data, star)) out.push_back(std::string("no picture ") + star);
-    // The names the code looks up.
-    for (const std::string& s : {UGameData::kMenuScreen, UGameData::kSplashScreen})
-      if (!widgets.count(s)) out.push_back("no layout " + s);
-    if (!sounds.count(USplashScreen::kJingle))
-      out.push_back(std::string("no sound ") + USplashScreen::kJingle);
-    if (!fonts.count(UGameData::kStatsFont)) out.push_back("no font " + UGameData::kStatsFont);
-    if (!SequenceExists(Data, UGameData::kLoadingMovie))
-      out.push_back("no picture " + UGameData::kLoadingMovie);
-    if (!core->HasAttribute("Version")) out.push_back("no attribute Version");
-    if (!game->HasAttribute("MaxPlayers")) out.push_back("no attribute MaxPlayers");
-    bool menuSet = false;
-    for (const IGXMLNodePtr& s : Items(*core, "ResourceSet"))
-      menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
-    if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
-    // The game screen plays each root level's music by its "Track".
-    const std::vector<IGXMLNodePtr> rootLevels = Items(*game, UGameScreen::kLevelElement);
-    for (size_t i = 0; i < rootLevels.size(); ++i)
-      if (!tracks.count(rootLevels[i]->GetStringDef(UGameScreen::kTrackAttribute, "")))
-        out.push_back("level " + std::to_string(i) + " plays no configured track");
-    LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
-    GameScreenProblems(Data, core, out);
-    BonusPanelProblems(Data, game, styles, out);
-    MenuProblems(Data, core, game, sounds, out);
-    return out;
+  // The layouts, every level.
+  std::vector<IGXMLNodePtr> todo = Items(*core, "Widget");
+  for (const IGXMLNodePtr& w : todo) widgets.insert(w->GetString("Name"));
+  PanelProblems(Data, styleNodes, todo, panelSequences, out);
+  MenuDialogProblems(Data, game, sounds, todo, out);
+  while (!todo.empty()) {
+    const IGXMLNodePtr w = todo.back();
+    todo.pop_back();
+    const std::string type = w->GetStringDef("Type", "Widget"), name = w->GetStringDef("Name", "");
+    bool registered = false;
+    for (const TGWidgetClass* c : UGWidget::WidgetClasses()) registered |= type == c->TypeName;
+    if (!registered) out.push_back("widget " + name + " has unregistered type " + type);
+    if (w->HasAttribute("Style") ? !styles.count(w->GetString("Style")) : !defaults.count(type))
+      out.push_back("widget " + name + " has no style");
+    if (w->HasAttribute("SeqId") && !SequenceExists(Data, w->GetString("SeqId")))
+      out.push_back("widget " + name + " names missing picture " + w->GetString("SeqId"));
+    for (const IGXMLNodePtr& c : Items(*w, "Widget")) todo.push_back(c);
   }
-
-  void Replace(const fs::path& File, const std::string& What, const std::string& With) {
-    std::ifstream in(File, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    in.close();
-    const size_t at = text.find(What);
-    ASSERT_NE(at, std::string::npos) << What;
-    text.replace(at, What.size(), With);
-    testsupport::WriteFile(File, text);
-  }
-
-  TEST(ShippedData, EveryNameResolves) {
-    WidgetClasses::RegisterWidgetClasses();
-    EXPECT_EQ(Problems(testsupport::CopyOfShippedData("consistent")), std::vector<std::string>{});
-  }
-
-  TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
-    WidgetClasses::RegisterWidgetClasses();
-    const struct {
-      const char* File;
-      const char* What;
-      const char* With;
-      const char* Problem;
-    } cases[] = {
-        {"core/Sounds.xml", "<Sound Name=\"Pladrix\"", "<Sound Name=\"Other\"", "no sound Pladrix"},
-        {"core/Screens.xml", "Type=\"SplashScreen\" SeqId", "Type=\"Splash\" SeqId",
-         "widget SplashScreen has unregistered type Splash"},
-        {"core/Screens.xml", "SeqId=\"ui/logo2\"", "SeqId=\"ui/logo9\"",
-         "widget Logo2 names missing picture ui/logo9"},
-        {"core/Screens.xml", "<Widget Name=\"MenuScreen\" Type=\"Widget\"",
-         "<Widget Name=\"Menu\" Type=\"Widget\"", "no layout MenuScreen"},
-        {"game/Overlays.xml", "<Widget Name=\"YouWin\">", "<Widget Name=\"YouWon\">", "no animotion YouWin"},
-        {"game/Overlays.xml", "SeqId=\"ui/overlay/strike\"", "SeqId=\"ui/overlay/stroke\"",
-         "animotion Strike names missing picture ui/overlay/stroke"},
-        {"levels/Level01.xml", "<Resource Id=\"level01/fan\"", "<Resource Id=\"level01/fans\"",
-         "level 0 lacks model level01/fan"},
-        {"levels/Level01.xml", "<Resource Id=\"level01\"", "<Resource Id=\"level01/Art\"",
-         "pool level01/Art cannot write its bundle"},
-        {"levels/Level02.xml", "Path=\"models/level02\" DontPack", "Path=\"models/level02x\" DontPack",
-         "level 1 lacks texture models/level02/shark of shark"},
-        {"core/ResourceSets.xml",
-         "<Exclude ResType=\"Model\" Path=\"scene_ice_fog\"/>\n</ResourceSet>\n<ResourceSet "
-         "Name=\"Level02\">",
-         "</ResourceSet>\n<ResourceSet Name=\"Level02\">", "set Level01 holds scene_ice_fog"},
-        {"levels/Level02.xml", "<Resource Id=\"scene_ice_fog\"", "<Resource Id=\"ice_fog\"",
-         "level 1 lacks model scene_ice_fog"},
-        {"levels/game/Levels.xml", "TrackTexture=\"level03/lane\"", "TrackTexture=\"level01/lane\"",
-         "level 2 lacks lane texture level01/lane"},
-        {"levels/game/Levels.xml", "TrBackSpaceFloor=\"-80\"", "TrBackSpaceFloor=\"-4\"",
-         "level 0 has a negative box length"},
-        {"levels/game/Levels.xml", "<CamPath TotalTime=\"3\"", "<CamPath TotalTime=\"0,5\"",
-         "level 0 has a camera path that cannot play"},
-        {"core/Sounds.xml", "<Sound Name=\"RollFast\"", "<Sound Name=\"Roll\"", "no sound RollFast"},
-        {"core/Sounds.xml", "<Sound Name=\"Strike2-5\"", "<Sound Name=\"Strike\"", "no sound Strike2-5"},
-        {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
-         "<ResourceSet Name=\"Level02\"><Exclude ResType=\"Font\" Path=\"frame\"/>",
-         "level 1 lacks font frame"},
-        {"core/ResourceSets.xml", "<ResourceSet Name=\"Level03\">",
-         "<ResourceSet Name=\"Level03\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
-         "level 2 lacks overlay picture ui/overlay/strike"},
-        {"game/Players.xml", "ball_textures/ball6", "ball6",
-         "ball texture models/items/ball6 outside BallTextures"},
-        {"layouts/ScorePanels.xml", "<Widget Name=\"Shadow2\" Type=\"SoftTurningImage\"",
-         "<Widget Name=\"Shadow2\" Type=\"Image\"",
-         "panel widget MPScorePanel/Shadow2 is Image, not SoftTurningImage"},
-        {"layouts/ScorePanels.xml", "<Widget Name=\"P9\"", "<Widget Name=\"P10\"",
-         "no panel widget SPScorePanel/CorpseMarker/P9"},
-        {"layouts/ScorePanels.xml", "Name=\"P0\" Type=\"Image\" SeqId=\"ui/score/pin\" X=\"27\" Y=\"45\"",
-         "Name=\"P0\" Type=\"Image\" SeqId=\"ui/score/pin\" X=\"27\" Y=\"2\"",
-         "the markers of SPScorePanel are not the rack seen from above"},
-        {"layouts/ScorePanels.xml", "<Widget Name=\"Num\" Type=\"Image\" SeqId=\"ui/score/goal\"",
-         "<Widget Name=\"Num\" Type=\"Image\" SeqId=\"ui/score/pin\"", "the goal has no frame per challenge"},
-        {"layouts/ScorePanels.xml", "Type=\"TrophyThumbDraw\" X=\"88\"", "Type=\"Trophy\" X=\"88\"",
-         "widget PlayerTrophy has unregistered type Trophy"},
-        {"core/Styles.xml", "<Visual Name=\"Label\" Type=\"Label\" Font=\"12px\" HAlign=\"Center\"",
-         "<Visual Name=\"Label\" Type=\"Label\" Font=\"frame\" HAlign=\"Center\"",
-         "label MPScorePanel/Player1Name is not in 12px"},
-        {"core/Art.xml", "Path=\"ui/score\"", "Path=\"ui/scores\"", "level 0 lacks ui/score/pin"},
-        {"core/Sounds.xml", "<Sound Name=\"ManyHit12\"", "<Sound Name=\"ManyHit\"", "no sound ManyHit12"},
-        {"core/Sounds.xml", "<Sound Name=\"Turkey\"", "<Sound Name=\"Turkeys\"", "no sound Turkey"},
-        {"core/Sounds.xml", "sfx/voices/weak.wav", "sfx/match/rocketboom.wav",
-         "voice Weak is not a short sound"},
-        {"game/ParticleDescriptors.xml", "Name=\"TrailSparkle\"", "Name=\"Trail\"",
-         "no particle descriptor TrailSparkle"},
-        {"game/ParticleDescriptors.xml", "<Scale><Key T=\"0\" V=\"1\"/><Key T=\"1\" V=\"0,5\"/></Scale>", "",
-         "TParticleDesc.Create: ParticleDescriptor \"Orange\": element \"Scale\" is missing"},
-        {"core/Styles.xml", "<WidgetStyle Name=\"BonusButtonStyle3\"", "<WidgetStyle Name=\"BonusButton3\"",
-         "no style BonusButtonStyle3"},
-        {"layouts/BonusPanel.xml", "Name=\"MbLater\"", "Name=\"Later\"",
-         "layouts/BonusPanel.xml lacks RightPanel/Bkg/MbLater"},
-        {"game/SPAutoActivateBonus.xml", "Bonus=\"Oil\"", "Bonus=\"Oily\"", "trick of unknown bonus Oily"},
-        {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"-3\"",
-         "tricks weigh nothing at stage 9"},
-        {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"0\"",
-         "trick None does not shrink to a weight above 0 at stage 9"},
-        {"layouts/menu/MultiplayerDialog.xml", "<Widget Name=\"DiceButton\"", "<Widget Name=\"Dice\"",
-         "no dialog widget MultiplayerDialog/DiceButton"},
-        {"layouts/menu/PlayersDialog.xml", "Name=\"Slot5\" Type=\"PlayersDialogSlot\"",
-         "Name=\"Slot5\" Type=\"Label\"",
-         "dialog widget PlayersDialog/Slot5 is Label, not PlayersDialogSlot"},
-        {"layouts/menu/MultiplayerDialog.xml", "Type=\"MultiplayerDialog\" X=\"0\"",
-         "Type=\"MultiplayerDialog\" X=\"10\"", "the two-player dialog is not at (0, 0)"},
-        {"core/Sounds.xml", "<Sound Name=\"Dice\"", "<Sound Name=\"Dices\"", "no sound Dice"},
-        {"game/Players.xml", "Thumb=\"ui/balls/ball3\"", "Thumb=\"ui/balls/ball33\"",
-         "ball models/items/ball_textures/ball3 has no thumbnail"},
-        {"game/Players.xml", "OnStage=\"9\"", "OnStage=\"10\"",
-         "ball models/items/ball_textures/ball6 is earned at no challenge"},
-        {"core/Screens.xml", "<Widget Name=\"ExitButton\"", "<Widget Name=\"QuitButton\"",
-         "menu lacks ExitButton"},
-        {"layouts/SingleplayerDialog.xml", "<Widget Name=\"Area\"", "<Widget Name=\"Zone\"",
-         "SingleplayerDialog lacks Area"},
-        {"layouts/SingleplayerDialog.xml", "<Widget Name=\"230\" Type=\"ActiveImage\"",
-         "<Widget Name=\"230\" Type=\"Image\"", "SingleplayerDialog lacks challenge 230"},
-        {"levels/game/Locations.xml", "<Level Id=\"2\"", "<Level Id=\"5\"", "location 2 has Id 5"},
-        {"levels/game/Locations.xml", "NeedCompleteStage=\"1\"", "NeedCompleteStage=\"4\"",
-         "location 2 needs a stage the story does not have"},
-        {"levels/game/Locations.xml", "  <Level Id=\"2\" Thumb", "  <Other Id=\"2\" Thumb",
-         "not one location per level"},
-        {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
-         "<ResourceSet Name=\"Level02\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
-         "set Level02 lacks ui/singleplayer/selection"},
-        {"core/Sounds.xml", "<Sound Name=\"MenuMove\"", "<Sound Name=\"Move\"", "no sound MenuMove"},
-        {"game/Bonuses.xml", "Name=\"Oil\"", "Name=\"Oily\"", "no bonus Oil"},
-        {"core/GameScreen.xml", "<Widget Name=\"Exit2\"", "<Widget Name=\"Exit\"",
-         "no game screen widget GameMenuDialog/Exit2"},
-        {"core/GameScreen.xml", "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\"",
-         "<Widget Name=\"ThrowForce\" Type=\"Image\"",
-         "game screen widget ThrowForce is Image, not VerticalBar"},
-        {"core/GameScreen.xml",
-         "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\">",
-         "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\"><ShowEffect "
-         "Type=\"DissolveEffect\"/>",
-         "the game screen's effect blocks"},
-        {"core/GameScreen.xml", "[%INCLUDE ../layouts/OptionsDialog.xml%]", "",
-         "no game screen widget OptionsDialog"},
-        {"core/GameScreen.xml", "ui/gamescreen/force_full", "ui/gamescreen/force_fill",
-         "the force bar's Full strip is missing"},
-        {"core/Sounds.xml", "<Track Name=\"SeaLoop\"", "<Sound Name=\"SeaLoop\"",
-         "level 1 plays no configured track"},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.Problem);
-      const fs::path copy = testsupport::CopyOfShippedData("lacking");
-      Replace(copy / c.File, c.What, c.With);
-      const std::vector<std::string> problems = Problems(copy);
-      EXPECT_NE(std::find(problems.begin(), problems.end(), c.Problem), problems.end())
-          << ::testing::PrintToString(problems);
+  // The trophy fan draws each trophy's medal about its pivot.
+  for (const IGXMLNodePtr& list : Items(*game, "Trophies"))
+    for (const IGXMLNodePtr& t : Items(*list, "Trophy")) {
+      const std::string name = t->GetString("Name");
+      if (!t->HasAttribute("Pivot")) out.push_back("trophy " + name + " has no pivot");
+      if (!SequenceExists(Data, "ui/trophiesicons/" + name)) out.push_back("trophy " + name + " has no icon");
+    }
+  // The match's overlay animotions, found by name at start-up, and the
+  // pictures of their channels.
+  std::set<std::string> gameWidgets, overlayPictures;
+  for (const IGXMLNodePtr& w : Items(*game, "Widget")) {
+    gameWidgets.insert(w->GetString("Name"));
+    for (const IGXMLNodePtr& c : Items(*w, "Channel")) {
+      std::vector<std::string> seqs;
+      if (c->HasAttribute("SeqId")) seqs.push_back(c->GetString("SeqId"));
+      for (const IGXMLNodePtr& seg : Items(*c, "Segment"))
+        if (seg->HasAttribute("SeqId")) seqs.push_back(seg->GetString("SeqId"));
+      overlayPictures.insert(seqs.begin(), seqs.end());
+      for (const std::string& seq : seqs)
+        if (!SequenceExists(Data, seq))
+          out.push_back("animotion " + w->GetString("Name") + " names missing picture " + seq);
     }
   }
+  for (const char* name : UGameContext::kAnimotionNames)
+    if (!gameWidgets.count(name)) out.push_back(std::string("no animotion ") + name);
+  // The particle widgets' looks, each one that reads, and the stars they draw.
+  for (const char* name : UParticleWidget::kDescriptorNames) {
+    IGXMLNodePtr found;
+    for (const IGXMLNodePtr& d : Items(*game, "ParticleDescriptor"))
+      if (!found && d->GetStringDef("Name", "") == name) found = d;
+    if (!found) {
+      out.push_back(std::string("no particle descriptor ") + name);
+      continue;
+    }
+    try {
+      TParticleDesc{found};
+    } catch (const TMyException& e) {
+      out.push_back(e.what());
+    }
+  }
+  for (const char* star : {"effects/particles/star", "effects/particles/star2"})
+    if (!SequenceExists(Data, star)) out.push_back(std::string("no picture ") + star);
+  // The names the code looks up.
+  for (const std::string& s : {UGameData::kMenuScreen, UGameData::kSplashScreen})
+    if (!widgets.count(s)) out.push_back("no layout " + s);
+  if (!sounds.count(USplashScreen::kJingle)) out.push_back(std::string("no sound ") + USplashScreen::kJingle);
+  if (!fonts.count(UGameData::kStatsFont)) out.push_back("no font " + UGameData::kStatsFont);
+  if (!SequenceExists(Data, UGameData::kLoadingMovie))
+    out.push_back("no picture " + UGameData::kLoadingMovie);
+  if (!core->HasAttribute("Version")) out.push_back("no attribute Version");
+  if (!game->HasAttribute("MaxPlayers")) out.push_back("no attribute MaxPlayers");
+  bool menuSet = false;
+  for (const IGXMLNodePtr& s : Items(*core, "ResourceSet"))
+    menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
+  if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
+  // The game screen plays each root level's music by its "Track".
+  const std::vector<IGXMLNodePtr> rootLevels = Items(*game, UGameScreen::kLevelElement);
+  for (size_t i = 0; i < rootLevels.size(); ++i)
+    if (!tracks.count(rootLevels[i]->GetStringDef(UGameScreen::kTrackAttribute, "")))
+      out.push_back("level " + std::to_string(i) + " plays no configured track");
+  LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
+  GameScreenProblems(Data, core, out);
+  BonusPanelProblems(Data, game, styles, out);
+  MenuProblems(Data, core, game, sounds, out);
+  return out;
+}
+
+void Replace(const fs::path& File, const std::string& What, const std::string& With) {
+  std::ifstream in(File, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const size_t at = text.find(What);
+  ASSERT_NE(at, std::string::npos) << What;
+  text.replace(at, What.size(), With);
+  testsupport::WriteFile(File, text);
+}
+
+TEST(ShippedData, EveryNameResolves) {
+  WidgetClasses::RegisterWidgetClasses();
+  EXPECT_EQ(Problems(testsupport::CopyOfShippedData("consistent")), std::vector<std::string>{});
+}
+
+TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
+  WidgetClasses::RegisterWidgetClasses();
+  const struct {
+    const char* File;
+    const char* What;
+    const char* With;
+    const char* Problem;
+  } cases[] = {
+      {"core/Sounds.xml", "<Sound Name=\"Pladrix\"", "<Sound Name=\"Other\"", "no sound Pladrix"},
+      {"core/Screens.xml", "Type=\"SplashScreen\" SeqId", "Type=\"Splash\" SeqId",
+       "widget SplashScreen has unregistered type Splash"},
+      {"core/Screens.xml", "SeqId=\"ui/logo2\"", "SeqId=\"ui/logo9\"",
+       "widget Logo2 names missing picture ui/logo9"},
+      {"core/Screens.xml", "<Widget Name=\"MenuScreen\" Type=\"Widget\"",
+       "<Widget Name=\"Menu\" Type=\"Widget\"", "no layout MenuScreen"},
+      {"game/Overlays.xml", "<Widget Name=\"YouWin\">", "<Widget Name=\"YouWon\">", "no animotion YouWin"},
+      {"game/Overlays.xml", "SeqId=\"ui/overlay/strike\"", "SeqId=\"ui/overlay/stroke\"",
+       "animotion Strike names missing picture ui/overlay/stroke"},
+      {"levels/Level01.xml", "<Resource Id=\"level01/fan\"", "<Resource Id=\"level01/fans\"",
+       "level 0 lacks model level01/fan"},
+      {"levels/Level01.xml", "<Resource Id=\"level01\"", "<Resource Id=\"level01/Art\"",
+       "pool level01/Art cannot write its bundle"},
+      {"levels/Level02.xml", "Path=\"models/level02\" DontPack", "Path=\"models/level02x\" DontPack",
+       "level 1 lacks texture models/level02/shark of shark"},
+      {"core/ResourceSets.xml",
+       "<Exclude ResType=\"Model\" Path=\"scene_ice_fog\"/>\n</ResourceSet>\n<ResourceSet "
+       "Name=\"Level02\">",
+       "</ResourceSet>\n<ResourceSet Name=\"Level02\">", "set Level01 holds scene_ice_fog"},
+      {"levels/Level02.xml", "<Resource Id=\"scene_ice_fog\"", "<Resource Id=\"ice_fog\"",
+       "level 1 lacks model scene_ice_fog"},
+      {"levels/game/Levels.xml", "TrackTexture=\"level03/lane\"", "TrackTexture=\"level01/lane\"",
+       "level 2 lacks lane texture level01/lane"},
+      {"levels/game/Levels.xml", "TrBackSpaceFloor=\"-80\"", "TrBackSpaceFloor=\"-4\"",
+       "level 0 has a negative box length"},
+      {"levels/game/Levels.xml", "<CamPath TotalTime=\"3\"", "<CamPath TotalTime=\"0,5\"",
+       "level 0 has a camera path that cannot play"},
+      {"core/Sounds.xml", "<Sound Name=\"RollFast\"", "<Sound Name=\"Roll\"", "no sound RollFast"},
+      {"core/Sounds.xml", "<Sound Name=\"Strike2-5\"", "<Sound Name=\"Strike\"", "no sound Strike2-5"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
+       "<ResourceSet Name=\"Level02\"><Exclude ResType=\"Font\" Path=\"frame\"/>",
+       "level 1 lacks font frame"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level03\">",
+       "<ResourceSet Name=\"Level03\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
+       "level 2 lacks overlay picture ui/overlay/strike"},
+      {"game/Players.xml", "ball_textures/ball6", "ball6",
+       "ball texture models/items/ball6 outside BallTextures"},
+      {"layouts/ScorePanels.xml", "<Widget Name=\"Shadow2\" Type=\"SoftTurningImage\"",
+       "<Widget Name=\"Shadow2\" Type=\"Image\"",
+       "panel widget MPScorePanel/Shadow2 is Image, not SoftTurningImage"},
+      {"layouts/ScorePanels.xml", "<Widget Name=\"P9\"", "<Widget Name=\"P10\"",
+       "no panel widget SPScorePanel/CorpseMarker/P9"},
+      {"layouts/ScorePanels.xml", "Name=\"P0\" Type=\"Image\" SeqId=\"ui/score/pin\" X=\"27\" Y=\"45\"",
+       "Name=\"P0\" Type=\"Image\" SeqId=\"ui/score/pin\" X=\"27\" Y=\"2\"",
+       "the markers of SPScorePanel are not the rack seen from above"},
+      {"layouts/ScorePanels.xml", "<Widget Name=\"Num\" Type=\"Image\" SeqId=\"ui/score/goal\"",
+       "<Widget Name=\"Num\" Type=\"Image\" SeqId=\"ui/score/pin\"", "the goal has no frame per challenge"},
+      {"layouts/ScorePanels.xml", "Type=\"TrophyThumbDraw\" X=\"88\"", "Type=\"Trophy\" X=\"88\"",
+       "widget PlayerTrophy has unregistered type Trophy"},
+      {"core/Styles.xml", "<Visual Name=\"Label\" Type=\"Label\" Font=\"12px\" HAlign=\"Center\"",
+       "<Visual Name=\"Label\" Type=\"Label\" Font=\"frame\" HAlign=\"Center\"",
+       "label MPScorePanel/Player1Name is not in 12px"},
+      {"core/Art.xml", "Path=\"ui/score\"", "Path=\"ui/scores\"", "level 0 lacks ui/score/pin"},
+      {"core/Sounds.xml", "<Sound Name=\"ManyHit12\"", "<Sound Name=\"ManyHit\"", "no sound ManyHit12"},
+      {"core/Sounds.xml", "<Sound Name=\"Turkey\"", "<Sound Name=\"Turkeys\"", "no sound Turkey"},
+      {"core/Sounds.xml", "sfx/voices/weak.wav", "sfx/match/rocketboom.wav",
+       "voice Weak is not a short sound"},
+      {"game/ParticleDescriptors.xml", "Name=\"TrailSparkle\"", "Name=\"Trail\"",
+       "no particle descriptor TrailSparkle"},
+      {"game/ParticleDescriptors.xml", "<Scale><Key T=\"0\" V=\"1\"/><Key T=\"1\" V=\"0,5\"/></Scale>", "",
+       "TParticleDesc.Create: ParticleDescriptor \"Orange\": element \"Scale\" is missing"},
+      {"core/Styles.xml", "<WidgetStyle Name=\"BonusButtonStyle3\"", "<WidgetStyle Name=\"BonusButton3\"",
+       "no style BonusButtonStyle3"},
+      {"layouts/BonusPanel.xml", "Name=\"MbLater\"", "Name=\"Later\"",
+       "layouts/BonusPanel.xml lacks RightPanel/Bkg/MbLater"},
+      {"game/SPAutoActivateBonus.xml", "Bonus=\"Oil\"", "Bonus=\"Oily\"", "trick of unknown bonus Oily"},
+      {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"-3\"",
+       "tricks weigh nothing at stage 9"},
+      {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"0\"",
+       "trick None does not shrink to a weight above 0 at stage 9"},
+      {"core/Screens.xml", "<Widget Name=\"ExitButton\"", "<Widget Name=\"QuitButton\"",
+       "menu lacks ExitButton"},
+      {"layouts/SingleplayerDialog.xml", "<Widget Name=\"Area\"", "<Widget Name=\"Zone\"",
+       "SingleplayerDialog lacks Area"},
+      {"layouts/SingleplayerDialog.xml", "<Widget Name=\"230\" Type=\"ActiveImage\"",
+       "<Widget Name=\"230\" Type=\"Image\"", "SingleplayerDialog lacks challenge 230"},
+      {"levels/game/Locations.xml", "<Level Id=\"2\"", "<Level Id=\"5\"", "location 2 has Id 5"},
+      {"levels/game/Locations.xml", "NeedCompleteStage=\"1\"", "NeedCompleteStage=\"4\"",
+       "location 2 needs a stage the story does not have"},
+      {"levels/game/Locations.xml", "  <Level Id=\"2\" Thumb", "  <Other Id=\"2\" Thumb",
+       "not one location per level"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
+       "<ResourceSet Name=\"Level02\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
+       "set Level02 lacks ui/singleplayer/selection"},
+      {"core/Sounds.xml", "<Sound Name=\"MenuMove\"", "<Sound Name=\"Move\"", "no sound MenuMove"},
+      {"game/Bonuses.xml", "Name=\"Oil\"", "Name=\"Oily\"", "no bonus Oil"},
+      {"core/GameScreen.xml", "<Widget Name=\"Exit2\"", "<Widget Name=\"Exit\"",
+       "no game screen widget GameMenuDialog/Exit2"},
+      {"core/GameScreen.xml", "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\"",
+       "<Widget Name=\"ThrowForce\" Type=\"Image\"",
+       "game screen widget ThrowForce is Image, not VerticalBar"},
+      {"core/GameScreen.xml", "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\">",
+       "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\"><ShowEffect "
+       "Type=\"DissolveEffect\"/>",
+       "the game screen's effect blocks"},
+      {"core/GameScreen.xml", "[%INCLUDE ../layouts/OptionsDialog.xml%]", "",
+       "no game screen widget OptionsDialog"},
+      {"core/GameScreen.xml", "ui/gamescreen/force_full", "ui/gamescreen/force_fill",
+       "the force bar's Full strip is missing"},
+      {"core/Sounds.xml", "<Track Name=\"SeaLoop\"", "<Sound Name=\"SeaLoop\"",
+       "level 1 plays no configured track"},
+      {"layouts/menu/MultiplayerDialog.xml", "<Widget Name=\"DiceButton\"", "<Widget Name=\"Dice\"",
+       "no dialog widget MultiplayerDialog/DiceButton"},
+      {"layouts/menu/PlayersDialog.xml", "Name=\"Slot5\" Type=\"PlayersDialogSlot\"",
+       "Name=\"Slot5\" Type=\"Label\"", "dialog widget PlayersDialog/Slot5 is Label, not PlayersDialogSlot"},
+      {"layouts/menu/MultiplayerDialog.xml", "Type=\"MultiplayerDialog\" X=\"0\"",
+       "Type=\"MultiplayerDialog\" X=\"10\"", "the two-player dialog is not at (0, 0)"},
+      {"core/Sounds.xml", "<Sound Name=\"Dice\"", "<Sound Name=\"Dices\"", "no sound Dice"},
+      {"game/Players.xml", "Thumb=\"ui/balls/ball3\"", "Thumb=\"ui/balls/ball33\"",
+       "ball models/items/ball_textures/ball3 has no thumbnail"},
+      {"game/Players.xml", "OnStage=\"9\"", "OnStage=\"10\"",
+       "ball models/items/ball_textures/ball6 is earned at no challenge"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Problem);
+    const fs::path copy = testsupport::CopyOfShippedData("lacking");
+    Replace(copy / c.File, c.What, c.With);
+    const std::vector<std::string> problems = Problems(copy);
+    EXPECT_NE(std::find(problems.begin(), problems.end(), c.Problem), problems.end())
+        << ::testing::PrintToString(problems);
+  }
+}
 
 }  // namespace

@@ -316,7 +316,7 @@ void GenerateMenuArt(const std::filesystem::path& dataDir);
 // art).
 inline constexpr int kMultiplayerPanelWidth = 800, kMultiplayerPanelHeight = 600;
 inline constexpr int kArrowButtonSize = 24;
-inline constexpr int kLockWidth = 28, kLockHeight = 38;
+inline constexpr int kPadlockWidth = 28, kPadlockHeight = 38;
 inline constexpr int kDiceButtonSize = 40;
 inline constexpr int kSelectorWidth = 260, kSelectorHeight = 28;
 inline constexpr int kBallThumbSize = 48;

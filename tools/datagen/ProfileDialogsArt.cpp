@@ -99,7 +99,7 @@ void Arrow(const std::filesystem::path& Ui, int32_t Dir, const char* Name) {
 
 // The padlock laid over a locked opponent, location or ball.
 void Lock(const std::filesystem::path& Ui) {
-  constexpr int32_t kW = kLockWidth, kH = kLockHeight;
+  constexpr int32_t kW = kPadlockWidth, kH = kPadlockHeight;
   Picture p(kW, kH);
   for (int32_t y = 0; y < kH; ++y)
     for (int32_t x = 0; x < kW; ++x) {
