@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UCustomizeDialog.h"
 #include "UEffectButton.h"
 #include "UEffects.h"
 #include "UGVisual.h"
@@ -20,7 +21,9 @@
 #include "UMegatron.h"
 #include "UMenuScreen.h"
 #include "UModalDialog.h"
+#include "UMultiplayerDialog.h"
 #include "UParticleWidget.h"
+#include "UPlayersDialog.h"
 #include "URapidButton.h"
 #include "USingleplayerDialog.h"
 #include "USplashScreen.h"
@@ -67,13 +70,17 @@ void RegisterWidgetClasses() {
                                  &TSingleplayerDialog::Class,
                                  &TSingleplayerContinueDialog::Class,
                                  &TWidImageMouseTrap::Class,
+                                 &TMultiplayerDialog::Class,
                                  &TMegatron::Class,
                                  &TRoll::Class,
                                  &TWidParticles::Class,
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
                                  &TGameScreen::Class,
+                                 &TPlayersDialog::Class,
+                                 &TPlayersDialogSlot::Class,
                                  &TMenuScreen::Class,
+                                 &TCustomizeDialog::Class,
                                  &TWidScrollLabel::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,

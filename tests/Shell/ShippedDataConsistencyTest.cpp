@@ -29,8 +29,10 @@
 #include "UGameContext.h"
 #include "UGameData.h"
 #include "UGameScreen.h"
+#include "UMultiplayerDialog.h"
 #include "UParticleClasses.h"
 #include "UParticleWidget.h"
+#include "UPlayersDialog.h"
 #include "USplashScreen.h"
 #include "WidgetClasses.h"
 
@@ -479,6 +481,141 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
       Out.push_back("trick None does not shrink to a weight above 0 at stage 9");
 }
 
+// The menu's profile and two-player dialogs, read as the menu reads them:
+// their fragments included inside a "MenuScreen" widget. Every child the
+// dialogs look up, by its path, with the class it must have (none: any).
+const char* const kMenuDialogLayouts = "layouts/menu/*.xml";
+const struct {
+  const char* Path;
+  const char* Type;
+} kMenuDialogWidgets[] = {
+    {"MultiplayerDialog", "MultiplayerDialog"},
+    {"MultiplayerDialog/Title", "Label"},
+    {"MultiplayerDialog/Player1Name", "Label"},
+    {"MultiplayerDialog/Player2Name", "Label"},
+    {"MultiplayerDialog/AISkill", "Label"},
+    {"MultiplayerDialog/LocationName", "Label"},
+    {"MultiplayerDialog/ModeName", "Label"},
+    {"MultiplayerDialog/Avatar1", "Image"},
+    {"MultiplayerDialog/Avatar2", "Image"},
+    {"MultiplayerDialog/LocationImg", "Image"},
+    {"MultiplayerDialog/TrophyThumbs1", "TrophyThumbDraw"},
+    {"MultiplayerDialog/TrophyThumbs2", "TrophyThumbDraw"},
+    {"MultiplayerDialog/OpponentLocked", nullptr},
+    {"MultiplayerDialog/LocationLocked", nullptr},
+    {"MultiplayerDialog/LockedMsg", nullptr},
+    {"MultiplayerDialog/StdDesc", nullptr},
+    {"MultiplayerDialog/NoBonusDesc", nullptr},
+    {"MultiplayerDialog/Tip", "Tip"},
+    {"MultiplayerDialog/Tip/Label", "Label"},
+    {"PlayersDialog", "PlayersDialog"},
+    {"CustomizeDialog", "CustomizeDialog"},
+    {"CustomizeDialog/NameEditBox", "EditBox"},
+    {"CustomizeDialog/Avatar", "Image"},
+    {"CustomizeDialog/BallTexture", "Image"},
+    {"CustomizeDialog/BallLocked", nullptr},
+    {"CustomizeDialog/Earn", nullptr},
+};
+const char* const kMenuDialogButtons[] = {
+    "MultiplayerDialog/LocationPrev",
+    "MultiplayerDialog/LocationNext",
+    "MultiplayerDialog/Player1Up",
+    "MultiplayerDialog/Player1Down",
+    "MultiplayerDialog/Player2Up",
+    "MultiplayerDialog/Player2Down",
+    "MultiplayerDialog/ModePrev",
+    "MultiplayerDialog/ModeNext",
+    "MultiplayerDialog/DiceButton",
+    "MultiplayerDialog/Ok",
+    "MultiplayerDialog/Cancel",
+    "PlayersDialog/Up",
+    "PlayersDialog/Down",
+    "PlayersDialog/NewPlayer",
+    "PlayersDialog/Rename",
+    "PlayersDialog/Delete",
+    "PlayersDialog/Ok",
+    "PlayersDialog/Cancel",
+    "CustomizeDialog/AvatarUp",
+    "CustomizeDialog/AvatarDown",
+    "CustomizeDialog/BallUp",
+    "CustomizeDialog/BallDown",
+    "CustomizeDialog/Ok",
+    "CustomizeDialog/Cancel",
+};
+
+// The problems of the menu's dialogs, their lists and the bonus table they
+// draw from; the dialogs' widgets join Layout for the common checks.
+void MenuDialogProblems(const fs::path& Data, const IGXMLNodePtr& Game, const std::set<std::string>& Sounds,
+                        std::vector<IGXMLNodePtr>& Layout, std::vector<std::string>& Out) {
+  const fs::path screen = Data / "MenuDialogsScreen.xml";
+  testsupport::WriteFile(screen, std::string("<Widget Name=\"MenuScreen\" Type=\"Widget\">[%INCLUDE ") +
+                                     kMenuDialogLayouts + "%]</Widget>");
+  const IGXMLNodePtr root = UGConfigProcessor::ReadConfig(screen.string());
+  std::map<std::string, IGXMLNodePtr> byPath;
+  std::vector<std::pair<std::string, IGXMLNodePtr>> todo;
+  for (const IGXMLNodePtr& w : Items(*root, "Widget")) todo.emplace_back(w->GetStringDef("Name", ""), w);
+  while (!todo.empty()) {
+    const auto [path, w] = todo.back();
+    todo.pop_back();
+    byPath[path] = w;
+    Layout.push_back(w);
+    for (const IGXMLNodePtr& c : Items(*w, "Widget"))
+      todo.emplace_back(path + "/" + c->GetStringDef("Name", ""), c);
+  }
+  std::vector<std::pair<std::string, const char*>> wanted;
+  for (const auto& w : kMenuDialogWidgets) wanted.emplace_back(w.Path, w.Type);
+  for (const char* b : kMenuDialogButtons) wanted.emplace_back(b, "Button");
+  for (int32_t i = 0; i < UPlayersDialog::kRowCount; ++i)
+    wanted.emplace_back("PlayersDialog/Slot" + std::to_string(i), "PlayersDialogSlot");
+  for (const auto& [path, type] : wanted) {
+    if (!byPath.count(path)) {
+      Out.push_back("no dialog widget " + path);
+      continue;
+    }
+    const std::string has = byPath[path]->GetStringDef("Type", "Widget");
+    if (type && has != type) Out.push_back("dialog widget " + path + " is " + has + ", not " + type);
+  }
+  // The icons' places are the screen's: the dialog lies at its corner.
+  if (byPath.count("MultiplayerDialog") && (byPath["MultiplayerDialog"]->GetFloatDef("X", 0) != 0 ||
+                                            byPath["MultiplayerDialog"]->GetFloatDef("Y", 0) != 0))
+    Out.push_back("the two-player dialog is not at (0, 0)");
+  if (!Sounds.count(UMultiplayerDialog::kDiceSound))
+    Out.push_back(std::string("no sound ") + UMultiplayerDialog::kDiceSound);
+  if (!SequenceExists(Data, UMultiplayerDialog::kSlideSeq))
+    Out.push_back(std::string("no picture ") + UMultiplayerDialog::kSlideSeq);
+  // The profile editor shows every portrait and every ball's thumbnail;
+  // a ball is earned by one of the challenges or free.
+  for (const IGXMLNodePtr& list : Items(*Game, "Avatars"))
+    for (const IGXMLNodePtr& a : Items(*list, "Avatar"))
+      if (!SequenceExists(Data, a->GetString("SeqId"))) Out.push_back("no portrait " + a->GetString("SeqId"));
+  for (const IGXMLNodePtr& list : Items(*Game, "BallTextures"))
+    for (const IGXMLNodePtr& b : Items(*list, "BallTexture")) {
+      const std::string thumb = b->GetStringDef("Thumb", "");
+      if (!SequenceExists(Data, thumb)) Out.push_back("ball " + b->GetString("SeqId") + " has no thumbnail");
+      const int32_t stage = b->GetIntDef("OnStage", -1);
+      if (stage < -1 || stage >= UGameData::kChallengeCount)
+        Out.push_back("ball " + b->GetString("SeqId") + " is earned at no challenge");
+    }
+  // The set-up dialogs draw good and bad bonuses by Chance (the slot
+  // machine aside) and fill the single player's bad slots with "Oil".
+  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses")) {
+    float good = 0, bad = 0;
+    bool oil = false;
+    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
+      const std::string name = b->GetString("Name");
+      oil |= name == "Oil";
+      if (b->GetFloat("Chance") < 0) Out.push_back("bonus " + name + " has a negative chance");
+      if (name == "Megatron") continue;
+      (b->GetString("Type") == "good" ? good : bad) += float(b->GetFloat("Chance"));
+      if (!SequenceExists(Data, std::string(UMultiplayerDialog::kIconFolder) + b->GetString("Tex")))
+        Out.push_back("bonus " + name + " has no icon");
+    }
+    if (!(good > 0)) Out.push_back("no good bonuses");
+    if (!(bad > 0)) Out.push_back("no bad bonuses");
+    if (!oil) Out.push_back("no Oil bonus");
+  }
+}
+
 // The menu's children the menu screen binds, by their path below the
 // screen, with the class each must have (null: any).
 const struct {
@@ -551,8 +688,7 @@ void SingleplayerProblems(const IGXMLNodePtr& Dialog, const std::string& At, std
 }
 
 // The menu's layout, both copies of the single-player dialog, the
-// locations against the levels and the sets they play in, the sounds and
-// the bonuses the single-player slots are drawn from.
+// locations against the levels and the sets they play in, and the sounds.
 void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
                   const std::set<std::string>& Sounds, std::vector<std::string>& Out) {
   const IGXMLNodePtr menu = WidgetAt(Core, "MenuScreen/MenuScreen");
@@ -591,6 +727,14 @@ void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNod
   }
   for (const char* snd : kMenuSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  // The set-up dialogs draw by Chance: a text the reader cannot take as a
+  // number ("0.8" where the game writes "0,8") would weigh nothing.
+  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses"))
+    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
+      double chance = 0;
+      if (!UGUtils::TryTextToFloat(b->GetStringDef("Chance", ""), chance))
+        Out.push_back("bonus " + b->GetString("Name") + " has a chance that does not read");
+    }
 
   const std::vector<IGXMLNodePtr> lists = Items(*Game, "Levels");
   const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
@@ -619,18 +763,8 @@ void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNod
     for (const std::string& seq : pictures)
       if (!set.HoldsSequence(Data, seq)) Out.push_back("set " + s->GetString("Name") + " lacks " + seq);
   }
+}
 
-  // The single-player slots: "Oil" everywhere, a good bonus drawn into five.
-  bool oil = false;
-  double good = 0;
-  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses"))
-    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
-      oil |= b->GetString("Name") == "Oil";
-      if (b->GetStringDef("Type", "") == "good" && b->GetString("Name") != "Megatron")
-        good += b->GetFloatDef("Chance", 0);
-    }
-  if (!oil) Out.push_back("no bonus Oil");
-  if (!(good > 0)) Out.push_back("no good bonus weighs anything");
 // The game screen's children by their path below the screen, with the
 // class each must have (none: any, or a class still to come): the screen's
 // own, then those the match, its throw and its end look up.
@@ -789,6 +923,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<IGXMLNodePtr> todo = Items(*core, "Widget");
   for (const IGXMLNodePtr& w : todo) widgets.insert(w->GetString("Name"));
   PanelProblems(Data, styleNodes, todo, panelSequences, out);
+  MenuDialogProblems(Data, game, sounds, todo, out);
   while (!todo.empty()) {
     const IGXMLNodePtr w = todo.back();
     todo.pop_back();
@@ -909,7 +1044,8 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
       {"levels/Level02.xml", "Path=\"models/level02\" DontPack", "Path=\"models/level02x\" DontPack",
        "level 1 lacks texture models/level02/shark of shark"},
       {"core/ResourceSets.xml",
-       "<Exclude ResType=\"Model\" Path=\"scene_ice_fog\"/>\n</ResourceSet>\n<ResourceSet Name=\"Level02\">",
+       "<Exclude ResType=\"Model\" Path=\"scene_ice_fog\"/>\n</ResourceSet>\n<ResourceSet "
+       "Name=\"Level02\">",
        "</ResourceSet>\n<ResourceSet Name=\"Level02\">", "set Level01 holds scene_ice_fog"},
       {"levels/Level02.xml", "<Resource Id=\"scene_ice_fog\"", "<Resource Id=\"ice_fog\"",
        "level 1 lacks model scene_ice_fog"},
@@ -962,6 +1098,18 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "tricks weigh nothing at stage 9"},
       {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"0\"",
        "trick None does not shrink to a weight above 0 at stage 9"},
+      {"layouts/menu/MultiplayerDialog.xml", "<Widget Name=\"DiceButton\"", "<Widget Name=\"Dice\"",
+       "no dialog widget MultiplayerDialog/DiceButton"},
+      {"layouts/menu/PlayersDialog.xml", "Name=\"Slot5\" Type=\"PlayersDialogSlot\"",
+       "Name=\"Slot5\" Type=\"Label\"", "dialog widget PlayersDialog/Slot5 is Label, not PlayersDialogSlot"},
+      {"layouts/menu/MultiplayerDialog.xml", "Type=\"MultiplayerDialog\" X=\"0\"",
+       "Type=\"MultiplayerDialog\" X=\"10\"", "the two-player dialog is not at (0, 0)"},
+      {"core/Sounds.xml", "<Sound Name=\"Dice\"", "<Sound Name=\"Dices\"", "no sound Dice"},
+      {"game/Players.xml", "Thumb=\"ui/balls/ball3\"", "Thumb=\"ui/balls/ball33\"",
+       "ball models/items/ball_textures/ball3 has no thumbnail"},
+      {"game/Players.xml", "OnStage=\"9\"", "OnStage=\"10\"",
+       "ball models/items/ball_textures/ball6 is earned at no challenge"},
+      {"game/Bonuses.xml", "<Bonus Name=\"Oil\"", "<Bonus Name=\"Oily\"", "no Oil bonus"},
       {"core/Screens.xml", "<Widget Name=\"ExitButton\"", "<Widget Name=\"QuitButton\"",
        "menu lacks ExitButton"},
       {"layouts/SingleplayerDialog.xml", "<Widget Name=\"Area\"", "<Widget Name=\"Zone\"",
@@ -977,7 +1125,10 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "<ResourceSet Name=\"Level02\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
        "set Level02 lacks ui/singleplayer/selection"},
       {"core/Sounds.xml", "<Sound Name=\"MenuMove\"", "<Sound Name=\"Move\"", "no sound MenuMove"},
-      {"game/Bonuses.xml", "Name=\"Oil\"", "Name=\"Oily\"", "no bonus Oil"},
+      {"game/Bonuses.xml",
+       "Tex=\"boxer\" Desc=\"Шар в перчатках сбивает квиббов\" Type=\"good\" Chance=\"0,7\"",
+       "Tex=\"boxer\" Desc=\"Шар в перчатках сбивает квиббов\" Type=\"good\" Chance=\"0.7\"",
+       "bonus Boxer has a chance that does not read"},
       {"core/GameScreen.xml", "<Widget Name=\"Exit2\"", "<Widget Name=\"Exit\"",
        "no game screen widget GameMenuDialog/Exit2"},
       {"core/GameScreen.xml", "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\"",

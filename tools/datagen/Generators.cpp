@@ -34,6 +34,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateGameScreenArt,
     GenerateShotSounds,
     GenerateMenuArt,
+    GenerateProfileDialogsArt,
 };
 
 }  // namespace
