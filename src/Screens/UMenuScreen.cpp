@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "UCustomizeDialog.h"
 #include "UEffects.h"
 #include "UGameData.h"
 #include "UModalDialog.h"
+#include "UMultiplayerDialog.h"
 #include "UParticleClasses.h"
 
 const TGWidgetClass TMenuScreen::Class{"MenuScreen", &CreateWidget<TMenuScreen>};
@@ -40,6 +42,18 @@ TModalDialog& AsModal(TGWidget& W) {
   return *d;
 }
 }  // namespace
+
+TMultiplayerDialog& TMenuScreen::Multiplayer() const {
+  auto* d = dynamic_cast<TMultiplayerDialog*>(&GetChild(kMultiplayerDialog));
+  if (!d) UGUtils::RaiseError("TMenuScreen", "\"" + kMultiplayerDialog + "\" is no two-player dialog");
+  return *d;
+}
+
+TCustomizeDialog& TMenuScreen::Customize() const {
+  auto* d = dynamic_cast<TCustomizeDialog*>(&GetChild(kCustomizeDialog));
+  if (!d) UGUtils::RaiseError("TMenuScreen", "\"" + kCustomizeDialog + "\" is no profile editor");
+  return *d;
+}
 
 void TMenuScreen::GiveFlyEffects(TGWidget& Button, int32_t Index) {
   const TGVector2 offset{0, float(kFlyOffsetY)};
@@ -82,12 +96,8 @@ void TMenuScreen::Loaded() {
   };
   GetChild("ExitButton").OnClick = [this](TGWidget&) { ConfirmExit(); };
   bowl.GetChild("BackButton").OnClick = [this](TGWidget&) { SwapMenus(false); };
-  bowl.GetChild("MultiplayerButton").OnClick = [this](TGWidget&) {
-    AsModal(Dialog(kMultiplayerDialog)).DialogShow({}, {});
-  };
-  bowl.GetChild("VsCompButton").OnClick = [this](TGWidget&) {
-    AsModal(Dialog(kMultiplayerDialog)).DialogShow({}, {});
-  };
+  bowl.GetChild("MultiplayerButton").OnClick = [this](TGWidget&) { Multiplayer().DialogShow(false, {}, {}); };
+  bowl.GetChild("VsCompButton").OnClick = [this](TGWidget&) { Multiplayer().DialogShow(true, {}, {}); };
   bowl.GetChild("SingleButton").OnClick = [this](TGWidget&) {
     AsModal(Dialog(kSingleplayerDialog)).DialogShow({}, {});
   };
@@ -159,7 +169,7 @@ void TMenuScreen::Play() {
   button.ClickSound = kClickSound;
   const TGNotifyEvent again = [this](TGWidget&) { Play(); };
   if (!game || game->PlayerCount() == 0)
-    AsModal(Dialog(kCustomizeDialog)).DialogShow(again, {});
+    Customize().ShowForPlayer(nullptr, again, {});
   else
     AsModal(Dialog(kPlayersDialog)).DialogShow(again, {});
 }

@@ -14,7 +14,9 @@
 
 #include "UGWidScreen.h"
 
+class TCustomizeDialog;
 class TGameData;
+class TMultiplayerDialog;
 
 namespace UMenuScreen {
 inline const std::string kMainMenu = "MainMenu";
@@ -75,4 +77,6 @@ class TMenuScreen : public TGWidScreen {
   void SwapMenus(bool BowlIn);
   void GiveFlyEffects(TGWidget& Button, int32_t Index);
   TGWidget& Dialog(const std::string& DialogName) const;
+  TMultiplayerDialog& Multiplayer() const;
+  TCustomizeDialog& Customize() const;
 };

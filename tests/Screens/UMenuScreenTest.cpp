@@ -10,6 +10,7 @@
 
 #include "MenuRig.h"
 #include "UEffects.h"
+#include "UGWidEditBox.h"
 #include "UModalDialog.h"
 
 namespace {
@@ -27,6 +28,16 @@ struct MenuScreenTest : ::testing::Test {
   TGWidget& Bowl(const std::string& Name) const { return Menu().GetChild("BowlMenu").GetChild(Name); }
   // The menu with its buttons flown in.
   void Settle() const { Rig().Frames(1.2); }
+  // Every open dialog of the menu cancelled.
+  void CloseDialogs() const {
+    for (int32_t i = 0; i < Menu().ChildCount(); ++i)
+      if (auto* d = dynamic_cast<TModalDialog*>(&Menu().Child(i)); d && d->Visible()) d->Cancel();
+    Rig().Frame();
+  }
+  bool Open(const std::string& Dialog) const {
+    auto& d = dynamic_cast<TModalDialog&>(Menu().GetChild(Dialog));
+    return d.Visible() && d.Result == 2;
+  }
 };
 
 TEST_F(MenuScreenTest, TheFirstMenuIsRevealedLaterOnesFadeInAndLeavingFadesOutBlocking) {
@@ -86,22 +97,64 @@ TEST_F(MenuScreenTest, ButtonsOpenTheirDialogs) {
   const struct {
     const char* Button;
     bool InBowlMenu;
-    const char* Dialog;
-  } rows[] = {{"ExitButton", false, "ConfirmDialog"}, {"SingleButton", true, "SingleplayerDialog"}};
+    std::vector<std::string> Dialogs;
+  } rows[] = {{"ExitButton", false, {"ConfirmDialog"}},
+              {"PlayerButton", false, {"PlayersDialog"}},
+              {"SingleButton", true, {"SingleplayerDialog"}},
+              {"VsCompButton", true, {"MultiplayerDialog"}},
+              // One profile: a second one is offered first.
+              {"MultiplayerButton", true, {"MultiplayerDialog", "PlayerTwoAccountDialog"}}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.Button);
     if (r.InBowlMenu && !Bowl(r.Button).Visible()) {
       Rig().Click(Main("PlayButton"));
       Settle();
     }
-    TGWidget& button = r.InBowlMenu ? Bowl(r.Button) : Menu().GetChild(r.Button);
-    Rig().Click(button);
-    auto& dialog = dynamic_cast<TModalDialog&>(Menu().GetChild(r.Dialog));
-    EXPECT_TRUE(dialog.Visible());
-    EXPECT_EQ(dialog.Result, 2);
-    dialog.Cancel();
-    Rig().Frame();
+    Rig().Click(r.InBowlMenu                            ? Bowl(r.Button)
+                : r.Button == std::string("ExitButton") ? Menu().GetChild(r.Button)
+                                                        : Main(r.Button));
+    for (const std::string& d : r.Dialogs) EXPECT_TRUE(Open(d)) << d;
+    CloseDialogs();
   }
+  // Against the computer the first player is the current profile alone.
+  Rig().Click(Bowl("VsCompButton"));
+  EXPECT_FALSE(Menu().GetChild("MultiplayerDialog").GetChild("Player1Up").Visible());
+  CloseDialogs();
+}
+
+TEST_F(MenuScreenTest, PlayWithoutAProfileMakesOrPicksOneFirstThenTheBowlingMenuComes) {
+  Settle();
+  Rig().Click(Main("PlayButton"));
+  EXPECT_EQ(Rig().Played("ComPress"), 1);
+  ASSERT_TRUE(Open("CustomizeDialog"));
+  auto& editor = dynamic_cast<TModalDialog&>(Menu().GetChild("CustomizeDialog"));
+  dynamic_cast<TGWidEditBox&>(editor.GetChild("NameEditBox")).Content->SetText("Ann");
+  editor.DoOk();
+  ASSERT_NE(Rig().Game.GetCurrentPlayer(), nullptr);
+  EXPECT_EQ(Rig().Game.GetCurrentPlayer()->Name, "Ann");
+  Settle();
+  EXPECT_TRUE(Bowl("SingleButton").Visible());
+  EXPECT_FALSE(Main("PlayButton").Visible());
+
+  // Profiles but none current: the players dialog, and the choice made there plays on.
+  Rig().BuildMenu();
+  Rig().Game.SetCurrentPlayer(nullptr);
+  Settle();
+  Rig().Sound->Calls.clear();
+  Rig().Click(Main("PlayButton"));
+  EXPECT_EQ(Rig().Played("ComPress"), 1);
+  ASSERT_TRUE(Open("PlayersDialog"));
+  auto& players = dynamic_cast<TModalDialog&>(Menu().GetChild("PlayersDialog"));
+  Rig().Click(players.GetChild("Slot0"));
+  Rig().Click(players.GetChild("Ok"));
+  EXPECT_EQ(Rig().Game.GetCurrentPlayer()->Name, "Ann");
+  Settle();
+  EXPECT_TRUE(Bowl("SingleButton").Visible());
+  // The next press of "Play" sounds as the menus move.
+  Rig().Click(Bowl("BackButton"));
+  Settle();
+  Rig().Click(Main("PlayButton"));
+  EXPECT_EQ(Rig().Played("MenuMove"), 1);
 }
 
 TEST_F(MenuScreenTest, ALevelIsRequestedOnlyOnceTheFadeIsOverAndClicksMeanwhileChangeNothing) {

@@ -481,266 +481,6 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
       Out.push_back("trick None does not shrink to a weight above 0 at stage 9");
 }
 
-// The menu's children the menu screen binds, by their path below the
-// screen, with the class each must have (null: any).
-const struct {
-  const char* Path;
-  const char* Type;
-} kMenuWidgets[] = {
-    {"MainMenu/PlayButton", "Button"},
-    {"MainMenu/PlayerButton", "Button"},
-    {"BowlMenu/BackButton", "Button"},
-    {"BowlMenu/MultiplayerButton", "Button"},
-    {"BowlMenu/VsCompButton", "Button"},
-    {"BowlMenu/SingleButton", "Button"},
-    {"ExitButton", "Button"},
-    {"ConfirmDialog", "ModalDialog"},
-    {"ConfirmDialog/Ok", "Button"},
-    {"ConfirmDialog/Cancel", "Button"},
-    {"PlayerTwoAccountDialog", "ModalDialog"},
-    {"ReservedNameDialog", "ModalDialog"},
-    {"AlreadyExistsDialog", "ModalDialog"},
-    {"SingleplayerDialog", "SingleplayerDialog"},
-};
-// The single-player dialog's children with their classes (null: any).
-const struct {
-  const char* Name;
-  const char* Type;
-} kSingleplayerChildren[] = {
-    {"LocationPrev", "Button"},
-    {"LocationNext", "Button"},
-    {"ModePrev", "Button"},
-    {"ModeNext", "Button"},
-    {"Area", "ActiveImage"},
-    {"Points", "Label"},
-    {"Status", "Label"},
-    {"Attempts", "Label"},
-    {"ModeName", "Label"},
-    {"StdDesc", "Label"},
-    {"BonusSetDesc", "Label"},
-    {"NoBonusDesc", "Label"},
-    {"LocationName", "Label"},
-    {"PlayerName", "Label"},
-    {"BallTexture", "Image"},
-    {"BallTextureBorder", "Image"},
-    {"Avatar", "Image"},
-    {"LocationImg", "Image"},
-    {"TrophyThumbs", "TrophyThumbDraw"},
-    {"LocationLocked", nullptr},
-    {"LockedMsg", nullptr},
-    {"Ok", "Button"},
-    {"Cancel", "Button"},
-};
-const char* const kMenuSounds[] = {"Loop", "ComPress", "MenuMove", "Dice"};
-
-// The problems of one copy of the single-player dialog (At names it).
-void SingleplayerProblems(const IGXMLNodePtr& Dialog, const std::string& At, std::vector<std::string>& Out) {
-  for (const auto& c : kSingleplayerChildren) {
-    const IGXMLNodePtr w = WidgetAt(Dialog, c.Name);
-    if (!w)
-      Out.push_back(At + " lacks " + c.Name);
-    else if (c.Type && w->GetStringDef("Type", "Widget") != c.Type)
-      Out.push_back(At + "/" + c.Name + " is not " + c.Type);
-  }
-  for (const int32_t score : {100, 120, 150, 170, 190, 210, 230, 250, 280, 300}) {
-    const IGXMLNodePtr w = WidgetAt(Dialog, std::to_string(score));
-    if (!w || w->GetStringDef("Type", "") != "ActiveImage")
-      Out.push_back(At + " lacks challenge " + std::to_string(score));
-  }
-  // The glow's place and the hover texts assume the dialog at the corner.
-  if (Dialog->GetFloatDef("X", 0) != 0 || Dialog->GetFloatDef("Y", 0) != 0)
-    Out.push_back(At + " is not at (0, 0)");
-}
-
-// The menu's layout, both copies of the single-player dialog, the
-// locations against the levels and the sets they play in, the sounds and
-// the bonuses the single-player slots are drawn from.
-void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
-                  const std::set<std::string>& Sounds, std::vector<std::string>& Out) {
-  const IGXMLNodePtr menu = WidgetAt(Core, "MenuScreen/MenuScreen");
-  if (!menu) {
-    Out.push_back("no menu screen");
-    return;
-  }
-  for (const auto& w : kMenuWidgets) {
-    const IGXMLNodePtr n = WidgetAt(menu, w.Path);
-    if (!n)
-      Out.push_back(std::string("menu lacks ") + w.Path);
-    else if (w.Type && n->GetStringDef("Type", "Widget") != w.Type)
-      Out.push_back(std::string("menu widget ") + w.Path + " is not " + w.Type);
-  }
-  for (int32_t i = 1; i <= UGameData::kPlayerLabelCount; ++i)
-    if (!WidgetAt(menu, UGameData::kPlayerLabel + std::to_string(i)))
-      Out.push_back("menu lacks " + UGameData::kPlayerLabel + std::to_string(i));
-  std::set<std::string> pictures = {"ui/singleplayer/selection"};
-  if (const IGXMLNodePtr sp = WidgetAt(menu, "SingleplayerDialog")) {
-    SingleplayerProblems(sp, "SingleplayerDialog", Out);
-    std::vector<IGXMLNodePtr> todo = Items(*sp, "Widget");
-    while (!todo.empty()) {
-      const IGXMLNodePtr w = todo.back();
-      todo.pop_back();
-      if (w->HasAttribute("SeqId")) pictures.insert(w->GetString("SeqId"));
-      for (const IGXMLNodePtr& c : Items(*w, "Widget")) todo.push_back(c);
-    }
-  }
-  // The game screen's continue variant, once the game screen has its layout.
-  if (const IGXMLNodePtr gs = WidgetAt(Core, "GameScreen/GameScreen")) {
-    const IGXMLNodePtr cont = WidgetAt(gs, "SingleplayerContinueDialog");
-    if (!cont || cont->GetStringDef("Type", "") != "SingleplayerContinueDialog")
-      Out.push_back("the game screen lacks its SingleplayerContinueDialog");
-    else
-      SingleplayerProblems(cont, "SingleplayerContinueDialog", Out);
-  }
-  for (const char* snd : kMenuSounds)
-    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
-
-  const std::vector<IGXMLNodePtr> lists = Items(*Game, "Levels");
-  const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
-  const std::vector<IGXMLNodePtr> locations =
-      lists.empty() ? std::vector<IGXMLNodePtr>{} : Items(*lists[0], "Level");
-  if (locations.size() != levels.size()) Out.push_back("not one location per level");
-  for (size_t i = 0; i < locations.size(); ++i) {
-    const IGXMLNode& l = *locations[i];
-    const std::string at = "location " + std::to_string(i);
-    if (l.GetIntDef("Id", -99) != int32_t(i)) Out.push_back(at + " has Id " + l.GetStringDef("Id", "none"));
-    if (l.GetStringDef("Name", "").empty()) Out.push_back(at + " has no name");
-    const int32_t stage = l.GetIntDef("NeedCompleteStage", -1);
-    if (stage < -1 || stage > 3) Out.push_back(at + " needs a stage the story does not have");
-    pictures.insert(l.GetStringDef("Thumb", ""));
-  }
-  // The dialog shows in the menu's set and, as the continue variant, in
-  // every level's.
-  UGCoreClasses::RegisterClasses();
-  UGameData::RegisterResourceClasses();
-  TGResContextRec context;
-  context.Config = Core;
-  TGResManager manager(context);
-  for (const IGXMLNodePtr& s : Items(*Core, "ResourceSet")) {
-    SetContents set;
-    set.List = manager.UpdateResources(s->GetString("Name"));
-    for (const std::string& seq : pictures)
-      if (!set.HoldsSequence(Data, seq)) Out.push_back("set " + s->GetString("Name") + " lacks " + seq);
-  }
-
-  // The single-player slots: "Oil" everywhere, a good bonus drawn into five.
-  bool oil = false;
-  double good = 0;
-  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses"))
-    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
-      oil |= b->GetString("Name") == "Oil";
-      if (b->GetStringDef("Type", "") == "good" && b->GetString("Name") != "Megatron")
-        good += b->GetFloatDef("Chance", 0);
-    }
-  if (!oil) Out.push_back("no bonus Oil");
-  if (!(good > 0)) Out.push_back("no good bonus weighs anything");
-}
-
-// The game screen's children by their path below the screen, with the
-// class each must have (none: any, or a class still to come): the screen's
-// own, then those the match, its throw and its end look up.
-const struct {
-  std::string Path;
-  const char* Type;
-} kGameScreenWidgets[] = {
-    {UGameScreen::kMenuButton, "Button"},
-    {UGameScreen::kGameMenu, "ModalDialog"},
-    {UGameScreen::kGameMenu + "/" + UGameScreen::kResumeButton, "Button"},
-    {UGameScreen::kGameMenu + "/" + UGameScreen::kOptionsButton, "Button"},
-    {UGameScreen::kGameMenu + "/" + UGameScreen::kStoryExitButton, "Button"},
-    {UGameScreen::kGameMenu + "/" + UGameScreen::kExitButton, "Button"},
-    {UGameScreen::kOptionsDialog, nullptr},
-    {"ThrowForce", "VerticalBar"},
-    {"SideArrows", nullptr},
-    {"ThrowDiceMsg", nullptr},
-    {"Arrow", "Animotion"},
-    {"Warning", nullptr},
-    {"Photo1", "Animotion"},
-    {"Photo2", "Animotion"},
-    {"Photo3", "Animotion"},
-    {"Photo4", "Animotion"},
-    {"DicePhoto1Show", "Animotion"},
-    {"DicePhoto1Lose", "Animotion"},
-    {"DicePhoto1Win", "Animotion"},
-    {"DicePhoto2Show", "Animotion"},
-    {"DicePhoto2Lose", "Animotion"},
-    {"DicePhoto2Win", "Animotion"},
-    {"TrophyDialog", "ModalDialog"},
-    {"TrophyDialog/TrophyName", "Label"},
-    {"TrophyDialog/TrophyDesc", "Label"},
-    {"TrophyDialog/TrophyImage", "Image"},
-    {"TrophyDialog/AniEffect", "Animotion"},
-    {"NewBallDialog", "ModalDialog"},
-    {"NewBallDialog/BallTexture", "Image"},
-    {"StoryDialog", nullptr},
-    {"StoryDialog/Ok", "Button"},
-    {"SingleplayerContinueDialog", nullptr},
-    {"GameOverMPDialog", nullptr},
-    {"SequenceViewer", nullptr},
-    {"SPScorePanel", "RollOut"},
-    {"MPScorePanel", "RollOut"},
-    {"SkipLabel", "Label"},
-    {"Particles", "GameParticles"},
-    {"RightPanel", "RollOut"},
-    {"FlyingIcons", "FlyingBonusIcons"},
-    {"Megatron", "Megatron"},
-};
-
-// The problems of the game screen's layout: its children, the pictures it
-// names beyond widget sequences, the dialogs' stacking, and effects that
-// would hold the screen or its menu (a screen held by its effect gets no
-// update, so its match could not start while it is drawn).
-void GameScreenProblems(const fs::path& Data, const IGXMLNodePtr& Core, std::vector<std::string>& Out) {
-  IGXMLNodePtr outer;
-  for (const IGXMLNodePtr& w : Items(*Core, "Widget"))
-    if (w->GetStringDef("Name", "") == UGameData::kGameScreen) outer = w;
-  const IGXMLNodePtr screen = outer ? WidgetAt(outer, UGameData::kGameScreen) : nullptr;
-  if (!screen) {
-    Out.push_back("no layout " + UGameData::kGameScreen);
-    return;
-  }
-  if (screen->GetStringDef("Type", "") != TGameScreen::Class.TypeName)
-    Out.push_back("the game screen is no " + std::string(TGameScreen::Class.TypeName));
-  for (const auto& w : kGameScreenWidgets) {
-    const IGXMLNodePtr node = WidgetAt(screen, w.Path);
-    if (!node)
-      Out.push_back("no game screen widget " + w.Path);
-    else if (w.Type && node->GetStringDef("Type", "Widget") != w.Type)
-      Out.push_back("game screen widget " + w.Path + " is " + node->GetStringDef("Type", "Widget") +
-                    ", not " + w.Type);
-  }
-  const auto blocking = [](const IGXMLNode& W) {
-    for (const char* kind : {"ShowEffect", "HideEffect"})
-      for (const IGXMLNodePtr& e : Items(W, kind))
-        // Only the path effect can leave input free, with Lock="0".
-        if (e->GetStringDef("Type", "") != "AniPath" || e->GetIntDef("Lock", 1) != 0) return true;
-    return false;
-  };
-  if (blocking(*screen)) Out.push_back("the game screen's effect blocks");
-  if (const IGXMLNodePtr menu = WidgetAt(screen, UGameScreen::kGameMenu); menu && blocking(*menu))
-    Out.push_back("the game menu's effect blocks");
-  // The options lie over the menu: both modal, the options later.
-  int32_t menuAt = -1, optionsAt = -1, i = 0;
-  for (const IGXMLNodePtr& c : Items(*screen, "Widget")) {
-    const std::string name = c->GetStringDef("Name", "");
-    if ((name == UGameScreen::kGameMenu || name == UGameScreen::kOptionsDialog) && !c->GetIntDef("Modal", 0))
-      Out.push_back(name + " is not modal");
-    if (name == UGameScreen::kGameMenu) menuAt = i;
-    if (name == UGameScreen::kOptionsDialog) optionsAt = i;
-    ++i;
-  }
-  if (optionsAt < menuAt) Out.push_back("the options do not lie over the game menu");
-  if (const IGXMLNodePtr bar = WidgetAt(screen, "ThrowForce"))
-    for (const char* strip : {"Empty", "Full"})
-      if (!SequenceExists(Data, bar->GetStringDef(strip, "")))
-        Out.push_back(std::string("the force bar's ") + strip + " strip is missing");
-  if (const IGXMLNodePtr arrow = WidgetAt(screen, "Arrow")) {
-    bool drawn = false;
-    for (const IGXMLNodePtr& c : Items(*arrow, "Channel"))
-      drawn |= c->GetIntDef("Id", 0) == 0 && SequenceExists(Data, c->GetStringDef("SeqId", ""));
-    if (!drawn) Out.push_back("the steering arrow's channel 0 draws nothing");
-  }
-}
-
 // The menu's profile and two-player dialogs, read as the menu reads them:
 // their fragments included inside a "MenuScreen" widget. Every child the
 // dialogs look up, by its path, with the class it must have (none: any).
@@ -856,19 +596,278 @@ void MenuDialogProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
       if (stage < -1 || stage >= UGameData::kChallengeCount)
         Out.push_back("ball " + b->GetString("SeqId") + " is earned at no challenge");
     }
-  // The two-player dialog draws the bad bonuses by Chance too (the slot
-  // machine aside), each shown by its icon.
+  // The set-up dialogs draw good and bad bonuses by Chance (the slot
+  // machine aside) and fill the single player's bad slots with "Oil".
   for (const IGXMLNodePtr& list : Items(*Game, "Bonuses")) {
-    float bad = 0;
+    float good = 0, bad = 0;
+    bool oil = false;
     for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
       const std::string name = b->GetString("Name");
+      oil |= name == "Oil";
       if (b->GetFloat("Chance") < 0) Out.push_back("bonus " + name + " has a negative chance");
       if (name == "Megatron") continue;
-      if (b->GetString("Type") != "good") bad += float(b->GetFloat("Chance"));
+      (b->GetString("Type") == "good" ? good : bad) += float(b->GetFloat("Chance"));
       if (!SequenceExists(Data, std::string(UMultiplayerDialog::kIconFolder) + b->GetString("Tex")))
         Out.push_back("bonus " + name + " has no icon");
     }
+    if (!(good > 0)) Out.push_back("no good bonuses");
     if (!(bad > 0)) Out.push_back("no bad bonuses");
+    if (!oil) Out.push_back("no Oil bonus");
+  }
+}
+
+// The menu's children the menu screen binds, by their path below the
+// screen, with the class each must have (null: any).
+const struct {
+  const char* Path;
+  const char* Type;
+} kMenuWidgets[] = {
+    {"MainMenu/PlayButton", "Button"},
+    {"MainMenu/PlayerButton", "Button"},
+    {"BowlMenu/BackButton", "Button"},
+    {"BowlMenu/MultiplayerButton", "Button"},
+    {"BowlMenu/VsCompButton", "Button"},
+    {"BowlMenu/SingleButton", "Button"},
+    {"ExitButton", "Button"},
+    {"ConfirmDialog", "ModalDialog"},
+    {"ConfirmDialog/Ok", "Button"},
+    {"ConfirmDialog/Cancel", "Button"},
+    {"PlayerTwoAccountDialog", "ModalDialog"},
+    {"ReservedNameDialog", "ModalDialog"},
+    {"AlreadyExistsDialog", "ModalDialog"},
+    {"SingleplayerDialog", "SingleplayerDialog"},
+};
+// The single-player dialog's children with their classes (null: any).
+const struct {
+  const char* Name;
+  const char* Type;
+} kSingleplayerChildren[] = {
+    {"LocationPrev", "Button"},
+    {"LocationNext", "Button"},
+    {"ModePrev", "Button"},
+    {"ModeNext", "Button"},
+    {"Area", "ActiveImage"},
+    {"Points", "Label"},
+    {"Status", "Label"},
+    {"Attempts", "Label"},
+    {"ModeName", "Label"},
+    {"StdDesc", "Label"},
+    {"BonusSetDesc", "Label"},
+    {"NoBonusDesc", "Label"},
+    {"LocationName", "Label"},
+    {"PlayerName", "Label"},
+    {"BallTexture", "Image"},
+    {"BallTextureBorder", "Image"},
+    {"Avatar", "Image"},
+    {"LocationImg", "Image"},
+    {"TrophyThumbs", "TrophyThumbDraw"},
+    {"LocationLocked", nullptr},
+    {"LockedMsg", nullptr},
+    {"Ok", "Button"},
+    {"Cancel", "Button"},
+};
+const char* const kMenuSounds[] = {"Loop", "ComPress", "MenuMove", "Dice"};
+
+// The problems of one copy of the single-player dialog (At names it).
+void SingleplayerProblems(const IGXMLNodePtr& Dialog, const std::string& At, std::vector<std::string>& Out) {
+  for (const auto& c : kSingleplayerChildren) {
+    const IGXMLNodePtr w = WidgetAt(Dialog, c.Name);
+    if (!w)
+      Out.push_back(At + " lacks " + c.Name);
+    else if (c.Type && w->GetStringDef("Type", "Widget") != c.Type)
+      Out.push_back(At + "/" + c.Name + " is not " + c.Type);
+  }
+  for (const int32_t score : {100, 120, 150, 170, 190, 210, 230, 250, 280, 300}) {
+    const IGXMLNodePtr w = WidgetAt(Dialog, std::to_string(score));
+    if (!w || w->GetStringDef("Type", "") != "ActiveImage")
+      Out.push_back(At + " lacks challenge " + std::to_string(score));
+  }
+  // The glow's place and the hover texts assume the dialog at the corner.
+  if (Dialog->GetFloatDef("X", 0) != 0 || Dialog->GetFloatDef("Y", 0) != 0)
+    Out.push_back(At + " is not at (0, 0)");
+}
+
+// The menu's layout, both copies of the single-player dialog, the
+// locations against the levels and the sets they play in, and the sounds.
+void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
+                  const std::set<std::string>& Sounds, std::vector<std::string>& Out) {
+  const IGXMLNodePtr menu = WidgetAt(Core, "MenuScreen/MenuScreen");
+  if (!menu) {
+    Out.push_back("no menu screen");
+    return;
+  }
+  for (const auto& w : kMenuWidgets) {
+    const IGXMLNodePtr n = WidgetAt(menu, w.Path);
+    if (!n)
+      Out.push_back(std::string("menu lacks ") + w.Path);
+    else if (w.Type && n->GetStringDef("Type", "Widget") != w.Type)
+      Out.push_back(std::string("menu widget ") + w.Path + " is not " + w.Type);
+  }
+  for (int32_t i = 1; i <= UGameData::kPlayerLabelCount; ++i)
+    if (!WidgetAt(menu, UGameData::kPlayerLabel + std::to_string(i)))
+      Out.push_back("menu lacks " + UGameData::kPlayerLabel + std::to_string(i));
+  std::set<std::string> pictures = {"ui/singleplayer/selection"};
+  if (const IGXMLNodePtr sp = WidgetAt(menu, "SingleplayerDialog")) {
+    SingleplayerProblems(sp, "SingleplayerDialog", Out);
+    std::vector<IGXMLNodePtr> todo = Items(*sp, "Widget");
+    while (!todo.empty()) {
+      const IGXMLNodePtr w = todo.back();
+      todo.pop_back();
+      if (w->HasAttribute("SeqId")) pictures.insert(w->GetString("SeqId"));
+      for (const IGXMLNodePtr& c : Items(*w, "Widget")) todo.push_back(c);
+    }
+  }
+  // The game screen's continue variant, once the game screen has its layout.
+  if (const IGXMLNodePtr gs = WidgetAt(Core, "GameScreen/GameScreen")) {
+    const IGXMLNodePtr cont = WidgetAt(gs, "SingleplayerContinueDialog");
+    if (!cont || cont->GetStringDef("Type", "") != "SingleplayerContinueDialog")
+      Out.push_back("the game screen lacks its SingleplayerContinueDialog");
+    else
+      SingleplayerProblems(cont, "SingleplayerContinueDialog", Out);
+  }
+  for (const char* snd : kMenuSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  // The set-up dialogs draw by Chance: a text the reader cannot take as a
+  // number ("0.8" where the game writes "0,8") would weigh nothing.
+  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses"))
+    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
+      double chance = 0;
+      if (!UGUtils::TryTextToFloat(b->GetStringDef("Chance", ""), chance))
+        Out.push_back("bonus " + b->GetString("Name") + " has a chance that does not read");
+    }
+
+  const std::vector<IGXMLNodePtr> lists = Items(*Game, "Levels");
+  const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
+  const std::vector<IGXMLNodePtr> locations =
+      lists.empty() ? std::vector<IGXMLNodePtr>{} : Items(*lists[0], "Level");
+  if (locations.size() != levels.size()) Out.push_back("not one location per level");
+  for (size_t i = 0; i < locations.size(); ++i) {
+    const IGXMLNode& l = *locations[i];
+    const std::string at = "location " + std::to_string(i);
+    if (l.GetIntDef("Id", -99) != int32_t(i)) Out.push_back(at + " has Id " + l.GetStringDef("Id", "none"));
+    if (l.GetStringDef("Name", "").empty()) Out.push_back(at + " has no name");
+    const int32_t stage = l.GetIntDef("NeedCompleteStage", -1);
+    if (stage < -1 || stage > 3) Out.push_back(at + " needs a stage the story does not have");
+    pictures.insert(l.GetStringDef("Thumb", ""));
+  }
+  // The dialog shows in the menu's set and, as the continue variant, in
+  // every level's.
+  UGCoreClasses::RegisterClasses();
+  UGameData::RegisterResourceClasses();
+  TGResContextRec context;
+  context.Config = Core;
+  TGResManager manager(context);
+  for (const IGXMLNodePtr& s : Items(*Core, "ResourceSet")) {
+    SetContents set;
+    set.List = manager.UpdateResources(s->GetString("Name"));
+    for (const std::string& seq : pictures)
+      if (!set.HoldsSequence(Data, seq)) Out.push_back("set " + s->GetString("Name") + " lacks " + seq);
+  }
+}
+
+// The game screen's children by their path below the screen, with the
+// class each must have (none: any, or a class still to come): the screen's
+// own, then those the match, its throw and its end look up.
+const struct {
+  std::string Path;
+  const char* Type;
+} kGameScreenWidgets[] = {
+    {UGameScreen::kMenuButton, "Button"},
+    {UGameScreen::kGameMenu, "ModalDialog"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kResumeButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kOptionsButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kStoryExitButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kExitButton, "Button"},
+    {UGameScreen::kOptionsDialog, nullptr},
+    {"ThrowForce", "VerticalBar"},
+    {"SideArrows", nullptr},
+    {"ThrowDiceMsg", nullptr},
+    {"Arrow", "Animotion"},
+    {"Warning", nullptr},
+    {"Photo1", "Animotion"},
+    {"Photo2", "Animotion"},
+    {"Photo3", "Animotion"},
+    {"Photo4", "Animotion"},
+    {"DicePhoto1Show", "Animotion"},
+    {"DicePhoto1Lose", "Animotion"},
+    {"DicePhoto1Win", "Animotion"},
+    {"DicePhoto2Show", "Animotion"},
+    {"DicePhoto2Lose", "Animotion"},
+    {"DicePhoto2Win", "Animotion"},
+    {"TrophyDialog", "ModalDialog"},
+    {"TrophyDialog/TrophyName", "Label"},
+    {"TrophyDialog/TrophyDesc", "Label"},
+    {"TrophyDialog/TrophyImage", "Image"},
+    {"TrophyDialog/AniEffect", "Animotion"},
+    {"NewBallDialog", "ModalDialog"},
+    {"NewBallDialog/BallTexture", "Image"},
+    {"StoryDialog", nullptr},
+    {"StoryDialog/Ok", "Button"},
+    {"SingleplayerContinueDialog", nullptr},
+    {"GameOverMPDialog", nullptr},
+    {"SequenceViewer", nullptr},
+    {"SPScorePanel", "RollOut"},
+    {"MPScorePanel", "RollOut"},
+    {"SkipLabel", "Label"},
+    {"Particles", "GameParticles"},
+    {"RightPanel", "RollOut"},
+    {"FlyingIcons", "FlyingBonusIcons"},
+    {"Megatron", "Megatron"},
+};
+
+// The problems of the game screen's layout: its children, the pictures it
+// names beyond widget sequences, the dialogs' stacking, and effects that
+// would hold the screen or its menu (a screen held by its effect gets no
+// update, so its match could not start while it is drawn).
+void GameScreenProblems(const fs::path& Data, const IGXMLNodePtr& Core, std::vector<std::string>& Out) {
+  IGXMLNodePtr outer;
+  for (const IGXMLNodePtr& w : Items(*Core, "Widget"))
+    if (w->GetStringDef("Name", "") == UGameData::kGameScreen) outer = w;
+  const IGXMLNodePtr screen = outer ? WidgetAt(outer, UGameData::kGameScreen) : nullptr;
+  if (!screen) {
+    Out.push_back("no layout " + UGameData::kGameScreen);
+    return;
+  }
+  if (screen->GetStringDef("Type", "") != TGameScreen::Class.TypeName)
+    Out.push_back("the game screen is no " + std::string(TGameScreen::Class.TypeName));
+  for (const auto& w : kGameScreenWidgets) {
+    const IGXMLNodePtr node = WidgetAt(screen, w.Path);
+    if (!node)
+      Out.push_back("no game screen widget " + w.Path);
+    else if (w.Type && node->GetStringDef("Type", "Widget") != w.Type)
+      Out.push_back("game screen widget " + w.Path + " is " + node->GetStringDef("Type", "Widget") +
+                    ", not " + w.Type);
+  }
+  const auto blocking = [](const IGXMLNode& W) {
+    for (const char* kind : {"ShowEffect", "HideEffect"})
+      for (const IGXMLNodePtr& e : Items(W, kind))
+        // Only the path effect can leave input free, with Lock="0".
+        if (e->GetStringDef("Type", "") != "AniPath" || e->GetIntDef("Lock", 1) != 0) return true;
+    return false;
+  };
+  if (blocking(*screen)) Out.push_back("the game screen's effect blocks");
+  if (const IGXMLNodePtr menu = WidgetAt(screen, UGameScreen::kGameMenu); menu && blocking(*menu))
+    Out.push_back("the game menu's effect blocks");
+  // The options lie over the menu: both modal, the options later.
+  int32_t menuAt = -1, optionsAt = -1, i = 0;
+  for (const IGXMLNodePtr& c : Items(*screen, "Widget")) {
+    const std::string name = c->GetStringDef("Name", "");
+    if ((name == UGameScreen::kGameMenu || name == UGameScreen::kOptionsDialog) && !c->GetIntDef("Modal", 0))
+      Out.push_back(name + " is not modal");
+    if (name == UGameScreen::kGameMenu) menuAt = i;
+    if (name == UGameScreen::kOptionsDialog) optionsAt = i;
+    ++i;
+  }
+  if (optionsAt < menuAt) Out.push_back("the options do not lie over the game menu");
+  if (const IGXMLNodePtr bar = WidgetAt(screen, "ThrowForce"))
+    for (const char* strip : {"Empty", "Full"})
+      if (!SequenceExists(Data, bar->GetStringDef(strip, "")))
+        Out.push_back(std::string("the force bar's ") + strip + " strip is missing");
+  if (const IGXMLNodePtr arrow = WidgetAt(screen, "Arrow")) {
+    bool drawn = false;
+    for (const IGXMLNodePtr& c : Items(*arrow, "Channel"))
+      drawn |= c->GetIntDef("Id", 0) == 0 && SequenceExists(Data, c->GetStringDef("SeqId", ""));
+    if (!drawn) Out.push_back("the steering arrow's channel 0 draws nothing");
   }
 }
 
@@ -1099,6 +1098,18 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "tricks weigh nothing at stage 9"},
       {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"0\"",
        "trick None does not shrink to a weight above 0 at stage 9"},
+      {"layouts/menu/MultiplayerDialog.xml", "<Widget Name=\"DiceButton\"", "<Widget Name=\"Dice\"",
+       "no dialog widget MultiplayerDialog/DiceButton"},
+      {"layouts/menu/PlayersDialog.xml", "Name=\"Slot5\" Type=\"PlayersDialogSlot\"",
+       "Name=\"Slot5\" Type=\"Label\"", "dialog widget PlayersDialog/Slot5 is Label, not PlayersDialogSlot"},
+      {"layouts/menu/MultiplayerDialog.xml", "Type=\"MultiplayerDialog\" X=\"0\"",
+       "Type=\"MultiplayerDialog\" X=\"10\"", "the two-player dialog is not at (0, 0)"},
+      {"core/Sounds.xml", "<Sound Name=\"Dice\"", "<Sound Name=\"Dices\"", "no sound Dice"},
+      {"game/Players.xml", "Thumb=\"ui/balls/ball3\"", "Thumb=\"ui/balls/ball33\"",
+       "ball models/items/ball_textures/ball3 has no thumbnail"},
+      {"game/Players.xml", "OnStage=\"9\"", "OnStage=\"10\"",
+       "ball models/items/ball_textures/ball6 is earned at no challenge"},
+      {"game/Bonuses.xml", "<Bonus Name=\"Oil\"", "<Bonus Name=\"Oily\"", "no Oil bonus"},
       {"core/Screens.xml", "<Widget Name=\"ExitButton\"", "<Widget Name=\"QuitButton\"",
        "menu lacks ExitButton"},
       {"layouts/SingleplayerDialog.xml", "<Widget Name=\"Area\"", "<Widget Name=\"Zone\"",
@@ -1114,7 +1125,10 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "<ResourceSet Name=\"Level02\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
        "set Level02 lacks ui/singleplayer/selection"},
       {"core/Sounds.xml", "<Sound Name=\"MenuMove\"", "<Sound Name=\"Move\"", "no sound MenuMove"},
-      {"game/Bonuses.xml", "Name=\"Oil\"", "Name=\"Oily\"", "no bonus Oil"},
+      {"game/Bonuses.xml",
+       "Tex=\"boxer\" Desc=\"Шар в перчатках сбивает квиббов\" Type=\"good\" Chance=\"0,7\"",
+       "Tex=\"boxer\" Desc=\"Шар в перчатках сбивает квиббов\" Type=\"good\" Chance=\"0.7\"",
+       "bonus Boxer has a chance that does not read"},
       {"core/GameScreen.xml", "<Widget Name=\"Exit2\"", "<Widget Name=\"Exit\"",
        "no game screen widget GameMenuDialog/Exit2"},
       {"core/GameScreen.xml", "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\"",
@@ -1130,17 +1144,6 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "the force bar's Full strip is missing"},
       {"core/Sounds.xml", "<Track Name=\"SeaLoop\"", "<Sound Name=\"SeaLoop\"",
        "level 1 plays no configured track"},
-      {"layouts/menu/MultiplayerDialog.xml", "<Widget Name=\"DiceButton\"", "<Widget Name=\"Dice\"",
-       "no dialog widget MultiplayerDialog/DiceButton"},
-      {"layouts/menu/PlayersDialog.xml", "Name=\"Slot5\" Type=\"PlayersDialogSlot\"",
-       "Name=\"Slot5\" Type=\"Label\"", "dialog widget PlayersDialog/Slot5 is Label, not PlayersDialogSlot"},
-      {"layouts/menu/MultiplayerDialog.xml", "Type=\"MultiplayerDialog\" X=\"0\"",
-       "Type=\"MultiplayerDialog\" X=\"10\"", "the two-player dialog is not at (0, 0)"},
-      {"core/Sounds.xml", "<Sound Name=\"Dice\"", "<Sound Name=\"Dices\"", "no sound Dice"},
-      {"game/Players.xml", "Thumb=\"ui/balls/ball3\"", "Thumb=\"ui/balls/ball33\"",
-       "ball models/items/ball_textures/ball3 has no thumbnail"},
-      {"game/Players.xml", "OnStage=\"9\"", "OnStage=\"10\"",
-       "ball models/items/ball_textures/ball6 is earned at no challenge"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);

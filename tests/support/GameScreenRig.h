@@ -17,12 +17,14 @@
 #include "UGWidScrollBar.h"
 #include "UGameMenus.h"
 #include "UGameScreen.h"
+#include "WidgetClasses.h"
 
 namespace testsupport {
 
-// The classes the shipped game screen and the placeholder menu name, over
-// the match's own.
+// The classes the shipped game screen and the menu name (every class of
+// the game, the menu's dialogs among them), over the match's own.
 inline void RegisterGameScreenClasses() {
+  WidgetClasses::RegisterWidgetClasses();
   RegisterMatchWidgetClasses();
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c : {&VertBar::Class, &TGWidCheckBox::Class, &TGWidScrollBar::Class,

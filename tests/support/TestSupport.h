@@ -63,7 +63,12 @@ class InFolder {
   explicit InFolder(const std::filesystem::path& Dir) : FOld(std::filesystem::current_path()) {
     std::filesystem::current_path(Dir);
   }
-  ~InFolder() { std::filesystem::current_path(FOld); }
+  // A rig kept for the whole run comes back last, when the folder it left
+  // may be gone with the scratch root: never a throw from here.
+  ~InFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(FOld, ec);
+  }
   InFolder(const InFolder&) = delete;
   InFolder& operator=(const InFolder&) = delete;
 

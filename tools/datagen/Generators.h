@@ -271,10 +271,8 @@ void GenerateGameScreenArt(const std::filesystem::path& dataDir);
 // locked, done) per goal of kChallengeGoals, its medal centred where the
 // glow "ui/singleplayer/selection" (106 x 106, turned about its centre)
 // lies over it; the ring "ui/singleplayer/ball_border"; the location
-// thumbnails "ui/levels/level01".."level03"; the arrow buttons
-// "ui/common/arrow_left" and "ui/common/arrow_right" (four frames like the
-// buttons), the lock "ui/common/lock" and the bonus icons' highlight
-// "ui/common/fxslide01"; and the sounds "MenuMove" and "Dice".
+// thumbnails "ui/levels/level01".."level03" and the lock over a location
+// the story has yet to open "ui/common/lock"; and the sound "MenuMove".
 inline const std::string kMenuBackdropFile = "gfx/ui/menu/backdrop.png";
 inline const std::string kSingleplayerPanelFile = "gfx/ui/singleplayer/panel.png";
 inline constexpr int kSingleplayerWells[3][4] = {{44, 44, 64, 64}, {300, 64, 200, 150}, {330, 470, 76, 76}};
@@ -291,41 +289,34 @@ inline const std::string kBallBorderAlphaFile = "gfx/ui/singleplayer/ball_border
 inline constexpr int kLevelThumbCount = 3;
 inline constexpr int kLevelThumbWidth = 200, kLevelThumbHeight = 150;
 std::string LevelThumbFile(int32_t Index);  // 0..kLevelThumbCount - 1
-inline constexpr int kArrowSize = 32;
-inline const std::string kArrowLeftFile = "gfx/ui/common/arrow_left.4.png";
-inline const std::string kArrowLeftAlphaFile = "gfx/ui/common/arrow_left_a.4.png";
-inline const std::string kArrowRightFile = "gfx/ui/common/arrow_right.4.png";
-inline const std::string kArrowRightAlphaFile = "gfx/ui/common/arrow_right_a.4.png";
-inline constexpr int kLockWidth = 40, kLockHeight = 56;
+inline constexpr int kMenuLockWidth = 40, kMenuLockHeight = 56;
 inline const std::string kLockFile = "gfx/ui/common/lock.png";
 inline const std::string kLockAlphaFile = "gfx/ui/common/lock_a.png";
-inline constexpr int kFxSlideSize = 64;
-inline const std::string kFxSlideFile = "gfx/ui/common/fxslide01.png";
-inline const std::string kFxSlideAlphaFile = "gfx/ui/common/fxslide01_a.png";
 inline const std::string kMenuMoveFile = "sfx/ui/menumove.wav";
-inline const std::string kDiceFile = "sfx/ui/dice.wav";
 void GenerateMenuArt(const std::filesystem::path& dataDir);
+
 // The profile and two-player dialogs' look in the pool "ProfileDialogs":
 // the two-player panel "ui/multiplayer/panel" (kMultiplayerPanelWidth x
 // kMultiplayerPanelHeight, a well under each of the bonus set's twenty
 // icons), the dice button "ui/multiplayer/dice", the arrow buttons
 // "ui/players/arrow_left", "_right", "_up", "_down" (each in a button's
 // four looks), the padlock "ui/players/lock", the row highlight
-// "ui/players/selector" and the ball thumbnails "ui/balls/ball1".."ball6"
-// (the icons' sliding highlight and the sound "Dice" come with the menu's
-// art).
+// "ui/players/selector", the ball thumbnails "ui/balls/ball1".."ball6" and
+// the icon's sliding highlight "ui/common/fxslide01"; and the sound "Dice".
 inline constexpr int kMultiplayerPanelWidth = 800, kMultiplayerPanelHeight = 600;
 inline constexpr int kArrowButtonSize = 24;
-inline constexpr int kPadlockWidth = 28, kPadlockHeight = 38;
+inline constexpr int kLockWidth = 28, kLockHeight = 38;
 inline constexpr int kDiceButtonSize = 40;
 inline constexpr int kSelectorWidth = 260, kSelectorHeight = 28;
 inline constexpr int kBallThumbSize = 48;
+inline constexpr int kSlideSize = 128;
 // The players' balls: a base colour and the colour of its stripes, shared
 // by the ball textures and their thumbnails.
 inline constexpr int kBallThumbCount = 6;
 inline constexpr uint32_t kBallColours[kBallThumbCount][2] = {{0x2040C0, 0xF0F0F0}, {0xC02020, 0xF0D040},
                                                               {0x20A040, 0x102010}, {0x802090, 0xF0A0F0},
                                                               {0x303030, 0xE06010}, {0xF0E0C0, 0x2080C0}};
+inline const std::string kDiceSoundFile = "sfx/ui/dice.wav";
 void GenerateProfileDialogsArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

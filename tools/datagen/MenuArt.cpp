@@ -3,8 +3,8 @@
 // player's avatar, the location's thumbnail, the earned ball), the ten
 // challenge tickets (current, locked and done, the goal score printed on
 // each), the glow that turns over the current challenge, the location
-// thumbnails, the arrow buttons, the lock and the highlight that slides
-// over a bonus icon. Soft shapes come with "_a" alpha partners.
+// thumbnails and the lock over a location the story has yet to open. Soft
+// shapes come with "_a" alpha partners.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -193,41 +193,9 @@ void LevelThumbs(const std::filesystem::path& Dir, const sysfont::SystemFont& Fo
   }
 }
 
-bool InArrowShape(double X, double Y, bool Left) {
-  const double x = Left ? kArrowSize - X : X;
-  // A triangle pointing right, its tip at the right edge.
-  return x >= 6 && x <= kArrowSize - 5 && std::fabs(Y - kArrowSize / 2.0) <= (kArrowSize - 5 - x) * 0.7;
-}
-
-// The arrow buttons: normal, over, pressed and disabled, side by side.
-void Arrows(const std::filesystem::path& Dir) {
-  constexpr uint32_t kFaces[4] = {0xF2D27A, 0xFFF0B0, 0xB08A30, 0x7A7C80};
-  for (const bool left : {true, false}) {
-    MenuPicture p(kArrowSize * 4, kArrowSize);
-    for (int32_t f = 0; f < 4; ++f)
-      for (int32_t y = 0; y < kArrowSize; ++y)
-        for (int32_t x = 0; x < kArrowSize; ++x) {
-          uint32_t n = 0, ring = 0;
-          for (int32_t s = 0; s < 16; ++s) {
-            const double sx = x + (s % 4 + 0.5) / 4, sy = y + (s / 4 + 0.5) / 4;
-            n += InArrowShape(sx, sy, left) ? 1 : 0;
-            bool near = false;
-            for (int32_t d = 0; d < 4 && !near; ++d)
-              near = InArrowShape(sx + (d == 0) * 2 - (d == 1) * 2, sy + (d == 2) * 2 - (d == 3) * 2, left);
-            ring += near ? 1 : 0;
-          }
-          const uint32_t face = n * 255 / 16, outline = ring * 255 / 16;
-          p.Colour.Set(f * kArrowSize + x, y, MixColour(kInk, kFaces[f], face));
-          p.Alpha.Set(f * kArrowSize + x, y, (outline << 16) | (outline << 8) | outline);
-        }
-    p.Write(Dir / (left ? kArrowLeftFile : kArrowRightFile),
-            Dir / (left ? kArrowLeftAlphaFile : kArrowRightAlphaFile));
-  }
-}
-
 // The lock laid over a location that the story has yet to open.
 void Lock(const std::filesystem::path& Dir) {
-  constexpr int32_t kW = kLockWidth, kH = kLockHeight;
+  constexpr int32_t kW = kMenuLockWidth, kH = kMenuLockHeight;
   MenuPicture p(kW, kH);
   const auto inside = [](double X, double Y) {
     const bool body = X >= 4 && X <= kW - 4 && Y >= 24 && Y <= kH - 2;
@@ -246,21 +214,6 @@ void Lock(const std::filesystem::path& Dir) {
       p.Alpha.Set(x, y, (a << 16) | (a << 8) | a);
     }
   p.Write(Dir / kLockFile, Dir / kLockAlphaFile);
-}
-
-// The highlight that slides across a bonus icon: a soft diagonal streak.
-void FxSlide(const std::filesystem::path& Dir) {
-  constexpr int32_t kS = kFxSlideSize;
-  MenuPicture p(kS, kS);
-  for (int32_t y = 0; y < kS; ++y)
-    for (int32_t x = 0; x < kS; ++x) {
-      const double u = (x - y) / std::sqrt(2.0), v = (x + y - kS) / std::sqrt(2.0);
-      const double a = std::exp(-u * u / 40.0) * std::exp(-v * v / 500.0);
-      p.Colour.Set(x, y, 0xFFFFFF);
-      const uint32_t g = uint32_t(std::lround(a * 255));
-      p.Alpha.Set(x, y, (g << 16) | (g << 8) | g);
-    }
-  p.Write(Dir / kFxSlideFile, Dir / kFxSlideAlphaFile);
 }
 
 }  // namespace
@@ -286,21 +239,11 @@ void GenerateMenuArt(const std::filesystem::path& dataDir) {
   Selection(dataDir);
   BallBorder(dataDir);
   LevelThumbs(dataDir, font);
-  Arrows(dataDir);
   Lock(dataDir);
-  FxSlide(dataDir);
   using audio::ToneFormat;
-  // The bowling menu's arrival: a short rising whoosh; the dice: a rattle of clicks.
+  // The bowling menu's arrival: a short rising whoosh.
   WriteToneFile(dataDir / kMenuMoveFile, ToneFormat::Wav,
                 {.Seconds = 0.25, .Frequency = 300, .Amplitude = 0.35f, .Decay = 6, .Sweep = 900});
-  WriteToneFile(dataDir / kDiceFile, ToneFormat::Wav,
-                {.Seconds = 0.3,
-                 .Frequency = 1800,
-                 .Amplitude = 0.4f,
-                 .Decay = 8,
-                 .Noise = 0.6,
-                 .Tremolo = 30,
-                 .Seed = 7});
 }
 
 }  // namespace datagen

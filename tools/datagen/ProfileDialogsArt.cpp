@@ -1,7 +1,8 @@
 // The profile and two-player dialogs' look: the two-player dialog's panel
 // with its twenty icon wells where the bonus set's icons are drawn, the
 // arrow buttons in four directions, the padlock, the dice button, the
-// profile row's highlight and the ball thumbnails. Pictures with soft
+// profile row's highlight, the ball thumbnails and the highlight that
+// slides across a bonus icon; and the dice's rattle. Pictures with soft
 // edges come with "_a" alpha partners.
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "ArtImage.h"
 #include "Generators.h"
+#include "SoundFiles.h"
 
 namespace datagen {
 
@@ -99,7 +101,7 @@ void Arrow(const std::filesystem::path& Ui, int32_t Dir, const char* Name) {
 
 // The padlock laid over a locked opponent, location or ball.
 void Lock(const std::filesystem::path& Ui) {
-  constexpr int32_t kW = kPadlockWidth, kH = kPadlockHeight;
+  constexpr int32_t kW = kLockWidth, kH = kLockHeight;
   Picture p(kW, kH);
   for (int32_t y = 0; y < kH; ++y)
     for (int32_t x = 0; x < kW; ++x) {
@@ -178,6 +180,25 @@ void BallThumbs(const std::filesystem::path& Ui) {
   }
 }
 
+// The highlight that slides across a bonus icon: a soft white star of two
+// crossed streaks, drawn additively.
+void Slide(const std::filesystem::path& Ui) {
+  constexpr int32_t kS = kSlideSize;
+  Picture p(kS, kS);
+  for (int32_t y = 0; y < kS; ++y)
+    for (int32_t x = 0; x < kS; ++x) {
+      const double dx = (x + 0.5 - kS / 2.0) / (kS / 2.0), dy = (y + 0.5 - kS / 2.0) / (kS / 2.0);
+      const double r = std::hypot(dx, dy);
+      const double a = (dx - dy) / std::sqrt(2.0), b = (dx + dy) / std::sqrt(2.0);
+      const double streak = std::max(std::exp(-a * a * 60) * std::max(0.0, 1 - std::fabs(b)),
+                                     std::exp(-b * b * 60) * std::max(0.0, 1 - std::fabs(a)) * 0.6);
+      const double glow = std::max(0.0, 1 - r) * std::max(0.0, 1 - r);
+      const double v = std::clamp(std::max(streak, glow), 0.0, 1.0);
+      p.Put(x, y, 0xFFFFFF, uint32_t(v * 255));
+    }
+  p.Write(Ui / "common", "fxslide01");
+}
+
 }  // namespace
 
 void GenerateProfileDialogsArt(const std::filesystem::path& dataDir) {
@@ -191,6 +212,16 @@ void GenerateProfileDialogsArt(const std::filesystem::path& dataDir) {
   DiceButton(ui);
   Selector(ui);
   BallThumbs(ui);
+  Slide(ui);
+  // The dice rattling in a cup: noisy clicks that die away.
+  WriteToneFile(dataDir / kDiceSoundFile, audio::ToneFormat::Wav,
+                {.Seconds = 0.45,
+                 .Frequency = 900,
+                 .Amplitude = 0.5f,
+                 .Decay = 5,
+                 .Noise = 0.7,
+                 .Tremolo = 22,
+                 .Seed = 38});
 }
 
 }  // namespace datagen
