@@ -174,8 +174,10 @@ const struct {
   const char* Button;
   const char* Within;
 } kDialogRows[] = {{"SingleplayerDialog", "SingleButton", "BowlMenu"},
-                   {"ConfirmDialog", "ExitButton", ""},
-                   {"MultiplayerDialog", "MultiplayerButton", "BowlMenu"}};
+                   {"MultiplayerDialog", "MultiplayerButton", "BowlMenu"},
+                   {"MultiplayerDialog", "VsCompButton", "BowlMenu"},
+                   {"PlayersDialog", "PlayerButton", "MainMenu"},
+                   {"ConfirmDialog", "ExitButton", ""}};
 
 void BM_ScreenSwitch(benchmark::State& State) {
   GLMenu& gl = GL();
@@ -185,6 +187,12 @@ void BM_ScreenSwitch(benchmark::State& State) {
   TGWidget& menu = gl.Menu();
   TGWidget& button = *row.Within ? menu.GetChild(row.Within).GetChild(row.Button) : menu.GetChild(row.Button);
   auto& dialog = dynamic_cast<TModalDialog&>(menu.GetChild(row.Dialog));
+  // The menu that holds the button comes first, untimed.
+  if (!button.Visible()) {
+    gl.Click(std::string(row.Within) == "MainMenu" ? menu.GetChild("BowlMenu").GetChild("BackButton")
+                                                   : menu.GetChild("MainMenu").GetChild("PlayButton"));
+    gl.Frames(1.5);
+  }
   for (auto _ : State) {
     gl.Click(button);
     do gl.Frame();

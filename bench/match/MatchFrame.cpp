@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "FrameReplay.h"
@@ -24,8 +25,6 @@
 #include "GameScreenRig.h"
 #include "ODELibraryGuard.h"
 #include "PhysicsScene.h"
-#include "UBall.h"
-#include "UCamera.h"
 #include "UGTimer.h"
 
 namespace {
@@ -35,31 +34,24 @@ using testsupport::GameScreenRig;
 constexpr int32_t kW = 800, kH = 600;
 constexpr double kFrameTime = 0.01;
 
-// The level entered through the screen and its first state running; a
-// fresh rack with a ball rolling from the throwing spot at it, the camera
-// behind the throw.
+// The level entered through the screen and played by the mouse up to the
+// ball's release: the frames that follow are the ball in play rolling at
+// the full rack.
 void EnterThrow(GameScreenRig& Rig) {
   Rig.Players(1);
   Rig.Game->FStoryBriefing = true;
-  TGGraphicsDevice& dev = *Rig.Game->Device;
-  dev.BeginFrame();
-  Rig.Enter(0);
-  Rig.FormFrame(kFrameTime);
-  dev.EndFrame();
   UGUtils::RandSeed(3);
   dRandSetSeed(3);
-  TGameContext& m = Rig.Match();
-  m.FActiveBonuses.fill(-1);
-  TBall& b = m.CreateBall();
-  TGVector3 from = m.FThrowPosition;
-  from.Z = m.FBallRadius;
-  b.SetEnabled(true);
-  b.SetPosition(from);
-  b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 300));
-  m.FCamera->SetPosition({0, -40, 30});
-  m.FCamera->SetRotation(UGUtils::DirectionToAngles({0, 890, -15}));
-  m.FCamera->Fov = 70;
-  m.FStepLength = 0.01f;
+  Rig.Enter(0);
+  testsupport::ScriptedPlayer player;
+  player.Move = [&](int32_t X, int32_t Y) { Rig.Widgets().MouseMove(X, Y); };
+  player.Button = [&](bool Down) { Down ? Rig.Widgets().MouseDown(0) : Rig.Widgets().MouseUp(0); };
+  for (int32_t i = 0; i < 5000 && (player.Heads.empty() || player.Heads.back() != "shot"); ++i) {
+    player.Act(Rig.GameScreen());
+    Rig.FormFrame(kFrameTime);
+    if (rdev::RecordingDevice* rec = Rig.Api->LastDevice) rec->ClearLog();
+  }
+  if (player.Heads.empty() || player.Heads.back() != "shot") throw std::runtime_error("no throw was made");
 }
 
 // One frame of the form: its update and drawing, at the fixed step.
@@ -167,7 +159,7 @@ void BM_MatchFrame_Engine(benchmark::State& State) {
 void BM_MatchFrame_Raw(benchmark::State& State) {
   MatchFrames(State, false);
 }
-// Sixty frames: the ball is still on its way to the rack at the end.
+// Sixty frames from the release: the ball reaches the rack among them.
 BENCHMARK(BM_MatchFrame_Engine)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MatchFrame_Raw)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
 
@@ -186,9 +178,9 @@ void BM_EnterLevel(benchmark::State& State) {
     game.SetLevel(0);
     dev.BeginFrame();
     game.UpdateScreen();
+    dev.EndFrame();
     rig.FormFrame(kFrameTime);
     glFinish();
-    dev.EndFrame();
   };
   const auto leave = [&] {
     game.SetLevel(-1);

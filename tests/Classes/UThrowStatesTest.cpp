@@ -450,6 +450,10 @@ TEST_F(ThrowStatesTest, ComputerPressesTheBadBonusAfterTwoSeconds) {
   EXPECT_EQ(M().FPlayerRecs[1].BonusCount, 0);
   EXPECT_TRUE(M().IsBonusActive(TBonus::SmallBall));
   EXPECT_EQ(s.AIBonusDelay(), 0);
+  // The thrower's own panel waits until the bad one has rolled out.
+  Frame(0.01);
+  EXPECT_TRUE(Child("RightPanel").Visible());
+  EXPECT_FALSE(s.GoodOffered());
   // Once the bad panel has rolled out the thrower's own comes; it is empty.
   Frames(1);
   EXPECT_TRUE(s.GoodOffered());
@@ -479,6 +483,26 @@ TEST_F(ThrowStatesTest, ComputerThrowsOneSecondAfterItsGoodPanel) {
     EXPECT_GT(s.AIClock(), clock - 1e-6);
   }
   EXPECT_EQ(M().FPlayerRecs[1].BonusCount, held);
+}
+
+TEST_F(ThrowStatesTest, NoAimWhileTheSlotMachineTurns) {
+  Hold(0, {TBonus::Megatron});
+  TCreateNewBallState& s = NewBall();
+  Frame(0.01);
+  ASSERT_TRUE(Button(1).Visible());
+  s.BonusButtonClick(Button(1));
+  ASSERT_TRUE(s.SlotMachineRunning());
+  EXPECT_TRUE(M().FMusicFadeOut);
+  EXPECT_FALSE(Child("RightPanel").GetChild("Bkg").GetChild("Bonus1").Visible());
+  const int32_t w = G().Device->Width;
+  Q.MouseDown(0, At(w / 2, 300, 1));
+  EXPECT_FALSE(s.Aiming());
+  // The machine's result: nothing drawn; the thrower aims again.
+  s.MegatronDone(Child("Megatron"), -1, -1, -1);
+  EXPECT_FALSE(s.SlotMachineRunning());
+  EXPECT_FALSE(M().FMusicFadeOut);
+  Q.MouseDown(0, At(w / 2, 300, 1));
+  EXPECT_TRUE(s.Aiming());
 }
 
 TEST_F(ThrowStatesTest, ShowcaseOfNewShieldsEndsOnAClick) {

@@ -68,12 +68,7 @@ struct GameScreenTest : ::testing::Test {
   TGameContext& M() const { return Rig().Match(); }
   // Back on the placeholder menu with no level requested, the level's
   // resources kept (so that entering the level loads nothing again).
-  void ToMenu() const {
-    G().SetLevel(-1);
-    G().SetNextScreen(UGameData::kMenuScreen);
-    G().SetNextResourceSet("Level01");
-    G().UpdateScreen();
-  }
+  void ToMenu() const { Rig().ToMenu(true); }
 
   // The screen built with a running probe at the head, the match out of
   // any cinematic.
