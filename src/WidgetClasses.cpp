@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UCustomizeDialog.h"
 #include "UEffectButton.h"
 #include "UEffects.h"
 #include "UGVisual.h"
@@ -16,10 +17,15 @@
 #include "UGWidScrollBar.h"
 #include "UGWidget.h"
 #include "UGameMenus.h"
+#include "UGameScreen.h"
 #include "UMegatron.h"
+#include "UMenuScreen.h"
 #include "UModalDialog.h"
+#include "UMultiplayerDialog.h"
 #include "UParticleWidget.h"
+#include "UPlayersDialog.h"
 #include "URapidButton.h"
+#include "USingleplayerDialog.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
 #include "UTip.h"
@@ -61,11 +67,20 @@ void RegisterWidgetClasses() {
                                  &TModalDialog::Class,
                                  &TTip::Class,
                                  &TTrophyThumbDraw::Class,
+                                 &TSingleplayerDialog::Class,
+                                 &TSingleplayerContinueDialog::Class,
+                                 &TWidImageMouseTrap::Class,
+                                 &TMultiplayerDialog::Class,
                                  &TMegatron::Class,
                                  &TRoll::Class,
                                  &TWidParticles::Class,
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
+                                 &TGameScreen::Class,
+                                 &TPlayersDialog::Class,
+                                 &TPlayersDialogSlot::Class,
+                                 &TMenuScreen::Class,
+                                 &TCustomizeDialog::Class,
                                  &TWidScrollLabel::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,

@@ -164,6 +164,16 @@ DropTypeArray LoadDropTable(const IGXMLCollection& Elements);
 // The Count of the first entry whose share exceeds R; the last entry when
 // rounding leaves R above them all; 0 for an empty table.
 int32_t DrawDropCount(const DropTypeArray& Table, double R);
+// The set-up dialogs' draw of bonuses for a match: the sum of Chance over
+// the types of one kind (Good) other than the slot machine, which is only
+// ever won inside the match.
+float BonusKindWeight(const std::vector<TBonusType>& Types, bool Good);
+// One type of that kind drawn by R (0 <= R < 1): the first, in table
+// order, whose running share of the kind's weight exceeds R. When rounding
+// leaves R past every share, the last type of the kind that weighs
+// anything, so a slot never keeps a type of the other kind. -1 when no
+// type of the kind weighs anything.
+int32_t DrawBonusType(const std::vector<TBonusType>& Types, bool Good, float R);
 // Phrase with every "%User%" replaced by User and every "%Opponent%" by
 // Opponent, in one pass over the phrase: the inserted names are never
 // searched again, so a name holding a placeholder is shown as it is.

@@ -1,5 +1,7 @@
 #include "UModalDialog.h"
 
+#include "UGameData.h"
+
 const TGWidgetClass TModalDialog::Class{"ModalDialog", &CreateWidget<TModalDialog>};
 
 void TModalDialog::Loaded() {
@@ -37,4 +39,15 @@ void TModalDialog::Cancel() {
   Hide();
   Result = 1;
   if (const TGNotifyEvent cb = CancelCallback) cb(*this);
+}
+
+TGameData& TModalDialog::GameData() const {
+  auto* game = dynamic_cast<TGameData*>(AppData);
+  if (!game) UGUtils::RaiseError("TModalDialog.GameData", "no game data");
+  return *game;
+}
+
+bool TModalDialog::DeveloperOverride() const {
+  const TGameData& game = GameData();
+  return game.WidgetManager && game.WidgetManager->Shift.Contains(platform::ssShift) && game.IsDebugPlayer();
 }

@@ -7,6 +7,8 @@
 
 #include "UGWidDialog.h"
 
+class TGameData;
+
 class TModalDialog : public TGWidDialog {
  public:
   static const TGWidgetClass Class;
@@ -28,6 +30,12 @@ class TModalDialog : public TGWidDialog {
   // Hide, Result 0 (Ok) or 1 (Cancel), then the callback when set.
   void Ok();
   void Cancel();
+
+  // The application root as the game's; a dialog outside the game raises.
+  TGameData& GameData() const;
+  // The developer's way past a lock: Shift held while the developer
+  // profile is current.
+  bool DeveloperOverride() const;
 
   TGNotifyEvent OkCallback, CancelCallback;
   uint8_t Result = 2;  // 0 Ok, 1 Cancel, 2 none yet

@@ -28,8 +28,11 @@
 #include "UGXML.h"
 #include "UGameContext.h"
 #include "UGameData.h"
+#include "UGameScreen.h"
+#include "UMultiplayerDialog.h"
 #include "UParticleClasses.h"
 #include "UParticleWidget.h"
+#include "UPlayersDialog.h"
 #include "USplashScreen.h"
 #include "WidgetClasses.h"
 
@@ -478,6 +481,396 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
       Out.push_back("trick None does not shrink to a weight above 0 at stage 9");
 }
 
+// The menu's profile and two-player dialogs, read as the menu reads them:
+// their fragments included inside a "MenuScreen" widget. Every child the
+// dialogs look up, by its path, with the class it must have (none: any).
+const char* const kMenuDialogLayouts = "layouts/menu/*.xml";
+const struct {
+  const char* Path;
+  const char* Type;
+} kMenuDialogWidgets[] = {
+    {"MultiplayerDialog", "MultiplayerDialog"},
+    {"MultiplayerDialog/Title", "Label"},
+    {"MultiplayerDialog/Player1Name", "Label"},
+    {"MultiplayerDialog/Player2Name", "Label"},
+    {"MultiplayerDialog/AISkill", "Label"},
+    {"MultiplayerDialog/LocationName", "Label"},
+    {"MultiplayerDialog/ModeName", "Label"},
+    {"MultiplayerDialog/Avatar1", "Image"},
+    {"MultiplayerDialog/Avatar2", "Image"},
+    {"MultiplayerDialog/LocationImg", "Image"},
+    {"MultiplayerDialog/TrophyThumbs1", "TrophyThumbDraw"},
+    {"MultiplayerDialog/TrophyThumbs2", "TrophyThumbDraw"},
+    {"MultiplayerDialog/OpponentLocked", nullptr},
+    {"MultiplayerDialog/LocationLocked", nullptr},
+    {"MultiplayerDialog/LockedMsg", nullptr},
+    {"MultiplayerDialog/StdDesc", nullptr},
+    {"MultiplayerDialog/NoBonusDesc", nullptr},
+    {"MultiplayerDialog/Tip", "Tip"},
+    {"MultiplayerDialog/Tip/Label", "Label"},
+    {"PlayersDialog", "PlayersDialog"},
+    {"CustomizeDialog", "CustomizeDialog"},
+    {"CustomizeDialog/NameEditBox", "EditBox"},
+    {"CustomizeDialog/Avatar", "Image"},
+    {"CustomizeDialog/BallTexture", "Image"},
+    {"CustomizeDialog/BallLocked", nullptr},
+    {"CustomizeDialog/Earn", nullptr},
+};
+const char* const kMenuDialogButtons[] = {
+    "MultiplayerDialog/LocationPrev",
+    "MultiplayerDialog/LocationNext",
+    "MultiplayerDialog/Player1Up",
+    "MultiplayerDialog/Player1Down",
+    "MultiplayerDialog/Player2Up",
+    "MultiplayerDialog/Player2Down",
+    "MultiplayerDialog/ModePrev",
+    "MultiplayerDialog/ModeNext",
+    "MultiplayerDialog/DiceButton",
+    "MultiplayerDialog/Ok",
+    "MultiplayerDialog/Cancel",
+    "PlayersDialog/Up",
+    "PlayersDialog/Down",
+    "PlayersDialog/NewPlayer",
+    "PlayersDialog/Rename",
+    "PlayersDialog/Delete",
+    "PlayersDialog/Ok",
+    "PlayersDialog/Cancel",
+    "CustomizeDialog/AvatarUp",
+    "CustomizeDialog/AvatarDown",
+    "CustomizeDialog/BallUp",
+    "CustomizeDialog/BallDown",
+    "CustomizeDialog/Ok",
+    "CustomizeDialog/Cancel",
+};
+
+// The problems of the menu's dialogs, their lists and the bonus table they
+// draw from; the dialogs' widgets join Layout for the common checks.
+void MenuDialogProblems(const fs::path& Data, const IGXMLNodePtr& Game, const std::set<std::string>& Sounds,
+                        std::vector<IGXMLNodePtr>& Layout, std::vector<std::string>& Out) {
+  const fs::path screen = Data / "MenuDialogsScreen.xml";
+  testsupport::WriteFile(screen, std::string("<Widget Name=\"MenuScreen\" Type=\"Widget\">[%INCLUDE ") +
+                                     kMenuDialogLayouts + "%]</Widget>");
+  const IGXMLNodePtr root = UGConfigProcessor::ReadConfig(screen.string());
+  std::map<std::string, IGXMLNodePtr> byPath;
+  std::vector<std::pair<std::string, IGXMLNodePtr>> todo;
+  for (const IGXMLNodePtr& w : Items(*root, "Widget")) todo.emplace_back(w->GetStringDef("Name", ""), w);
+  while (!todo.empty()) {
+    const auto [path, w] = todo.back();
+    todo.pop_back();
+    byPath[path] = w;
+    Layout.push_back(w);
+    for (const IGXMLNodePtr& c : Items(*w, "Widget"))
+      todo.emplace_back(path + "/" + c->GetStringDef("Name", ""), c);
+  }
+  std::vector<std::pair<std::string, const char*>> wanted;
+  for (const auto& w : kMenuDialogWidgets) wanted.emplace_back(w.Path, w.Type);
+  for (const char* b : kMenuDialogButtons) wanted.emplace_back(b, "Button");
+  for (int32_t i = 0; i < UPlayersDialog::kRowCount; ++i)
+    wanted.emplace_back("PlayersDialog/Slot" + std::to_string(i), "PlayersDialogSlot");
+  for (const auto& [path, type] : wanted) {
+    if (!byPath.count(path)) {
+      Out.push_back("no dialog widget " + path);
+      continue;
+    }
+    const std::string has = byPath[path]->GetStringDef("Type", "Widget");
+    if (type && has != type) Out.push_back("dialog widget " + path + " is " + has + ", not " + type);
+  }
+  // The icons' places are the screen's: the dialog lies at its corner.
+  if (byPath.count("MultiplayerDialog") && (byPath["MultiplayerDialog"]->GetFloatDef("X", 0) != 0 ||
+                                            byPath["MultiplayerDialog"]->GetFloatDef("Y", 0) != 0))
+    Out.push_back("the two-player dialog is not at (0, 0)");
+  if (!Sounds.count(UMultiplayerDialog::kDiceSound))
+    Out.push_back(std::string("no sound ") + UMultiplayerDialog::kDiceSound);
+  if (!SequenceExists(Data, UMultiplayerDialog::kSlideSeq))
+    Out.push_back(std::string("no picture ") + UMultiplayerDialog::kSlideSeq);
+  // The profile editor shows every portrait and every ball's thumbnail;
+  // a ball is earned by one of the challenges or free.
+  for (const IGXMLNodePtr& list : Items(*Game, "Avatars"))
+    for (const IGXMLNodePtr& a : Items(*list, "Avatar"))
+      if (!SequenceExists(Data, a->GetString("SeqId"))) Out.push_back("no portrait " + a->GetString("SeqId"));
+  for (const IGXMLNodePtr& list : Items(*Game, "BallTextures"))
+    for (const IGXMLNodePtr& b : Items(*list, "BallTexture")) {
+      const std::string thumb = b->GetStringDef("Thumb", "");
+      if (!SequenceExists(Data, thumb)) Out.push_back("ball " + b->GetString("SeqId") + " has no thumbnail");
+      const int32_t stage = b->GetIntDef("OnStage", -1);
+      if (stage < -1 || stage >= UGameData::kChallengeCount)
+        Out.push_back("ball " + b->GetString("SeqId") + " is earned at no challenge");
+    }
+  // The set-up dialogs draw good and bad bonuses by Chance (the slot
+  // machine aside) and fill the single player's bad slots with "Oil".
+  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses")) {
+    float good = 0, bad = 0;
+    bool oil = false;
+    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
+      const std::string name = b->GetString("Name");
+      oil |= name == "Oil";
+      if (b->GetFloat("Chance") < 0) Out.push_back("bonus " + name + " has a negative chance");
+      if (name == "Megatron") continue;
+      (b->GetString("Type") == "good" ? good : bad) += float(b->GetFloat("Chance"));
+      if (!SequenceExists(Data, std::string(UMultiplayerDialog::kIconFolder) + b->GetString("Tex")))
+        Out.push_back("bonus " + name + " has no icon");
+    }
+    if (!(good > 0)) Out.push_back("no good bonuses");
+    if (!(bad > 0)) Out.push_back("no bad bonuses");
+    if (!oil) Out.push_back("no Oil bonus");
+  }
+}
+
+// The menu's children the menu screen binds, by their path below the
+// screen, with the class each must have (null: any).
+const struct {
+  const char* Path;
+  const char* Type;
+} kMenuWidgets[] = {
+    {"MainMenu/PlayButton", "Button"},
+    {"MainMenu/PlayerButton", "Button"},
+    {"BowlMenu/BackButton", "Button"},
+    {"BowlMenu/MultiplayerButton", "Button"},
+    {"BowlMenu/VsCompButton", "Button"},
+    {"BowlMenu/SingleButton", "Button"},
+    {"ExitButton", "Button"},
+    {"ConfirmDialog", "ModalDialog"},
+    {"ConfirmDialog/Ok", "Button"},
+    {"ConfirmDialog/Cancel", "Button"},
+    {"PlayerTwoAccountDialog", "ModalDialog"},
+    {"ReservedNameDialog", "ModalDialog"},
+    {"AlreadyExistsDialog", "ModalDialog"},
+    {"SingleplayerDialog", "SingleplayerDialog"},
+};
+// The single-player dialog's children with their classes (null: any).
+const struct {
+  const char* Name;
+  const char* Type;
+} kSingleplayerChildren[] = {
+    {"LocationPrev", "Button"},
+    {"LocationNext", "Button"},
+    {"ModePrev", "Button"},
+    {"ModeNext", "Button"},
+    {"Area", "ActiveImage"},
+    {"Points", "Label"},
+    {"Status", "Label"},
+    {"Attempts", "Label"},
+    {"ModeName", "Label"},
+    {"StdDesc", "Label"},
+    {"BonusSetDesc", "Label"},
+    {"NoBonusDesc", "Label"},
+    {"LocationName", "Label"},
+    {"PlayerName", "Label"},
+    {"BallTexture", "Image"},
+    {"BallTextureBorder", "Image"},
+    {"Avatar", "Image"},
+    {"LocationImg", "Image"},
+    {"TrophyThumbs", "TrophyThumbDraw"},
+    {"LocationLocked", nullptr},
+    {"LockedMsg", nullptr},
+    {"Ok", "Button"},
+    {"Cancel", "Button"},
+};
+const char* const kMenuSounds[] = {"Loop", "ComPress", "MenuMove", "Dice"};
+
+// The problems of one copy of the single-player dialog (At names it).
+void SingleplayerProblems(const IGXMLNodePtr& Dialog, const std::string& At, std::vector<std::string>& Out) {
+  for (const auto& c : kSingleplayerChildren) {
+    const IGXMLNodePtr w = WidgetAt(Dialog, c.Name);
+    if (!w)
+      Out.push_back(At + " lacks " + c.Name);
+    else if (c.Type && w->GetStringDef("Type", "Widget") != c.Type)
+      Out.push_back(At + "/" + c.Name + " is not " + c.Type);
+  }
+  for (const int32_t score : {100, 120, 150, 170, 190, 210, 230, 250, 280, 300}) {
+    const IGXMLNodePtr w = WidgetAt(Dialog, std::to_string(score));
+    if (!w || w->GetStringDef("Type", "") != "ActiveImage")
+      Out.push_back(At + " lacks challenge " + std::to_string(score));
+  }
+  // The glow's place and the hover texts assume the dialog at the corner.
+  if (Dialog->GetFloatDef("X", 0) != 0 || Dialog->GetFloatDef("Y", 0) != 0)
+    Out.push_back(At + " is not at (0, 0)");
+}
+
+// The menu's layout, both copies of the single-player dialog, the
+// locations against the levels and the sets they play in, and the sounds.
+void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
+                  const std::set<std::string>& Sounds, std::vector<std::string>& Out) {
+  const IGXMLNodePtr menu = WidgetAt(Core, "MenuScreen/MenuScreen");
+  if (!menu) {
+    Out.push_back("no menu screen");
+    return;
+  }
+  for (const auto& w : kMenuWidgets) {
+    const IGXMLNodePtr n = WidgetAt(menu, w.Path);
+    if (!n)
+      Out.push_back(std::string("menu lacks ") + w.Path);
+    else if (w.Type && n->GetStringDef("Type", "Widget") != w.Type)
+      Out.push_back(std::string("menu widget ") + w.Path + " is not " + w.Type);
+  }
+  for (int32_t i = 1; i <= UGameData::kPlayerLabelCount; ++i)
+    if (!WidgetAt(menu, UGameData::kPlayerLabel + std::to_string(i)))
+      Out.push_back("menu lacks " + UGameData::kPlayerLabel + std::to_string(i));
+  std::set<std::string> pictures = {"ui/singleplayer/selection"};
+  if (const IGXMLNodePtr sp = WidgetAt(menu, "SingleplayerDialog")) {
+    SingleplayerProblems(sp, "SingleplayerDialog", Out);
+    std::vector<IGXMLNodePtr> todo = Items(*sp, "Widget");
+    while (!todo.empty()) {
+      const IGXMLNodePtr w = todo.back();
+      todo.pop_back();
+      if (w->HasAttribute("SeqId")) pictures.insert(w->GetString("SeqId"));
+      for (const IGXMLNodePtr& c : Items(*w, "Widget")) todo.push_back(c);
+    }
+  }
+  // The game screen's continue variant, once the game screen has its layout.
+  if (const IGXMLNodePtr gs = WidgetAt(Core, "GameScreen/GameScreen")) {
+    const IGXMLNodePtr cont = WidgetAt(gs, "SingleplayerContinueDialog");
+    if (!cont || cont->GetStringDef("Type", "") != "SingleplayerContinueDialog")
+      Out.push_back("the game screen lacks its SingleplayerContinueDialog");
+    else
+      SingleplayerProblems(cont, "SingleplayerContinueDialog", Out);
+  }
+  for (const char* snd : kMenuSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  // The set-up dialogs draw by Chance: a text the reader cannot take as a
+  // number ("0.8" where the game writes "0,8") would weigh nothing.
+  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses"))
+    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
+      double chance = 0;
+      if (!UGUtils::TryTextToFloat(b->GetStringDef("Chance", ""), chance))
+        Out.push_back("bonus " + b->GetString("Name") + " has a chance that does not read");
+    }
+
+  const std::vector<IGXMLNodePtr> lists = Items(*Game, "Levels");
+  const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
+  const std::vector<IGXMLNodePtr> locations =
+      lists.empty() ? std::vector<IGXMLNodePtr>{} : Items(*lists[0], "Level");
+  if (locations.size() != levels.size()) Out.push_back("not one location per level");
+  for (size_t i = 0; i < locations.size(); ++i) {
+    const IGXMLNode& l = *locations[i];
+    const std::string at = "location " + std::to_string(i);
+    if (l.GetIntDef("Id", -99) != int32_t(i)) Out.push_back(at + " has Id " + l.GetStringDef("Id", "none"));
+    if (l.GetStringDef("Name", "").empty()) Out.push_back(at + " has no name");
+    const int32_t stage = l.GetIntDef("NeedCompleteStage", -1);
+    if (stage < -1 || stage > 3) Out.push_back(at + " needs a stage the story does not have");
+    pictures.insert(l.GetStringDef("Thumb", ""));
+  }
+  // The dialog shows in the menu's set and, as the continue variant, in
+  // every level's.
+  UGCoreClasses::RegisterClasses();
+  UGameData::RegisterResourceClasses();
+  TGResContextRec context;
+  context.Config = Core;
+  TGResManager manager(context);
+  for (const IGXMLNodePtr& s : Items(*Core, "ResourceSet")) {
+    SetContents set;
+    set.List = manager.UpdateResources(s->GetString("Name"));
+    for (const std::string& seq : pictures)
+      if (!set.HoldsSequence(Data, seq)) Out.push_back("set " + s->GetString("Name") + " lacks " + seq);
+  }
+}
+
+// The game screen's children by their path below the screen, with the
+// class each must have (none: any, or a class still to come): the screen's
+// own, then those the match, its throw and its end look up.
+const struct {
+  std::string Path;
+  const char* Type;
+} kGameScreenWidgets[] = {
+    {UGameScreen::kMenuButton, "Button"},
+    {UGameScreen::kGameMenu, "ModalDialog"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kResumeButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kOptionsButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kStoryExitButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kExitButton, "Button"},
+    {UGameScreen::kOptionsDialog, nullptr},
+    {"ThrowForce", "VerticalBar"},
+    {"SideArrows", nullptr},
+    {"ThrowDiceMsg", nullptr},
+    {"Arrow", "Animotion"},
+    {"Warning", nullptr},
+    {"Photo1", "Animotion"},
+    {"Photo2", "Animotion"},
+    {"Photo3", "Animotion"},
+    {"Photo4", "Animotion"},
+    {"DicePhoto1Show", "Animotion"},
+    {"DicePhoto1Lose", "Animotion"},
+    {"DicePhoto1Win", "Animotion"},
+    {"DicePhoto2Show", "Animotion"},
+    {"DicePhoto2Lose", "Animotion"},
+    {"DicePhoto2Win", "Animotion"},
+    {"TrophyDialog", "ModalDialog"},
+    {"TrophyDialog/TrophyName", "Label"},
+    {"TrophyDialog/TrophyDesc", "Label"},
+    {"TrophyDialog/TrophyImage", "Image"},
+    {"TrophyDialog/AniEffect", "Animotion"},
+    {"NewBallDialog", "ModalDialog"},
+    {"NewBallDialog/BallTexture", "Image"},
+    {"StoryDialog", nullptr},
+    {"StoryDialog/Ok", "Button"},
+    {"SingleplayerContinueDialog", nullptr},
+    {"GameOverMPDialog", nullptr},
+    {"SequenceViewer", nullptr},
+    {"SPScorePanel", "RollOut"},
+    {"MPScorePanel", "RollOut"},
+    {"SkipLabel", "Label"},
+    {"Particles", "GameParticles"},
+    {"RightPanel", "RollOut"},
+    {"FlyingIcons", "FlyingBonusIcons"},
+    {"Megatron", "Megatron"},
+};
+
+// The problems of the game screen's layout: its children, the pictures it
+// names beyond widget sequences, the dialogs' stacking, and effects that
+// would hold the screen or its menu (a screen held by its effect gets no
+// update, so its match could not start while it is drawn).
+void GameScreenProblems(const fs::path& Data, const IGXMLNodePtr& Core, std::vector<std::string>& Out) {
+  IGXMLNodePtr outer;
+  for (const IGXMLNodePtr& w : Items(*Core, "Widget"))
+    if (w->GetStringDef("Name", "") == UGameData::kGameScreen) outer = w;
+  const IGXMLNodePtr screen = outer ? WidgetAt(outer, UGameData::kGameScreen) : nullptr;
+  if (!screen) {
+    Out.push_back("no layout " + UGameData::kGameScreen);
+    return;
+  }
+  if (screen->GetStringDef("Type", "") != TGameScreen::Class.TypeName)
+    Out.push_back("the game screen is no " + std::string(TGameScreen::Class.TypeName));
+  for (const auto& w : kGameScreenWidgets) {
+    const IGXMLNodePtr node = WidgetAt(screen, w.Path);
+    if (!node)
+      Out.push_back("no game screen widget " + w.Path);
+    else if (w.Type && node->GetStringDef("Type", "Widget") != w.Type)
+      Out.push_back("game screen widget " + w.Path + " is " + node->GetStringDef("Type", "Widget") +
+                    ", not " + w.Type);
+  }
+  const auto blocking = [](const IGXMLNode& W) {
+    for (const char* kind : {"ShowEffect", "HideEffect"})
+      for (const IGXMLNodePtr& e : Items(W, kind))
+        // Only the path effect can leave input free, with Lock="0".
+        if (e->GetStringDef("Type", "") != "AniPath" || e->GetIntDef("Lock", 1) != 0) return true;
+    return false;
+  };
+  if (blocking(*screen)) Out.push_back("the game screen's effect blocks");
+  if (const IGXMLNodePtr menu = WidgetAt(screen, UGameScreen::kGameMenu); menu && blocking(*menu))
+    Out.push_back("the game menu's effect blocks");
+  // The options lie over the menu: both modal, the options later.
+  int32_t menuAt = -1, optionsAt = -1, i = 0;
+  for (const IGXMLNodePtr& c : Items(*screen, "Widget")) {
+    const std::string name = c->GetStringDef("Name", "");
+    if ((name == UGameScreen::kGameMenu || name == UGameScreen::kOptionsDialog) && !c->GetIntDef("Modal", 0))
+      Out.push_back(name + " is not modal");
+    if (name == UGameScreen::kGameMenu) menuAt = i;
+    if (name == UGameScreen::kOptionsDialog) optionsAt = i;
+    ++i;
+  }
+  if (optionsAt < menuAt) Out.push_back("the options do not lie over the game menu");
+  if (const IGXMLNodePtr bar = WidgetAt(screen, "ThrowForce"))
+    for (const char* strip : {"Empty", "Full"})
+      if (!SequenceExists(Data, bar->GetStringDef(strip, "")))
+        Out.push_back(std::string("the force bar's ") + strip + " strip is missing");
+  if (const IGXMLNodePtr arrow = WidgetAt(screen, "Arrow")) {
+    bool drawn = false;
+    for (const IGXMLNodePtr& c : Items(*arrow, "Channel"))
+      drawn |= c->GetIntDef("Id", 0) == 0 && SequenceExists(Data, c->GetStringDef("SeqId", ""));
+    if (!drawn) Out.push_back("the steering arrow's channel 0 draws nothing");
+  }
+}
+
 // Every problem of the configuration in Data, one line each.
 std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<std::string> out;
@@ -491,6 +884,8 @@ std::vector<std::string> Problems(const fs::path& Data) {
     if (s->HasAttribute("DefaultWidget")) styleNodes.emplace("default " + s->GetString("DefaultWidget"), s);
     if (s->HasAttribute("DefaultWidget")) defaults.insert(s->GetString("DefaultWidget"));
   }
+  std::set<std::string> tracks;
+  for (const IGXMLNodePtr& t : Items(*core, "Track")) tracks.insert(t->GetString("Name"));
   for (const char* kind : {"Sound", "Track"})
     for (const IGXMLNodePtr& s : Items(*core, kind)) {
       sounds.insert(s->GetString("Name"));
@@ -528,6 +923,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<IGXMLNodePtr> todo = Items(*core, "Widget");
   for (const IGXMLNodePtr& w : todo) widgets.insert(w->GetString("Name"));
   PanelProblems(Data, styleNodes, todo, panelSequences, out);
+  MenuDialogProblems(Data, game, sounds, todo, out);
   while (!todo.empty()) {
     const IGXMLNodePtr w = todo.back();
     todo.pop_back();
@@ -596,8 +992,15 @@ std::vector<std::string> Problems(const fs::path& Data) {
   for (const IGXMLNodePtr& s : Items(*core, "ResourceSet"))
     menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
   if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
+  // The game screen plays each root level's music by its "Track".
+  const std::vector<IGXMLNodePtr> rootLevels = Items(*game, UGameScreen::kLevelElement);
+  for (size_t i = 0; i < rootLevels.size(); ++i)
+    if (!tracks.count(rootLevels[i]->GetStringDef(UGameScreen::kTrackAttribute, "")))
+      out.push_back("level " + std::to_string(i) + " plays no configured track");
   LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
+  GameScreenProblems(Data, core, out);
   BonusPanelProblems(Data, game, styles, out);
+  MenuProblems(Data, core, game, sounds, out);
   return out;
 }
 
@@ -641,7 +1044,8 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
       {"levels/Level02.xml", "Path=\"models/level02\" DontPack", "Path=\"models/level02x\" DontPack",
        "level 1 lacks texture models/level02/shark of shark"},
       {"core/ResourceSets.xml",
-       "<Exclude ResType=\"Model\" Path=\"scene_ice_fog\"/>\n</ResourceSet>\n<ResourceSet Name=\"Level02\">",
+       "<Exclude ResType=\"Model\" Path=\"scene_ice_fog\"/>\n</ResourceSet>\n<ResourceSet "
+       "Name=\"Level02\">",
        "</ResourceSet>\n<ResourceSet Name=\"Level02\">", "set Level01 holds scene_ice_fog"},
       {"levels/Level02.xml", "<Resource Id=\"scene_ice_fog\"", "<Resource Id=\"ice_fog\"",
        "level 1 lacks model scene_ice_fog"},
@@ -694,6 +1098,52 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "tricks weigh nothing at stage 9"},
       {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"0\"",
        "trick None does not shrink to a weight above 0 at stage 9"},
+      {"layouts/menu/MultiplayerDialog.xml", "<Widget Name=\"DiceButton\"", "<Widget Name=\"Dice\"",
+       "no dialog widget MultiplayerDialog/DiceButton"},
+      {"layouts/menu/PlayersDialog.xml", "Name=\"Slot5\" Type=\"PlayersDialogSlot\"",
+       "Name=\"Slot5\" Type=\"Label\"", "dialog widget PlayersDialog/Slot5 is Label, not PlayersDialogSlot"},
+      {"layouts/menu/MultiplayerDialog.xml", "Type=\"MultiplayerDialog\" X=\"0\"",
+       "Type=\"MultiplayerDialog\" X=\"10\"", "the two-player dialog is not at (0, 0)"},
+      {"core/Sounds.xml", "<Sound Name=\"Dice\"", "<Sound Name=\"Dices\"", "no sound Dice"},
+      {"game/Players.xml", "Thumb=\"ui/balls/ball3\"", "Thumb=\"ui/balls/ball33\"",
+       "ball models/items/ball_textures/ball3 has no thumbnail"},
+      {"game/Players.xml", "OnStage=\"9\"", "OnStage=\"10\"",
+       "ball models/items/ball_textures/ball6 is earned at no challenge"},
+      {"game/Bonuses.xml", "<Bonus Name=\"Oil\"", "<Bonus Name=\"Oily\"", "no Oil bonus"},
+      {"core/Screens.xml", "<Widget Name=\"ExitButton\"", "<Widget Name=\"QuitButton\"",
+       "menu lacks ExitButton"},
+      {"layouts/SingleplayerDialog.xml", "<Widget Name=\"Area\"", "<Widget Name=\"Zone\"",
+       "SingleplayerDialog lacks Area"},
+      {"layouts/SingleplayerDialog.xml", "<Widget Name=\"230\" Type=\"ActiveImage\"",
+       "<Widget Name=\"230\" Type=\"Image\"", "SingleplayerDialog lacks challenge 230"},
+      {"levels/game/Locations.xml", "<Level Id=\"2\"", "<Level Id=\"5\"", "location 2 has Id 5"},
+      {"levels/game/Locations.xml", "NeedCompleteStage=\"1\"", "NeedCompleteStage=\"4\"",
+       "location 2 needs a stage the story does not have"},
+      {"levels/game/Locations.xml", "  <Level Id=\"2\" Thumb", "  <Other Id=\"2\" Thumb",
+       "not one location per level"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
+       "<ResourceSet Name=\"Level02\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
+       "set Level02 lacks ui/singleplayer/selection"},
+      {"core/Sounds.xml", "<Sound Name=\"MenuMove\"", "<Sound Name=\"Move\"", "no sound MenuMove"},
+      {"game/Bonuses.xml",
+       "Tex=\"boxer\" Desc=\"Шар в перчатках сбивает квиббов\" Type=\"good\" Chance=\"0,7\"",
+       "Tex=\"boxer\" Desc=\"Шар в перчатках сбивает квиббов\" Type=\"good\" Chance=\"0.7\"",
+       "bonus Boxer has a chance that does not read"},
+      {"core/GameScreen.xml", "<Widget Name=\"Exit2\"", "<Widget Name=\"Exit\"",
+       "no game screen widget GameMenuDialog/Exit2"},
+      {"core/GameScreen.xml", "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\"",
+       "<Widget Name=\"ThrowForce\" Type=\"Image\"",
+       "game screen widget ThrowForce is Image, not VerticalBar"},
+      {"core/GameScreen.xml", "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\">",
+       "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\"><ShowEffect "
+       "Type=\"DissolveEffect\"/>",
+       "the game screen's effect blocks"},
+      {"core/GameScreen.xml", "[%INCLUDE ../layouts/OptionsDialog.xml%]", "",
+       "no game screen widget OptionsDialog"},
+      {"core/GameScreen.xml", "ui/gamescreen/force_full", "ui/gamescreen/force_fill",
+       "the force bar's Full strip is missing"},
+      {"core/Sounds.xml", "<Track Name=\"SeaLoop\"", "<Sound Name=\"SeaLoop\"",
+       "level 1 plays no configured track"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);

@@ -119,13 +119,11 @@ void WriteModels(const std::filesystem::path& Dir) {
 void WriteTextures(const std::filesystem::path& Dir) {
   const auto items = Dir / "gfx/models/items";
   // The players' balls: a base colour with two stripes of a second one.
-  const uint32_t balls[6][2] = {{0x2040C0, 0xF0F0F0}, {0xC02020, 0xF0D040}, {0x20A040, 0x102010},
-                                {0x802090, 0xF0A0F0}, {0x303030, 0xE06010}, {0xF0E0C0, 0x2080C0}};
-  for (int b = 0; b < 6; ++b) {
-    RgbImage img(128, 64, balls[b][0]);
+  for (int b = 0; b < kBallThumbCount; ++b) {
+    RgbImage img(128, 64, kBallColours[b][0]);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 128; ++x)
-        if ((y / 6) % 4 == 1 && y > 12 && y < 52) img.Set(x, y, balls[b][1]);
+        if ((y / 6) % 4 == 1 && y > 12 && y < 52) img.Set(x, y, kBallColours[b][1]);
     WritePng(items / ("ball_textures/ball" + std::to_string(b + 1) + ".png"), img);
   }
   // The glass: pale blue with a bright highlight, mostly clear.

@@ -31,7 +31,10 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateSlotMachine,
     GenerateMatchVoices,
     GenerateScorePanels,
+    GenerateGameScreenArt,
     GenerateShotSounds,
+    GenerateMenuArt,
+    GenerateProfileDialogsArt,
 };
 
 }  // namespace

@@ -250,4 +250,73 @@ void GenerateScorePanels(const std::filesystem::path& dataDir);
 // falls by count.
 void GenerateShotSounds(const std::filesystem::path& dataDir);
 
+// The game screen's controls in the "Interface" pool (gfx/ui/gamescreen):
+// the menu button's four looks "ui/gamescreen/menu_button", the pause menu's
+// frame "ui/gamescreen/game_menu" (kGameMenuMargin on every side), the
+// throw-force gauge's strips "ui/gamescreen/force_empty" and "force_full",
+// the slide's "ui/gamescreen/side_arrows" and the steering arrow
+// "ui/gamescreen/steer_arrow" (pointing up), each with an "_a" partner.
+inline constexpr int kMenuButtonWidth = 96, kMenuButtonHeight = 32;
+inline constexpr int kGameMenuSize = 96, kGameMenuMargin = 24;
+inline constexpr int kForceBarWidth = 24, kForceBarHeight = 200;
+inline constexpr int kSideArrowsWidth = 240, kSideArrowsHeight = 40;
+inline constexpr int kSteerArrowWidth = 32, kSteerArrowHeight = 96;
+void GenerateGameScreenArt(const std::filesystem::path& dataDir);
+
+// The menu's art in the "Interface" pool: the menu's backdrop
+// "ui/menu/backdrop" (800 x 600, the title lit); the single-player dialog's
+// whole-screen panel "ui/singleplayer/panel" with its wells (left, top,
+// width, height: the avatar, the location's thumbnail, the earned ball);
+// a ticket "ui/singleplayer/challenge<score>" of three frames (current,
+// locked, done) per goal of kChallengeGoals, its medal centred where the
+// glow "ui/singleplayer/selection" (106 x 106, turned about its centre)
+// lies over it; the ring "ui/singleplayer/ball_border"; the location
+// thumbnails "ui/levels/level01".."level03" and the lock over a location
+// the story has yet to open "ui/common/lock"; and the sound "MenuMove".
+inline const std::string kMenuBackdropFile = "gfx/ui/menu/backdrop.png";
+inline const std::string kSingleplayerPanelFile = "gfx/ui/singleplayer/panel.png";
+inline constexpr int kSingleplayerWells[3][4] = {{44, 44, 64, 64}, {300, 64, 200, 150}, {330, 470, 76, 76}};
+inline constexpr int kChallengeWidth = 132;  // one frame
+inline constexpr int kChallengeHeight = 80;
+inline constexpr int kChallengeMedalX = 92, kChallengeMedalY = 56;
+std::string ChallengeFile(int32_t Score);
+inline constexpr int kSelectionSize = 106;
+inline const std::string kSelectionFile = "gfx/ui/singleplayer/selection.png";
+inline const std::string kSelectionAlphaFile = "gfx/ui/singleplayer/selection_a.png";
+inline constexpr int kBallBorderSize = 76;
+inline const std::string kBallBorderFile = "gfx/ui/singleplayer/ball_border.png";
+inline const std::string kBallBorderAlphaFile = "gfx/ui/singleplayer/ball_border_a.png";
+inline constexpr int kLevelThumbCount = 3;
+inline constexpr int kLevelThumbWidth = 200, kLevelThumbHeight = 150;
+std::string LevelThumbFile(int32_t Index);  // 0..kLevelThumbCount - 1
+inline constexpr int kMenuLockWidth = 40, kMenuLockHeight = 56;
+inline const std::string kLockFile = "gfx/ui/common/lock.png";
+inline const std::string kLockAlphaFile = "gfx/ui/common/lock_a.png";
+inline const std::string kMenuMoveFile = "sfx/ui/menumove.wav";
+void GenerateMenuArt(const std::filesystem::path& dataDir);
+
+// The profile and two-player dialogs' look in the pool "ProfileDialogs":
+// the two-player panel "ui/multiplayer/panel" (kMultiplayerPanelWidth x
+// kMultiplayerPanelHeight, a well under each of the bonus set's twenty
+// icons), the dice button "ui/multiplayer/dice", the arrow buttons
+// "ui/players/arrow_left", "_right", "_up", "_down" (each in a button's
+// four looks), the padlock "ui/players/lock", the row highlight
+// "ui/players/selector", the ball thumbnails "ui/balls/ball1".."ball6" and
+// the icon's sliding highlight "ui/common/fxslide01"; and the sound "Dice".
+inline constexpr int kMultiplayerPanelWidth = 800, kMultiplayerPanelHeight = 600;
+inline constexpr int kArrowButtonSize = 24;
+inline constexpr int kLockWidth = 28, kLockHeight = 38;
+inline constexpr int kDiceButtonSize = 40;
+inline constexpr int kSelectorWidth = 260, kSelectorHeight = 28;
+inline constexpr int kBallThumbSize = 48;
+inline constexpr int kSlideSize = 128;
+// The players' balls: a base colour and the colour of its stripes, shared
+// by the ball textures and their thumbnails.
+inline constexpr int kBallThumbCount = 6;
+inline constexpr uint32_t kBallColours[kBallThumbCount][2] = {{0x2040C0, 0xF0F0F0}, {0xC02020, 0xF0D040},
+                                                              {0x20A040, 0x102010}, {0x802090, 0xF0A0F0},
+                                                              {0x303030, 0xE06010}, {0xF0E0C0, 0x2080C0}};
+inline const std::string kDiceSoundFile = "sfx/ui/dice.wav";
+void GenerateProfileDialogsArt(const std::filesystem::path& dataDir);
+
 }  // namespace datagen
