@@ -366,6 +366,8 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
   bool heldSlow = false;
   while (s.ReplayClock() + 0.25f < total) {
     ASSERT_TRUE(Frame(0.25)) << "ended early at " << s.ReplayClock();
+    // The strike is celebrated once the camera is four fifths along.
+    EXPECT_EQ(M().FCelebrationArmed, s.ReplayClock() - 0.25f <= 0.8f * total) << s.ReplayClock();
     // In the middle of the path the world runs at the slow motion's pace.
     if (std::fabs(s.ReplayClock() - total / 2) < 0.2f) {
       EXPECT_NEAR(M().FStepLength, 0.01f * M().FStrikeSloMoTimeScale, 1e-6f);
@@ -601,9 +603,10 @@ TEST_F(DuelTest, ADecidedDuelShowsTheResultThenTeasesOnANewRack) {
     EXPECT_FALSE(Frame(0.2));
     EXPECT_EQ(M().FCurrentBall, nullptr);  // a new rack: the die cleared
     EXPECT_EQ(M().FShownPlayer, c.mode == 1 ? 1 - c.player : c.player);
-    Rig().Delta(0, 0);
-    Q().Update();
-    EXPECT_NE(dynamic_cast<TTeaseState*>(Q().Head()), nullptr);
+    // The tease took over in the same frame; with no rack to taunt it may
+    // have handed on to the camera's glide at once.
+    EXPECT_TRUE(dynamic_cast<TTeaseState*>(Q().Head()) ||
+                dynamic_cast<TReturnCameraInPositionState*>(Q().Head()));
   }
   G().FGameMode = 0;
 }
