@@ -18,8 +18,10 @@
 // (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp),
 // the frame's picture (UGameContextDraw.cpp), the score panels,
 // celebrations, comments and the quibbs' fear (UGameContextPanels.cpp), the
-// bonuses' effects and pickups (UGameContextBonusEffects.cpp) and the bonus
-// panel, random drops and the quibbs' tricks (UGameContextBonusPanel.cpp).
+// bonuses' effects and pickups (UGameContextBonusEffects.cpp), the bonus
+// panel, random drops and the quibbs' tricks (UGameContextBonusPanel.cpp),
+// the match's end and its trophies (UGameContextResult.cpp) and the
+// snapshot pictures and the dice duel (UGameContextPhotos.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
