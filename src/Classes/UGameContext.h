@@ -128,6 +128,11 @@ enum class TBonus : uint8_t {
   Megatron,
 };
 namespace UGameContext {
+// The settings store written after a profile changed. A store that cannot
+// be written (a full disk, a read-only folder) must not end the match: it
+// is logged (Why names the caller), the profile keeps what changed and the
+// next save tries again.
+void SaveSettingsOrLog(TGameData& Game, const std::string& Why);
 // The score a one-player match must reach, by the profile's challenge.
 inline constexpr std::array<int32_t, 10> kChallengeGoals = {100, 120, 150, 170, 190, 210, 230, 250, 280, 300};
 // Tones W x H pixels of Format in place, row after row Pitch bytes apart:
