@@ -564,7 +564,8 @@ void BM_Photo_Engine(benchmark::State& State) {
   }
   TGGraphicsDevice& Dev = *S.Rig->Game->Device;
   TimeFrames(State, Dev, [&] { TakeOnePhoto(*S.Rig); });
-  State.counters["draw_calls"] = double(CapturedPhoto().Draws.size());
+  State.counters["draw_calls"] = CapturedPhoto().DrawCalls;
+  State.counters["state_calls"] = CapturedPhoto().StateCalls;
 }
 BENCHMARK(BM_Photo_Engine)->Unit(benchmark::kMicrosecond);
 
@@ -583,7 +584,8 @@ void BM_Photo_RawGL(benchmark::State& State) {
   RawPhotoTarget target;
   TimeFrames(State, Dev, [&] { target.Photo(replay); });
   Dev.ApplyState(true);
-  State.counters["draw_calls"] = double(C.Draws.size());
+  State.counters["draw_calls"] = C.DrawCalls;
+  State.counters["state_calls"] = C.StateCalls;
 }
 BENCHMARK(BM_Photo_RawGL)->Unit(benchmark::kMicrosecond);
 
