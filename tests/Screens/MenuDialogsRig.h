@@ -59,9 +59,9 @@ inline std::string MessageDialog(const std::string& Name, bool WithCancel) {
 // Three locations like the shipped ones (the second needs story stage 0,
 // the third stage 1), for a copy whose configuration has none yet.
 inline const char* const kFallbackLevels = R"(<Levels>
-  <Level Id="0" Thumb="ui/balls/ball1" Name="Hall"/>
-  <Level Id="1" Thumb="ui/balls/ball2" Name="Sea" NeedCompleteStage="0"/>
-  <Level Id="2" Thumb="ui/balls/ball3" Name="Keep" NeedCompleteStage="1"/>
+  <Level Id="0" Thumb="ui/ballthumbs/ball1" Name="Hall"/>
+  <Level Id="1" Thumb="ui/ballthumbs/ball2" Name="Sea" NeedCompleteStage="0"/>
+  <Level Id="2" Thumb="ui/ballthumbs/ball3" Name="Keep" NeedCompleteStage="1"/>
 </Levels>)";
 
 inline bool ConfigHasLevels(const fs::path& Data) {

@@ -188,7 +188,7 @@ TEST(CustomizeDialog, NamesAreTrimmedAndReservedOrTakenOnesRefused) {
 }
 
 TEST(CustomizeDialog, BallsLockUntilTheirChallengeIsPassed) {
-  // The shipped balls' OnStage: -1, -1, 1, 3, 6, 9.
+  // The shipped balls' OnStage: -1, -1, 1, 3, 5, 8.
   const struct {
     const char* Name;
     bool NewProfile;
@@ -198,7 +198,7 @@ TEST(CustomizeDialog, BallsLockUntilTheirChallengeIsPassed) {
   } cases[] = {
       {"new profile", true, 0, false, {false, false, true, true, true, true}},
       {"challenge 3", false, 3, false, {false, false, false, true, true, true}},
-      {"challenge 9", false, 9, false, {false, false, false, false, false, true}},
+      {"challenge 8", false, 8, false, {false, false, false, false, false, true}},
       {"all challenges", false, 9, true, {false, false, false, false, false, false}},
   };
   MenuDialogsRig r("customize_balls");
@@ -215,7 +215,7 @@ TEST(CustomizeDialog, BallsLockUntilTheirChallengeIsPassed) {
       EXPECT_EQ(d.BallIndex, int32_t(i));
       EXPECT_EQ(d.GetChild("Earn").Visible(), d.GetChild("BallLocked").Visible());
       EXPECT_EQ(dynamic_cast<TGWidImage&>(d.GetChild("BallTexture")).SeqId,
-                "ui/balls/ball" + std::to_string(i + 1));
+                "ui/ballthumbs/ball" + std::to_string(i + 1));
       locked.push_back(d.GetChild("BallLocked").Visible());
       ASSERT_TRUE(r.Click(d, "BallDown"));
     }

@@ -250,6 +250,14 @@ void GenerateScorePanels(const std::filesystem::path& dataDir);
 // falls by count.
 void GenerateShotSounds(const std::filesystem::path& dataDir);
 
+// A match's end and its photographs: the photo placeholders
+// "textures/photos/photoplaceholder1".."4" (a pool folder that gives each
+// its own texture) and the sounds "gettrophy", "photo", "youwin" and
+// "youlose" in sfx/match.
+inline constexpr int kPhotoPlaceholderCount = 4;
+inline constexpr int kPhotoPlaceholderSize = 256;
+std::string PhotoPlaceholderFile(int n);
+void GenerateMatchResultArt(const std::filesystem::path& dataDir);
 // The game screen's controls in the "Interface" pool (gfx/ui/gamescreen):
 // the menu button's four looks "ui/gamescreen/menu_button", the pause menu's
 // frame "ui/gamescreen/game_menu" (kGameMenuMargin on every side), the
@@ -301,14 +309,15 @@ void GenerateMenuArt(const std::filesystem::path& dataDir);
 // icons), the dice button "ui/multiplayer/dice", the arrow buttons
 // "ui/players/arrow_left", "_right", "_up", "_down" (each in a button's
 // four looks), the padlock "ui/players/lock", the row highlight
-// "ui/players/selector", the ball thumbnails "ui/balls/ball1".."ball6" and
+// "ui/players/selector", the ball thumbnails "ui/ballthumbs/ball1".."ball6"
+// (64 x 64, the new-ball dialog shows them too) and
 // the icon's sliding highlight "ui/common/fxslide01"; and the sound "Dice".
 inline constexpr int kMultiplayerPanelWidth = 800, kMultiplayerPanelHeight = 600;
 inline constexpr int kArrowButtonSize = 24;
 inline constexpr int kLockWidth = 28, kLockHeight = 38;
 inline constexpr int kDiceButtonSize = 40;
 inline constexpr int kSelectorWidth = 260, kSelectorHeight = 28;
-inline constexpr int kBallThumbSize = 48;
+inline constexpr int kBallThumbSize = 64;
 inline constexpr int kSlideSize = 128;
 // The players' balls: a base colour and the colour of its stripes, shared
 // by the ball textures and their thumbnails.

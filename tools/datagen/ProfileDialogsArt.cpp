@@ -176,7 +176,7 @@ void BallThumbs(const std::filesystem::path& Ui) {
         c = MixColour(c, 0x000000, uint32_t(std::clamp(r / (kS / 2.0), 0.0, 1.0) * 90));
         p.Put(x, y, c, uint32_t(std::clamp(edge + 1, 0.0, 1.0) * 255));
       }
-    p.Write(Ui / "balls", "ball" + std::to_string(b + 1));
+    p.Write(Ui / "ballthumbs", "ball" + std::to_string(b + 1));
   }
 }
 
