@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UComixScreen.h"
 #include "UEffectButton.h"
 #include "UEffects.h"
 #include "UGVisual.h"
@@ -16,11 +17,14 @@
 #include "UGWidScrollBar.h"
 #include "UGWidget.h"
 #include "UGameMenus.h"
+#include "UGameOverMPDialog.h"
 #include "UMegatron.h"
 #include "UModalDialog.h"
+#include "UOptionsDialog.h"
 #include "UParticleWidget.h"
 #include "URapidButton.h"
 #include "USplashScreen.h"
+#include "UStoryDialog.h"
 #include "UStretchButton.h"
 #include "UTip.h"
 #include "UTrophyThumbDraw.h"
@@ -66,9 +70,13 @@ void RegisterWidgetClasses() {
                                  &TWidParticles::Class,
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
+                                 &TOptionsDialog::Class,
+                                 &TGameOverMPDialog::Class,
                                  &TWidScrollLabel::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,
+                                 &TComixScreen::Class,
+                                 &TStoryDialog::Class,
                                  &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The game's own visual comes after the engine's five.

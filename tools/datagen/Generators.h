@@ -245,5 +245,7 @@ inline constexpr int kRackWidth = 3 * (kPinMarkerSize + 2) + kPinMarkerSize + 6;
 inline constexpr int kRackHeight = 4 * kPinMarkerSize + 6;
 inline const std::string kSantaAvatarFile = "gfx/avatars/santa.png";
 void GenerateScorePanels(const std::filesystem::path& dataDir);
+// The story comics' backdrops, quibbs and speech bubbles (ComixArt.cpp).
+void GenerateComixArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
