@@ -247,5 +247,12 @@ inline const std::string kSantaAvatarFile = "gfx/avatars/santa.png";
 void GenerateScorePanels(const std::filesystem::path& dataDir);
 // The story comics' backdrops, quibbs and speech bubbles (ComixArt.cpp).
 void GenerateComixArt(const std::filesystem::path& dataDir);
+// The story cup (its size puts the cup animation's centre 21, 20 from its
+// corner), the cup's glow and the result dialog's rays and star
+// (StoryDialogArt.cpp, sequences "ui/story_cup", "ui/story_cupglow",
+// "ui/result_rays", "ui/result_star").
+inline constexpr int kStoryCupWidth = 42;
+inline constexpr int kStoryCupHeight = 40;
+void GenerateStoryDialogArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
