@@ -18,6 +18,7 @@
 #include "UGWidget.h"
 #include "UGameMenus.h"
 #include "UGameOverMPDialog.h"
+#include "UGameScreen.h"
 #include "UMegatron.h"
 #include "UModalDialog.h"
 #include "UOptionsDialog.h"
@@ -70,6 +71,7 @@ void RegisterWidgetClasses() {
                                  &TWidParticles::Class,
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
+                                 &TGameScreen::Class,
                                  &TOptionsDialog::Class,
                                  &TGameOverMPDialog::Class,
                                  &TWidScrollLabel::Class,

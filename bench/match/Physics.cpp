@@ -20,6 +20,7 @@
 #include "AllocationCount.h"
 #include "MatchRig.h"
 #include "ODELibraryGuard.h"
+#include "RawPhysics.h"
 #include "UBall.h"
 #include "UCorpseCleaner.h"
 #include "UGResManager.h"
@@ -102,29 +103,8 @@ void BuildScene(TScene Scene) {
   m.FStepLength = 0.01f;
 }
 
-// The raw side's whole rule: every pair touches with one surface.
-void RawNearCallback(void* Data, dGeomID A, dGeomID B) {
-  TGameContext& m = *static_cast<TGameContext*>(Data);
-  const dBodyID ba = dGeomGetBody(A), bb = dGeomGetBody(B);
-  if (ba && bb && dAreConnected(ba, bb)) return;
-  dContact contacts[UGameContext::kMaxContacts];
-  const int n = dCollide(A, B, UGameContext::kMaxContacts, &contacts[0].geom, sizeof(dContact));
-  for (int i = 0; i < n; ++i) {
-    contacts[i].surface.mode = dContactBounce;
-    contacts[i].surface.mu = 1;
-    contacts[i].surface.mu2 = 0;
-    contacts[i].surface.bounce = 0.5;
-    contacts[i].surface.bounce_vel = 0.1;
-    const dJointID j = dJointCreateContact(m.World().ID(), m.ContactGroup().ID(), &contacts[i]);
-    dJointAttach(j, ba, bb);
-  }
-}
-
-void RawStep(TGameContext& M) {
-  dSpaceCollide(M.Space().ID(), &M, &RawNearCallback);
-  dWorldQuickStep(M.World().ID(), M.FStepLength);
-  M.ContactGroup().Empty();
-}
+using benchphysics::RawNearCallback;
+using benchphysics::RawStep;
 
 void CountedCollide(void* Data, dGeomID A, dGeomID B) {
   UGameContext::NearCallback(Data, A, B);
