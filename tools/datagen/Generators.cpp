@@ -34,6 +34,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateGameScreenArt,
     GenerateComixArt,
     GenerateStoryDialogArt,
+    GenerateMatchResultArt,
 };
 
 }  // namespace
