@@ -20,10 +20,12 @@
 #include "UGameOverMPDialog.h"
 #include "UGameScreen.h"
 #include "UMegatron.h"
+#include "UMenuScreen.h"
 #include "UModalDialog.h"
 #include "UOptionsDialog.h"
 #include "UParticleWidget.h"
 #include "URapidButton.h"
+#include "USingleplayerDialog.h"
 #include "USplashScreen.h"
 #include "UStoryDialog.h"
 #include "UStretchButton.h"
@@ -66,6 +68,9 @@ void RegisterWidgetClasses() {
                                  &TModalDialog::Class,
                                  &TTip::Class,
                                  &TTrophyThumbDraw::Class,
+                                 &TSingleplayerDialog::Class,
+                                 &TSingleplayerContinueDialog::Class,
+                                 &TWidImageMouseTrap::Class,
                                  &TMegatron::Class,
                                  &TRoll::Class,
                                  &TWidParticles::Class,
@@ -73,6 +78,7 @@ void RegisterWidgetClasses() {
                                  &TMenuWidParticles::Class,
                                  &TGameScreen::Class,
                                  &TOptionsDialog::Class,
+                                 &TMenuScreen::Class,
                                  &TGameOverMPDialog::Class,
                                  &TWidScrollLabel::Class,
                                  &TRapidButton::Class,

@@ -23,7 +23,7 @@
 #include "GLTestWindow.h"
 #include "GameScreenRig.h"
 #include "ODELibraryGuard.h"
-#include "RawPhysics.h"
+#include "PhysicsScene.h"
 #include "UBall.h"
 #include "UCamera.h"
 #include "UGTimer.h"
@@ -142,7 +142,7 @@ void MatchFrames(benchmark::State& State, bool EngineTimed) {
     dev.ApplyState(true);
     glFinish();
     t = std::chrono::steady_clock::now();
-    for (int32_t i = 0; i < n; ++i) benchphysics::RawStep(m);
+    for (int32_t i = 0; i < n; ++i) physicsscene::RawStep(m);
     replay.Frame();
     glFinish();
     const double r = Seconds(t);

@@ -286,6 +286,9 @@ constexpr double kLongestVoice = 1.5;
 // The bonuses' sounds.
 const char* const kBonusSounds[] = {"TrackShrink", "TrackExpand",  "LargeQuibbs",
                                     "SmallQuibbs", "ElectroStart", "BonusPickup"};
+// The ball in play's sounds.
+const char* const kShotSounds[] = {"GutterBall", "RBJump",  "ZoomToQuibb", "FullStrike",
+                                   "Jaws",       "Strike1", "Strike2-5",   "Strike5-10"};
 const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 
 // The problems of the levels: each level's resources in its set, its
@@ -311,6 +314,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
   for (const char* snd : kBonusSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
   for (const char* snd : kResultSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  for (const char* snd : kShotSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
 
   const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
@@ -632,6 +637,158 @@ void StoryProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
   if (!sets.count("ComixScreen")) Out.push_back("no resource set ComixScreen");
   if (!sets["ComixScreen"].HoldsSequence(Data, UGameData::kLoadingMovie))
     Out.push_back("set ComixScreen lacks " + UGameData::kLoadingMovie);
+// The menu's children the menu screen binds, by their path below the
+// screen, with the class each must have (null: any).
+const struct {
+  const char* Path;
+  const char* Type;
+} kMenuWidgets[] = {
+    {"MainMenu/PlayButton", "Button"},
+    {"MainMenu/PlayerButton", "Button"},
+    {"BowlMenu/BackButton", "Button"},
+    {"BowlMenu/MultiplayerButton", "Button"},
+    {"BowlMenu/VsCompButton", "Button"},
+    {"BowlMenu/SingleButton", "Button"},
+    {"ExitButton", "Button"},
+    {"ConfirmDialog", "ModalDialog"},
+    {"ConfirmDialog/Ok", "Button"},
+    {"ConfirmDialog/Cancel", "Button"},
+    {"PlayerTwoAccountDialog", "ModalDialog"},
+    {"ReservedNameDialog", "ModalDialog"},
+    {"AlreadyExistsDialog", "ModalDialog"},
+    {"SingleplayerDialog", "SingleplayerDialog"},
+};
+// The single-player dialog's children with their classes (null: any).
+const struct {
+  const char* Name;
+  const char* Type;
+} kSingleplayerChildren[] = {
+    {"LocationPrev", "Button"},
+    {"LocationNext", "Button"},
+    {"ModePrev", "Button"},
+    {"ModeNext", "Button"},
+    {"Area", "ActiveImage"},
+    {"Points", "Label"},
+    {"Status", "Label"},
+    {"Attempts", "Label"},
+    {"ModeName", "Label"},
+    {"StdDesc", "Label"},
+    {"BonusSetDesc", "Label"},
+    {"NoBonusDesc", "Label"},
+    {"LocationName", "Label"},
+    {"PlayerName", "Label"},
+    {"BallTexture", "Image"},
+    {"BallTextureBorder", "Image"},
+    {"Avatar", "Image"},
+    {"LocationImg", "Image"},
+    {"TrophyThumbs", "TrophyThumbDraw"},
+    {"LocationLocked", nullptr},
+    {"LockedMsg", nullptr},
+    {"Ok", "Button"},
+    {"Cancel", "Button"},
+};
+const char* const kMenuSounds[] = {"Loop", "ComPress", "MenuMove", "Dice"};
+
+// The problems of one copy of the single-player dialog (At names it).
+void SingleplayerProblems(const IGXMLNodePtr& Dialog, const std::string& At, std::vector<std::string>& Out) {
+  for (const auto& c : kSingleplayerChildren) {
+    const IGXMLNodePtr w = WidgetAt(Dialog, c.Name);
+    if (!w)
+      Out.push_back(At + " lacks " + c.Name);
+    else if (c.Type && w->GetStringDef("Type", "Widget") != c.Type)
+      Out.push_back(At + "/" + c.Name + " is not " + c.Type);
+  }
+  for (const int32_t score : {100, 120, 150, 170, 190, 210, 230, 250, 280, 300}) {
+    const IGXMLNodePtr w = WidgetAt(Dialog, std::to_string(score));
+    if (!w || w->GetStringDef("Type", "") != "ActiveImage")
+      Out.push_back(At + " lacks challenge " + std::to_string(score));
+  }
+  // The glow's place and the hover texts assume the dialog at the corner.
+  if (Dialog->GetFloatDef("X", 0) != 0 || Dialog->GetFloatDef("Y", 0) != 0)
+    Out.push_back(At + " is not at (0, 0)");
+}
+
+// The menu's layout, both copies of the single-player dialog, the
+// locations against the levels and the sets they play in, the sounds and
+// the bonuses the single-player slots are drawn from.
+void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
+                  const std::set<std::string>& Sounds, std::vector<std::string>& Out) {
+  const IGXMLNodePtr menu = WidgetAt(Core, "MenuScreen/MenuScreen");
+  if (!menu) {
+    Out.push_back("no menu screen");
+    return;
+  }
+  for (const auto& w : kMenuWidgets) {
+    const IGXMLNodePtr n = WidgetAt(menu, w.Path);
+    if (!n)
+      Out.push_back(std::string("menu lacks ") + w.Path);
+    else if (w.Type && n->GetStringDef("Type", "Widget") != w.Type)
+      Out.push_back(std::string("menu widget ") + w.Path + " is not " + w.Type);
+  }
+  for (int32_t i = 1; i <= UGameData::kPlayerLabelCount; ++i)
+    if (!WidgetAt(menu, UGameData::kPlayerLabel + std::to_string(i)))
+      Out.push_back("menu lacks " + UGameData::kPlayerLabel + std::to_string(i));
+  std::set<std::string> pictures = {"ui/singleplayer/selection"};
+  if (const IGXMLNodePtr sp = WidgetAt(menu, "SingleplayerDialog")) {
+    SingleplayerProblems(sp, "SingleplayerDialog", Out);
+    std::vector<IGXMLNodePtr> todo = Items(*sp, "Widget");
+    while (!todo.empty()) {
+      const IGXMLNodePtr w = todo.back();
+      todo.pop_back();
+      if (w->HasAttribute("SeqId")) pictures.insert(w->GetString("SeqId"));
+      for (const IGXMLNodePtr& c : Items(*w, "Widget")) todo.push_back(c);
+    }
+  }
+  // The game screen's continue variant, once the game screen has its layout.
+  if (const IGXMLNodePtr gs = WidgetAt(Core, "GameScreen/GameScreen")) {
+    const IGXMLNodePtr cont = WidgetAt(gs, "SingleplayerContinueDialog");
+    if (!cont || cont->GetStringDef("Type", "") != "SingleplayerContinueDialog")
+      Out.push_back("the game screen lacks its SingleplayerContinueDialog");
+    else
+      SingleplayerProblems(cont, "SingleplayerContinueDialog", Out);
+  }
+  for (const char* snd : kMenuSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+
+  const std::vector<IGXMLNodePtr> lists = Items(*Game, "Levels");
+  const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
+  const std::vector<IGXMLNodePtr> locations =
+      lists.empty() ? std::vector<IGXMLNodePtr>{} : Items(*lists[0], "Level");
+  if (locations.size() != levels.size()) Out.push_back("not one location per level");
+  for (size_t i = 0; i < locations.size(); ++i) {
+    const IGXMLNode& l = *locations[i];
+    const std::string at = "location " + std::to_string(i);
+    if (l.GetIntDef("Id", -99) != int32_t(i)) Out.push_back(at + " has Id " + l.GetStringDef("Id", "none"));
+    if (l.GetStringDef("Name", "").empty()) Out.push_back(at + " has no name");
+    const int32_t stage = l.GetIntDef("NeedCompleteStage", -1);
+    if (stage < -1 || stage > 3) Out.push_back(at + " needs a stage the story does not have");
+    pictures.insert(l.GetStringDef("Thumb", ""));
+  }
+  // The dialog shows in the menu's set and, as the continue variant, in
+  // every level's.
+  UGCoreClasses::RegisterClasses();
+  UGameData::RegisterResourceClasses();
+  TGResContextRec context;
+  context.Config = Core;
+  TGResManager manager(context);
+  for (const IGXMLNodePtr& s : Items(*Core, "ResourceSet")) {
+    SetContents set;
+    set.List = manager.UpdateResources(s->GetString("Name"));
+    for (const std::string& seq : pictures)
+      if (!set.HoldsSequence(Data, seq)) Out.push_back("set " + s->GetString("Name") + " lacks " + seq);
+  }
+
+  // The single-player slots: "Oil" everywhere, a good bonus drawn into five.
+  bool oil = false;
+  double good = 0;
+  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses"))
+    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
+      oil |= b->GetString("Name") == "Oil";
+      if (b->GetStringDef("Type", "") == "good" && b->GetString("Name") != "Megatron")
+        good += b->GetFloatDef("Chance", 0);
+    }
+  if (!oil) Out.push_back("no bonus Oil");
+  if (!(good > 0)) Out.push_back("no good bonus weighs anything");
 // The game screen's children by their path below the screen, with the
 // class each must have (none: any, or a class still to come): the screen's
 // own, then those the match, its throw and its end look up.
@@ -890,6 +1047,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   GameScreenProblems(Data, core, out);
   BonusPanelProblems(Data, game, styles, out);
   StoryProblems(Data, core, game, out);
+  MenuProblems(Data, core, game, sounds, out);
   return out;
 }
 
@@ -944,6 +1102,7 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
       {"levels/game/Levels.xml", "<CamPath TotalTime=\"3\"", "<CamPath TotalTime=\"0,5\"",
        "level 0 has a camera path that cannot play"},
       {"core/Sounds.xml", "<Sound Name=\"RollFast\"", "<Sound Name=\"Roll\"", "no sound RollFast"},
+      {"core/Sounds.xml", "<Sound Name=\"Strike2-5\"", "<Sound Name=\"Strike\"", "no sound Strike2-5"},
       {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
        "<ResourceSet Name=\"Level02\"><Exclude ResType=\"Font\" Path=\"frame\"/>",
        "level 1 lacks font frame"},
@@ -1007,6 +1166,22 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "layouts/GameOverMPDialog.xml lacks the Animotion GameOverMPDialog/WinPlayerFX2"},
       {"core/ResourceSets.xml", "<Include ResType=\"SeqPool\" Path=\"Comix\"/>", "",
        "comic Stage4Ending draws ui/comixscreens/bg_night outside ComixScreen"},
+      {"core/Screens.xml", "<Widget Name=\"ExitButton\"", "<Widget Name=\"QuitButton\"",
+       "menu lacks ExitButton"},
+      {"layouts/SingleplayerDialog.xml", "<Widget Name=\"Area\"", "<Widget Name=\"Zone\"",
+       "SingleplayerDialog lacks Area"},
+      {"layouts/SingleplayerDialog.xml", "<Widget Name=\"230\" Type=\"ActiveImage\"",
+       "<Widget Name=\"230\" Type=\"Image\"", "SingleplayerDialog lacks challenge 230"},
+      {"levels/game/Locations.xml", "<Level Id=\"2\"", "<Level Id=\"5\"", "location 2 has Id 5"},
+      {"levels/game/Locations.xml", "NeedCompleteStage=\"1\"", "NeedCompleteStage=\"4\"",
+       "location 2 needs a stage the story does not have"},
+      {"levels/game/Locations.xml", "  <Level Id=\"2\" Thumb", "  <Other Id=\"2\" Thumb",
+       "not one location per level"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
+       "<ResourceSet Name=\"Level02\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
+       "set Level02 lacks ui/singleplayer/selection"},
+      {"core/Sounds.xml", "<Sound Name=\"MenuMove\"", "<Sound Name=\"Move\"", "no sound MenuMove"},
+      {"game/Bonuses.xml", "Name=\"Oil\"", "Name=\"Oily\"", "no bonus Oil"},
       {"core/GameScreen.xml", "<Widget Name=\"Exit2\"", "<Widget Name=\"Exit\"",
        "no game screen widget GameMenuDialog/Exit2"},
       {"core/GameScreen.xml", "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\"",

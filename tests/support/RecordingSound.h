@@ -17,7 +17,7 @@ class RecordingSoundEngine : public TGSilentBassEngine {
  public:
   // "SetMuted(1)", "SetMusicVolume(40)", "SetSoundVolume(70)", "Pause(1)",
   // "SetTempo(25)", "PlaySound(Name)", "StopSound(Name)", "RestartMusic",
-  // "PlayMusic(Name,Loop,FadeTime,FadeIn,Position)" in call order.
+  // "PlayMusic(Name,Loop,FadeTime,FadeIn,Position)", "StopAllSamples" in call order.
   std::vector<std::string> Calls;
 
   void SetMuted(bool On) override { Calls.push_back("SetMuted(" + UGUtils::IntToStr(On) + ")"); }
@@ -52,6 +52,7 @@ class RecordingSoundEngine : public TGSilentBassEngine {
     return NextChannel ? NextChannel++ : 0;
   }
   void StopSound(const std::string& Name) override { Calls.push_back("StopSound(" + Name + ")"); }
+  void StopAllSamples() override { Calls.push_back("StopAllSamples"); }
 };
 
 }  // namespace testsupport

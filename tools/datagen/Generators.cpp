@@ -35,6 +35,8 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateComixArt,
     GenerateStoryDialogArt,
     GenerateMatchResultArt,
+    GenerateShotSounds,
+    GenerateMenuArt,
 };
 
 }  // namespace
