@@ -59,6 +59,13 @@ void TGameOverMPDialog::DialogShow(TGNotifyEvent OnOk, TGNotifyEvent OnCancel) {
   Time = 0;
 }
 
+void TGameOverMPDialog::SetScores(int32_t AScore1, int32_t AScore2, int32_t AStrikes1, int32_t AStrikes2) {
+  Score1 = AScore1;
+  Score2 = AScore2;
+  Strikes1 = AStrikes1;
+  Strikes2 = AStrikes2;
+}
+
 void TGameOverMPDialog::DoOk() {
   Ok();
   Game().SetLevel(-1);

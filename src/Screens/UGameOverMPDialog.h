@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "GameOverScores.h"
 #include "UGXML.h"
 #include "UModalDialog.h"
 
@@ -24,7 +25,7 @@ inline constexpr float kFirstPlayerShift = -430;
 inline constexpr double kLeftX = 129, kRightX = 557, kScoreY = 394, kStrikesY = 415;
 }  // namespace UGameOverMPDialog
 
-class TGameOverMPDialog : public TModalDialog {
+class TGameOverMPDialog : public TModalDialog, public GameOverScores {
  public:
   static const TGWidgetClass Class;
   using TModalDialog::TModalDialog;
@@ -37,6 +38,9 @@ class TGameOverMPDialog : public TModalDialog {
   // Raises "no scenes" without configured levels; fills the view and
   // restarts the winner effects and the clock.
   void DialogShow(TGNotifyEvent OnOk, TGNotifyEvent OnCancel) override;
+
+  // The match's numbers, before it opens the dialog.
+  void SetScores(int32_t AScore1, int32_t AScore2, int32_t AStrikes1, int32_t AStrikes2) override;
 
   void UpdateView();
   void DrawScores(TGWidget& Sender);

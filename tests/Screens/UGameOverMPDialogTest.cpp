@@ -18,6 +18,7 @@
 #include "StoryScreensRig.h"
 #include "TestSupport.h"
 #include "TextCodec.h"
+#include "UGameContext.h"
 
 namespace fs = std::filesystem;
 
@@ -151,6 +152,30 @@ TEST_F(GameOverMPTest, OkLeavesTheLevelForTheMenu) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(R.Game->LevelId(), -1);
   EXPECT_EQ(R.Game->NextResourceSet(), "MenuScreen");
+  EXPECT_EQ(R.Game->NextScreen(), "MenuScreen");
+}
+
+TEST_F(GameOverMPTest, TheMatchHandsOverBothTotalsAndStrikeCounts) {
+  Players(true);
+  TGameContext& match = R.Game->GameContext();
+  match.FPlayerCount = 2;
+  const int32_t totals[2] = {170, 150}, strikes[2] = {4, 2};
+  for (size_t i = 0; i < 2; ++i) {
+    TPlayerRec& rec = match.FPlayerRecs[i];
+    rec.LastScoredFrame = 9;
+    rec.Frames[9].Total = totals[i];
+    rec.StrikesThisGame = strikes[i];
+  }
+  match.ShowGameOverDialog();
+  ASSERT_TRUE(Dialog().Visible());
+  EXPECT_EQ(Dialog().Score1, 170);
+  EXPECT_EQ(Dialog().Score2, 150);
+  EXPECT_EQ(Dialog().Strikes1, 4);
+  EXPECT_EQ(Dialog().Strikes2, 2);
+  EXPECT_EQ(Caption("WinnerName"), "Ann крут!");
+  R.Sound->Calls.clear();
+  Dialog().DoOk();
+  EXPECT_EQ(R.Sound->Calls, (std::vector<std::string>{"SetMusicVolume(70)"}));
   EXPECT_EQ(R.Game->NextScreen(), "MenuScreen");
 }
 

@@ -13,6 +13,8 @@
 #include "RenderDeviceRecording.h"
 #include "StoryScreensRig.h"
 #include "TestSupport.h"
+#include "TextCodec.h"
+#include "UGameContext.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +125,54 @@ TEST_F(StoryDialogTest, OkGoesOnWithTheOpenersCallbackAndCancelLeavesForTheMenu)
   EXPECT_EQ(R.Game->NextResourceSet(), "MenuScreen");
   EXPECT_EQ(R.Game->NextScreen(), "MenuScreen");
   EXPECT_EQ(p.Stage, 0);
+}
+
+TEST_F(StoryDialogTest, AfterAStoryGameOkGoesOnWithTheStoryAndCancelToTheMenu) {
+  struct Case {
+    const char* What;
+    bool Ok;
+    int32_t Stage, StageGames;
+    bool ShowIntro, StageDone;
+    const char* Set;
+    const char* Screen;
+  } cases[] = {
+      // The stage goes on with its next match (stage 0 plays level 4).
+      {"next match", true, 0, 1, false, false, "Level05", "GameScreen"},
+      // The second stage's middle comic after its first game.
+      {"middle comic", true, 1, 1, true, false, "ComixScreen", "S2Middle"},
+      // A won stage's ending comic.
+      {"ending", true, 0, 2, true, true, "ComixScreen", "S1Ending"},
+      // Cancel: the music back and the menu, whatever the story would do.
+      {"cancel", false, 0, 2, true, true, "MenuScreen", "MenuScreen"},
+  };
+  TPlayer& p = R.StoryPlayer();
+  R.Show("GameScreen");
+  TGameContext& match = R.Game->GameContext();
+  match.FPlayerCount = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    R.Game->SetLevel(4);
+    p.Stage = c.Stage;
+    p.StageGames = c.StageGames;
+    p.ShowIntro = c.ShowIntro;
+    p.StageDone = c.StageDone;
+    p.Cups1 = 1;
+    p.LastStoryResult = 1;
+    match.ShowGameOverDialog();
+    ASSERT_TRUE(Dialog().Visible());
+    EXPECT_EQ(R.Find<TGWidButton>("GameScreen/StoryDialog/Ok").Caption, textcodec::Utf8ToCp1251("Дальше  "));
+    R.Sound->Calls.clear();
+    if (c.Ok)
+      Dialog().DoOk();
+    else
+      Dialog().DoCancel();
+    EXPECT_EQ(R.Sound->Calls, (std::vector<std::string>{"SetMusicVolume(70)"}));
+    EXPECT_EQ(R.Game->NextResourceSet(), c.Set);
+    EXPECT_EQ(R.Game->NextScreen(), c.Screen);
+    // Going on with the story leaves the next match without a briefing of its own.
+    EXPECT_EQ(R.Game->FStoryBriefing, !c.Ok);
+    R.Game->FStoryBriefing = true;
+  }
 }
 
 }  // namespace

@@ -637,6 +637,8 @@ void StoryProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
   if (!sets.count("ComixScreen")) Out.push_back("no resource set ComixScreen");
   if (!sets["ComixScreen"].HoldsSequence(Data, UGameData::kLoadingMovie))
     Out.push_back("set ComixScreen lacks " + UGameData::kLoadingMovie);
+}
+
 // The menu's children the menu screen binds, by their path below the
 // screen, with the class each must have (null: any).
 const struct {
@@ -789,6 +791,8 @@ void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNod
     }
   if (!oil) Out.push_back("no bonus Oil");
   if (!(good > 0)) Out.push_back("no good bonus weighs anything");
+}
+
 // The game screen's children by their path below the screen, with the
 // class each must have (none: any, or a class still to come): the screen's
 // own, then those the match, its throw and its end look up.
