@@ -212,12 +212,12 @@ TEST_F(GameScreenTest, EnteringALevelStartsItsMusicThenTheMatch) {
     uint8_t Mode;
     bool Dice;
   } cases[] = {{1, 0, false}, {2, 0, true}, {2, 3, false}};
-  // The story's briefing would hold the clock.
-  G().FStoryBriefing = false;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Players * 10 + c.Mode);
     Rig().Players(c.Players, c.Mode);
     ToMenu();
+    // The story's briefing would hold the clock (the menu asks for it).
+    G().FStoryBriefing = false;
     G().GameTimer->Paused = true;
     Rig().Sound->Calls.clear();
     TGameScreen& s = Rig().Enter(0);

@@ -502,11 +502,13 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
 struct FragmentChildren {
   const char* File;
   const char* Widget;
+  const char* Type;                                           // the widget's own class
   std::vector<std::pair<const char*, const char*>> Children;  // path below Widget, type
 };
 
 const FragmentChildren kStoryFragments[] = {
     {"layouts/OptionsDialog.xml",
+     "OptionsDialog",
      "OptionsDialog",
      {{"MusicVolume", "ScrollBar"},
       {"SoundVolume", "ScrollBar"},
@@ -516,9 +518,10 @@ const FragmentChildren kStoryFragments[] = {
       {"GFXHigh", "CheckBox"},
       {"Ok", "Button"},
       {"Cancel", "Button"}}},
-    {"layouts/OptionsDialog.xml", "NeedRestartDialog", {{"Ok", "Button"}}},
-    {"layouts/OptionsDialog.xml", "FSAANoSupportDialog", {{"Ok", "Button"}}},
+    {"layouts/OptionsDialog.xml", "NeedRestartDialog", "ModalDialog", {{"Ok", "Button"}}},
+    {"layouts/OptionsDialog.xml", "FSAANoSupportDialog", "ModalDialog", {{"Ok", "Button"}}},
     {"layouts/StoryDialog.xml",
+     "StoryDialog",
      "StoryDialog",
      {{"LocationImg", "Image"},
       {"Avatar2", "Image"},
@@ -534,6 +537,7 @@ const FragmentChildren kStoryFragments[] = {
       {"Ok", "Button"},
       {"Cancel", "Button"}}},
     {"layouts/GameOverMPDialog.xml",
+     "GameOverMPDialog",
      "GameOverMPDialog",
      {{"Title", "Label"},
       {"LocationName", "Label"},
@@ -551,6 +555,7 @@ const FragmentChildren kStoryFragments[] = {
       {"Ok", "Button"}}},
     {"layouts/menu/StoryMenuDialog.xml",
      "StoryMenuDialog",
+     "ModalDialog",
      {{"Continue", "Button"}, {"New", "Button"}, {"Cancel", "Button"}}},
 };
 
@@ -621,6 +626,9 @@ void StoryProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
     std::ifstream in(Data / f.File, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     const IGXMLNodePtr root = UGXML::LoadXML("<Layout>" + text + "</Layout>");
+    const IGXMLNodePtr dialog = WidgetAt(root, f.Widget);
+    if (!dialog || dialog->GetStringDef("Type", "Widget") != f.Type)
+      Out.push_back(std::string(f.File) + ": " + f.Widget + " is not a " + f.Type);
     for (const auto& [path, type] : f.Children) {
       const IGXMLNodePtr w = WidgetAt(root, std::string(f.Widget) + "/" + path);
       if (!w || w->GetStringDef("Type", "Widget") != type)
@@ -1166,6 +1174,8 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "layouts/OptionsDialog.xml lacks the CheckBox OptionsDialog/GFXMed"},
       {"layouts/StoryDialog.xml", "Name=\"Pl2Cup2\"", "Name=\"Pl2Cup3\"",
        "layouts/StoryDialog.xml lacks the Image StoryDialog/Pl2Cup2"},
+      {"layouts/GameOverMPDialog.xml", "Type=\"GameOverMPDialog\"", "Type=\"ModalDialog\"",
+       "layouts/GameOverMPDialog.xml: GameOverMPDialog is not a GameOverMPDialog"},
       {"layouts/GameOverMPDialog.xml", "Name=\"WinPlayerFX2\"", "Name=\"WinPlayerFX\"",
        "layouts/GameOverMPDialog.xml lacks the Animotion GameOverMPDialog/WinPlayerFX2"},
       {"core/ResourceSets.xml", "<Include ResType=\"SeqPool\" Path=\"Comix\"/>", "",

@@ -17,13 +17,15 @@
 #include "UGWidScrollBar.h"
 #include "UGameMenus.h"
 #include "UGameScreen.h"
+#include "WidgetClasses.h"
 
 namespace testsupport {
 
-// The classes the shipped game screen and the placeholder menu name, over
-// the match's own.
+// The classes the shipped game screen and the menu name, over the match's
+// own: every class the game registers.
 inline void RegisterGameScreenClasses() {
   RegisterMatchWidgetClasses();
+  WidgetClasses::RegisterWidgetClasses();
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c : {&VertBar::Class, &TGWidCheckBox::Class, &TGWidScrollBar::Class,
                                  &TGWidScreen::Class, &TGameScreen::Class})
