@@ -524,6 +524,9 @@ class TGameContext {
   // --- photographs and the dice duel
   // The next drawing pass takes a picture.
   void RequestPhoto();
+  // The picture of a pending request: Draw takes it before the frame's
+  // scene; the request is cleared also when every frame is showing.
+  void TakePhoto();
   // Hides every photo frame and frees every shot spot.
   void ResetPhotos();
   // The camera of a picture; Pos, Angles and Fov come in as the scene
@@ -743,8 +746,6 @@ class TGameContext {
   void DrawAICheckPoints();
   void DrawCamPathView();
   void DrawBlurTest();
-  // The picture of a pending request, taken before the frame's scene.
-  void TakePhoto();
   // The frame a new picture goes to: "DicePhoto<n>Show" in the duel, else
   // "Photo<n>", the first hidden one from the start slot on; null when
   // every one of them is showing.

@@ -115,31 +115,26 @@ uint16_t Sepia1555(uint16_t P) {
 
 void UGameContext::TonePixels(TGPixelFormat Format, void* Bits, int32_t Pitch, int32_t W, int32_t H) {
   using enum TGPixelFormat;
+  if (Format == pfR5G6B5) return;
   auto* base = static_cast<uint8_t*>(Bits);
+  const bool wide = Format == pfA8R8G8B8 || Format == pfX8R8G8B8;
   for (int32_t y = 0; y < H; ++y) {
     uint8_t* row = base + ptrdiff_t(y) * Pitch;
-    for (int32_t x = 0; x < W; ++x) {
-      switch (Format) {
-        case pfA8R8G8B8:
-        case pfX8R8G8B8: {
-          uint32_t p;
-          std::memcpy(&p, row + x * 4, 4);
-          p = Sepia8888(p);
-          std::memcpy(row + x * 4, &p, 4);
-          break;
-        }
-        case pfA4R4G4B4:
-        case pfA1R5G5B5:
-        case pfX1R5G5B5: {
-          uint16_t p;
-          std::memcpy(&p, row + x * 2, 2);
-          p = Format == pfA4R4G4B4 ? Sepia4444(p) : Sepia1555(p);
-          std::memcpy(row + x * 2, &p, 2);
-          break;
-        }
-        case pfR5G6B5:
-          return;
+    if (wide) {
+      for (int32_t x = 0; x < W; ++x) {
+        uint32_t p;
+        std::memcpy(&p, row + x * 4, 4);
+        p = Sepia8888(p);
+        std::memcpy(row + x * 4, &p, 4);
       }
+      continue;
+    }
+    const auto tone = Format == pfA4R4G4B4 ? Sepia4444 : Sepia1555;
+    for (int32_t x = 0; x < W; ++x) {
+      uint16_t p;
+      std::memcpy(&p, row + x * 2, 2);
+      p = tone(p);
+      std::memcpy(row + x * 2, &p, 2);
     }
   }
 }

@@ -256,6 +256,13 @@ int32_t GLDevice::CopyRects(const std::shared_ptr<Surface>& src, const Rect* rec
   std::vector<uint8_t> rows;
   for (const CopyPiece& p : pieces) {
     const int32_t w = p.From.Right - p.From.Left, h = p.From.Bottom - p.From.Top;
+    // Whole rows of a managed level are read straight into its copy.
+    if (!managedSource && !target.IsRenderTarget() && p.To.X == 0 && uint32_t(w) == to->FDesc.Width) {
+      uint8_t* level = target.FLevels[to->FLevel].data() + size_t(p.To.Y) * w * bpp;
+      glReadPixels(p.From.Left, p.From.Top, w, h, gf.Fmt, gf.Type, level);
+      glTexSubImage2D(GL_TEXTURE_2D, GLint(to->FLevel), 0, p.To.Y, w, h, gf.Fmt, gf.Type, level);
+      continue;
+    }
     rows.resize(size_t(w) * h * bpp);
     if (managedSource) {
       const std::vector<uint8_t>& level = from->FOwner->FLevels[from->FLevel];
