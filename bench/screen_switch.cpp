@@ -11,7 +11,12 @@
 // with its bowling menu shown:
 // - BM_ScreenSwitch/<dialog>: a click opens the dialog, frames until its
 //   show effect ends, Cancel, frames until the menu rests; ms a round;
-// - BM_ScreenSwitch/MenuFrame: one menu frame with every dialog hidden (us).
+// - BM_ScreenSwitch/MenuFrame: one menu frame with every dialog hidden (us);
+// - BM_ScreenSwitchOptions: the options dialog opened and cancelled (ms);
+// - BM_ScreenSwitchQuality: the graphics quality to high and back, with the
+//   device's multisampling switch (ms);
+// - BM_ScreenSwitchComic: menu -> comic -> menu, the comics' resource set
+//   activated and left (ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -210,6 +215,65 @@ void BM_ScreenSwitchMenuFrame(benchmark::State& State) {
   for (auto _ : State) gl.Frame();
 }
 BENCHMARK(BM_ScreenSwitchMenuFrame)->Unit(benchmark::kMicrosecond);
+
+// The options dialog over the drawn menu: shown as its button shows it,
+// frames until its show effect ends, Cancel, frames until the menu rests;
+// ms a round.
+void BM_ScreenSwitchOptions(benchmark::State& State) {
+  GLMenu& gl = GL();
+  if (!gl.Data) return State.SkipWithError(gl.Error.c_str());
+  auto& dialog = dynamic_cast<TModalDialog&>(gl.Menu().GetChild(UMenuScreen::kOptionsDialog));
+  for (auto _ : State) {
+    dialog.DialogShow({}, {});
+    do gl.Frame();
+    while (dialog.CurrentEffect);
+    gl.Click(dialog.GetChild("Cancel"));
+    do gl.Frame();
+    while (!gl.AtRest());
+  }
+}
+BENCHMARK(BM_ScreenSwitchOptions)->Unit(benchmark::kMillisecond);
+
+// A quality change as the options dialog makes it, with its multisampling
+// switch on GL: medium to high and back; ms a round.
+void BM_ScreenSwitchQuality(benchmark::State& State) {
+  GLMenu& gl = GL();
+  if (!gl.Data) return State.SkipWithError(gl.Error.c_str());
+  for (auto _ : State) {
+    gl.Data->SetGFXQualityLevel(2);
+    gl.Frame();
+    gl.Data->SetGFXQualityLevel(1);
+    gl.Frame();
+  }
+}
+BENCHMARK(BM_ScreenSwitchQuality)->Unit(benchmark::kMillisecond);
+
+// Menu -> comic -> menu as the developer's preview goes: the "ComixScreen"
+// set activated and the comic built, Esc, the menu's set and screen again;
+// ms a round. Last: the menu comes back with its main menu.
+void BM_ScreenSwitchComic(benchmark::State& State) {
+  GLMenu& gl = GL();
+  if (!gl.Data) return State.SkipWithError(gl.Error.c_str());
+  TGameData& game = *gl.Data;
+  const auto switchFrame = [&] {
+    game.InterfaceTimer->Delta = 1.0 / 60;
+    game.WidgetManager->Update();
+    if (game.Device->BeginFrame()) {
+      game.WidgetManager->Draw();
+      game.UpdateScreen();
+      game.Device->EndFrame();
+    }
+    game.Device->Present();
+  };
+  for (auto _ : State) {
+    gl.Menu().ShowComic(UMenuScreen::kPreviewComics[0]);
+    switchFrame();
+    game.WidgetManager->KeyPress(27);
+    switchFrame();
+    if (game.GetScreenName() != UGameData::kMenuScreen) return State.SkipWithError("no menu after the comic");
+  }
+}
+BENCHMARK(BM_ScreenSwitchComic)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

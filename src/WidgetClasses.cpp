@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "UCustomizeDialog.h"
+#include "UComixScreen.h"
 #include "UEffectButton.h"
 #include "UEffects.h"
 #include "UGVisual.h"
@@ -17,16 +18,19 @@
 #include "UGWidScrollBar.h"
 #include "UGWidget.h"
 #include "UGameMenus.h"
+#include "UGameOverMPDialog.h"
 #include "UGameScreen.h"
 #include "UMegatron.h"
 #include "UMenuScreen.h"
 #include "UModalDialog.h"
 #include "UMultiplayerDialog.h"
+#include "UOptionsDialog.h"
 #include "UParticleWidget.h"
 #include "UPlayersDialog.h"
 #include "URapidButton.h"
 #include "USingleplayerDialog.h"
 #include "USplashScreen.h"
+#include "UStoryDialog.h"
 #include "UStretchButton.h"
 #include "UTip.h"
 #include "UTrophyThumbDraw.h"
@@ -77,13 +81,17 @@ void RegisterWidgetClasses() {
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
                                  &TGameScreen::Class,
+                                 &TOptionsDialog::Class,
                                  &TPlayersDialog::Class,
                                  &TPlayersDialogSlot::Class,
                                  &TMenuScreen::Class,
                                  &TCustomizeDialog::Class,
+                                 &TGameOverMPDialog::Class,
                                  &TWidScrollLabel::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,
+                                 &TComixScreen::Class,
+                                 &TStoryDialog::Class,
                                  &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The game's own visual comes after the engine's five.

@@ -371,11 +371,12 @@ void DrawFrame(MatchRig& Rig) {
   Rig.Screen().Draw();
 }
 
-// Draw's calls on the recording back end, for one frame of the scene.
-CapturedFrame CaptureMatchFrame() {
+// Draw's calls on the recording back end, for one frame of the scene (or
+// what Pass draws in its place).
+CapturedFrame CaptureMatchFrame(const std::function<void(MatchRig&)>& Pass = DrawFrame) {
   MatchRig rig("bench-draw-capture");
   BuildMatchScene(rig);
-  return benchreplay::CaptureFrame(rig.Rec(), *rig.Game->Device, [&] { DrawFrame(rig); });
+  return benchreplay::CaptureFrame(rig.Rec(), *rig.Game->Device, [&] { Pass(rig); });
 }
 
 struct MatchScene {

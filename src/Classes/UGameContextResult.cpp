@@ -4,6 +4,7 @@
 // kind and the celebration over the lane.
 #include <algorithm>
 
+#include "GameOverScores.h"
 #include "TextCodec.h"
 #include "UGBassEngine.h"
 #include "UGWidAnimotion.h"
@@ -331,10 +332,17 @@ void TGameContext::ShowGameOverDialog() {
     const TPlayer* p = FGameData->FPlayer1;
     ChildAs<TGWidButton>(dialog, "Ok").Caption =
         p && p->Cups2 == kCupsToDecide ? std::string("Try again") : textcodec::Utf8ToCp1251("Дальше  ");
-    dialog.DialogShow(restore, [this](TGWidget& S) { StoryDialogCancelled(S); });
+    // Ok goes on with the story (the next comic or match); Cancel leaves for
+    // the menu, which the dialog itself asks for after the music is back.
+    dialog.DialogShow([this](TGWidget& S) { StoryDialogCancelled(S); }, restore);
     if (FDustTrophyNew) ShowTrophyDialog(FGameData->TrophyId("Dust"), {}, nullptr);
   } else {
-    ChildAs<TModalDialog>(screen, "GameOverMPDialog").DialogShow(restore, restore);
+    auto& dialog = ChildAs<TModalDialog>(screen, "GameOverMPDialog");
+    // Only the result dialog's own class shows the numbers.
+    if (auto* scores = dynamic_cast<GameOverScores*>(&dialog))
+      scores->SetScores(GetPlayerTotal(0), GetPlayerTotal(1), FPlayerRecs[0].StrikesThisGame,
+                        FPlayerRecs[1].StrikesThisGame);
+    dialog.DialogShow(restore, restore);
   }
 }
 

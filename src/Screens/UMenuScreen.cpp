@@ -101,6 +101,22 @@ void TMenuScreen::Loaded() {
   bowl.GetChild("SingleButton").OnClick = [this](TGWidget&) {
     AsModal(Dialog(kSingleplayerDialog)).DialogShow({}, {});
   };
+  main.GetChild("OptionsButton").OnClick = [this](TGWidget&) {
+    AsModal(Dialog(kOptionsDialog)).DialogShow({}, {});
+  };
+  bowl.GetChild("StoryButton").OnClick = [this](TGWidget&) { Story(); };
+  TGWidget& story = Dialog(kStoryMenuDialog);
+  story.GetChild("Continue").OnClick = [this](TGWidget&) {
+    Dialog(kStoryMenuDialog).Hide();
+    if (TGameData* game = Game()) game->StartStoryStage();
+  };
+  story.GetChild("New").OnClick = [this](TGWidget&) {
+    Dialog(kStoryMenuDialog).Hide();
+    if (TGameData* game = Game()) {
+      game->NewStory();
+      game->StartStoryStage();
+    }
+  };
   OnEffectFinished = [this](TGWidget& Sender) { EffectFinished(Sender); };
 }
 
@@ -120,7 +136,28 @@ void TMenuScreen::KeyPress(char Ch, const TGInputState& Input) {
     ConfirmExit();
     return;
   }
+  if (TGameData* game = Game(); game && game->IsDebugPlayer() && Ch >= '1' && Ch <= '8') {
+    ShowComic(kPreviewComics[Ch - '1']);
+    return;
+  }
   TGWidScreen::KeyPress(Ch, Input);
+}
+
+void TMenuScreen::Story() {
+  TGameData* game = Game();
+  if (!game) return;
+  if (!game->StoryInProgress())
+    game->StartStoryStage();
+  else
+    AsModal(Dialog(kStoryMenuDialog)).DialogShow({}, {});
+}
+
+void TMenuScreen::ShowComic(const std::string& ComicName) {
+  TGameData* game = Game();
+  if (!game) return;
+  game->FComicPreview = true;
+  game->SetNextResourceSet(UGameData::kComixScreen);
+  game->SetNextScreen(ComicName);
 }
 
 void TMenuScreen::ConfirmExit() {

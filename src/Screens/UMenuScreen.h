@@ -26,6 +26,11 @@ inline const std::string kPlayersDialog = "PlayersDialog";
 inline const std::string kCustomizeDialog = "CustomizeDialog";
 inline const std::string kMultiplayerDialog = "MultiplayerDialog";
 inline const std::string kSingleplayerDialog = "SingleplayerDialog";
+inline const std::string kOptionsDialog = "OptionsDialog";
+inline const std::string kStoryMenuDialog = "StoryMenuDialog";
+// The comics the developer's keys "1" to "8" preview, in key order.
+inline const std::string kPreviewComics[8] = {"Stage1Intro", "Stage1Ending", "Stage2Intro", "Stage2Ending",
+                                              "Stage3Intro", "Stage3Ending", "Stage4Intro", "Stage4Ending"};
 inline const std::string kMenuMusic = "Loop";
 inline const std::string kClickSound = "ComPress";
 inline const std::string kMoveSound = "MenuMove";
@@ -53,7 +58,8 @@ class TMenuScreen : public TGWidScreen {
   // The particle atlas again, the menu music cross-faded in, every sample
   // stopped, and the story's briefing and skill override reset.
   void AfterScreenToFront() override;
-  // Esc asks whether to end the program.
+  // Esc asks whether to end the program; for the developer "1" to "8"
+  // preview the comics.
   void KeyPress(char Ch, const TGInputState& Input) override;
 
   // Leave for the screen Name (and its resource set) once faded out.
@@ -65,6 +71,12 @@ class TMenuScreen : public TGWidScreen {
   void Play();
   // Opens the exit confirmation; its Ok asks the root to end the program.
   void ConfirmExit();
+  // A story not begun starts at once; one under way asks whether to go on
+  // or begin anew ("StoryMenuDialog").
+  void Story();
+  // The developer's look at a comic: shown at once, and it leads back here
+  // without touching the story.
+  void ShowComic(const std::string& ComicName);
 
   std::string FTargetScreen;
   int32_t FTargetLevel = -1;

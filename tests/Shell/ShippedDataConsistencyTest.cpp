@@ -500,6 +500,155 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
       Out.push_back("trick None does not shrink to a weight above 0 at stage 9");
 }
 
+// The children a fragment's widget must have, by name and type.
+struct FragmentChildren {
+  const char* File;
+  const char* Widget;
+  const char* Type;                                           // the widget's own class
+  std::vector<std::pair<const char*, const char*>> Children;  // path below Widget, type
+};
+
+const FragmentChildren kStoryFragments[] = {
+    {"layouts/OptionsDialog.xml",
+     "OptionsDialog",
+     "OptionsDialog",
+     {{"MusicVolume", "ScrollBar"},
+      {"SoundVolume", "ScrollBar"},
+      {"FullScreen", "CheckBox"},
+      {"GFXLow", "CheckBox"},
+      {"GFXMed", "CheckBox"},
+      {"GFXHigh", "CheckBox"},
+      {"Ok", "Button"},
+      {"Cancel", "Button"}}},
+    {"layouts/OptionsDialog.xml", "NeedRestartDialog", "ModalDialog", {{"Ok", "Button"}}},
+    {"layouts/OptionsDialog.xml", "FSAANoSupportDialog", "ModalDialog", {{"Ok", "Button"}}},
+    {"layouts/StoryDialog.xml",
+     "StoryDialog",
+     "StoryDialog",
+     {{"LocationImg", "Image"},
+      {"Avatar2", "Image"},
+      {"LocationName", "Label"},
+      {"Player2Label", "Label"},
+      {"StoryDesc", "Label"},
+      {"Player1Trophy", "TrophyThumbDraw"},
+      {"Pl1Cup1", "Image"},
+      {"Pl1Cup2", "Image"},
+      {"Pl2Cup1", "Image"},
+      {"Pl2Cup2", "Image"},
+      {"CupAni", "Animotion"},
+      {"Ok", "Button"},
+      {"Cancel", "Button"}}},
+    {"layouts/GameOverMPDialog.xml",
+     "GameOverMPDialog",
+     "GameOverMPDialog",
+     {{"Title", "Label"},
+      {"LocationName", "Label"},
+      {"Player1Name", "Label"},
+      {"Player2Name", "Label"},
+      {"AISkill", "Label"},
+      {"WinnerName", "Label"},
+      {"LocationImg", "Image"},
+      {"Avatar1", "Image"},
+      {"Avatar2", "Image"},
+      {"Player1Trophy", "TrophyThumbDraw"},
+      {"Player2Trophy", "TrophyThumbDraw"},
+      {"WinPlayerFXLoop", "Animotion"},
+      {"WinPlayerFX2", "Animotion"},
+      {"Ok", "Button"}}},
+    {"layouts/menu/StoryMenuDialog.xml",
+     "StoryMenuDialog",
+     "ModalDialog",
+     {{"Continue", "Button"}, {"New", "Button"}, {"Cancel", "Button"}}},
+};
+
+// The story's stages and comics, the options and the story and result
+// dialogs: every stage has its short story and a shipped location, every
+// comic it names is a comic screen with "Skip" whose panels each last a
+// second at least by a channel that does not loop (a looping comic channel
+// counts as done at once), their pictures in the comics' set; the fragments hold every child
+// the dialogs look up, by type; the pictures the dialogs draw in every
+// level's set.
+void StoryProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
+                   std::vector<std::string>& Out) {
+  TGResContextRec context;
+  context.Config = Core;
+  TGResManager manager(context);
+  std::map<std::string, SetContents> sets;
+  for (const IGXMLNodePtr& s : Items(*Core, "ResourceSet"))
+    sets[s->GetString("Name")].List = manager.UpdateResources(s->GetString("Name"));
+  const size_t levels = Items(*Game, "Level").size();
+  std::map<std::string, IGXMLNodePtr> screens;
+  for (const IGXMLNodePtr& w : Items(*Core, "Widget")) screens[w->GetString("Name")] = w;
+  const std::vector<IGXMLNodePtr> stories = Items(*Game, "Story");
+  if (stories.empty()) Out.push_back("no Story");
+  for (const IGXMLNodePtr& story : stories) {
+    int32_t n = 0;
+    for (const IGXMLNodePtr& stage : Items(*story, "Stage")) {
+      const std::string at = "stage " + std::to_string(n++);
+      if (stage->GetStringDef("ShortStory", "").empty()) Out.push_back(at + " has no short story");
+      const int32_t location = stage->GetIntDef("Location", -1);
+      if (location < 0 || size_t(location) >= levels)
+        Out.push_back(at + " plays no shipped level (" + std::to_string(location) + ")");
+      for (const char* kind : {"Intro", "Middle", "Ending"}) {
+        const std::string comic = stage->GetStringDef(kind, "");
+        if (comic.empty()) {
+          if (std::string(kind) != "Middle") Out.push_back(at + " has no " + kind);
+          continue;
+        }
+        const IGXMLNodePtr screen = screens.count(comic) ? WidgetAt(screens[comic], comic) : nullptr;
+        if (!screen || screen->GetStringDef("Type", "") != "ComixScreen") {
+          Out.push_back("comic " + comic + " has no comic screen");
+          continue;
+        }
+        if (!screen->HasAttribute("Length")) Out.push_back("comic " + comic + " has no Length");
+        if (!WidgetAt(screen, "Skip")) Out.push_back("comic " + comic + " has no Skip");
+        for (const IGXMLNodePtr& panel : Items(*screen, "Widget")) {
+          if (panel->GetStringDef("Type", "") != "Animotion") continue;
+          // How long the panel stays: its longest channel that does not loop.
+          double panelLength = 0;
+          for (const IGXMLNodePtr& c : Items(*panel, "Channel")) {
+            bool loops = false;
+            double length = 0;
+            for (const IGXMLNodePtr& seg : Items(*c, "Segment")) {
+              loops |= seg->GetBoolDef("LoopStart", false);
+              length += seg->GetFloatDef("Length", 0);
+            }
+            if (!loops) panelLength = std::max(panelLength, length);
+            if (c->HasAttribute("SeqId") && !sets["ComixScreen"].HoldsSequence(Data, c->GetString("SeqId")))
+              Out.push_back("comic " + comic + " draws " + c->GetString("SeqId") + " outside ComixScreen");
+          }
+          if (panelLength < 1)
+            Out.push_back("comic " + comic + " panel " + panel->GetString("Name") +
+                          " ends in under a second");
+        }
+      }
+    }
+  }
+  for (const FragmentChildren& f : kStoryFragments) {
+    std::ifstream in(Data / f.File, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const IGXMLNodePtr root = UGXML::LoadXML("<Layout>" + text + "</Layout>");
+    const IGXMLNodePtr dialog = WidgetAt(root, f.Widget);
+    if (!dialog || dialog->GetStringDef("Type", "Widget") != f.Type)
+      Out.push_back(std::string(f.File) + ": " + f.Widget + " is not a " + f.Type);
+    for (const auto& [path, type] : f.Children) {
+      const IGXMLNodePtr w = WidgetAt(root, std::string(f.Widget) + "/" + path);
+      if (!w || w->GetStringDef("Type", "Widget") != type)
+        Out.push_back(std::string(f.File) + " lacks the " + type + " " + f.Widget + "/" + path);
+    }
+  }
+  for (size_t i = 0; i < levels; ++i) {
+    const std::string set = "Level" + UGUtils::TwoDigits(int32_t(i + 1));
+    for (const char* seq : {"ui/story_cup", "ui/story_cupglow", "ui/result_rays", "ui/result_star"})
+      if (!sets[set].HoldsSequence(Data, seq)) Out.push_back("set " + set + " lacks " + seq);
+    for (const char* font : {"12px"})
+      if (!sets[set].Has("Font", font)) Out.push_back("set " + set + " lacks font " + font);
+  }
+  if (!sets.count("ComixScreen")) Out.push_back("no resource set ComixScreen");
+  if (!sets["ComixScreen"].HoldsSequence(Data, UGameData::kLoadingMovie))
+    Out.push_back("set ComixScreen lacks " + UGameData::kLoadingMovie);
+}
+
 // The menu's profile and two-player dialogs, read as the menu reads them:
 // their fragments included inside a "MenuScreen" widget. Every child the
 // dialogs look up, by its path, with the class it must have (none: any).
@@ -1042,6 +1191,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
   GameScreenProblems(Data, core, out);
   BonusPanelProblems(Data, game, styles, out);
+  StoryProblems(Data, core, game, out);
   MenuProblems(Data, core, game, sounds, out);
   return out;
 }
@@ -1171,6 +1321,30 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "Tex=\"boxer\" Desc=\"Шар в перчатках сбивает квиббов\" Type=\"good\" Chance=\"0,7\"",
        "Tex=\"boxer\" Desc=\"Шар в перчатках сбивает квиббов\" Type=\"good\" Chance=\"0.7\"",
        "bonus Boxer has a chance that does not read"},
+      {"game/Players.xml", "Location=\"2\"", "Location=\"3\"", "stage 2 plays no shipped level (3)"},
+      {"game/Players.xml", "ShortStory=\"Мадам", "Short=\"Мадам", "stage 2 has no short story"},
+      {"layouts/comics/Stage2Middle.xml", "<Widget Name=\"Skip\"", "<Widget Name=\"Skipped\"",
+       "comic Stage2Middle has no Skip"},
+      {"layouts/comics/Stage1Ending.xml",
+       "bg_hall\">\n        <Segment Type=\"Motion\" Length=\"4\"/>\n      </Channel>\n      <Channel "
+       "Id=\"1\" X=\"190\" "
+       "Y=\"560\" Pivot=\"BottomMiddle\" SeqId=\"ui/comixscreens/quibb_hero\"/>",
+       "bg_hall\">\n        <Segment Type=\"Motion\" Length=\"4\" LoopStart=\"1\"/>\n      </Channel>\n      "
+       "<Channel "
+       "Id=\"1\" X=\"190\" Y=\"560\" Pivot=\"BottomMiddle\" SeqId=\"ui/comixscreens/quibb_hero\"/>",
+       "comic Stage1Ending panel Panel2 ends in under a second"},
+      {"game/Players.xml", "Ending=\"Stage3Ending\"", "Ending=\"Stage3Finale\"",
+       "comic Stage3Finale has no comic screen"},
+      {"layouts/OptionsDialog.xml", "Name=\"GFXMed\" Type=\"CheckBox\"", "Name=\"GFXMed\" Type=\"Button\"",
+       "layouts/OptionsDialog.xml lacks the CheckBox OptionsDialog/GFXMed"},
+      {"layouts/StoryDialog.xml", "Name=\"Pl2Cup2\"", "Name=\"Pl2Cup3\"",
+       "layouts/StoryDialog.xml lacks the Image StoryDialog/Pl2Cup2"},
+      {"layouts/GameOverMPDialog.xml", "Type=\"GameOverMPDialog\"", "Type=\"ModalDialog\"",
+       "layouts/GameOverMPDialog.xml: GameOverMPDialog is not a GameOverMPDialog"},
+      {"layouts/GameOverMPDialog.xml", "Name=\"WinPlayerFX2\"", "Name=\"WinPlayerFX\"",
+       "layouts/GameOverMPDialog.xml lacks the Animotion GameOverMPDialog/WinPlayerFX2"},
+      {"core/ResourceSets.xml", "<Include ResType=\"SeqPool\" Path=\"Comix\"/>", "",
+       "comic Stage4Ending draws ui/comixscreens/bg_night outside ComixScreen"},
       {"core/Sounds.xml", "<Sound Name=\"GetTrophy\"", "<Sound Name=\"Trophy\"", "no sound GetTrophy"},
       {"game/Players.xml", "Name=\"Agility\" Pivot=\"48 48\" Title=",
        "Name=\"Agility\" Pivot=\"48 48\" Titel=", "trophy Agility has no title or description"},

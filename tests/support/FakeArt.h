@@ -61,9 +61,9 @@ inline const TGResourceClass FakeSeqPool::Class{"TestSeqPool", &TGSeqPool::Class
                                                 &CreateResourceFromXML<FakeSeqPool>};
 
 // A "TestFont" resource: every glyph 10 units wide, text 20 high (0 for
-// empty text, as image fonts measure), the characters of "Glyphs" only (all
-// characters when it is absent). Drawing records each call in Draws; a
-// character without a glyph raises as an image font does.
+// empty text, as image fonts measure), or "CharWidth" and "Height" where
+// given, the characters of "Glyphs" only (all characters when it is absent). Drawing records each call in
+// Draws; a character without a glyph raises as an image font does.
 class FakeFont : public TGFont {
  public:
   static const TGResourceClass Class;
@@ -79,8 +79,11 @@ class FakeFont : public TGFont {
 
   FakeFont(const TGResContextRec& Context, const IGXMLNodePtr& Node)
       : TGFont(Context, Node),
+        CharWidth(Node->GetFloatDef("CharWidth", kCharWidth)),
+        TextHeight(Node->GetFloatDef("Height", kHeight)),
         FAll(!Node->HasAttribute("Glyphs")),
         FGlyphs(Node->GetStringDef("Glyphs", "")) {}
+  const double CharWidth, TextHeight;
 
   void Draw(const std::string& Text, const TGColorArray& Colors, double X, double Y, double Scale) override {
     for (char c : Text) Check(c);
@@ -88,12 +91,12 @@ class FakeFont : public TGFont {
   }
   void TextExtent(const std::string& Text, double& Width, double& Height) override {
     for (char c : Text) Check(c);
-    Width = kCharWidth * double(Text.size());
-    Height = Text.empty() ? 0 : kHeight;
+    Width = CharWidth * double(Text.size());
+    Height = Text.empty() ? 0 : TextHeight;
   }
   bool HasChar(char C) override { return FAll || FGlyphs.find(C) != std::string::npos; }
-  double MaxCharWidth() override { return kCharWidth; }
-  double Height() override { return kHeight; }
+  double MaxCharWidth() override { return CharWidth; }
+  double Height() override { return TextHeight; }
 
  private:
   void Check(char C) {

@@ -34,6 +34,7 @@ namespace testsupport {
 inline void RegisterGameScreenClasses() {
   WidgetClasses::RegisterWidgetClasses();
   RegisterMatchWidgetClasses();
+  WidgetClasses::RegisterWidgetClasses();
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c : {&VertBar::Class, &TGWidCheckBox::Class, &TGWidScrollBar::Class,
                                  &TGWidScreen::Class, &TGameScreen::Class})

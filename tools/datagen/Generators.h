@@ -245,6 +245,15 @@ inline constexpr int kRackWidth = 3 * (kPinMarkerSize + 2) + kPinMarkerSize + 6;
 inline constexpr int kRackHeight = 4 * kPinMarkerSize + 6;
 inline const std::string kSantaAvatarFile = "gfx/avatars/santa.png";
 void GenerateScorePanels(const std::filesystem::path& dataDir);
+// The story comics' backdrops, quibbs and speech bubbles (ComixArt.cpp).
+void GenerateComixArt(const std::filesystem::path& dataDir);
+// The story cup (its size puts the cup animation's centre 21, 20 from its
+// corner), the cup's glow and the result dialog's rays and star
+// (StoryDialogArt.cpp, sequences "ui/story_cup", "ui/story_cupglow",
+// "ui/result_rays", "ui/result_star").
+inline constexpr int kStoryCupWidth = 42;
+inline constexpr int kStoryCupHeight = 40;
+void GenerateStoryDialogArt(const std::filesystem::path& dataDir);
 // The ball in play's sounds in sfx/shot: the gutter, the rubber ball's
 // jump, the lone quibb's zoom, the strike replay, the shark and the pin
 // falls by count.
@@ -258,6 +267,7 @@ inline constexpr int kPhotoPlaceholderCount = 4;
 inline constexpr int kPhotoPlaceholderSize = 256;
 std::string PhotoPlaceholderFile(int n);
 void GenerateMatchResultArt(const std::filesystem::path& dataDir);
+
 // The game screen's controls in the "Interface" pool (gfx/ui/gamescreen):
 // the menu button's four looks "ui/gamescreen/menu_button", the pause menu's
 // frame "ui/gamescreen/game_menu" (kGameMenuMargin on every side), the
