@@ -21,6 +21,7 @@
 #include "UModalDialog.h"
 #include "UParticleWidget.h"
 #include "URapidButton.h"
+#include "USequenceViewer.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
 #include "UTip.h"
@@ -69,6 +70,7 @@ void RegisterWidgetClasses() {
                                  &TMenuWidParticles::Class,
                                  &TGameScreen::Class,
                                  &TWidScrollLabel::Class,
+                                 &TSequenceViewer::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,
                                  &TSplashScreen::Class})

@@ -23,6 +23,7 @@
 #include "UGWidScrollBar.h"
 #include "UGameMenus.h"
 #include "UGameScreen.h"
+#include "USequenceViewer.h"
 #include "UShootBallState.h"
 #include "UThrowStates.h"
 
@@ -34,7 +35,7 @@ inline void RegisterGameScreenClasses() {
   RegisterMatchWidgetClasses();
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c : {&VertBar::Class, &TGWidCheckBox::Class, &TGWidScrollBar::Class,
-                                 &TGWidScreen::Class, &TGameScreen::Class})
+                                 &TGWidScreen::Class, &TGameScreen::Class, &TSequenceViewer::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
 }
 
