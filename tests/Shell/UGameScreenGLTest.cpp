@@ -170,6 +170,9 @@ TEST(GameScreenGLTest, AMatchFromTheMenuThrowsScoresAndLeavesBack) {
   form.FrameTick();
   const TGWidget& gameMenu = screen.GetChild(UGameScreen::kGameMenu);
   ASSERT_TRUE(gameMenu.Visible());
+  // The menu's gold rim over the paused match.
+  const gltest::Rgb rim = run.Shot().At(int32_t(gameMenu.X + 8), int32_t(gameMenu.Y + gameMenu.Height() / 3));
+  EXPECT_GT(rim.R, rim.B + 60);
   const TGWidget& exit = gameMenu.GetChild(UGameScreen::kExitButton);
   const TGVector2 at = exit.GetAbsolutePos();
   run.Move(int32_t(at.X + exit.Width() / 2), int32_t(at.Y + exit.Height() / 2));
