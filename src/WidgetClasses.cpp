@@ -29,6 +29,7 @@
 #include "UPlayersDialog.h"
 #include "URapidButton.h"
 #include "USingleplayerDialog.h"
+#include "USequenceViewer.h"
 #include "USplashScreen.h"
 #include "UStoryDialog.h"
 #include "UStretchButton.h"
@@ -88,6 +89,7 @@ void RegisterWidgetClasses() {
                                  &TCustomizeDialog::Class,
                                  &TGameOverMPDialog::Class,
                                  &TWidScrollLabel::Class,
+                                 &TSequenceViewer::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,
                                  &TComixScreen::Class,

@@ -33,6 +33,7 @@
 #include "UParticleClasses.h"
 #include "UParticleWidget.h"
 #include "UPlayersDialog.h"
+#include "USequenceViewer.h"
 #include "USplashScreen.h"
 #include "WidgetClasses.h"
 
@@ -973,7 +974,11 @@ const struct {
     {"StoryDialog/Ok", "Button"},
     {"SingleplayerContinueDialog", nullptr},
     {"GameOverMPDialog", nullptr},
-    {"SequenceViewer", nullptr},
+    {"SequenceViewer", "SequenceViewer"},
+    {"SequenceViewer/" + USequenceViewer::kNextButton, "Button"},
+    {"SequenceViewer/" + USequenceViewer::kPrevButton, "Button"},
+    {"SequenceViewer/" + USequenceViewer::kLerpBox, "CheckBox"},
+    {"SequenceViewer/" + USequenceViewer::kTitle, "Label"},
     {"SPScorePanel", "RollOut"},
     {"MPScorePanel", "RollOut"},
     {"SkipLabel", "Label"},
@@ -1014,6 +1019,10 @@ void GameScreenProblems(const fs::path& Data, const IGXMLNodePtr& Core, std::vec
     return false;
   };
   if (blocking(*screen)) Out.push_back("the game screen's effect blocks");
+  // The viewer is the developer's, shown only by his key.
+  if (const IGXMLNodePtr viewer = WidgetAt(screen, "SequenceViewer");
+      viewer && viewer->GetIntDef("Visible", 1))
+    Out.push_back("the sequence viewer shows from the start");
   if (const IGXMLNodePtr menu = WidgetAt(screen, UGameScreen::kGameMenu); menu && blocking(*menu))
     Out.push_back("the game menu's effect blocks");
   // The options lie over the menu: both modal, the options later.
@@ -1372,6 +1381,13 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "the force bar's Full strip is missing"},
       {"core/Sounds.xml", "<Track Name=\"SeaLoop\"", "<Sound Name=\"SeaLoop\"",
        "level 1 plays no configured track"},
+      {"core/GameScreen.xml", "<Widget Name=\"Lerp\" Type=\"CheckBox\"",
+       "<Widget Name=\"Lerp\" Type=\"Button\"",
+       "game screen widget SequenceViewer/Lerp is Button, not CheckBox"},
+      {"core/GameScreen.xml", "<Widget Name=\"SeqTitle\"", "<Widget Name=\"Title\"",
+       "no game screen widget SequenceViewer/SeqTitle"},
+      {"core/GameScreen.xml", "Width=\"256\" Height=\"256\" Visible=\"0\"", "Width=\"256\" Height=\"256\"",
+       "the sequence viewer shows from the start"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);

@@ -23,6 +23,7 @@
 #include "UGWidScrollBar.h"
 #include "UGameMenus.h"
 #include "UGameScreen.h"
+#include "USequenceViewer.h"
 #include "UShootBallState.h"
 #include "UThrowStates.h"
 #include "WidgetClasses.h"
@@ -37,7 +38,7 @@ inline void RegisterGameScreenClasses() {
   WidgetClasses::RegisterWidgetClasses();
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c : {&VertBar::Class, &TGWidCheckBox::Class, &TGWidScrollBar::Class,
-                                 &TGWidScreen::Class, &TGameScreen::Class})
+                                 &TGWidScreen::Class, &TGameScreen::Class, &TSequenceViewer::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
 }
 

@@ -239,7 +239,9 @@ void TGVisLabel::Draw(double X, double Y, double W, double H) {
     std::string& line = FLines[i];
     double tw = 0, th = 0;
     font.TextExtent(line, tw, th);
-    while (tw > W) {
+    // A box narrower than nothing (a check box's caption with no room
+    // beside the box) cuts the line to nothing, never past it.
+    while (tw > W && !line.empty()) {
       line.pop_back();
       font.TextExtent(line, tw, th);
     }

@@ -185,6 +185,8 @@ TEST(VisLabelTest, LinesAlignedShortenedAndDrawnOnlyWhollyInside) {
       {R"(HAlign="Right")", "ab", false, 1, 55, 20, {"ab@45,100"}},
       // Too wide without wrap: cut from the end until it fits.
       {R"(HAlign="Right")", "abcdef", false, 1, 35, 20, {"abc@15,100"}},
+      // No room at all: cut to an empty line, not past it.
+      {"", "ab", false, 1, -1, 20, {"@10,100"}},
       // The third line would end at 160, below the box.
       {"", "a\rb\rc", false, 1, 50, 50, {"a@10,100", "b@10,120"}},
       // Middle: 30 - 60 gives -15 (halves to even), so the first line starts
