@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "CreditsScreen.h"
+#include "UDisclaimerScreen.h"
 #include "UEffectButton.h"
 #include "UEffects.h"
 #include "UGVisual.h"
@@ -19,6 +21,7 @@
 #include "UMegatron.h"
 #include "UModalDialog.h"
 #include "UParticleWidget.h"
+#include "UPrivacyScreen.h"
 #include "URapidButton.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
@@ -67,8 +70,11 @@ void RegisterWidgetClasses() {
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
                                  &TWidScrollLabel::Class,
+                                 &TDisclaimerScreen::Class,
+                                 &TPrivacyScreen::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,
+                                 &TCreditsScreen::Class,
                                  &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The game's own visual comes after the engine's five.

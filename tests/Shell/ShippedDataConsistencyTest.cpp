@@ -473,6 +473,33 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
       Out.push_back("trick None does not shrink to a weight above 0 at stage 9");
 }
 
+// The menu's text pages: a layout and a set each, their buttons, and the
+// disclaimer's text panel (drawn at its own place, so a direct child) with
+// its text block.
+void TextScreenProblems(const IGXMLNodePtr& Core, const IGXMLNodePtr& Game, std::vector<std::string>& Out) {
+  std::set<std::string> sets, blocks;
+  for (const IGXMLNodePtr& s : Items(*Core, "ResourceSet")) sets.insert(s->GetString("Name"));
+  for (const IGXMLNodePtr& b : Items(*Game, "TextBlock")) blocks.insert(b->GetStringDef("Name", ""));
+  const struct {
+    const char* Screen;
+    std::vector<std::string> Children;
+  } screens[] = {
+      {"DisclaimerScreen", {"Back", "ScrollUp", "ScrollDown", "TextPanel"}},
+      {"CreditsScreen", {"Back"}},
+      {"PrivacyScreen", {"Back"}},
+  };
+  for (const auto& s : screens) {
+    const std::string screen = s.Screen;
+    if (!sets.count(screen)) Out.push_back("no resource set " + screen);
+    if (!WidgetAt(Core, screen + "/" + screen)) Out.push_back("no layout " + screen);
+    for (const std::string& c : s.Children)
+      if (!WidgetAt(Core, screen + "/" + screen + "/" + c)) Out.push_back(screen + " lacks " + c);
+  }
+  const IGXMLNodePtr panel = WidgetAt(Core, "DisclaimerScreen/DisclaimerScreen/TextPanel");
+  if (panel && !blocks.count(panel->GetStringDef("TextBlock", "")))
+    Out.push_back("the disclaimer's text block is missing");
+}
+
 // Every problem of the configuration in Data, one line each.
 std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<std::string> out;
@@ -591,6 +618,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   for (const IGXMLNodePtr& s : Items(*core, "ResourceSet"))
     menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
   if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
+  TextScreenProblems(core, game, out);
   LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
   BonusPanelProblems(Data, game, styles, out);
   return out;

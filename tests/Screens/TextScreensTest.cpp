@@ -1,0 +1,157 @@
+// The menu's text pages over the shipped data on the recording device: the
+// disclaimer's scrolling by buttons and wheel, short and long texts, the
+// fades that lead back to the menu, and the privacy page's direct way back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "CreditsScreen.h"
+#include "DeviceRigs.h"
+#include "TestSupport.h"
+#include "UDisclaimerScreen.h"
+#include "UGWidButton.h"
+#include "UGWidLabel.h"
+#include "UGWidScreen.h"
+#include "UGameData.h"
+#include "UPrivacyScreen.h"
+#include "UScreenFades.h"
+#include "UWidScrollLabel.h"
+
+namespace {
+
+using testsupport::InFolder;
+
+void RegisterClasses() {
+  auto& classes = UGWidget::WidgetClasses();
+  for (const TGWidgetClass* c :
+       {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &TGWidLabel::Class, &TGWidScreen::Class,
+        &TWidScrollLabel::Class, &TDisclaimerScreen::Class, &TPrivacyScreen::Class, &TCreditsScreen::Class})
+    if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
+}
+
+// The shipped data, its disclaimer replaced by Text when one is given.
+struct TextScreens {
+  InFolder In;
+  std::unique_ptr<TGameData> Game;
+  TGInputState Input;
+
+  explicit TextScreens(const std::string& Tag, const std::string& Text = "")
+      : In(testsupport::CopyOfShippedData(Tag)) {
+    if (!Text.empty())
+      testsupport::WriteFile(std::filesystem::path("game") / "TextBlocks.xml",
+                             "<TextBlock Name=\"Disclaimer\">" + Text + "</TextBlock>");
+    Game = TGameData::Create(
+        "GameConfig.xml", nullptr, "CoreConfig.xml",
+        testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
+    RegisterClasses();
+  }
+  // The screen called Name built and brought up as the game switches to it.
+  template <class T>
+  T& Open(const std::string& Name) {
+    Game->SetNextResourceSet(Name);
+    Game->SetNextScreen(Name);
+    Game->UpdateScreen();
+    return dynamic_cast<T&>(Game->RootWidget->GetChild(Name));
+  }
+  // Frames of 0.05 s drawn (effects run while drawn).
+  void Frames(int32_t N) {
+    for (int32_t i = 0; i < N; ++i) {
+      Game->InterfaceTimer->Delta = 0.05;
+      Game->Device->BeginFrame();
+      Game->RootWidget->Draw();
+      Game->Device->EndFrame();
+    }
+  }
+  // The menu's set and screen are asked for the next frame.
+  bool MenuAsked() const {
+    return Game->NextScreen() == UGameData::kMenuScreen && Game->NextResourceSet() == UGameData::kMenuScreen;
+  }
+};
+
+TEST(DisclaimerScreen, TheShippedTextScrollsByButtonsAndWheelWithinItsLines) {
+  TextScreens r("disclaimer");
+  auto& s = r.Open<TDisclaimerScreen>("DisclaimerScreen");
+  TWidScrollLabel& panel = s.TextPanel();
+  const int32_t max = panel.GetMaxTopLine();
+  ASSERT_GT(max, 0) << "the shipped text is longer than the panel";
+  EXPECT_EQ(max, int32_t(panel.Lines.size()) - TWidScrollLabel::kLines);
+  TGWidget& up = s.GetChild("ScrollUp");
+  TGWidget& down = s.GetChild("ScrollDown");
+  EXPECT_TRUE(up.Visible() && down.Visible());
+  up.OnClick(up);
+  EXPECT_EQ(panel.GetTopLine(), 0);
+  for (int32_t i = 0; i < max + 3; ++i) down.OnClick(down);
+  EXPECT_EQ(panel.GetTopLine(), max);
+  up.OnClick(up);
+  EXPECT_EQ(panel.GetTopLine(), max - 1);
+  s.MouseWheelUp(r.Input);
+  EXPECT_EQ(panel.GetTopLine(), std::max(0, max - 3));
+  panel.SetTopLine(0);
+  s.MouseWheelDown(r.Input);
+  EXPECT_EQ(panel.GetTopLine(), std::min(2, max));
+}
+
+TEST(DisclaimerScreen, ATextThatFitsHidesTheArrowsAndIgnoresTheWheel) {
+  // A word fills a good part of a line; 16 short lines fit exactly.
+  TextScreens r("disclaimer_short", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\no\np");
+  auto& s = r.Open<TDisclaimerScreen>("DisclaimerScreen");
+  ASSERT_EQ(s.TextPanel().Lines.size(), 16u);
+  EXPECT_FALSE(s.GetChild("ScrollUp").Visible());
+  EXPECT_FALSE(s.GetChild("ScrollDown").Visible());
+  s.MouseWheelDown(r.Input);
+  EXPECT_EQ(s.TextPanel().GetTopLine(), 0);
+}
+
+TEST(DisclaimerScreen, TwentyLinesStopAtFour) {
+  TextScreens r("disclaimer_20", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20");
+  auto& s = r.Open<TDisclaimerScreen>("DisclaimerScreen");
+  TGWidget& down = s.GetChild("ScrollDown");
+  ASSERT_TRUE(down.Visible());
+  for (int32_t i = 0; i < 6; ++i) s.MouseWheelDown(r.Input);
+  EXPECT_EQ(s.TextPanel().GetTopLine(), 4);
+}
+
+TEST(TextScreens, BackAndEscFadeOutThenTheMenuComes) {
+  struct Case {
+    const char* Screen;
+    bool ByEsc;
+  };
+  for (const Case c : {Case{"DisclaimerScreen", false}, Case{"DisclaimerScreen", true},
+                       Case{"CreditsScreen", false}, Case{"CreditsScreen", true}}) {
+    SCOPED_TRACE(std::string(c.Screen) + (c.ByEsc ? " Esc" : " Back"));
+    TextScreens r(std::string("fade_") + c.Screen);
+    auto& s = r.Open<TGWidScreen>(c.Screen);
+    r.Frames(6);  // the fade in has run its 0.2 s
+    if (c.ByEsc)
+      s.KeyPress(UScreenFades::kEsc, r.Input);
+    else
+      s.GetChild(UScreenFades::kBack).OnClick(s.GetChild(UScreenFades::kBack));
+    r.Frames(3);  // 0.15 s: still fading to black
+    EXPECT_FALSE(r.MenuAsked());
+    r.Frames(3);
+    EXPECT_TRUE(r.MenuAsked());
+  }
+}
+
+TEST(TextScreens, OtherKeysStayAndTheFadeInDoesNotLeave) {
+  TextScreens r("credits_keys");
+  auto& s = r.Open<TCreditsScreen>("CreditsScreen");
+  s.KeyPress('a', r.Input);
+  r.Frames(10);
+  EXPECT_FALSE(r.MenuAsked());
+}
+
+TEST(PrivacyScreen, BackLeavesAtOnceAndEscDoesNothing) {
+  TextScreens r("privacy");
+  auto& s = r.Open<TPrivacyScreen>("PrivacyScreen");
+  s.KeyDown(27, r.Input);
+  s.KeyPress(UScreenFades::kEsc, r.Input);
+  EXPECT_FALSE(r.MenuAsked());
+  s.GetChild(UScreenFades::kBack).OnClick(s.GetChild(UScreenFades::kBack));
+  EXPECT_TRUE(r.MenuAsked());
+}
+
+}  // namespace
