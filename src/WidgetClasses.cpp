@@ -23,9 +23,11 @@
 #include "UParticleWidget.h"
 #include "UPrivacyScreen.h"
 #include "URapidButton.h"
+#include "UScoresScreen.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
 #include "UTip.h"
+#include "UTropheysScreen.h"
 #include "UTrophyThumbDraw.h"
 #include "UWidScrollLabel.h"
 
@@ -64,6 +66,7 @@ void RegisterWidgetClasses() {
                                  &TModalDialog::Class,
                                  &TTip::Class,
                                  &TTrophyThumbDraw::Class,
+                                 &TTropheysScreen::Class,
                                  &TMegatron::Class,
                                  &TRoll::Class,
                                  &TWidParticles::Class,
@@ -73,6 +76,7 @@ void RegisterWidgetClasses() {
                                  &TDisclaimerScreen::Class,
                                  &TPrivacyScreen::Class,
                                  &TRapidButton::Class,
+                                 &TScoresScreen::Class,
                                  &TEffectButton::Class,
                                  &TCreditsScreen::Class,
                                  &TSplashScreen::Class})

@@ -8,67 +8,19 @@
 #include <memory>
 #include <string>
 
-#include "CreditsScreen.h"
-#include "DeviceRigs.h"
-#include "TestSupport.h"
-#include "UDisclaimerScreen.h"
-#include "UGWidButton.h"
-#include "UGWidLabel.h"
-#include "UGWidScreen.h"
-#include "UGameData.h"
-#include "UPrivacyScreen.h"
+#include "MenuPagesRig.h"
 #include "UScreenFades.h"
-#include "UWidScrollLabel.h"
 
 namespace {
 
-using testsupport::InFolder;
-
-void RegisterClasses() {
-  auto& classes = UGWidget::WidgetClasses();
-  for (const TGWidgetClass* c :
-       {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &TGWidLabel::Class, &TGWidScreen::Class,
-        &TWidScrollLabel::Class, &TDisclaimerScreen::Class, &TPrivacyScreen::Class, &TCreditsScreen::Class})
-    if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
-}
-
 // The shipped data, its disclaimer replaced by Text when one is given.
-struct TextScreens {
-  InFolder In;
-  std::unique_ptr<TGameData> Game;
-  TGInputState Input;
-
+struct TextScreens : testsupport::MenuPagesRig {
   explicit TextScreens(const std::string& Tag, const std::string& Text = "")
-      : In(testsupport::CopyOfShippedData(Tag)) {
-    if (!Text.empty())
-      testsupport::WriteFile(std::filesystem::path("game") / "TextBlocks.xml",
-                             "<TextBlock Name=\"Disclaimer\">" + Text + "</TextBlock>");
-    Game = TGameData::Create(
-        "GameConfig.xml", nullptr, "CoreConfig.xml",
-        testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
-    RegisterClasses();
-  }
-  // The screen called Name built and brought up as the game switches to it.
-  template <class T>
-  T& Open(const std::string& Name) {
-    Game->SetNextResourceSet(Name);
-    Game->SetNextScreen(Name);
-    Game->UpdateScreen();
-    return dynamic_cast<T&>(Game->RootWidget->GetChild(Name));
-  }
-  // Frames of 0.05 s drawn (effects run while drawn).
-  void Frames(int32_t N) {
-    for (int32_t i = 0; i < N; ++i) {
-      Game->InterfaceTimer->Delta = 0.05;
-      Game->Device->BeginFrame();
-      Game->RootWidget->Draw();
-      Game->Device->EndFrame();
-    }
-  }
-  // The menu's set and screen are asked for the next frame.
-  bool MenuAsked() const {
-    return Game->NextScreen() == UGameData::kMenuScreen && Game->NextResourceSet() == UGameData::kMenuScreen;
-  }
+      : MenuPagesRig(Tag, [&] {
+          if (!Text.empty())
+            testsupport::WriteFile(std::filesystem::path("game") / "TextBlocks.xml",
+                                   "<TextBlock Name=\"Disclaimer\">" + Text + "</TextBlock>");
+        }) {}
 };
 
 TEST(DisclaimerScreen, TheShippedTextScrollsByButtonsAndWheelWithinItsLines) {

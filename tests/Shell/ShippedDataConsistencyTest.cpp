@@ -487,6 +487,8 @@ void TextScreenProblems(const IGXMLNodePtr& Core, const IGXMLNodePtr& Game, std:
       {"DisclaimerScreen", {"Back", "ScrollUp", "ScrollDown", "TextPanel"}},
       {"CreditsScreen", {"Back"}},
       {"PrivacyScreen", {"Back"}},
+      {"TropheysScreen", {"Back", "ScrollBtn", "Scroll/Poem", "Tip"}},
+      {"ScoresScreen", {"Back"}},
   };
   for (const auto& s : screens) {
     const std::string screen = s.Screen;
@@ -498,6 +500,24 @@ void TextScreenProblems(const IGXMLNodePtr& Core, const IGXMLNodePtr& Game, std:
   const IGXMLNodePtr panel = WidgetAt(Core, "DisclaimerScreen/DisclaimerScreen/TextPanel");
   if (panel && !blocks.count(panel->GetStringDef("TextBlock", "")))
     Out.push_back("the disclaimer's text block is missing");
+  // The shelf: a picture per trophy, a trophy tip's texts, the poem ending.
+  for (const IGXMLNodePtr& list : Items(*Game, "Trophies"))
+    for (const IGXMLNodePtr& t : Items(*list, "Trophy"))
+      if (!WidgetAt(Core, "TropheysScreen/TropheysScreen/" + t->GetString("Name")))
+        Out.push_back("the trophy shelf lacks " + t->GetString("Name"));
+  if (const IGXMLNodePtr poem = WidgetAt(Core, "TropheysScreen/TropheysScreen/Scroll/Poem")) {
+    const std::vector<IGXMLNodePtr> channels = Items(*poem, "Channel");
+    if (channels.empty()) Out.push_back("the poem has no channel");
+    for (const IGXMLNodePtr& c : channels)
+      for (const IGXMLNodePtr& seg : Items(*c, "Segment"))
+        if (seg->GetStringDef("LoopStart", "0") != "0") Out.push_back("the poem never ends");
+  }
+  const std::vector<IGXMLNodePtr> scores = Items(*Game, "DefaultScores");
+  if (scores.empty()) Out.push_back("no DefaultScores");
+  for (const IGXMLNodePtr& list : scores)
+    for (const IGXMLNodePtr& f : Items(*list, "FakePlayer"))
+      for (const char* a : {"Name", "Total", "Best", "Strikes"})
+        if (!f->HasAttribute(a)) Out.push_back(std::string("a default player lacks ") + a);
 }
 
 // Every problem of the configuration in Data, one line each.

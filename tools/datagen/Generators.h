@@ -245,5 +245,8 @@ inline constexpr int kRackWidth = 3 * (kPinMarkerSize + 2) + kPinMarkerSize + 6;
 inline constexpr int kRackHeight = 4 * kPinMarkerSize + 6;
 inline const std::string kSantaAvatarFile = "gfx/avatars/santa.png";
 void GenerateScorePanels(const std::filesystem::path& dataDir);
+// The menu's side pages: the trophy shelf, the poem's scroll and lines,
+// the scores' board (gfx/ui/menupages).
+void GenerateMenuPages(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
