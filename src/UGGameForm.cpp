@@ -25,6 +25,11 @@ IGWidgetInput* TGFormRootWithWidgets::Widgets() const {
   return app ? app->WidgetManager.get() : nullptr;
 }
 
+bool TGFormRootWithWidgets::QuitRequested() const {
+  const TGAppData* app = WidgetsAppData();
+  return app && app->QuitRequested();
+}
+
 void TGFormRootWithWidgets::SetModalCursorVisible(bool Visible) {
   TGAppData* app = WidgetsAppData();
   if (!app || !app->RootWidget) return;
@@ -99,7 +104,10 @@ void TGGameForm::FrameTick() {
     if (FFirstFrame) root->DeviceClear(0, 1.0f, 0);
     FFirstFrame = false;
     root->DevicePresent();
-    if (!root->DeviceBeginFrame()) return;
+    if (!root->DeviceBeginFrame()) {
+      if (root->QuitRequested()) Terminate();
+      return;
+    }
     try {
       root->DeviceClearDepthStencil(1.0f, 0);
       if (IGWidgetInput* w = root->Widgets()) w->Draw();
@@ -109,6 +117,8 @@ void TGGameForm::FrameTick() {
       throw;
     }
     root->DeviceEndFrame();
+    // The frame that answered an exit is the last one.
+    if (root->QuitRequested()) Terminate();
   } catch (const TMyException& E) {
     ReportFatal(E.what());
   }

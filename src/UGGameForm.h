@@ -56,6 +56,10 @@ class TGFormRoot {
   virtual bool GetMuteSounds() const = 0;
   virtual void Pause() = 0;
   virtual void Resume() = 0;
+
+  // Whether the game asked to end the program; the form terminates its loop
+  // after the frame that saw it.
+  virtual bool QuitRequested() const { return false; }
 };
 
 // A root that has no widget manager yet: the form makes no widget call.
@@ -75,6 +79,8 @@ class TGFormRootWithWidgets : public TGFormRoot {
 
   IGWidgetInput* Widgets() const override;
   void SetModalCursorVisible(bool Visible) override;
+  // The application root's quit request.
+  bool QuitRequested() const override;
 };
 
 namespace UGGameForm {

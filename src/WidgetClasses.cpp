@@ -18,12 +18,15 @@
 #include "UGWidScrollBar.h"
 #include "UGWidget.h"
 #include "UGameMenus.h"
+#include "UGameScreen.h"
 #include "UMegatron.h"
+#include "UMenuScreen.h"
 #include "UModalDialog.h"
 #include "UParticleWidget.h"
 #include "UPrivacyScreen.h"
 #include "URapidButton.h"
 #include "UScoresScreen.h"
+#include "USingleplayerDialog.h"
 #include "USplashScreen.h"
 #include "UStretchButton.h"
 #include "UTip.h"
@@ -67,11 +70,16 @@ void RegisterWidgetClasses() {
                                  &TTip::Class,
                                  &TTrophyThumbDraw::Class,
                                  &TTropheysScreen::Class,
+                                 &TSingleplayerDialog::Class,
+                                 &TSingleplayerContinueDialog::Class,
+                                 &TWidImageMouseTrap::Class,
                                  &TMegatron::Class,
                                  &TRoll::Class,
                                  &TWidParticles::Class,
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
+                                 &TGameScreen::Class,
+                                 &TMenuScreen::Class,
                                  &TWidScrollLabel::Class,
                                  &TDisclaimerScreen::Class,
                                  &TPrivacyScreen::Class,

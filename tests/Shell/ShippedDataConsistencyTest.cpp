@@ -28,6 +28,7 @@
 #include "UGXML.h"
 #include "UGameContext.h"
 #include "UGameData.h"
+#include "UGameScreen.h"
 #include "UParticleClasses.h"
 #include "UParticleWidget.h"
 #include "USplashScreen.h"
@@ -279,6 +280,9 @@ constexpr double kLongestVoice = 1.5;
 // The bonuses' sounds.
 const char* const kBonusSounds[] = {"TrackShrink", "TrackExpand",  "LargeQuibbs",
                                     "SmallQuibbs", "ElectroStart", "BonusPickup"};
+// The ball in play's sounds.
+const char* const kShotSounds[] = {"GutterBall", "RBJump",  "ZoomToQuibb", "FullStrike",
+                                   "Jaws",       "Strike1", "Strike2-5",   "Strike5-10"};
 const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 
 // The problems of the levels: each level's resources in its set, its
@@ -302,6 +306,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
   for (const std::string& snd : VoiceNames())
     if (!Sounds.count(snd)) Out.push_back("no sound " + snd);
   for (const char* snd : kBonusSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  for (const char* snd : kShotSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
 
   const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
@@ -520,6 +526,264 @@ void TextScreenProblems(const IGXMLNodePtr& Core, const IGXMLNodePtr& Game, std:
         if (!f->HasAttribute(a)) Out.push_back(std::string("a default player lacks ") + a);
 }
 
+// The menu's children the menu screen binds, by their path below the
+// screen, with the class each must have (null: any).
+const struct {
+  const char* Path;
+  const char* Type;
+} kMenuWidgets[] = {
+    {"MainMenu/PlayButton", "Button"},
+    {"MainMenu/PlayerButton", "Button"},
+    {"BowlMenu/BackButton", "Button"},
+    {"BowlMenu/MultiplayerButton", "Button"},
+    {"BowlMenu/VsCompButton", "Button"},
+    {"BowlMenu/SingleButton", "Button"},
+    {"ExitButton", "Button"},
+    {"ConfirmDialog", "ModalDialog"},
+    {"ConfirmDialog/Ok", "Button"},
+    {"ConfirmDialog/Cancel", "Button"},
+    {"PlayerTwoAccountDialog", "ModalDialog"},
+    {"ReservedNameDialog", "ModalDialog"},
+    {"AlreadyExistsDialog", "ModalDialog"},
+    {"SingleplayerDialog", "SingleplayerDialog"},
+};
+// The single-player dialog's children with their classes (null: any).
+const struct {
+  const char* Name;
+  const char* Type;
+} kSingleplayerChildren[] = {
+    {"LocationPrev", "Button"},
+    {"LocationNext", "Button"},
+    {"ModePrev", "Button"},
+    {"ModeNext", "Button"},
+    {"Area", "ActiveImage"},
+    {"Points", "Label"},
+    {"Status", "Label"},
+    {"Attempts", "Label"},
+    {"ModeName", "Label"},
+    {"StdDesc", "Label"},
+    {"BonusSetDesc", "Label"},
+    {"NoBonusDesc", "Label"},
+    {"LocationName", "Label"},
+    {"PlayerName", "Label"},
+    {"BallTexture", "Image"},
+    {"BallTextureBorder", "Image"},
+    {"Avatar", "Image"},
+    {"LocationImg", "Image"},
+    {"TrophyThumbs", "TrophyThumbDraw"},
+    {"LocationLocked", nullptr},
+    {"LockedMsg", nullptr},
+    {"Ok", "Button"},
+    {"Cancel", "Button"},
+};
+const char* const kMenuSounds[] = {"Loop", "ComPress", "MenuMove", "Dice"};
+
+// The problems of one copy of the single-player dialog (At names it).
+void SingleplayerProblems(const IGXMLNodePtr& Dialog, const std::string& At, std::vector<std::string>& Out) {
+  for (const auto& c : kSingleplayerChildren) {
+    const IGXMLNodePtr w = WidgetAt(Dialog, c.Name);
+    if (!w)
+      Out.push_back(At + " lacks " + c.Name);
+    else if (c.Type && w->GetStringDef("Type", "Widget") != c.Type)
+      Out.push_back(At + "/" + c.Name + " is not " + c.Type);
+  }
+  for (const int32_t score : {100, 120, 150, 170, 190, 210, 230, 250, 280, 300}) {
+    const IGXMLNodePtr w = WidgetAt(Dialog, std::to_string(score));
+    if (!w || w->GetStringDef("Type", "") != "ActiveImage")
+      Out.push_back(At + " lacks challenge " + std::to_string(score));
+  }
+  // The glow's place and the hover texts assume the dialog at the corner.
+  if (Dialog->GetFloatDef("X", 0) != 0 || Dialog->GetFloatDef("Y", 0) != 0)
+    Out.push_back(At + " is not at (0, 0)");
+}
+
+// The menu's layout, both copies of the single-player dialog, the
+// locations against the levels and the sets they play in, the sounds and
+// the bonuses the single-player slots are drawn from.
+void MenuProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNodePtr& Game,
+                  const std::set<std::string>& Sounds, std::vector<std::string>& Out) {
+  const IGXMLNodePtr menu = WidgetAt(Core, "MenuScreen/MenuScreen");
+  if (!menu) {
+    Out.push_back("no menu screen");
+    return;
+  }
+  for (const auto& w : kMenuWidgets) {
+    const IGXMLNodePtr n = WidgetAt(menu, w.Path);
+    if (!n)
+      Out.push_back(std::string("menu lacks ") + w.Path);
+    else if (w.Type && n->GetStringDef("Type", "Widget") != w.Type)
+      Out.push_back(std::string("menu widget ") + w.Path + " is not " + w.Type);
+  }
+  for (int32_t i = 1; i <= UGameData::kPlayerLabelCount; ++i)
+    if (!WidgetAt(menu, UGameData::kPlayerLabel + std::to_string(i)))
+      Out.push_back("menu lacks " + UGameData::kPlayerLabel + std::to_string(i));
+  std::set<std::string> pictures = {"ui/singleplayer/selection"};
+  if (const IGXMLNodePtr sp = WidgetAt(menu, "SingleplayerDialog")) {
+    SingleplayerProblems(sp, "SingleplayerDialog", Out);
+    std::vector<IGXMLNodePtr> todo = Items(*sp, "Widget");
+    while (!todo.empty()) {
+      const IGXMLNodePtr w = todo.back();
+      todo.pop_back();
+      if (w->HasAttribute("SeqId")) pictures.insert(w->GetString("SeqId"));
+      for (const IGXMLNodePtr& c : Items(*w, "Widget")) todo.push_back(c);
+    }
+  }
+  // The game screen's continue variant, once the game screen has its layout.
+  if (const IGXMLNodePtr gs = WidgetAt(Core, "GameScreen/GameScreen")) {
+    const IGXMLNodePtr cont = WidgetAt(gs, "SingleplayerContinueDialog");
+    if (!cont || cont->GetStringDef("Type", "") != "SingleplayerContinueDialog")
+      Out.push_back("the game screen lacks its SingleplayerContinueDialog");
+    else
+      SingleplayerProblems(cont, "SingleplayerContinueDialog", Out);
+  }
+  for (const char* snd : kMenuSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+
+  const std::vector<IGXMLNodePtr> lists = Items(*Game, "Levels");
+  const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
+  const std::vector<IGXMLNodePtr> locations =
+      lists.empty() ? std::vector<IGXMLNodePtr>{} : Items(*lists[0], "Level");
+  if (locations.size() != levels.size()) Out.push_back("not one location per level");
+  for (size_t i = 0; i < locations.size(); ++i) {
+    const IGXMLNode& l = *locations[i];
+    const std::string at = "location " + std::to_string(i);
+    if (l.GetIntDef("Id", -99) != int32_t(i)) Out.push_back(at + " has Id " + l.GetStringDef("Id", "none"));
+    if (l.GetStringDef("Name", "").empty()) Out.push_back(at + " has no name");
+    const int32_t stage = l.GetIntDef("NeedCompleteStage", -1);
+    if (stage < -1 || stage > 3) Out.push_back(at + " needs a stage the story does not have");
+    pictures.insert(l.GetStringDef("Thumb", ""));
+  }
+  // The dialog shows in the menu's set and, as the continue variant, in
+  // every level's.
+  UGCoreClasses::RegisterClasses();
+  UGameData::RegisterResourceClasses();
+  TGResContextRec context;
+  context.Config = Core;
+  TGResManager manager(context);
+  for (const IGXMLNodePtr& s : Items(*Core, "ResourceSet")) {
+    SetContents set;
+    set.List = manager.UpdateResources(s->GetString("Name"));
+    for (const std::string& seq : pictures)
+      if (!set.HoldsSequence(Data, seq)) Out.push_back("set " + s->GetString("Name") + " lacks " + seq);
+  }
+
+  // The single-player slots: "Oil" everywhere, a good bonus drawn into five.
+  bool oil = false;
+  double good = 0;
+  for (const IGXMLNodePtr& list : Items(*Game, "Bonuses"))
+    for (const IGXMLNodePtr& b : Items(*list, "Bonus")) {
+      oil |= b->GetString("Name") == "Oil";
+      if (b->GetStringDef("Type", "") == "good" && b->GetString("Name") != "Megatron")
+        good += b->GetFloatDef("Chance", 0);
+    }
+  if (!oil) Out.push_back("no bonus Oil");
+  if (!(good > 0)) Out.push_back("no good bonus weighs anything");
+// The game screen's children by their path below the screen, with the
+// class each must have (none: any, or a class still to come): the screen's
+// own, then those the match, its throw and its end look up.
+const struct {
+  std::string Path;
+  const char* Type;
+} kGameScreenWidgets[] = {
+    {UGameScreen::kMenuButton, "Button"},
+    {UGameScreen::kGameMenu, "ModalDialog"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kResumeButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kOptionsButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kStoryExitButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kExitButton, "Button"},
+    {UGameScreen::kOptionsDialog, nullptr},
+    {"ThrowForce", "VerticalBar"},
+    {"SideArrows", nullptr},
+    {"ThrowDiceMsg", nullptr},
+    {"Arrow", "Animotion"},
+    {"Warning", nullptr},
+    {"Photo1", "Animotion"},
+    {"Photo2", "Animotion"},
+    {"Photo3", "Animotion"},
+    {"Photo4", "Animotion"},
+    {"DicePhoto1Show", "Animotion"},
+    {"DicePhoto1Lose", "Animotion"},
+    {"DicePhoto1Win", "Animotion"},
+    {"DicePhoto2Show", "Animotion"},
+    {"DicePhoto2Lose", "Animotion"},
+    {"DicePhoto2Win", "Animotion"},
+    {"TrophyDialog", "ModalDialog"},
+    {"TrophyDialog/TrophyName", "Label"},
+    {"TrophyDialog/TrophyDesc", "Label"},
+    {"TrophyDialog/TrophyImage", "Image"},
+    {"TrophyDialog/AniEffect", "Animotion"},
+    {"NewBallDialog", "ModalDialog"},
+    {"NewBallDialog/BallTexture", "Image"},
+    {"StoryDialog", nullptr},
+    {"StoryDialog/Ok", "Button"},
+    {"SingleplayerContinueDialog", nullptr},
+    {"GameOverMPDialog", nullptr},
+    {"SequenceViewer", nullptr},
+    {"SPScorePanel", "RollOut"},
+    {"MPScorePanel", "RollOut"},
+    {"SkipLabel", "Label"},
+    {"Particles", "GameParticles"},
+    {"RightPanel", "RollOut"},
+    {"FlyingIcons", "FlyingBonusIcons"},
+    {"Megatron", "Megatron"},
+};
+
+// The problems of the game screen's layout: its children, the pictures it
+// names beyond widget sequences, the dialogs' stacking, and effects that
+// would hold the screen or its menu (a screen held by its effect gets no
+// update, so its match could not start while it is drawn).
+void GameScreenProblems(const fs::path& Data, const IGXMLNodePtr& Core, std::vector<std::string>& Out) {
+  IGXMLNodePtr outer;
+  for (const IGXMLNodePtr& w : Items(*Core, "Widget"))
+    if (w->GetStringDef("Name", "") == UGameData::kGameScreen) outer = w;
+  const IGXMLNodePtr screen = outer ? WidgetAt(outer, UGameData::kGameScreen) : nullptr;
+  if (!screen) {
+    Out.push_back("no layout " + UGameData::kGameScreen);
+    return;
+  }
+  if (screen->GetStringDef("Type", "") != TGameScreen::Class.TypeName)
+    Out.push_back("the game screen is no " + std::string(TGameScreen::Class.TypeName));
+  for (const auto& w : kGameScreenWidgets) {
+    const IGXMLNodePtr node = WidgetAt(screen, w.Path);
+    if (!node)
+      Out.push_back("no game screen widget " + w.Path);
+    else if (w.Type && node->GetStringDef("Type", "Widget") != w.Type)
+      Out.push_back("game screen widget " + w.Path + " is " + node->GetStringDef("Type", "Widget") +
+                    ", not " + w.Type);
+  }
+  const auto blocking = [](const IGXMLNode& W) {
+    for (const char* kind : {"ShowEffect", "HideEffect"})
+      for (const IGXMLNodePtr& e : Items(W, kind))
+        // Only the path effect can leave input free, with Lock="0".
+        if (e->GetStringDef("Type", "") != "AniPath" || e->GetIntDef("Lock", 1) != 0) return true;
+    return false;
+  };
+  if (blocking(*screen)) Out.push_back("the game screen's effect blocks");
+  if (const IGXMLNodePtr menu = WidgetAt(screen, UGameScreen::kGameMenu); menu && blocking(*menu))
+    Out.push_back("the game menu's effect blocks");
+  // The options lie over the menu: both modal, the options later.
+  int32_t menuAt = -1, optionsAt = -1, i = 0;
+  for (const IGXMLNodePtr& c : Items(*screen, "Widget")) {
+    const std::string name = c->GetStringDef("Name", "");
+    if ((name == UGameScreen::kGameMenu || name == UGameScreen::kOptionsDialog) && !c->GetIntDef("Modal", 0))
+      Out.push_back(name + " is not modal");
+    if (name == UGameScreen::kGameMenu) menuAt = i;
+    if (name == UGameScreen::kOptionsDialog) optionsAt = i;
+    ++i;
+  }
+  if (optionsAt < menuAt) Out.push_back("the options do not lie over the game menu");
+  if (const IGXMLNodePtr bar = WidgetAt(screen, "ThrowForce"))
+    for (const char* strip : {"Empty", "Full"})
+      if (!SequenceExists(Data, bar->GetStringDef(strip, "")))
+        Out.push_back(std::string("the force bar's ") + strip + " strip is missing");
+  if (const IGXMLNodePtr arrow = WidgetAt(screen, "Arrow")) {
+    bool drawn = false;
+    for (const IGXMLNodePtr& c : Items(*arrow, "Channel"))
+      drawn |= c->GetIntDef("Id", 0) == 0 && SequenceExists(Data, c->GetStringDef("SeqId", ""));
+    if (!drawn) Out.push_back("the steering arrow's channel 0 draws nothing");
+  }
+}
+
 // Every problem of the configuration in Data, one line each.
 std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<std::string> out;
@@ -533,6 +797,8 @@ std::vector<std::string> Problems(const fs::path& Data) {
     if (s->HasAttribute("DefaultWidget")) styleNodes.emplace("default " + s->GetString("DefaultWidget"), s);
     if (s->HasAttribute("DefaultWidget")) defaults.insert(s->GetString("DefaultWidget"));
   }
+  std::set<std::string> tracks;
+  for (const IGXMLNodePtr& t : Items(*core, "Track")) tracks.insert(t->GetString("Name"));
   for (const char* kind : {"Sound", "Track"})
     for (const IGXMLNodePtr& s : Items(*core, kind)) {
       sounds.insert(s->GetString("Name"));
@@ -639,8 +905,15 @@ std::vector<std::string> Problems(const fs::path& Data) {
     menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
   if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
   TextScreenProblems(core, game, out);
+  // The game screen plays each root level's music by its "Track".
+  const std::vector<IGXMLNodePtr> rootLevels = Items(*game, UGameScreen::kLevelElement);
+  for (size_t i = 0; i < rootLevels.size(); ++i)
+    if (!tracks.count(rootLevels[i]->GetStringDef(UGameScreen::kTrackAttribute, "")))
+      out.push_back("level " + std::to_string(i) + " plays no configured track");
   LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
+  GameScreenProblems(Data, core, out);
   BonusPanelProblems(Data, game, styles, out);
+  MenuProblems(Data, core, game, sounds, out);
   return out;
 }
 
@@ -695,6 +968,7 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
       {"levels/game/Levels.xml", "<CamPath TotalTime=\"3\"", "<CamPath TotalTime=\"0,5\"",
        "level 0 has a camera path that cannot play"},
       {"core/Sounds.xml", "<Sound Name=\"RollFast\"", "<Sound Name=\"Roll\"", "no sound RollFast"},
+      {"core/Sounds.xml", "<Sound Name=\"Strike2-5\"", "<Sound Name=\"Strike\"", "no sound Strike2-5"},
       {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
        "<ResourceSet Name=\"Level02\"><Exclude ResType=\"Font\" Path=\"frame\"/>",
        "level 1 lacks font frame"},
@@ -736,6 +1010,37 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "tricks weigh nothing at stage 9"},
       {"game/SPAutoActivateBonus.xml", "StageAccum=\"-1,5\"", "StageAccum=\"0\"",
        "trick None does not shrink to a weight above 0 at stage 9"},
+      {"core/Screens.xml", "<Widget Name=\"ExitButton\"", "<Widget Name=\"QuitButton\"",
+       "menu lacks ExitButton"},
+      {"layouts/SingleplayerDialog.xml", "<Widget Name=\"Area\"", "<Widget Name=\"Zone\"",
+       "SingleplayerDialog lacks Area"},
+      {"layouts/SingleplayerDialog.xml", "<Widget Name=\"230\" Type=\"ActiveImage\"",
+       "<Widget Name=\"230\" Type=\"Image\"", "SingleplayerDialog lacks challenge 230"},
+      {"levels/game/Locations.xml", "<Level Id=\"2\"", "<Level Id=\"5\"", "location 2 has Id 5"},
+      {"levels/game/Locations.xml", "NeedCompleteStage=\"1\"", "NeedCompleteStage=\"4\"",
+       "location 2 needs a stage the story does not have"},
+      {"levels/game/Locations.xml", "  <Level Id=\"2\" Thumb", "  <Other Id=\"2\" Thumb",
+       "not one location per level"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
+       "<ResourceSet Name=\"Level02\"><Exclude ResType=\"SeqPool\" Path=\"Interface\"/>",
+       "set Level02 lacks ui/singleplayer/selection"},
+      {"core/Sounds.xml", "<Sound Name=\"MenuMove\"", "<Sound Name=\"Move\"", "no sound MenuMove"},
+      {"game/Bonuses.xml", "Name=\"Oil\"", "Name=\"Oily\"", "no bonus Oil"},
+      {"core/GameScreen.xml", "<Widget Name=\"Exit2\"", "<Widget Name=\"Exit\"",
+       "no game screen widget GameMenuDialog/Exit2"},
+      {"core/GameScreen.xml", "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\"",
+       "<Widget Name=\"ThrowForce\" Type=\"Image\"",
+       "game screen widget ThrowForce is Image, not VerticalBar"},
+      {"core/GameScreen.xml", "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\">",
+       "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\"><ShowEffect "
+       "Type=\"DissolveEffect\"/>",
+       "the game screen's effect blocks"},
+      {"core/GameScreen.xml", "[%INCLUDE ../layouts/OptionsDialog.xml%]", "",
+       "no game screen widget OptionsDialog"},
+      {"core/GameScreen.xml", "ui/gamescreen/force_full", "ui/gamescreen/force_fill",
+       "the force bar's Full strip is missing"},
+      {"core/Sounds.xml", "<Track Name=\"SeaLoop\"", "<Sound Name=\"SeaLoop\"",
+       "level 1 plays no configured track"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);

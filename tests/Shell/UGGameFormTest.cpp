@@ -52,6 +52,8 @@ class RecordingRoot : public TGFormRoot {
   bool GetMuteSounds() const override { return MuteSounds; }
   void Pause() override { Add("Pause"); }
   void Resume() override { Add("Resume"); }
+  bool QuitRequested() const override { return Quit; }
+  bool Quit = false;
 
  private:
   // The widget calls, written into the same list.
@@ -385,6 +387,18 @@ TEST_F(GameFormTest, DeactivationMutesAndPausesActivationUndoesIt) {
   EXPECT_EQ(Root.Calls[1], "UpdateTimers 1");
   // A windowed game is not minimised.
   EXPECT_FALSE(SDL_GetWindowFlags(Form.Window().Handle()) & SDL_WINDOW_MINIMIZED);
+}
+
+TEST_F(GameFormTest, AQuitRequestEndsTheLoopAfterTheFrameThatSawIt) {
+  Make();
+  Form.FrameTick();
+  EXPECT_FALSE(Form.Terminated());
+  Root.Quit = true;
+  Root.Calls.clear();
+  Form.FrameTick();
+  EXPECT_EQ(Root.Calls.back(), "EndFrame");  // the frame was drawn whole
+  EXPECT_TRUE(Form.Terminated());
+  EXPECT_EQ(Form.ExitCode(), 0);
 }
 
 TEST_F(GameFormTest, FatalErrorShowsOneBoxThenEverythingStops) {

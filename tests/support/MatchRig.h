@@ -54,7 +54,7 @@ inline std::string MatchScreenLayout() {
   std::string photos;
   for (const char* p : {"1", "2"})
     for (const char* s : {"Show", "Lose", "Win"})
-      photos += std::string("<Widget Name=\"DicePhoto") + p + s + "\" Type=\"Widget\"/>";
+      photos += std::string("<Widget Name=\"DicePhoto") + p + s + "\" Type=\"Animotion\"/>";
   return "<Layout><Widget Name=\"GameScreen\" Type=\"Widget\" Width=\"800\" Height=\"600\">"
          "<Widget Name=\"GameScreen\" Type=\"Widget\" Width=\"800\" Height=\"600\">" +
          photos +
@@ -62,9 +62,14 @@ inline std::string MatchScreenLayout() {
          "<Widget Name=\"StoryDialog\" Type=\"ModalDialog\" Visible=\"0\">"
          "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
          "<Widget Name=\"TrophyDialog\" Type=\"Widget\" Visible=\"0\"/>"
+         "<Widget Name=\"Arrow\" Type=\"Animotion\" Visible=\"0\"/>"
          "<Widget Name=\"NewBallDialog\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"Warning\" Type=\"Widget\"/>"
-         "<Widget Name=\"SequenceViewer\" Type=\"Widget\" Visible=\"0\"/>" +
+         "<Widget Name=\"SequenceViewer\" Type=\"Widget\" Visible=\"0\"/>"
+         "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\" Empty=\"ui/gamescreen/cloud\" "
+         "Full=\"ui/gamescreen/cloud\" Visible=\"0\"/>"
+         "<Widget Name=\"SideArrows\" Type=\"Widget\" Visible=\"0\"/>"
+         "<Widget Name=\"ThrowDiceMsg\" Type=\"Widget\" Visible=\"0\"/>" +
          fileio::ReadExistingFile("layouts/BonusPanel.xml") +
          fileio::ReadExistingFile("layouts/Megatron.xml") + "</Widget></Widget></Layout>";
 }
@@ -74,8 +79,9 @@ inline void RegisterMatchWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c :
        {&TGWidget::Class, &TGWidImage::Class, &TGWidButton::Class, &TGWidLabel::Class, &TModalDialog::Class,
-        &TRollOutPanel::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TTrophyThumbDraw::Class,
-        &TGWidAnimotion::Class, &TMegatron::Class, &TRoll::Class, &TGameWidParticles::Class})
+        &TRollOutPanel::Class, &VertBar::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class,
+        &TTrophyThumbDraw::Class, &TGWidAnimotion::Class, &TMegatron::Class, &TRoll::Class,
+        &TGameWidParticles::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The slot machine arrives along its "AniPath" show effect.
   UEffects::InstallEffectHook();

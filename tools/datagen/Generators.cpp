@@ -32,6 +32,9 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateMatchVoices,
     GenerateScorePanels,
     GenerateMenuPages,
+    GenerateGameScreenArt,
+    GenerateShotSounds,
+    GenerateMenuArt,
 };
 
 }  // namespace

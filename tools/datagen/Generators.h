@@ -248,5 +248,65 @@ void GenerateScorePanels(const std::filesystem::path& dataDir);
 // The menu's side pages: the trophy shelf, the poem's scroll and lines,
 // the scores' board (gfx/ui/menupages).
 void GenerateMenuPages(const std::filesystem::path& dataDir);
+// The ball in play's sounds in sfx/shot: the gutter, the rubber ball's
+// jump, the lone quibb's zoom, the strike replay, the shark and the pin
+// falls by count.
+void GenerateShotSounds(const std::filesystem::path& dataDir);
+
+// The game screen's controls in the "Interface" pool (gfx/ui/gamescreen):
+// the menu button's four looks "ui/gamescreen/menu_button", the pause menu's
+// frame "ui/gamescreen/game_menu" (kGameMenuMargin on every side), the
+// throw-force gauge's strips "ui/gamescreen/force_empty" and "force_full",
+// the slide's "ui/gamescreen/side_arrows" and the steering arrow
+// "ui/gamescreen/steer_arrow" (pointing up), each with an "_a" partner.
+inline constexpr int kMenuButtonWidth = 96, kMenuButtonHeight = 32;
+inline constexpr int kGameMenuSize = 96, kGameMenuMargin = 24;
+inline constexpr int kForceBarWidth = 24, kForceBarHeight = 200;
+inline constexpr int kSideArrowsWidth = 240, kSideArrowsHeight = 40;
+inline constexpr int kSteerArrowWidth = 32, kSteerArrowHeight = 96;
+void GenerateGameScreenArt(const std::filesystem::path& dataDir);
+
+// The menu's art in the "Interface" pool: the menu's backdrop
+// "ui/menu/backdrop" (800 x 600, the title lit); the single-player dialog's
+// whole-screen panel "ui/singleplayer/panel" with its wells (left, top,
+// width, height: the avatar, the location's thumbnail, the earned ball);
+// a ticket "ui/singleplayer/challenge<score>" of three frames (current,
+// locked, done) per goal of kChallengeGoals, its medal centred where the
+// glow "ui/singleplayer/selection" (106 x 106, turned about its centre)
+// lies over it; the ring "ui/singleplayer/ball_border"; the location
+// thumbnails "ui/levels/level01".."level03"; the arrow buttons
+// "ui/common/arrow_left" and "ui/common/arrow_right" (four frames like the
+// buttons), the lock "ui/common/lock" and the bonus icons' highlight
+// "ui/common/fxslide01"; and the sounds "MenuMove" and "Dice".
+inline const std::string kMenuBackdropFile = "gfx/ui/menu/backdrop.png";
+inline const std::string kSingleplayerPanelFile = "gfx/ui/singleplayer/panel.png";
+inline constexpr int kSingleplayerWells[3][4] = {{44, 44, 64, 64}, {300, 64, 200, 150}, {330, 470, 76, 76}};
+inline constexpr int kChallengeWidth = 132;  // one frame
+inline constexpr int kChallengeHeight = 80;
+inline constexpr int kChallengeMedalX = 92, kChallengeMedalY = 56;
+std::string ChallengeFile(int32_t Score);
+inline constexpr int kSelectionSize = 106;
+inline const std::string kSelectionFile = "gfx/ui/singleplayer/selection.png";
+inline const std::string kSelectionAlphaFile = "gfx/ui/singleplayer/selection_a.png";
+inline constexpr int kBallBorderSize = 76;
+inline const std::string kBallBorderFile = "gfx/ui/singleplayer/ball_border.png";
+inline const std::string kBallBorderAlphaFile = "gfx/ui/singleplayer/ball_border_a.png";
+inline constexpr int kLevelThumbCount = 3;
+inline constexpr int kLevelThumbWidth = 200, kLevelThumbHeight = 150;
+std::string LevelThumbFile(int32_t Index);  // 0..kLevelThumbCount - 1
+inline constexpr int kArrowSize = 32;
+inline const std::string kArrowLeftFile = "gfx/ui/common/arrow_left.4.png";
+inline const std::string kArrowLeftAlphaFile = "gfx/ui/common/arrow_left_a.4.png";
+inline const std::string kArrowRightFile = "gfx/ui/common/arrow_right.4.png";
+inline const std::string kArrowRightAlphaFile = "gfx/ui/common/arrow_right_a.4.png";
+inline constexpr int kLockWidth = 40, kLockHeight = 56;
+inline const std::string kLockFile = "gfx/ui/common/lock.png";
+inline const std::string kLockAlphaFile = "gfx/ui/common/lock_a.png";
+inline constexpr int kFxSlideSize = 64;
+inline const std::string kFxSlideFile = "gfx/ui/common/fxslide01.png";
+inline const std::string kFxSlideAlphaFile = "gfx/ui/common/fxslide01_a.png";
+inline const std::string kMenuMoveFile = "sfx/ui/menumove.wav";
+inline const std::string kDiceFile = "sfx/ui/dice.wav";
+void GenerateMenuArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

@@ -28,7 +28,16 @@ class TGAppData : public TGBaseAppData {
   // current root handed in again changes nothing.
   void SetRootWidget(std::unique_ptr<TGWidget> W);
 
+  // A request to end the program (the menu's confirmed exit): the main form
+  // reads it after each frame and ends its loop, so shut-down runs its
+  // normal course and saves what it saves.
+  void RequestQuit() { FQuitRequested = true; }
+  bool QuitRequested() const { return FQuitRequested; }
+
   std::unique_ptr<TGWidgetStyleManager> StyleManager;
   std::unique_ptr<TGWidgetManager> WidgetManager;
   TGWidget* RootWidget = nullptr;  // owned by WidgetManager
+
+ private:
+  bool FQuitRequested = false;
 };
