@@ -19,6 +19,7 @@
 #include "UGWidget.h"
 #include "UGameMenus.h"
 #include "UGameScreen.h"
+#include "UHelpScreen.h"
 #include "UMegatron.h"
 #include "UMenuScreen.h"
 #include "UModalDialog.h"
@@ -69,6 +70,8 @@ void RegisterWidgetClasses() {
                                  &TModalDialog::Class,
                                  &TTip::Class,
                                  &TTrophyThumbDraw::Class,
+                                 &THelpScreen::Class,
+                                 &TModelWindow::Class,
                                  &TTropheysScreen::Class,
                                  &TSingleplayerDialog::Class,
                                  &TSingleplayerContinueDialog::Class,

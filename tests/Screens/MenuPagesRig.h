@@ -16,9 +16,12 @@
 #include "UDisclaimerScreen.h"
 #include "UGWidAnimotion.h"
 #include "UGWidButton.h"
+#include "UGWidCheckBox.h"
 #include "UGWidLabel.h"
 #include "UGWidScreen.h"
 #include "UGameData.h"
+#include "UGameMenus.h"
+#include "UHelpScreen.h"
 #include "UPrivacyScreen.h"
 #include "UScoresScreen.h"
 #include "UTip.h"
@@ -43,8 +46,9 @@ inline void RegisterMenuPageClasses() {
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c :
        {&TGWidget::Class, &TGWidButton::Class, &TGWidImage::Class, &TGWidAnimotion::Class, &TGWidLabel::Class,
-        &TGWidScreen::Class, &TTip::Class, &TTropheysScreen::Class, &TWidScrollLabel::Class,
-        &TDisclaimerScreen::Class, &TPrivacyScreen::Class, &TScoresScreen::Class, &TCreditsScreen::Class})
+        &TGWidScreen::Class, &VertBar::Class, &THelpScreen::Class, &TModelWindow::Class, &TTip::Class,
+        &TTropheysScreen::Class, &TWidScrollLabel::Class, &TDisclaimerScreen::Class, &TPrivacyScreen::Class,
+        &TScoresScreen::Class, &TCreditsScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
 }
 
@@ -52,15 +56,15 @@ struct MenuPagesRig {
   InFolder In;
   std::unique_ptr<TGameData> Game;
   std::shared_ptr<MusicRecordingSound> Sound = std::make_shared<MusicRecordingSound>();
+  std::shared_ptr<rdev::RecordingApi> Api =
+      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
   TGInputState Input;
 
   // Prepare runs in the copied data folder before the game data starts.
   explicit MenuPagesRig(const std::string& Tag, const std::function<void()>& Prepare = {})
       : In(CopyOfShippedData(Tag)) {
     if (Prepare) Prepare();
-    Game = TGameData::Create(
-        "GameConfig.xml", nullptr, "CoreConfig.xml",
-        RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
+    Game = TGameData::Create("GameConfig.xml", nullptr, "CoreConfig.xml", RecordingFactory(Api));
     Game->Sound = Sound;
     RegisterMenuPageClasses();
   }
@@ -81,6 +85,7 @@ struct MenuPagesRig {
       Game->Device->EndFrame();
     }
   }
+  rdev::RecordingDevice& Rec() const { return *Api->LastDevice; }
   // The menu's set and screen are asked for the next frame.
   bool MenuAsked() const {
     return Game->NextScreen() == UGameData::kMenuScreen && Game->NextResourceSet() == UGameData::kMenuScreen;

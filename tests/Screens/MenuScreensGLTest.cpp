@@ -53,10 +53,7 @@ TEST(MenuScreensGLTest, SplashMenuSinglePlayerAndTheConfirmedExitThatSavesThePro
       20));
   TGWidget& menu = rig.Find("MenuScreen");
   ASSERT_TRUE(rig.RunUntil(
-      [&] {
-        return !menu.CurrentEffect && !rig.Find("MenuScreen/MainMenu/PlayButton").IsLocked();
-      },
-      10));
+      [&] { return !menu.CurrentEffect && !rig.Find("MenuScreen/MainMenu/PlayButton").IsLocked(); }, 10));
   rig.Run(0.5);
 
   auto shot = rig.Screenshot();
@@ -68,8 +65,7 @@ TEST(MenuScreensGLTest, SplashMenuSinglePlayerAndTheConfirmedExitThatSavesThePro
   // A profile with a Cyrillic name, the bowling menu and the single-player dialog.
   const std::string name = textcodec::Utf8ToCp1251("Ёжик");
   rig.Game().SetCurrentPlayer(rig.Game().AddPlayer(name));
-  EXPECT_EQ(rig.Click(rig.Find("MenuScreen/BowlMenu/SingleButton")),
-            "SingleButton is hidden (SingleButton)");
+  EXPECT_EQ(rig.Click(rig.Find("MenuScreen/BowlMenu/SingleButton")), "SingleButton is hidden (SingleButton)");
   EXPECT_EQ(rig.Click(rig.Find("MenuScreen/MainMenu/PlayButton")), "");
   rig.Run(1.2);
   EXPECT_EQ(rig.Click(rig.Find("MenuScreen/BowlMenu/SingleButton")), "");

@@ -60,7 +60,8 @@ TEST(TropheysScreen, ShowsTheOwnedTrophiesAndTheDeveloperTogglesThemWithShift) {
 TEST(TropheysScreen, WithoutAProfileItRaises) {
   MenuPagesRig r("tropheys_none");
   r.Game->SetCurrentPlayer(nullptr);
-  EXPECT_EQ(testsupport::ErrorOf([&] { r.Open<TTropheysScreen>("TropheysScreen"); }), "TTropheysScreen.AfterScreenToFront: no current player");
+  EXPECT_EQ(testsupport::ErrorOf([&] { r.Open<TTropheysScreen>("TropheysScreen"); }),
+            "TTropheysScreen.AfterScreenToFront: no current player");
 }
 
 TEST(TropheysScreen, ThePoemPlaysOnceClosesItselfAndBackRollsItUpFirst) {

@@ -1,8 +1,8 @@
 // The pictures of the menu's side pages in the "MenuPages" pool (folder
 // ui/menupages): the trophy shelf, the rolled scroll that opens the poem
 // with its four looks, the unrolled parchment, the poem's lines as letters
-// on clear ground (each with its "_a" alpha partner), and the scores
-// table's board.
+// on clear ground (each with its "_a" alpha partner), the scores
+// table's board, and the help page's three glows (ui/helpscreen).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -111,6 +111,27 @@ void ScoresBoard(const std::filesystem::path& Dir) {
   WritePng(Dir / (kFolder + "scores.png"), img);
 }
 
+// The help page's glows round a 52-wide bonus button, 110 square and turned
+// about (53, 53): a halo with four sparks on it, in Tint.
+void HelpGlow(const std::filesystem::path& Dir, const std::string& Name, uint32_t Tint) {
+  constexpr int32_t kS = 110;
+  constexpr double kC = 53;
+  RgbImage colour(kS, kS, Tint), alpha(kS, kS, 0);
+  for (int32_t y = 0; y < kS; ++y)
+    for (int32_t x = 0; x < kS; ++x) {
+      const double dx = x + 0.5 - kC, dy = y + 0.5 - kC, d = std::hypot(dx, dy);
+      const double halo = std::exp(-((d - 34) * (d - 34)) / 40.0);
+      const double angle = std::atan2(dy, dx);
+      const double spark =
+          std::pow(std::abs(std::cos(2 * angle)), 24) * std::exp(-((d - 38) * (d - 38)) / 120.0);
+      const uint32_t a = uint32_t(std::clamp(halo * 0.8 + spark, 0.0, 1.0) * 255);
+      alpha.Set(x, y, a * 0x010101u);
+      if (spark > halo) colour.Set(x, y, MixColour(Tint, 0xFFFFFF, uint32_t(std::min(1.0, spark) * 200)));
+    }
+  WritePng(Dir / ("gfx/ui/helpscreen/" + Name + ".png"), colour);
+  WritePng(Dir / ("gfx/ui/helpscreen/" + Name + "_a.png"), alpha);
+}
+
 }  // namespace
 
 void GenerateMenuPages(const std::filesystem::path& dataDir) {
@@ -118,6 +139,9 @@ void GenerateMenuPages(const std::filesystem::path& dataDir) {
   ScrollButton(dataDir);
   Parchment(dataDir);
   ScoresBoard(dataDir);
+  HelpGlow(dataDir, "selection", 0xFFE070);
+  HelpGlow(dataDir, "sel_green", 0x40FF60);
+  HelpGlow(dataDir, "sel_red", 0xFF4030);
   const char* const poem[] = {
       "Стоят десять квиббов в ряд,", "Дразнят, пляшут и шумят.", "Катится тяжёлый шар —",
       "Кто упал, тот и не стар!",    "Уберёт уборщик нас,",      "И опять мы тут как раз.",
