@@ -4,6 +4,8 @@
 
 #include "UCustomizeDialog.h"
 #include "UComixScreen.h"
+#include "CreditsScreen.h"
+#include "UDisclaimerScreen.h"
 #include "UEffectButton.h"
 #include "UEffects.h"
 #include "UGVisual.h"
@@ -20,6 +22,7 @@
 #include "UGameMenus.h"
 #include "UGameOverMPDialog.h"
 #include "UGameScreen.h"
+#include "UHelpScreen.h"
 #include "UMegatron.h"
 #include "UMenuScreen.h"
 #include "UModalDialog.h"
@@ -27,13 +30,16 @@
 #include "UOptionsDialog.h"
 #include "UParticleWidget.h"
 #include "UPlayersDialog.h"
+#include "UPrivacyScreen.h"
 #include "URapidButton.h"
+#include "UScoresScreen.h"
 #include "USingleplayerDialog.h"
 #include "USequenceViewer.h"
 #include "USplashScreen.h"
 #include "UStoryDialog.h"
 #include "UStretchButton.h"
 #include "UTip.h"
+#include "UTropheysScreen.h"
 #include "UTrophyThumbDraw.h"
 #include "UWidScrollLabel.h"
 
@@ -72,6 +78,9 @@ void RegisterWidgetClasses() {
                                  &TModalDialog::Class,
                                  &TTip::Class,
                                  &TTrophyThumbDraw::Class,
+                                 &THelpScreen::Class,
+                                 &TModelWindow::Class,
+                                 &TTropheysScreen::Class,
                                  &TSingleplayerDialog::Class,
                                  &TSingleplayerContinueDialog::Class,
                                  &TWidImageMouseTrap::Class,
@@ -89,11 +98,15 @@ void RegisterWidgetClasses() {
                                  &TCustomizeDialog::Class,
                                  &TGameOverMPDialog::Class,
                                  &TWidScrollLabel::Class,
+                                 &TDisclaimerScreen::Class,
+                                 &TPrivacyScreen::Class,
                                  &TSequenceViewer::Class,
                                  &TRapidButton::Class,
+                                 &TScoresScreen::Class,
                                  &TEffectButton::Class,
                                  &TComixScreen::Class,
                                  &TStoryDialog::Class,
+                                 &TCreditsScreen::Class,
                                  &TSplashScreen::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The game's own visual comes after the engine's five.

@@ -20,6 +20,41 @@ const std::string& ShellTexture(const std::string& IconName) {
   return IconName.compare(0, 3, "bad") == 0 ? kRedShell : kGreenShell;
 }
 
+TGlassBall FindGlassBall(const TGResManager& Resources) {
+  TGlassBall b;
+  b.Solid = &Resources.GetModel(kSolidModel);
+  b.Medal = &Resources.GetModel(kMedalModel);
+  b.Shell = &Resources.GetModel(kShellModel);
+  b.MedalMesh = &b.Medal->SafeGetMesh(kMedalMesh);
+  b.ShellMesh = &b.Shell->SafeGetMesh(kShellMesh);
+  return b;
+}
+
+void DrawGlassBall(TGGraphicsDevice& Device, const TGlassBall& Ball, const TGVector3& At,
+                   const TGVector3& BallAngles, const TGVector3& MedalAngles, float Scale,
+                   const std::string& MedalTexture, const std::string& ShellTexture) {
+  TGDeviceStateRec& st = Device.State;
+  st.BlendMode = bmNone;
+  st.ZWrite = true;
+  st.CullMode = 2;
+  Ball.Solid->Draw(At, BallAngles, Scale);
+  if (!MedalTexture.empty()) {
+    Ball.MedalMesh->SetTexture(0, MedalTexture);
+    Ball.Medal->Draw(At, MedalAngles, Scale);
+  }
+  st.BlendMode = bmDefault;
+  st.ZWrite = false;
+  Ball.ShellMesh->SetTexture(0, ShellTexture);
+  TGVector3& light = st.Lights[0].Direction;
+  const TGVector3 lightDirection = light;
+  st.CullMode = 1;
+  light = UGUtils::Vec3Negate(lightDirection);
+  Ball.Shell->Draw(At, BallAngles, Scale);
+  st.CullMode = 2;
+  light = lightDirection;
+  Ball.Shell->Draw(At, BallAngles, Scale);
+}
+
 }  // namespace UBonusItem
 
 bool TBonusItem::Update(float Dt) {
@@ -53,12 +88,8 @@ void TBonusItem::Draw() {
 
 void TBonusItem::FindModels() {
   const TGResManager& res = *FGameData.Resources;
-  if (FSolid && FGeneration == res.Generation()) return;
-  FSolid = &res.GetModel(kSolidModel);
-  FMedal = &res.GetModel(kMedalModel);
-  FShell = &res.GetModel(kShellModel);
-  FMedalMesh = &FMedal->SafeGetMesh(kMedalMesh);
-  FShellMesh = &FShell->SafeGetMesh(kShellMesh);
+  if (FBall.Solid && FGeneration == res.Generation()) return;
+  FBall = FindGlassBall(res);
   FGeneration = res.Generation();
 }
 
@@ -69,32 +100,12 @@ void TBonusItem::DrawModels() {
     FIconTextureFor = IconName;
   }
   TGGraphicsDevice& dev = *FGameData.Device;
-  // Bobbing up and down, once every pi seconds.
+  // Bobbing up and down, once every pi seconds; the medal spins 130 degrees
+  // a second inside the ball.
   const TGVector3 at{Position.X, Position.Y, Position.Z + 2 * std::sin(2 * Age)};
-  const float scale = DisplayScale(Age);
   dev.PushState();
-  dev.State.BlendMode = bmNone;
-  dev.State.ZWrite = true;
-  dev.State.CullMode = 2;
-  FSolid->Draw(at, Rotation, scale);
-
-  FMedalMesh->SetTexture(0, FIconTexture);
-  // The medal spins 130 degrees a second inside the ball.
-  FMedal->Draw(at, {Rotation.X, Rotation.Y + 130 * Age, Rotation.Z}, scale);
-
-  // The glass shell: its inner side first, lit from the other side, then its
-  // outer side, so the far wall shows through the near one.
-  dev.State.BlendMode = bmDefault;
-  dev.State.ZWrite = false;
-  FShellMesh->SetTexture(0, ShellTexture(IconName));
-  TGVector3& light = dev.State.Lights[0].Direction;
-  const TGVector3 lightDirection = light;
-  dev.State.CullMode = 1;
-  light = UGUtils::Vec3Negate(lightDirection);
-  FShell->Draw(at, Rotation, scale);
-  dev.State.CullMode = 2;
-  light = lightDirection;
-  FShell->Draw(at, Rotation, scale);
+  DrawGlassBall(dev, FBall, at, Rotation, {Rotation.X, Rotation.Y + 130 * Age, Rotation.Z}, DisplayScale(Age),
+                FIconTexture, ShellTexture(IconName));
   dev.PopState();
 }
 

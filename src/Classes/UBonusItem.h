@@ -18,8 +18,10 @@
 #include "UGUtils.h"
 
 class TGBaseAppData;
+class TGGraphicsDevice;
 class TGMesh;
 class TGModel;
+class TGResManager;
 
 namespace UBonusItem {
 // The resource Ids, the meshes the bonus is painted on and the texture names.
@@ -36,6 +38,25 @@ constexpr int32_t kBurstFrames = 8;
 constexpr float kBurstFps = 15;
 // How long a picked item lives on: its burst's eight frames.
 constexpr float kBurstTime = 0.5333333f;
+
+// The three models of a glass ball and the meshes painted on them.
+struct TGlassBall {
+  TGModel* Solid = nullptr;
+  TGModel* Medal = nullptr;
+  TGModel* Shell = nullptr;
+  TGMesh* MedalMesh = nullptr;
+  TGMesh* ShellMesh = nullptr;
+};
+// The three models found in the current set; a missing one raises.
+TGlassBall FindGlassBall(const TGResManager& Resources);
+// A glass ball at At: the solid core, the medal showing MedalTexture (none
+// when empty) turned by MedalAngles, and the shell tinted by ShellTexture,
+// its inside first (lit from the other side) then its outside, so the far
+// wall shows through the near one. Leaves blending, depth writes, culling
+// and light 0 changed: the caller keeps the state around it.
+void DrawGlassBall(TGGraphicsDevice& Device, const TGlassBall& Ball, const TGVector3& At,
+                   const TGVector3& BallAngles, const TGVector3& MedalAngles, float Scale,
+                   const std::string& MedalTexture, const std::string& ShellTexture);
 
 // The display scale at T seconds of age: 0.05 growing to 0.6 over the first second.
 float DisplayScale(float T);
@@ -74,11 +95,7 @@ class TBonusItem {
   void DrawBurst();
 
   TGBaseAppData& FGameData;
-  TGModel* FSolid = nullptr;
-  TGModel* FMedal = nullptr;
-  TGModel* FShell = nullptr;
-  TGMesh* FMedalMesh = nullptr;
-  TGMesh* FShellMesh = nullptr;
+  UBonusItem::TGlassBall FBall;
   uint32_t FGeneration = 0;
   // The medal's texture name for the icon name it was made from.
   std::string FIconTexture, FIconTextureFor;

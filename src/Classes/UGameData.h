@@ -213,6 +213,10 @@ class TGameData : public TGAppData {
   int32_t ComputerPlayerCount() const { return static_cast<int32_t>(FComputerPlayers.size()); }
   // The trophy's index in the configuration; an unknown name raises.
   int32_t TrophyId(const std::string& Name) const;
+  // The Item children of the first List element of the game configuration
+  // (none without one).
+  IGXMLCollectionPtr GameList(const std::string& List, const std::string& Item) const;
+  int32_t GameListCount(const std::string& List, const std::string& Item) const;
   // The developer mode: the current profile is the configured developer
   // profile ("DeveloperProfile", compared exactly; empty: none).
   bool IsDebugPlayer() const;
@@ -318,10 +322,6 @@ class TGameData : public TGAppData {
 
  private:
   TGameData(const IGXMLNodePtr& CoreConfig, const IGXMLNodePtr& GameConfig);
-  // The Item children of the first List element of the game configuration
-  // (none without one).
-  IGXMLCollectionPtr GameList(const std::string& List, const std::string& Item) const;
-  int32_t GameListCount(const std::string& List, const std::string& Item) const;
   // A copy of the stored "Data" under a name no earlier copy has taken
   // (without Readable, a "Data" that cannot be read, it is only left
   // alone), then one warning box with what was recovered.

@@ -1048,6 +1048,63 @@ void GameScreenProblems(const fs::path& Data, const IGXMLNodePtr& Core, std::vec
   }
 }
 
+// The menu's text pages: a layout and a set each, their buttons, and the
+// disclaimer's text panel (drawn at its own place, so a direct child) with
+// its text block.
+void TextScreenProblems(const IGXMLNodePtr& Core, const IGXMLNodePtr& Game, std::vector<std::string>& Out) {
+  std::set<std::string> sets, blocks;
+  for (const IGXMLNodePtr& s : Items(*Core, "ResourceSet")) sets.insert(s->GetString("Name"));
+  for (const IGXMLNodePtr& b : Items(*Game, "TextBlock")) blocks.insert(b->GetStringDef("Name", ""));
+  const struct {
+    const char* Screen;
+    std::vector<std::string> Children;
+  } screens[] = {
+      {"DisclaimerScreen", {"Back", "ScrollUp", "ScrollDown", "TextPanel"}},
+      {"CreditsScreen", {"Back"}},
+      {"PrivacyScreen", {"Back"}},
+      {"TropheysScreen", {"Back", "ScrollBtn", "Scroll/Poem", "Tip"}},
+      {"ScoresScreen", {"Back"}},
+      {"HelpScreen",
+       {"Back", "Page0/NextPage", "Page1/NextPage", "Page2/NextPage", "Page0/ThrowForce", "Page2/BonusTitle",
+        "Page2/BonusDesc"}},
+  };
+  for (const auto& s : screens) {
+    const std::string screen = s.Screen;
+    if (!sets.count(screen)) Out.push_back("no resource set " + screen);
+    if (!WidgetAt(Core, screen + "/" + screen)) Out.push_back("no layout " + screen);
+    for (const std::string& c : s.Children)
+      if (!WidgetAt(Core, screen + "/" + screen + "/" + c)) Out.push_back(screen + " lacks " + c);
+  }
+  const IGXMLNodePtr panel = WidgetAt(Core, "DisclaimerScreen/DisclaimerScreen/TextPanel");
+  if (panel && !blocks.count(panel->GetStringDef("TextBlock", "")))
+    Out.push_back("the disclaimer's text block is missing");
+  // The shelf: a picture per trophy, a trophy tip's texts, the poem ending.
+  for (const IGXMLNodePtr& list : Items(*Game, "Trophies"))
+    for (const IGXMLNodePtr& t : Items(*list, "Trophy"))
+      if (!WidgetAt(Core, "TropheysScreen/TropheysScreen/" + t->GetString("Name")))
+        Out.push_back("the trophy shelf lacks " + t->GetString("Name"));
+  if (const IGXMLNodePtr poem = WidgetAt(Core, "TropheysScreen/TropheysScreen/Scroll/Poem")) {
+    const std::vector<IGXMLNodePtr> channels = Items(*poem, "Channel");
+    if (channels.empty()) Out.push_back("the poem has no channel");
+    for (const IGXMLNodePtr& c : channels)
+      for (const IGXMLNodePtr& seg : Items(*c, "Segment"))
+        if (seg->GetStringDef("LoopStart", "0") != "0") Out.push_back("the poem never ends");
+  }
+  // The help's bonus buttons: eleven bad, eight good.
+  const std::vector<IGXMLNodePtr> help = Items(*Game, "HelpBonusDesc");
+  const std::vector<IGXMLNodePtr> descs = help.empty() ? help : Items(*help[0], "Desc");
+  if (descs.size() != 19) Out.push_back("not 19 help bonus texts");
+  for (const IGXMLNodePtr& d : descs)
+    if (!d->HasAttribute("Title") || !d->HasAttribute("Text"))
+      Out.push_back("a help bonus text lacks its title or text");
+  const std::vector<IGXMLNodePtr> scores = Items(*Game, "DefaultScores");
+  if (scores.empty()) Out.push_back("no DefaultScores");
+  for (const IGXMLNodePtr& list : scores)
+    for (const IGXMLNodePtr& f : Items(*list, "FakePlayer"))
+      for (const char* a : {"Name", "Total", "Best", "Strikes"})
+        if (!f->HasAttribute(a)) Out.push_back(std::string("a default player lacks ") + a);
+}
+
 // Every problem of the configuration in Data, one line each.
 std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<std::string> out;
@@ -1192,6 +1249,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   for (const IGXMLNodePtr& s : Items(*core, "ResourceSet"))
     menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
   if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
+  TextScreenProblems(core, game, out);
   // The game screen plays each root level's music by its "Track".
   const std::vector<IGXMLNodePtr> rootLevels = Items(*game, UGameScreen::kLevelElement);
   for (size_t i = 0; i < rootLevels.size(); ++i)

@@ -254,6 +254,9 @@ void GenerateComixArt(const std::filesystem::path& dataDir);
 inline constexpr int kStoryCupWidth = 42;
 inline constexpr int kStoryCupHeight = 40;
 void GenerateStoryDialogArt(const std::filesystem::path& dataDir);
+// The menu's side pages: the trophy shelf, the poem's scroll and lines,
+// the scores' board (gfx/ui/menupages).
+void GenerateMenuPages(const std::filesystem::path& dataDir);
 // The ball in play's sounds in sfx/shot: the gutter, the rubber ball's
 // jump, the lone quibb's zoom, the strike replay, the shark and the pin
 // falls by count.

@@ -1,0 +1,19 @@
+// The way the menu's side screens come and go: a short fade from black as
+// they come up and to black as they leave, input held while either runs,
+// "Back" (or Esc, passed on by the screen) starting the leave, and the menu
+// built again once the screen has faded out.
+#pragma once
+#include "UGWidScreen.h"
+
+namespace UScreenFades {
+
+inline constexpr float kFadeTime = 0.2f;
+inline constexpr char kEsc = 27;
+inline constexpr const char* kBack = "Back";
+
+// The screen's fades and its "Back" button.
+void Install(TGWidScreen& Screen);
+// The menu's set and screen asked for, for the next frame.
+void RequestMenu(TGWidget& Screen);
+
+}  // namespace UScreenFades
