@@ -126,7 +126,7 @@ TEST(ProfileDialogsGL, ChosenRowIsHighlightedAndALockedBallLiesUnderItsPadlock) 
   c.ShowForPlayer(nullptr, {}, {});
   const TGWidget& ball = c.GetChild("BallTexture");
   const TGVector2 q = ball.GetAbsolutePos();
-  const double lx = q.X + 18, ly = q.Y + 25;  // inside the ball, off its stripes, and the padlock's body
+  const double lx = q.X + 22, ly = q.Y + 32;  // inside the ball, off its stripes, and the padlock's body
   const std::vector<uint32_t> free = DrawOnWhite(r, c);
   const Rgb ballColour = At(free, lx, ly);
   EXPECT_GT(ballColour.B, ballColour.R + 40) << "the first ball, blue";
