@@ -7,6 +7,7 @@
 #include "UBall.h"
 #include "UCamera.h"
 #include "UCorpseCleaner.h"
+#include "UEndOfThrowStates.h"
 #include "UGFont.h"
 #include "UGGraphicsDevice.h"
 #include "UGTimer.h"
@@ -19,6 +20,7 @@
 #include "UParticleWidget.h"
 #include "UQuibb.h"
 #include "URocketArea.h"
+#include "UThrowStates.h"
 
 namespace {
 
@@ -97,14 +99,22 @@ void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {
   TGTimer& timer = *GameData().GameTimer;
   switch (Key) {
     case platform::vk::Space: {
-      // A restart of the level; a match of the dice keeps its rack here.
-      if (c.FDiceMode) break;
-      const IGXMLCollectionPtr levels = GameData().FGameConfig->GetCollection("Level");
-      const int32_t id = GameData().LevelId();
-      if (id < 0 || id >= levels->Count()) break;
-      const IGXMLNodePtr level = levels->Item(id);
-      c.LoadLevelData(*level);
-      c.CorpseCleaner().SetActive(false);
+      // A restart. In the dice duel it skips the duel: whoever was to
+      // throw the second die now throws second in the match.
+      if (c.FDiceMode) {
+        c.FDiceMode = false;
+        if (c.FPlayer == 1) c.FReverseOrder = true;
+        c.NewRack();
+      } else {
+        const IGXMLCollectionPtr levels = GameData().FGameConfig->GetCollection("Level");
+        const int32_t id = GameData().LevelId();
+        if (id < 0 || id >= levels->Count()) break;
+        const IGXMLNodePtr level = levels->Item(id);
+        c.LoadLevelData(*level);
+        c.CorpseCleaner().SetActive(false);
+      }
+      TGameState::Create<TCreateNewBallState>(Queue());
+      Finish();
       break;
     }
     case 'M':
@@ -115,6 +125,12 @@ void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {
     case 'D':
       if (dynamic_cast<TOilPaintState*>(this)) break;
       TGameState::Create<TOilPaintState>(Queue());
+      Finish();
+      break;
+    case 'X':
+      // The match ends here.
+      if (dynamic_cast<TGameOverState*>(this)) break;
+      TGameState::Create<TGameOverState>(Queue());
       Finish();
       break;
     case 'J':

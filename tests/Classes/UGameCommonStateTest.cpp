@@ -10,14 +10,17 @@
 #include "FakeArt.h"
 #include "KeyMap.h"
 #include "MatchRig.h"
+#include "UBall.h"
 #include "UCamera.h"
 #include "UCorpseCleaner.h"
+#include "UEndOfThrowStates.h"
 #include "UGGraphicsDevice.h"
 #include "UGTimer.h"
 #include "UGameCommonState.h"
 #include "UOilPath.h"
 #include "UParticleWidget.h"
 #include "URocketArea.h"
+#include "UThrowStates.h"
 
 namespace {
 
@@ -195,6 +198,10 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     q.KeyDown(platform::vk::Space, {});
     EXPECT_EQ(size_t(M().QuibbCount()), quibbs);
     EXPECT_FALSE(M().CorpseCleaner().IsActive());
+    // The restart goes on with a new ball.
+    EXPECT_EQ(q.Count(), dev ? 2u : 1u);
+    q.Update();
+    EXPECT_EQ(dynamic_cast<TCreateNewBallState*>(q.Head()) != nullptr, dev);
 
     // M and D hand over to the developer's free-look states.
     q.KeyDown('M', {});
@@ -202,6 +209,37 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     EXPECT_EQ(q.Count(), dev ? 2u : 1u);
     G().GameTimer->Speed = 1;
   }
+}
+
+TEST_F(CommonStateTest, EndAndRestartKeys) {
+  // X ends the match, but not a match already over.
+  Running();
+  Q.KeyDown('X', {});
+  Rig().Delta(0, 0);
+  Q.Update();
+  ASSERT_NE(dynamic_cast<TGameOverState*>(Q.Head()), nullptr);
+  Q.KeyDown('X', {});
+  EXPECT_EQ(Q.Count(), 1u);
+  EXPECT_EQ(Q.Head()->Status(), TGameState::gsRunning);
+
+  // Space in the dice duel with the second player to throw: the duel is
+  // skipped and the second player goes second in the match.
+  Rig().Players(2);
+  Rig().LoadShippedLevel(0);
+  TGameStateQueue q(G(), M());
+  TGameState::Create<Hooks>(q, L);
+  q.Update();
+  M().FDiceMode = true;
+  M().FReverseOrder = false;
+  M().FPlayer = 1;
+  q.KeyDown(platform::vk::Space, {});
+  EXPECT_FALSE(M().FDiceMode);
+  EXPECT_TRUE(M().FReverseOrder);
+  EXPECT_EQ(q.Head()->Status(), TGameState::gsFinished);
+  q.Update();
+  EXPECT_NE(dynamic_cast<TCreateNewBallState*>(q.Head()), nullptr);
+  EXPECT_FALSE(M().FCurrentBall->IsDice());
+  M().FReverseOrder = false;
 }
 
 TEST_F(CommonStateTest, FreeLookStatesReplaceEachOtherButNotThemselves) {

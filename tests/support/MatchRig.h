@@ -64,7 +64,11 @@ inline std::string MatchScreenLayout() {
          "<Widget Name=\"TrophyDialog\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"NewBallDialog\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"Warning\" Type=\"Widget\"/>"
-         "<Widget Name=\"SequenceViewer\" Type=\"Widget\" Visible=\"0\"/>" +
+         "<Widget Name=\"SequenceViewer\" Type=\"Widget\" Visible=\"0\"/>"
+         "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\" Empty=\"ui/gamescreen/cloud\" "
+         "Full=\"ui/gamescreen/cloud\" Visible=\"0\"/>"
+         "<Widget Name=\"SideArrows\" Type=\"Widget\" Visible=\"0\"/>"
+         "<Widget Name=\"ThrowDiceMsg\" Type=\"Widget\" Visible=\"0\"/>" +
          fileio::ReadExistingFile("layouts/BonusPanel.xml") +
          fileio::ReadExistingFile("layouts/Megatron.xml") + "</Widget></Widget></Layout>";
 }
@@ -74,8 +78,9 @@ inline void RegisterMatchWidgetClasses() {
   auto& classes = UGWidget::WidgetClasses();
   for (const TGWidgetClass* c :
        {&TGWidget::Class, &TGWidImage::Class, &TGWidButton::Class, &TGWidLabel::Class, &TModalDialog::Class,
-        &TRollOutPanel::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class, &TTrophyThumbDraw::Class,
-        &TGWidAnimotion::Class, &TMegatron::Class, &TRoll::Class, &TGameWidParticles::Class})
+        &TRollOutPanel::Class, &VertBar::Class, &TFlyingBonusIcons::Class, &TSoftTurningImage::Class,
+        &TTrophyThumbDraw::Class, &TGWidAnimotion::Class, &TMegatron::Class, &TRoll::Class,
+        &TGameWidParticles::Class})
     if (std::find(classes.begin(), classes.end(), c) == classes.end()) TGWidget::RegisterWidgetClass(*c);
   // The slot machine arrives along its "AniPath" show effect.
   UEffects::InstallEffectHook();
