@@ -279,6 +279,9 @@ constexpr double kLongestVoice = 1.5;
 // The bonuses' sounds.
 const char* const kBonusSounds[] = {"TrackShrink", "TrackExpand",  "LargeQuibbs",
                                     "SmallQuibbs", "ElectroStart", "BonusPickup"};
+// The ball in play's sounds.
+const char* const kShotSounds[] = {"GutterBall", "RBJump",  "ZoomToQuibb", "FullStrike",
+                                   "Jaws",       "Strike1", "Strike2-5",   "Strike5-10"};
 const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
 
 // The problems of the levels: each level's resources in its set, its
@@ -302,6 +305,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
   for (const std::string& snd : VoiceNames())
     if (!Sounds.count(snd)) Out.push_back("no sound " + snd);
   for (const char* snd : kBonusSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  for (const char* snd : kShotSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
 
   const std::vector<IGXMLNodePtr> levels = Items(*Game, "Level");
@@ -677,6 +682,7 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
       {"levels/game/Levels.xml", "<CamPath TotalTime=\"3\"", "<CamPath TotalTime=\"0,5\"",
        "level 0 has a camera path that cannot play"},
       {"core/Sounds.xml", "<Sound Name=\"RollFast\"", "<Sound Name=\"Roll\"", "no sound RollFast"},
+      {"core/Sounds.xml", "<Sound Name=\"Strike2-5\"", "<Sound Name=\"Strike\"", "no sound Strike2-5"},
       {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
        "<ResourceSet Name=\"Level02\"><Exclude ResType=\"Font\" Path=\"frame\"/>",
        "level 1 lacks font frame"},

@@ -54,7 +54,7 @@ inline std::string MatchScreenLayout() {
   std::string photos;
   for (const char* p : {"1", "2"})
     for (const char* s : {"Show", "Lose", "Win"})
-      photos += std::string("<Widget Name=\"DicePhoto") + p + s + "\" Type=\"Widget\"/>";
+      photos += std::string("<Widget Name=\"DicePhoto") + p + s + "\" Type=\"Animotion\"/>";
   return "<Layout><Widget Name=\"GameScreen\" Type=\"Widget\" Width=\"800\" Height=\"600\">"
          "<Widget Name=\"GameScreen\" Type=\"Widget\" Width=\"800\" Height=\"600\">" +
          photos +
@@ -62,6 +62,7 @@ inline std::string MatchScreenLayout() {
          "<Widget Name=\"StoryDialog\" Type=\"ModalDialog\" Visible=\"0\">"
          "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
          "<Widget Name=\"TrophyDialog\" Type=\"Widget\" Visible=\"0\"/>"
+         "<Widget Name=\"Arrow\" Type=\"Animotion\" Visible=\"0\"/>"
          "<Widget Name=\"NewBallDialog\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"Warning\" Type=\"Widget\"/>"
          "<Widget Name=\"SequenceViewer\" Type=\"Widget\" Visible=\"0\"/>"

@@ -245,5 +245,9 @@ inline constexpr int kRackWidth = 3 * (kPinMarkerSize + 2) + kPinMarkerSize + 6;
 inline constexpr int kRackHeight = 4 * kPinMarkerSize + 6;
 inline const std::string kSantaAvatarFile = "gfx/avatars/santa.png";
 void GenerateScorePanels(const std::filesystem::path& dataDir);
+// The ball in play's sounds in sfx/shot: the gutter, the rubber ball's
+// jump, the lone quibb's zoom, the strike replay, the shark and the pin
+// falls by count.
+void GenerateShotSounds(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
