@@ -167,4 +167,36 @@ TGVector3 NoisyLanePoint(const TGameContext& Context, const TGVector3& P) {
   return {n.X, n.Y, 0};
 }
 
+double RocketFirePhase(float Aim, float Swing, double Start, int32_t Further) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double phi = std::asin(double(UGUtils::ClampFloat(Aim / Swing, -1, 1)));
+  // The solutions phi, pi - phi, 2 pi + phi, ...: the steps alternate.
+  double theta = phi;
+  bool toMirror = true;
+  auto next = [&] {
+    theta += toMirror ? kPi - 2 * phi : kPi + 2 * phi;
+    toMirror = !toMirror;
+  };
+  while (theta < Start) next();
+  for (int32_t i = 0; i < Further; ++i) next();
+  return theta;
+}
+
+float RocketFireTime(const TGameContext& Context, float Start) {
+  constexpr float kSwing = 8;
+  constexpr float kEarliest = 1e-3f;
+  const TGameContext& c = Context;
+  TGVector3 target{0, 1, 0};
+  if (TGVector3 at; c.AIRubberBallTarget(at)) target = LanePoint(c, at);
+  const float aim = UGUtils::SafeArcTan2(target.X, target.Y) * 180 / 3.14159265f;
+  const int32_t least = c.AIIntSetting("RocketMinSteps");
+  const int32_t steps = least + UGUtils::RandomInt(c.AIIntSetting("RocketMaxSteps") - least + 1);
+  const double theta = RocketFirePhase(aim, kSwing, Start, steps);
+  const float turn = c.FRocketTurnSpeed;
+  const float late = UGUtils::RandomRange(0, c.AIFloatSetting("RocketRandom"));
+  // A rocket that does not swing is fired at once.
+  const float t = turn > 0 ? float(theta / turn) + late : late;
+  return std::max(t, kEarliest);
+}
+
 }  // namespace UAIStuff

@@ -60,4 +60,16 @@ TGVector2 NoisyPoint(const TGameContext& Context, float X, float Y);
 // NoisyPoint of a lane point's X and Y, its height set to 0.
 TGVector3 NoisyLanePoint(const TGameContext& Context, const TGVector3& P);
 
+// The swing phase (radians) at which a rocket swinging Swing * sin(phase)
+// degrees points Aim degrees off the lane: the solutions of the swing
+// reaching Aim (clamped to the swing) are walked from the first one, and
+// the first not below Start is taken, then Further more.
+double RocketFirePhase(float Aim, float Swing, double Start, int32_t Further);
+// When the computer fires its swinging rocket, in seconds of the rocket
+// clock, for a swing that started at phase Start (radians): aimed at the
+// rubber ball's target (straight down the lane when no quibb stands),
+// after "RocketMinSteps" to "RocketMaxSteps" further passes, up to
+// "RocketRandom" seconds late. Always above 0 (0 would never fire).
+float RocketFireTime(const TGameContext& Context, float Start);
+
 }  // namespace UAIStuff

@@ -24,6 +24,9 @@
 #include "UGameContext.h"
 #include "UGameData.h"
 #include "UQuibb.h"
+#include "URocketArea.h"
+#include "UShootBallState.h"
+#include "UThrowStates.h"
 #include "UTrackObjects.h"
 
 namespace {
@@ -53,6 +56,11 @@ struct AITest : ::testing::Test {
       }
       testsupport::WriteFile("game/AISettings.xml", blocks);
     });
+    static const bool artLoaded = [] {
+      rig.Game->Resources->SetResourceSet("Level01");
+      return true;
+    }();
+    (void)artLoaded;
     return rig;
   }
   static TGameContext& M() { return Rig().Match(); }
@@ -739,3 +747,162 @@ TEST_F(AITest, ARubberBallSteersForTheQuibbNearestAcross) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the computer's turn
+
+struct ComputerTurnTest : AITest {
+  void SetUp() override {
+    AITest::SetUp();
+    Queue = std::make_unique<TGameStateQueue>(*Rig().Game, M());
+    M().FFirstThrowOfFrame = true;
+    for (TPlayerRec& p : M().FPlayerRecs) {
+      p.BonusCount = 0;
+      p.MayUseBonus = true;
+    }
+    // Random drops stay off the lane, and the quibbs play no trick.
+    M().FAddBonusItemHook = [](const TGVector3&, int32_t) {};
+    M().FActivateBonusHook = [](int32_t) {};
+    auto& panel = dynamic_cast<TRollOutPanel&>(M().GameScreen().GetChild("RightPanel"));
+    panel.SetVisible(false);
+    panel.Progress = 1;
+    panel.Rolling = false;
+  }
+  void TearDown() override {
+    M().FAddBonusItemHook = nullptr;
+    M().FActivateBonusHook = nullptr;
+    AITest::TearDown();
+  }
+  // One frame through the queue; the side panel rolls as the game screen
+  // would draw it.
+  void Frame(double Dt) {
+    Rig().Delta(Dt, Dt);
+    Queue->Update();
+    auto& panel = dynamic_cast<TRollOutPanel&>(M().GameScreen().GetChild("RightPanel"));
+    if (panel.Visible()) {
+      Rig().Game->Device->BeginFrame();
+      panel.DrawSelf();
+      Rig().Game->Device->EndFrame();
+    }
+  }
+  template <class T>
+  T* HeadAs() const {
+    return dynamic_cast<T*>(Queue->Head());
+  }
+  // Frames of Dt until the head is a T; false when it never comes.
+  template <class T>
+  bool RunUntil(double Seconds, double Dt = 0.01) {
+    for (int32_t i = 0, n = int32_t(std::lround(Seconds / Dt)); i < n && !HeadAs<T>(); ++i) Frame(Dt);
+    return HeadAs<T>() != nullptr;
+  }
+  std::unique_ptr<TGameStateQueue> Queue;
+};
+
+TEST_F(ComputerTurnTest, TheComputerPicksItsBonusThenThrowsAlongItsPlan) {
+  SetSkill(2);
+  M().FPlayer = 1;
+  // A check point left from before is gone once the new ball hangs.
+  M().AIAddCheckPoint({99, 10});
+  Hold(1, {B(TBonus::Oil), B(TBonus::LargeQuibbs)});
+  TGameState::Create<TCreateNewBallState>(*Queue);
+  Frame(0);
+  auto* s = HeadAs<TCreateNewBallState>();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(M().FAICheckPoints.empty());
+  // The good panel comes at once; its press a second later: the script's
+  // skill-2 opening block takes the held large quibbs, offered on the
+  // first button.
+  Frame(0.01);
+  ASSERT_TRUE(s->GoodOffered());
+  for (int32_t i = 0; i < 98; ++i) Frame(0.01);
+  EXPECT_FALSE(M().IsBonusActive(TBonus::LargeQuibbs));
+  Frame(0.02);
+  EXPECT_TRUE(M().IsBonusActive(TBonus::LargeQuibbs));
+  EXPECT_EQ(M().FPlayerRecs[1].BonusCount, 1);
+  // The plan is made from the check points it set.
+  const std::vector<TGVector2> points = M().FAICheckPoints;
+  ASSERT_FALSE(points.empty()) << "no plan";
+  const TAIThrowPlan plan = s->AIPlan();
+  const TAIThrowPlan expected = TCreateNewBallState::PlanAIThrow(
+      points, 2, M().FTrackWidthTarget / 2 - M().FCurrentBall->Radius(), false);
+  EXPECT_NEAR(plan.Side, expected.Side, 1e-4f);
+  EXPECT_NEAR(plan.Angle, expected.Angle, 1e-4f);
+  EXPECT_NEAR(plan.Force, expected.Force, 1e-4f);
+  ASSERT_TRUE(RunUntil<TShootBallState>(5));
+  // Released from its planned place, at its planned angle and force.
+  TBall& ball = *M().FCurrentBall;
+  const TGVector3 at = UAIStuff::LanePoint(M(), ball.GetPosition());
+  EXPECT_NEAR(at.X, plan.Side, 0.5f);
+  TGVector3 f, side, up, angles = M().FThrowAngles;
+  angles.Y += plan.Angle;
+  UGUtils::AnglesToAxes(angles, f, side, up);
+  const TGVector3 v = ball.GetLinearVel();
+  const float speed = M().FThrowForceMin + M().FThrowForceRange * plan.Force;
+  EXPECT_NEAR(v.X, f.X * speed, 1);
+  EXPECT_NEAR(v.Y, f.Y * speed, 1);
+}
+
+TEST_F(ComputerTurnTest, TheComputersRocketFiresOnItsOwnTowardsItsQuibb) {
+  SetSkill(2);
+  M().FPlayer = 1;
+  Keep({9});
+  M().FActiveBonuses[0] = B(TBonus::Rocket);
+  TGameState::Create<TCreateNewBallState>(*Queue);
+  Frame(0);
+  ASSERT_TRUE(M().FCurrentBall->Rocket);
+  // Fine frames, so the swing is caught where it was planned to fire.
+  ASSERT_TRUE(RunUntil<TWaitRocketFuseBurnState>(10, 0.001));
+  const TGVector2 target = LaneOf(9);
+  const float aim = std::atan2(target.X, target.Y) * 180 / 3.14159265f;
+  EXPECT_NEAR(M().FRocketArea->AimAngle(), aim, 0.3f);
+  // Turned that way the rocket flies towards the quibb's side of the lane.
+  TGVector3 f, side, up;
+  UGUtils::AnglesToAxes({0, M().FThrowAngles.Y + M().FRocketArea->AimAngle(), 0}, f, side, up);
+  EXPECT_NEAR(UGUtils::Vec3Dot(f, M().FLaneSide) / UGUtils::Vec3Dot(f, M().FLaneForward), target.X / target.Y,
+              0.01f);
+}
+
+TEST_F(ComputerTurnTest, AComputersRubberBallHopsTowardsItsQuibb) {
+  SetSkill(1);
+  M().FPlayer = 1;
+  Keep({3, 9});
+  TBall& ball = M().CreateBall();
+  M().FCurrentBall = &ball;
+  ball.Rubber = true;
+  ball.SetPosition(World(12, 750, 5), M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  ball.SetVelocity(UGUtils::Vec3Scale(M().FLaneForward, 300));
+  auto& s = TGameState::Create<TShootBallState>(*Queue);
+  Frame(0);
+  // Quibb 9 is nearest across; the steer is the distance over the rubber
+  // ball's control of block 1, 25.
+  const float want = (M().QuibbByNumber(9)->Position.X - ball.GetPosition().X) / 25;
+  EXPECT_NEAR(s.AISteer(), want, 1e-4f);
+  ball.SetPosition(World(-60, 750, 5), M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  EXPECT_EQ(s.AISteer(), 1);  // quibb 3, 40 across, beyond the control
+  // Without a quibb standing it does not steer.
+  M().FreeAllQuibbs();
+  EXPECT_EQ(s.AISteer(), 0);
+}
+
+TEST(RocketFirePhase, TheNthSwingThroughTheAimAfterTheStart) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double phi = std::asin(0.25);
+  const struct {
+    float Aim;
+    double Start;
+    int32_t Further;
+    double Expected;
+  } cases[] = {
+      {2, 0, 0, phi},
+      {2, 0.5, 0, kPi - phi},
+      {2, 0.5, 1, 2 * kPi + phi},
+      {2, 0.5, 2, 3 * kPi - phi},
+      {-2, 0, 0, kPi + phi},  // -phi lies before the start
+      {-2, 0, 1, 2 * kPi - phi},
+      {20, 1, 0, kPi / 2},  // beyond the swing: its end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Aim) + " from " + std::to_string(c.Start) + " +" +
+                 std::to_string(c.Further));
+    EXPECT_NEAR(UAIStuff::RocketFirePhase(c.Aim, 8, c.Start, c.Further), c.Expected, 1e-9);
+  }
+}
