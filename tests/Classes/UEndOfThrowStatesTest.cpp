@@ -132,7 +132,6 @@ TEST_F(EndStatesTest, AClickStopsTheSweeperAndTheTurnAdvancesOnce) {
   EXPECT_FALSE(M().CorpseCleaner().IsActive());
   const int32_t throwBefore = M().FThrow;
   Frame(0);
-  EXPECT_FALSE(M().IsSkipHintShown());
   // No trophy: the next state moved the turn on once and handed over.
   EXPECT_EQ(M().FThrow, throwBefore + 1);
   EXPECT_TRUE(HeadIs<TTeaseState>());

@@ -366,6 +366,8 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
   bool heldSlow = false;
   while (s.ReplayClock() + 0.25f < total) {
     ASSERT_TRUE(Frame(0.25)) << "ended early at " << s.ReplayClock();
+    // The strike is celebrated once the camera is four fifths along.
+    EXPECT_EQ(M().FCelebrationArmed, s.ReplayClock() - 0.25f <= 0.8f * total) << s.ReplayClock();
     // In the middle of the path the world runs at the slow motion's pace.
     if (std::fabs(s.ReplayClock() - total / 2) < 0.2f) {
       EXPECT_NEAR(M().FStepLength, 0.01f * M().FStrikeSloMoTimeScale, 1e-6f);
@@ -432,6 +434,64 @@ TEST_F(ShootTest, ALonePinOfASpareGivesNoBurst) {
   for (int32_t i = 0; i < 100; ++i) ASSERT_TRUE(Frame());
   EXPECT_EQ(s.PhotoTimer(), 0);
   EXPECT_EQ(s.PhotoCount(), 0);
+}
+
+TEST_F(ShootTest, TheLonePinZoomFreezesTheWorldForASecondAndKeepsTheWideView) {
+  M().FFirstThrowOfFrame = false;
+  for (int32_t i = M().QuibbCount() - 1; i >= 1; --i) M().FreeQuibb(size_t(i));
+  const TGVector3 pin = M().QuibbAt(0)->GetPhysPosition();
+  const float fov = M().Camera().Fov;
+  TBall& b = NewBall({pin.X, M().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
+  TShootBallState& s = Shoot();
+  ASSERT_TRUE(Frame(0.05));
+  ASSERT_TRUE(s.IsZoom());
+  EXPECT_EQ(Heard("ZoomToQuibb"), 1);
+  EXPECT_TRUE(M().FCinematic);
+  // The world stands still while the camera closes in.
+  const float y = b.GetPosition().Y;
+  for (int32_t i = 0; i < 19; ++i) ASSERT_TRUE(Frame(0.05));
+  EXPECT_TRUE(s.IsZoom());
+  EXPECT_EQ(M().FStepLength, 0);
+  EXPECT_EQ(b.GetPosition().Y, y);
+  ASSERT_TRUE(Frame(0.05));
+  EXPECT_FALSE(s.IsZoom());
+  EXPECT_TRUE(s.IsFlyOver());
+  ASSERT_TRUE(Frame(0.05));
+  EXPECT_GT(b.GetPosition().Y, y);
+  // The view stays as wide as the zoom's last frame left it.
+  const float wide = M().Camera().Fov;
+  EXPECT_GT(wide, 60 + 40 * M().FlightCurve(0.9f));
+  while (Frame(0.05)) EXPECT_EQ(M().Camera().Fov, wide);
+  EXPECT_EQ(M().Camera().Fov, fov);
+  EXPECT_EQ(Heard("ZoomToQuibb"), 1);
+}
+
+TEST_F(ShootTest, TheRubberBallJumpsOnlyOnTheLaneAndNotTooOften) {
+  TBall& b = NewBall({0, 100, OnLane()}, {0, 200, 0});
+  b.Rubber = true;
+  Shoot();
+  TGInputState in;
+  in.Buttons = 1;
+  Q().MouseDown(0, in);
+  Frame(0.01);
+  EXPECT_EQ(Heard("RBJump"), 1);
+  EXPECT_GT(b.GetLinearVel().Z, 0);
+  // Within the cooldown or off the lane it does not jump again.
+  b.Jumped = false;
+  b.SetPosition({0, 110, OnLane()}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  Frame(0.01);
+  EXPECT_EQ(Heard("RBJump"), 1);
+  b.JumpCooldown = 0;
+  b.SetPosition({0, 120, OnLane() + 30}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  Frame(0.01);
+  EXPECT_EQ(Heard("RBJump"), 1);
+  // Released, the button jumps no more.
+  in.Buttons = 0;
+  Q().MouseUp(0, in);
+  b.SetPosition({0, 130, OnLane()}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  b.JumpCooldown = 0;
+  Frame(0.01);
+  EXPECT_EQ(Heard("RBJump"), 1);
 }
 
 TEST_F(ShootTest, TheChaseCameraStraightAboveTheBallStaysFinite) {
@@ -543,9 +603,10 @@ TEST_F(DuelTest, ADecidedDuelShowsTheResultThenTeasesOnANewRack) {
     EXPECT_FALSE(Frame(0.2));
     EXPECT_EQ(M().FCurrentBall, nullptr);  // a new rack: the die cleared
     EXPECT_EQ(M().FShownPlayer, c.mode == 1 ? 1 - c.player : c.player);
-    Rig().Delta(0, 0);
-    Q().Update();
-    EXPECT_NE(dynamic_cast<TTeaseState*>(Q().Head()), nullptr);
+    // The tease took over in the same frame; with no rack to taunt it may
+    // have handed on to the camera's glide at once.
+    EXPECT_TRUE(dynamic_cast<TTeaseState*>(Q().Head()) ||
+                dynamic_cast<TReturnCameraInPositionState*>(Q().Head()));
   }
   G().FGameMode = 0;
 }
@@ -560,3 +621,96 @@ TEST(ShootRestart, RestartAnimotionWidgetShowsOnlyAnAnimotion) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ a whole frame
+
+namespace {
+
+// The names of the states a frame passes through, in order, without repeats.
+struct Trail {
+  std::vector<std::string> Names;
+  void See(const TGameState* S) {
+    std::string n = !S                                                     ? "none"
+                    : dynamic_cast<const TTeaseState*>(S)                  ? "tease"
+                    : dynamic_cast<const TReturnCameraInPositionState*>(S) ? "glide"
+                    : dynamic_cast<const TCreateNewBallState*>(S)          ? "aim"
+                    : dynamic_cast<const TShootBallState*>(S)              ? "shoot"
+                    : dynamic_cast<const TRemoveCorpsesState*>(S)          ? "sweep"
+                    : dynamic_cast<const TGameOverState*>(S)               ? "over"
+                                                                           : "other";
+    if (Names.empty() || Names.back() != n) Names.push_back(n);
+  }
+};
+
+bool Finite(const TGVector3& V) {
+  return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+}
+
+}  // namespace
+
+TEST_F(ShootTest, ThrowsGoThroughTheQueueFromTeaseToTease) {
+  for (const bool computer : {false, true}) {
+    SCOPED_TRACE(computer ? "computer" : "human");
+    SetUp();
+    if (computer) {
+      Rig().Players(2);
+      Rig().LoadShippedLevel(0);
+      M().FDiceMode = false;
+      M().NewRack();
+      M().FPlayer = 1;
+    }
+    ASSERT_EQ(M().IsCurrentPlayerComputer(), computer);
+    const int32_t player = M().FPlayer;
+    TGameState::Create<TTeaseState>(Q());
+    const int32_t w = G().Device->Width;
+    auto at = [](int32_t X, int32_t Y, uint8_t Buttons) {
+      TGInputState in;
+      in.X = X;
+      in.Y = Y;
+      in.Buttons = Buttons;
+      return in;
+    };
+    for (int32_t t = 0; t < 2; ++t) {
+      SCOPED_TRACE("throw " + std::to_string(t));
+      Trail trail;
+      trail.See(Q().Head());
+      const int32_t throwBefore = M().FThrow, frameBefore = M().FFrame;
+      bool thrown = false;
+      for (int32_t f = 0; f < 6000; ++f) {
+        Rig().Delta(0.02, 0.02);
+        Q().Update();
+        // The bonus panel rolls as the game screen draws it.
+        auto& panel = dynamic_cast<TRollOutPanel&>(M().GameScreen().GetChild("RightPanel"));
+        if (panel.Visible()) {
+          G().Device->BeginFrame();
+          panel.DrawSelf();
+          G().Device->EndFrame();
+        }
+        trail.See(Q().Head());
+        if (trail.Names.back() == "tease" && trail.Names.size() > 1) break;
+        if (!computer && !thrown && trail.Names.back() == "aim" && f % 50 == 49) {
+          // The player draws the force out by pulling up and lets go.
+          Q().MouseMove(at(w / 2, 300, 0));
+          Q().MouseDown(0, at(w / 2, 300, 1));
+          Q().MouseMove(at(w / 2, 230, 1));
+          Q().MouseUp(0, at(w / 2, 230, 0));
+          thrown = trail.Names.back() != "aim";
+        }
+      }
+      const std::vector<std::string> want = {"tease", "glide", "aim", "shoot", "sweep", "tease"};
+      // A strike on the frame's first throw may end the frame's turn; the
+      // second throw then starts the next frame.
+      std::vector<std::string> names = trail.Names;
+      names.erase(std::remove(names.begin(), names.end(), "other"), names.end());
+      EXPECT_EQ(names, want);
+      EXPECT_TRUE(M().FThrow != throwBefore || M().FFrame != frameBefore) << "the turn did not move on";
+      EXPECT_FALSE(
+          M().FPlayerRecs[size_t(player)].Frames[size_t(frameBefore)].ThrowPrint[size_t(throwBefore)].empty())
+          << "not scored";
+      for (const auto& q : M().FQuibbs) EXPECT_TRUE(Finite(q->GetPhysPosition()));
+      for (const auto& b : M().FBalls) EXPECT_TRUE(Finite(b->GetPosition()));
+      if (computer) M().FPlayer = player;  // the computer throws again
+    }
+    EXPECT_GE(M().GetPlayerTotal(player), 0);
+  }
+}

@@ -490,6 +490,26 @@ TEST_F(ThrowStatesTest, ComputerThrowsOneSecondAfterItsGoodPanel) {
   EXPECT_EQ(M().FPlayerRecs[1].BonusCount, held);
 }
 
+TEST_F(ThrowStatesTest, NoAimWhileTheSlotMachineTurns) {
+  Hold(0, {TBonus::Megatron});
+  TCreateNewBallState& s = NewBall();
+  Frame(0.01);
+  ASSERT_TRUE(Button(1).Visible());
+  s.BonusButtonClick(Button(1));
+  ASSERT_TRUE(s.SlotMachineRunning());
+  EXPECT_TRUE(M().FMusicFadeOut);
+  EXPECT_FALSE(Child("RightPanel").GetChild("Bkg").GetChild("Bonus1").Visible());
+  const int32_t w = G().Device->Width;
+  Q.MouseDown(0, At(w / 2, 300, 1));
+  EXPECT_FALSE(s.Aiming());
+  // The machine's result: nothing drawn; the thrower aims again.
+  s.MegatronDone(Child("Megatron"), -1, -1, -1);
+  EXPECT_FALSE(s.SlotMachineRunning());
+  EXPECT_FALSE(M().FMusicFadeOut);
+  Q.MouseDown(0, At(w / 2, 300, 1));
+  EXPECT_TRUE(s.Aiming());
+}
+
 TEST_F(ThrowStatesTest, ShowcaseOfNewShieldsEndsOnAClick) {
   M().FActivateBonusHook = nullptr;
   Hold(1, {TBonus::Shields});

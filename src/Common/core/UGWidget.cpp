@@ -169,6 +169,7 @@ TGWidget& TGWidget::AddWidget(std::unique_ptr<TGWidget> Child) {
 }
 
 TGWidget* TGWidget::FindChild(const std::string& ChildName) const {
+  ++ChildLookups;
   for (const auto& c : FChildren)
     if (c->Name == ChildName) return c.get();
   return nullptr;

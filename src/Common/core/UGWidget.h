@@ -193,6 +193,9 @@ class TGWidget {
   TGWidget& AddWidget(std::unique_ptr<TGWidget> Child);
   // The direct child called Name, or nullptr.
   TGWidget* FindChild(const std::string& ChildName) const;
+  // Look-ups by name so far, every widget together (the benchmarks count
+  // what a frame costs in them).
+  static inline uint64_t ChildLookups = 0;
   // The same, raising when there is none.
   TGWidget& GetChild(const std::string& ChildName) const;
   // The parent's child called Name; raises for the root.
