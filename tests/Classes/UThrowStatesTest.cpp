@@ -459,6 +459,10 @@ TEST_F(ThrowStatesTest, ComputerPressesTheBadBonusAfterTwoSeconds) {
   EXPECT_EQ(M().FPlayerRecs[1].BonusCount, 0);
   EXPECT_TRUE(M().IsBonusActive(TBonus::SmallBall));
   EXPECT_EQ(s.AIBonusDelay(), 0);
+  // The thrower's own panel waits until the bad one has rolled out.
+  Frame(0.01);
+  EXPECT_TRUE(Child("RightPanel").Visible());
+  EXPECT_FALSE(s.GoodOffered());
   // Once the bad panel has rolled out the thrower's own comes; it is empty.
   Frames(1);
   EXPECT_TRUE(s.GoodOffered());
