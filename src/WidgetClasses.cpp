@@ -16,6 +16,7 @@
 #include "UGWidScrollBar.h"
 #include "UGWidget.h"
 #include "UGameMenus.h"
+#include "UGameScreen.h"
 #include "UMegatron.h"
 #include "UModalDialog.h"
 #include "UParticleWidget.h"
@@ -66,6 +67,7 @@ void RegisterWidgetClasses() {
                                  &TWidParticles::Class,
                                  &TGameWidParticles::Class,
                                  &TMenuWidParticles::Class,
+                                 &TGameScreen::Class,
                                  &TWidScrollLabel::Class,
                                  &TRapidButton::Class,
                                  &TEffectButton::Class,

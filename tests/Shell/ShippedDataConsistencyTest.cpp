@@ -28,6 +28,7 @@
 #include "UGXML.h"
 #include "UGameContext.h"
 #include "UGameData.h"
+#include "UGameScreen.h"
 #include "UParticleClasses.h"
 #include "UParticleWidget.h"
 #include "USplashScreen.h"
@@ -507,6 +508,112 @@ void AIProblems(const IGXMLNodePtr& Game, std::vector<std::string>& Out) {
   }
 }
 
+// The game screen's children by their path below the screen, with the
+// class each must have (none: any, or a class still to come): the screen's
+// own, then those the match, its throw and its end look up.
+const struct {
+  std::string Path;
+  const char* Type;
+} kGameScreenWidgets[] = {
+    {UGameScreen::kMenuButton, "Button"},
+    {UGameScreen::kGameMenu, "ModalDialog"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kResumeButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kOptionsButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kStoryExitButton, "Button"},
+    {UGameScreen::kGameMenu + "/" + UGameScreen::kExitButton, "Button"},
+    {UGameScreen::kOptionsDialog, nullptr},
+    {"ThrowForce", "VerticalBar"},
+    {"SideArrows", nullptr},
+    {"ThrowDiceMsg", nullptr},
+    {"Arrow", "Animotion"},
+    {"Warning", nullptr},
+    {"Photo1", "Animotion"},
+    {"Photo2", "Animotion"},
+    {"Photo3", "Animotion"},
+    {"Photo4", "Animotion"},
+    {"DicePhoto1Show", "Animotion"},
+    {"DicePhoto1Lose", "Animotion"},
+    {"DicePhoto1Win", "Animotion"},
+    {"DicePhoto2Show", "Animotion"},
+    {"DicePhoto2Lose", "Animotion"},
+    {"DicePhoto2Win", "Animotion"},
+    {"TrophyDialog", "ModalDialog"},
+    {"TrophyDialog/TrophyName", "Label"},
+    {"TrophyDialog/TrophyDesc", "Label"},
+    {"TrophyDialog/TrophyImage", "Image"},
+    {"TrophyDialog/AniEffect", "Animotion"},
+    {"NewBallDialog", "ModalDialog"},
+    {"NewBallDialog/BallTexture", "Image"},
+    {"StoryDialog", nullptr},
+    {"StoryDialog/Ok", "Button"},
+    {"SingleplayerContinueDialog", nullptr},
+    {"GameOverMPDialog", nullptr},
+    {"SequenceViewer", nullptr},
+    {"SPScorePanel", "RollOut"},
+    {"MPScorePanel", "RollOut"},
+    {"SkipLabel", "Label"},
+    {"Particles", "GameParticles"},
+    {"RightPanel", "RollOut"},
+    {"FlyingIcons", "FlyingBonusIcons"},
+    {"Megatron", "Megatron"},
+};
+
+// The problems of the game screen's layout: its children, the pictures it
+// names beyond widget sequences, the dialogs' stacking, and effects that
+// would hold the screen or its menu (a screen held by its effect gets no
+// update, so its match could not start while it is drawn).
+void GameScreenProblems(const fs::path& Data, const IGXMLNodePtr& Core, std::vector<std::string>& Out) {
+  IGXMLNodePtr outer;
+  for (const IGXMLNodePtr& w : Items(*Core, "Widget"))
+    if (w->GetStringDef("Name", "") == UGameData::kGameScreen) outer = w;
+  const IGXMLNodePtr screen = outer ? WidgetAt(outer, UGameData::kGameScreen) : nullptr;
+  if (!screen) {
+    Out.push_back("no layout " + UGameData::kGameScreen);
+    return;
+  }
+  if (screen->GetStringDef("Type", "") != TGameScreen::Class.TypeName)
+    Out.push_back("the game screen is no " + std::string(TGameScreen::Class.TypeName));
+  for (const auto& w : kGameScreenWidgets) {
+    const IGXMLNodePtr node = WidgetAt(screen, w.Path);
+    if (!node)
+      Out.push_back("no game screen widget " + w.Path);
+    else if (w.Type && node->GetStringDef("Type", "Widget") != w.Type)
+      Out.push_back("game screen widget " + w.Path + " is " + node->GetStringDef("Type", "Widget") +
+                    ", not " + w.Type);
+  }
+  const auto blocking = [](const IGXMLNode& W) {
+    for (const char* kind : {"ShowEffect", "HideEffect"})
+      for (const IGXMLNodePtr& e : Items(W, kind))
+        // Only the path effect can leave input free, with Lock="0".
+        if (e->GetStringDef("Type", "") != "AniPath" || e->GetIntDef("Lock", 1) != 0) return true;
+    return false;
+  };
+  if (blocking(*screen)) Out.push_back("the game screen's effect blocks");
+  if (const IGXMLNodePtr menu = WidgetAt(screen, UGameScreen::kGameMenu); menu && blocking(*menu))
+    Out.push_back("the game menu's effect blocks");
+  // The options lie over the menu: both modal, the options later.
+  int32_t menuAt = -1, optionsAt = -1, i = 0;
+  for (const IGXMLNodePtr& c : Items(*screen, "Widget")) {
+    const std::string name = c->GetStringDef("Name", "");
+    if ((name == UGameScreen::kGameMenu || name == UGameScreen::kOptionsDialog) && !c->GetIntDef("Modal", 0))
+      Out.push_back(name + " is not modal");
+    if (name == UGameScreen::kGameMenu) menuAt = i;
+    if (name == UGameScreen::kOptionsDialog) optionsAt = i;
+    ++i;
+  }
+  if (optionsAt < menuAt) Out.push_back("the options do not lie over the game menu");
+  if (const IGXMLNodePtr bar = WidgetAt(screen, "ThrowForce"))
+    for (const char* strip : {"Empty", "Full"})
+      if (!SequenceExists(Data, bar->GetStringDef(strip, "")))
+        Out.push_back(std::string("the force bar's ") + strip + " strip is missing");
+  if (const IGXMLNodePtr arrow = WidgetAt(screen, "Arrow")) {
+    bool drawn = false;
+    for (const IGXMLNodePtr& c : Items(*arrow, "Channel"))
+      drawn |= c->GetIntDef("Id", 0) == 0 && SequenceExists(Data, c->GetStringDef("SeqId", ""));
+    if (!drawn) Out.push_back("the steering arrow's channel 0 draws nothing");
+  }
+}
+
 // Every problem of the configuration in Data, one line each.
 std::vector<std::string> Problems(const fs::path& Data) {
   std::vector<std::string> out;
@@ -520,6 +627,8 @@ std::vector<std::string> Problems(const fs::path& Data) {
     if (s->HasAttribute("DefaultWidget")) styleNodes.emplace("default " + s->GetString("DefaultWidget"), s);
     if (s->HasAttribute("DefaultWidget")) defaults.insert(s->GetString("DefaultWidget"));
   }
+  std::set<std::string> tracks;
+  for (const IGXMLNodePtr& t : Items(*core, "Track")) tracks.insert(t->GetString("Name"));
   for (const char* kind : {"Sound", "Track"})
     for (const IGXMLNodePtr& s : Items(*core, kind)) {
       sounds.insert(s->GetString("Name"));
@@ -625,7 +734,13 @@ std::vector<std::string> Problems(const fs::path& Data) {
   for (const IGXMLNodePtr& s : Items(*core, "ResourceSet"))
     menuSet |= s->GetString("Name") == UGameData::kMenuScreen;
   if (!menuSet) out.push_back("no resource set " + UGameData::kMenuScreen);
+  // The game screen plays each root level's music by its "Track".
+  const std::vector<IGXMLNodePtr> rootLevels = Items(*game, UGameScreen::kLevelElement);
+  for (size_t i = 0; i < rootLevels.size(); ++i)
+    if (!tracks.count(rootLevels[i]->GetStringDef(UGameScreen::kTrackAttribute, "")))
+      out.push_back("level " + std::to_string(i) + " plays no configured track");
   LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
+  GameScreenProblems(Data, core, out);
   BonusPanelProblems(Data, game, styles, out);
   AIProblems(game, out);
   return out;
@@ -730,6 +845,21 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "AISettings block 2 has more RocketMinSteps than RocketMaxSteps"},
       {"game/Players.xml", "Name=\"Барон Страйк\" Avatar=\"7\" Ball=\"5\" Skill=\"2\"",
        "Name=\"Барон Страйк\" Avatar=\"7\" Ball=\"5\" Skill=\"3\"", "no AISettings block for skill 3"},
+      {"core/GameScreen.xml", "<Widget Name=\"Exit2\"", "<Widget Name=\"Exit\"",
+       "no game screen widget GameMenuDialog/Exit2"},
+      {"core/GameScreen.xml", "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\"",
+       "<Widget Name=\"ThrowForce\" Type=\"Image\"",
+       "game screen widget ThrowForce is Image, not VerticalBar"},
+      {"core/GameScreen.xml", "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\">",
+       "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\"><ShowEffect "
+       "Type=\"DissolveEffect\"/>",
+       "the game screen's effect blocks"},
+      {"core/GameScreen.xml", "[%INCLUDE ../layouts/OptionsDialog.xml%]", "",
+       "no game screen widget OptionsDialog"},
+      {"core/GameScreen.xml", "ui/gamescreen/force_full", "ui/gamescreen/force_fill",
+       "the force bar's Full strip is missing"},
+      {"core/Sounds.xml", "<Track Name=\"SeaLoop\"", "<Sound Name=\"SeaLoop\"",
+       "level 1 plays no configured track"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);

@@ -16,13 +16,21 @@ namespace testsupport {
 class RecordingSoundEngine : public TGSilentBassEngine {
  public:
   // "SetMuted(1)", "SetMusicVolume(40)", "SetSoundVolume(70)", "Pause(1)",
-  // "SetTempo(25)", "PlaySound(Name)", "StopSound(Name)" in call order.
+  // "SetTempo(25)", "PlaySound(Name)", "StopSound(Name)", "RestartMusic",
+  // "PlayMusic(Name,Loop,FadeTime,FadeIn,Position)" in call order.
   std::vector<std::string> Calls;
 
   void SetMuted(bool On) override { Calls.push_back("SetMuted(" + UGUtils::IntToStr(On) + ")"); }
   void SetMusicVolume(int32_t V) override { Calls.push_back("SetMusicVolume(" + UGUtils::IntToStr(V) + ")"); }
   void SetSoundVolume(int32_t V) override { Calls.push_back("SetSoundVolume(" + UGUtils::IntToStr(V) + ")"); }
   void Pause(bool On) override { Calls.push_back("Pause(" + UGUtils::IntToStr(On) + ")"); }
+  void RestartMusic() override { Calls.push_back("RestartMusic"); }
+  void PlayMusic(const std::string& Name, bool Loop, double FadeTime, bool FadeIn,
+                 int64_t Position) override {
+    Calls.push_back("PlayMusic(" + Name + "," + UGUtils::IntToStr(Loop) + "," +
+                    UGUtils::FloatToText(FadeTime) + "," + UGUtils::IntToStr(FadeIn) + "," +
+                    UGUtils::IntToStr(Position) + ")");
+  }
   void SetTempo(float Percent) override {
     Calls.push_back("SetTempo(" + UGUtils::FloatToText(Percent) + ")");
   }

@@ -31,6 +31,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateSlotMachine,
     GenerateMatchVoices,
     GenerateScorePanels,
+    GenerateGameScreenArt,
     GenerateShotSounds,
 };
 
