@@ -18,6 +18,12 @@
 // states) and replayed by raw GL in the same run, sending only the state
 // that changes from one draw to the next. Their time ratio is engine / raw;
 // the counters give the draw calls and the device state calls per frame.
+//
+// One photograph of that scene (BM_Photo_Engine: the shot camera's scene
+// into the photo target, the device's copy into the placeholder, the sepia
+// toning and the upload) against the same draws captured once, replayed
+// into a framebuffer, read back, toned and uploaded by direct GL calls
+// (BM_Photo_RawGL), in the same run.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -366,11 +372,12 @@ void DrawFrame(MatchRig& Rig) {
   Rig.Screen().Draw();
 }
 
-// Draw's calls on the recording back end, for one frame of the scene.
-CapturedFrame CaptureMatchFrame() {
+// Draw's calls on the recording back end, for one frame of the scene (or
+// what Pass draws in its place).
+CapturedFrame CaptureMatchFrame(const std::function<void(MatchRig&)>& Pass = DrawFrame) {
   MatchRig rig("bench-draw-capture");
   BuildMatchScene(rig);
-  return benchreplay::CaptureFrame(rig.Rec(), *rig.Game->Device, [&] { DrawFrame(rig); });
+  return benchreplay::CaptureFrame(rig.Rec(), *rig.Game->Device, [&] { Pass(rig); });
 }
 
 struct MatchScene {
@@ -476,5 +483,108 @@ void BM_MatchDraw_RawGL(benchmark::State& State) {
   State.counters["pixels_off_percent"] = 100.0 * double(off) / double(engine.size());
 }
 BENCHMARK(BM_MatchDraw_RawGL)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- the photograph
+
+// One picture of the scene above: the photo frames free again and the shot
+// camera's draws the same each time.
+void TakeOnePhoto(MatchRig& Rig) {
+  TGameContext& m = Rig.Match();
+  m.ResetPhotos();
+  UGUtils::RandSeed(11);
+  m.FPhotoRequest = true;
+  m.TakePhoto();
+}
+
+const CapturedFrame& CapturedPhoto() {
+  static const CapturedFrame frame = [] {
+    ODELibraryGuard physics;
+    return CaptureMatchFrame(TakeOnePhoto);
+  }();
+  return frame;
+}
+
+// The photo's own target and placeholder in raw GL: a 256 x 256 colour
+// texture with a depth buffer to draw into, and the texture the toned
+// picture goes up into.
+struct RawPhotoTarget {
+  GLuint Fbo = 0, Colour = 0, Depth = 0, Picture = 0;
+  std::vector<uint32_t> Pixels = std::vector<uint32_t>(size_t(256) * 256);
+  RawPhotoTarget() {
+    glGenTextures(1, &Colour);
+    glBindTexture(GL_TEXTURE_2D, Colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glGenTextures(1, &Picture);
+    glBindTexture(GL_TEXTURE_2D, Picture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glGenRenderbuffers(1, &Depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, Depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 256, 256);
+    glGenFramebuffers(1, &Fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Colour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, Depth);
+  }
+  ~RawPhotoTarget() {
+    glDeleteFramebuffers(1, &Fbo);
+    glDeleteRenderbuffers(1, &Depth);
+    glDeleteTextures(1, &Colour);
+    glDeleteTextures(1, &Picture);
+  }
+  RawPhotoTarget(const RawPhotoTarget&) = delete;
+  RawPhotoTarget& operator=(const RawPhotoTarget&) = delete;
+
+  // Render, read back, tone and upload, by direct calls.
+  void Photo(const RawReplay& Replay) {
+    GLint was = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &was);
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+    glViewport(0, 0, 256, 256);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Replay.Frame();
+    glReadPixels(0, 0, 256, 256, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, Pixels.data());
+    UGameContext::TonePixels(TGPixelFormat::pfA8R8G8B8, Pixels.data(), 256 * 4, 256, 256);
+    glBindTexture(GL_TEXTURE_2D, Picture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 256, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, Pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(was));
+  }
+};
+
+// Times one photograph of the first level on GL through the match: the
+// scene into the photo target, the copy, the toning and the upload.
+void BM_Photo_Engine(benchmark::State& State) {
+  (void)CapturedPhoto();
+  MatchScene S;
+  if (!S.Rig) {
+    State.SkipWithError(("no GL match: " + S.Error).c_str());
+    return;
+  }
+  TGGraphicsDevice& Dev = *S.Rig->Game->Device;
+  TimeFrames(State, Dev, [&] { TakeOnePhoto(*S.Rig); });
+  State.counters["draw_calls"] = double(CapturedPhoto().Draws.size());
+}
+BENCHMARK(BM_Photo_Engine)->Unit(benchmark::kMicrosecond);
+
+// The same draws captured once and replayed into a framebuffer, read back,
+// toned and uploaded by direct calls.
+void BM_Photo_RawGL(benchmark::State& State) {
+  const CapturedFrame& C = CapturedPhoto();
+  MatchScene S;
+  if (!S.Rig) {
+    State.SkipWithError(("no GL match: " + S.Error).c_str());
+    return;
+  }
+  TGGraphicsDevice& Dev = *S.Rig->Game->Device;
+  Dev.ApplyState(true);
+  const RawReplay replay(C);
+  RawPhotoTarget target;
+  TimeFrames(State, Dev, [&] { target.Photo(replay); });
+  Dev.ApplyState(true);
+  State.counters["draw_calls"] = double(C.Draws.size());
+}
+BENCHMARK(BM_Photo_RawGL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -74,6 +74,7 @@ void TRemoveCorpsesState::EndRemoval() {
 
 void TRemoveCorpsesState::Leave() {
   TGameCommonState::Leave();
+  Context().ResetPhotos();
   Context().ShowSkipHint(false);
 }
 
@@ -83,7 +84,13 @@ void TNewTrophyState::Enter() {
   TGameCommonState::Enter();
   FShownPlayer = Context().FShownPlayer;
   FClosed = false;
-  NoMoreTrophies();
+  const int32_t t = Context().CheckNewTrophy();
+  if (t == -1) {
+    NoMoreTrophies();
+    return;
+  }
+  Context().ShowTrophyDialog(
+      t, [this](TGWidget& Sender) { TrophyClosed(Sender); }, nullptr);
 }
 
 void TNewTrophyState::NoMoreTrophies() {
@@ -97,6 +104,7 @@ void TNewTrophyState::NoMoreTrophies() {
 void TNewTrophyState::TrophyClosed(TGWidget& Sender) {
   (void)Sender;
   FClosed = true;
+  Context().HideTrophyEffect(Context().GameScreen().GetChild("TrophyDialog"));
 }
 
 void TNewTrophyState::Draw() {
@@ -128,13 +136,14 @@ void TGameOverState::Enter() {
   p = UGUtils::Vec3AddScaled(p, c.FLaneUp, kEndCameraUp);
   c.Camera().SetPosition(p);
   c.Camera().SetRotation(c.FThrowAngles);
-  // Two human players have no winner to book; the developer with Shift
-  // wins at once.
-  FResult = -1;
+  // The match is booked here (two human players give no winner, -1); the
+  // developer with Shift wins at once.
+  FResult = c.MatchResult();
   const TGWidgetManager* wm = GameData().WidgetManager.get();
   if (GameData().IsDebugPlayer() && wm && wm->Shift.Contains(platform::ssShift)) FResult = 1;
   if (FResult == -1) {
     FResultTimer = FDialogTimer = -1;
+    c.ShowGameOverDialog();
   } else {
     FResultTimer = kResultDelay;
     FDialogTimer = kDialogDelay;
@@ -145,6 +154,14 @@ void TGameOverState::Enter() {
 void TGameOverState::Update() {
   TGameCommonState::Update();
   const float dt = float(GameData().GameTimer->Delta);
-  CountDown(FResultTimer, dt);
-  CountDown(FDialogTimer, dt);
+  TGameContext& c = Context();
+  if (CountDown(FResultTimer, dt)) {
+    if (FResult == 0)
+      c.ShowDrawAnimotion();
+    else if (FResult == 1)
+      c.ShowWinAnimotion();
+    else
+      c.ShowLoseAnimotion();
+  }
+  if (CountDown(FDialogTimer, dt)) c.ShowGameOverDialog();
 }

@@ -113,6 +113,7 @@ void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {
         c.LoadLevelData(*level);
         c.CorpseCleaner().SetActive(false);
       }
+      c.ResetPhotos();
       TGameState::Create<TCreateNewBallState>(Queue());
       Finish();
       break;
@@ -136,6 +137,17 @@ void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {
     case 'J':
       c.PluxBurst(kSplashPos);
       break;
+    case 'P':
+      c.RequestPhoto();
+      break;
+    case 'T': {
+      // A look at the trophy dialog with any trophy, one at a time.
+      if (c.GameScreen().GetChild("TrophyDialog").Visible()) break;
+      const IGXMLNodePtr list = GameData().FGameConfig->GetCollection("Trophies")->Item(0);
+      const int32_t count = list->GetCollection("Trophy")->Count();
+      if (count > 0) c.ShowTrophyDialog(UGUtils::RandomInt(count), {}, nullptr);
+      break;
+    }
     case 'W':
       c.FDebugRagdolls = !c.FDebugRagdolls;
       break;
@@ -286,6 +298,7 @@ void TThrowBallsState::KeyDown(uint8_t Key, TGInputState Input) {
     ball.SetVelocity(UGUtils::Vec3Scale(f, kThrowSpeed));
   } else if (Key == platform::vk::Back) {
     c.NewRack();
+    c.ResetPhotos();
   }
 }
 

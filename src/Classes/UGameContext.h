@@ -47,6 +47,7 @@ class TCamera;
 class TCorpseCleaner;
 class TGWaterEffect;
 class TGWidget;
+using TGNotifyEvent = std::function<void(TGWidget& Sender)>;
 class TGameContext;
 class TGameData;
 class TGameODEBody;
@@ -136,6 +137,17 @@ enum class TBonus : uint8_t {
   SandBall,
   Megatron,
 };
+namespace UGameContext {
+// The score a one-player match must reach, by the profile's challenge.
+inline constexpr std::array<int32_t, 10> kChallengeGoals = {100, 120, 150, 170, 190, 210, 230, 250, 280, 300};
+// Tones W x H pixels of Format in place, row after row Pitch bytes apart:
+// sepia from their luminance, opaque; 5-6-5 pictures stay as they are.
+void TonePixels(TGPixelFormat Format, void* Bits, int32_t Pitch, int32_t W, int32_t H);
+// The face (1..6) a die shows whose axes are F, S, U: the largest of U.z,
+// S.z, -F.z, F.z, -S.z, -U.z, the later face on equal values.
+int32_t DieFace(const TGVector3& F, const TGVector3& S, const TGVector3& U);
+}  // namespace UGameContext
+
 namespace UGameContext {
 inline constexpr int32_t kKnownBonusCount = 20;
 inline constexpr std::array<const char*, kKnownBonusCount> kBonusNames = {
@@ -494,8 +506,57 @@ class TGameContext {
   void HideParticlesWidget(TGWidget& Sender);
   void DrawOverlay(TGWidget& Sender);
 
+  // --- match end, story results and trophies
+  // Books the finished match into the profiles (scores, the challenge or
+  // the story's cups, one save of the settings) and gives the result: 1
+  // player 1 won (or passed the challenge), 2 player 2 won (or the single
+  // player failed), 0 a draw against the computer, -1 two human players.
+  int32_t MatchResult();
+  // The "Thumb" of the first "BallTexture" unlocked at challenge Stage;
+  // empty when none is.
+  std::string BallThumbForStage(int32_t Stage) const;
+  // The first trophy player Player has just earned and does not own yet;
+  // -1 when none, and always for a computer or the guest.
+  int32_t FindNewTrophy(int32_t Player) const;
+  // Awards the trophy found for the thrower, else (two players) for the
+  // other player, and shows that player's sheet; -1 when none.
+  int32_t CheckNewTrophy();
+  // The trophy dialog for trophy Trophy; OnDone for Ok and Cancel.
+  void ShowTrophyDialog(int32_t Trophy, const TGNotifyEvent& OnDone, TGWidget* Sender);
+  // Once the dialog has arrived: fireworks, the medal in full and its glow.
+  void TrophyDialogShown(TGWidget& Sender);
+  void HideTrophyEffect(TGWidget& Sender);
+  void ShowNewBallDialog(const std::string& Thumb, const TGNotifyEvent& OnDone, TGWidget* Sender);
+  // The result dialog of the match's kind.
+  void ShowGameOverDialog();
+  void ShowLoseAnimotion();
+  void ShowWinAnimotion();
+  void ShowDrawAnimotion();
+
+  // --- photographs and the dice duel
+  // The next drawing pass takes a picture.
+  void RequestPhoto();
+  // The picture of a pending request: Draw takes it before the frame's
+  // scene; the request is cleared also when every frame is showing.
+  void TakePhoto();
+  // Hides every photo frame and frees every shot spot.
+  void ResetPhotos();
+  // The camera of a picture; Pos, Angles and Fov come in as the scene
+  // camera's. Raises "no spots" for a level without shot spots and "no
+  // bone Head" for a quibb without its head.
+  void SetupCameraForShot(TGVector3& Pos, TGVector3& Angles, float& Fov);
+  // Copies the rendered Source onto Destination (made again in Source's
+  // format when they differ) and tones it sepia.
+  void CopyShotImage(const IGTexturePtr& Source, const IGTexturePtr& Destination);
+  // The dice frames' draw handler: the player's name under the picture,
+  // moving with the frame's animotion.
+  void DicePhotoDraw(TGWidget& Sender);
+  // Scores the die at rest: true while the duel goes on.
+  bool DiceResult();
+
   // --- dialog callbacks
   void RestoreMusic(TGWidget& Sender);
+  void StoryDialogCancelled(TGWidget& Sender);
   void StoryStartConfirmed(TGWidget& Sender);
 
   // --- what the rest of the game reaches
@@ -728,6 +789,10 @@ class TGameContext {
   void DrawAICheckPoints();
   void DrawCamPathView();
   void DrawBlurTest();
+  // The frame a new picture goes to: "DicePhoto<n>Show" in the duel, else
+  // "Photo<n>", the first hidden one from the start slot on; null when
+  // every one of them is showing.
+  TGWidget* FreePhotoFrame(int32_t& Slot) const;
   // Frees and rebuilds every fallen quibb whose ragdoll went NaN.
   void RebuildBrokenQuibbs();
   // Frees every ball, lane object and pickup.

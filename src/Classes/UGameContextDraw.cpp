@@ -62,6 +62,7 @@ void TGameContext::Draw() {
   s.Fov = FCamera->Fov;
   s.Is3D = true;
   s.FarPlane = FMaxVisibleDistance;
+  if (FPhotoRequest) TakePhoto();
 
   // The snow stands still while nobody can see it.
   TFrustumPlanes planes;

@@ -126,8 +126,11 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
 void TGameContext::BindDicePhotos() {
   TGWidget& screen = GameScreen();
   for (int32_t p = 1; p <= 2; ++p)
-    for (const char* suffix : {"Show", "Lose", "Win"})
-      screen.GetChild("DicePhoto" + UGUtils::IntToStr(p) + suffix).Tag = p - 1;
+    for (const char* suffix : {"Show", "Lose", "Win"}) {
+      TGWidget& frame = screen.GetChild("DicePhoto" + UGUtils::IntToStr(p) + suffix);
+      frame.OnDraw = [this](TGWidget& Sender) { DicePhotoDraw(Sender); };
+      frame.Tag = p - 1;
+    }
 }
 
 void TGameContext::ReadLevelAttributes(const IGXMLNode& Level) {

@@ -188,7 +188,11 @@ float TShootBallState::TimeScale() {
   k.Flight = FFlight;
   if (!FReplay && FFlight) {
     k.SharkFactor = c.SharkFactor();
-    if (k.SharkFactor == 0) FAfterFlight += dt;
+    if (k.SharkFactor == 0) {
+      // The shark's moment, snapped once as the world stands still.
+      if (FAfterFlight == 0) c.RequestPhoto();
+      FAfterFlight += dt;
+    }
   }
   if (FZoom) {
     FReplayClock += dt;
@@ -203,6 +207,7 @@ float TShootBallState::TimeScale() {
     FPhotoTimer -= dt;
     if (FPhotoTimer <= 0) {
       ++FPhotoCount;
+      c.RequestPhoto();
       FPhotoTimer = kPhotoGap + kPhotoGapSpread * float(UGUtils::Random());
     }
   }
@@ -508,17 +513,25 @@ void TShootBallState::AfterControl(float Dt) {
 void TShootBallState::DieAtRest(float Dt) {
   TGameContext& c = Context();
   if (Ball().IsEnabled()) return;
-  if (FDieWait == -1) FDieWait = c.FPlayer == 0 ? kFirstDieWait : kSecondDieWait;
+  if (FDieWait == -1) {
+    c.RequestPhoto();
+    FDieWait = c.FPlayer == 0 ? kFirstDieWait : kSecondDieWait;
+  }
   FDieWait -= Dt;
   if (FDieWait > 0) return;
   if (FDuelDecided) {
     if (GameData().FGameMode != 1) c.SetShownPlayer(c.FPlayer);
     TGameState::Create<TTeaseState>(Queue());
+    c.ResetPhotos();
     c.NewRack();
     Finish();
     return;
   }
   FDieWait = 0;
+  if (c.DiceResult())
+    DuelGoesOn();
+  else
+    DuelDecided();
 }
 
 void TShootBallState::DuelGoesOn() {

@@ -231,6 +231,27 @@ bool LockRectFits(const Rect* r, uint32_t w, uint32_t h) {
                 uint32_t(r->Right) <= w && uint32_t(r->Bottom) <= h);
 }
 
+bool CopyPieces(const SurfaceDesc& src, const Rect* rects, uint32_t count, const SurfaceDesc& dst,
+                const Point* points, std::vector<CopyPiece>& out) {
+  out.clear();
+  if (src.Fmt != dst.Fmt || IsDepthFormat(src.Fmt) || BytesPerPixel(src.Fmt) == 0 ||
+      src.MultiSampleType > 0 || dst.MultiSampleType > 0)
+    return false;
+  const Rect whole{0, 0, int32_t(src.Width), int32_t(src.Height)};
+  if (!rects) count = 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Rect& r = rects ? rects[i] : whole;
+    const Point p = points ? points[i] : Point{r.Left, r.Top};
+    const Rect to{p.X, p.Y, p.X + (r.Right - r.Left), p.Y + (r.Bottom - r.Top)};
+    if (!LockRectFits(&r, src.Width, src.Height) || !LockRectFits(&to, dst.Width, dst.Height)) {
+      out.clear();
+      return false;
+    }
+    out.push_back({r, p});
+  }
+  return true;
+}
+
 MemoryVertexBuffer::MemoryVertexBuffer(uint32_t length, uint32_t fvf, Pool pool)
     : FBits(length), FFvf(fvf), FPool(pool) {}
 

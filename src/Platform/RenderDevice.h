@@ -236,6 +236,10 @@ struct Rect {
   int32_t Left, Top, Right, Bottom;
 };
 
+struct Point {
+  int32_t X, Y;
+};
+
 struct DisplayMode {
   uint32_t Width = 0, Height = 0, RefreshRate = 0;
   Format Fmt = Format::Unknown;
@@ -371,6 +375,14 @@ class Device {
                                      std::shared_ptr<VertexBuffer>& out) = 0;
   virtual int32_t CreateDepthStencilSurface(uint32_t width, uint32_t height, Format fmt, uint32_t multiSample,
                                             std::shared_ptr<Surface>& out) = 0;
+
+  // Copies count rectangles of src onto dst, each to its point of points
+  // (nullptr: to the rectangle's own place). rects nullptr copies the whole
+  // of src to points[0] (or the origin). Both surfaces hold colour in the
+  // same format and are not multisampled; every rectangle fits both.
+  // Nothing is stretched, and nothing is copied when any check fails.
+  virtual int32_t CopyRects(const std::shared_ptr<Surface>& src, const Rect* rects, uint32_t count,
+                            const std::shared_ptr<Surface>& dst, const Point* points) = 0;
 };
 
 // The adapter object: display modes, format checks and device creation.
@@ -396,6 +408,16 @@ uint32_t FullMipLevels(uint32_t w, uint32_t h);
 // A lock rectangle lies inside a w x h surface and is not empty (nullptr,
 // the whole surface, always fits).
 bool LockRectFits(const Rect* r, uint32_t w, uint32_t h);
+
+// One rectangle of a surface copy and where it lands.
+struct CopyPiece {
+  Rect From;
+  Point To;
+};
+// The pieces of a CopyRects call between surfaces of these descriptions, or
+// false when the call breaks a rule of CopyRects (then out is left empty).
+bool CopyPieces(const SurfaceDesc& src, const Rect* rects, uint32_t count, const SurfaceDesc& dst,
+                const Point* points, std::vector<CopyPiece>& out);
 
 // Pixel conversions between a colour format and ARGB (X formats read alpha
 // as 255; 5- and 6-bit channels expand by bit replication).

@@ -206,6 +206,10 @@ class GLDevice : public Device {
                              std::shared_ptr<VertexBuffer>& out) override;
   int32_t CreateDepthStencilSurface(uint32_t width, uint32_t height, Format fmt, uint32_t multiSample,
                                     std::shared_ptr<Surface>& out) override;
+  // The source is read back (row 0 at the top, as it is drawn) and written
+  // into the destination texture level: its managed copy and GL's.
+  int32_t CopyRects(const std::shared_ptr<Surface>& src, const Rect* rects, uint32_t count,
+                    const std::shared_ptr<Surface>& dst, const Point* points) override;
 
   uint32_t MaxSamples = 0;
 

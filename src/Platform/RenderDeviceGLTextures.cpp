@@ -232,6 +232,60 @@ int32_t GLDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, For
   return kOk;
 }
 
+int32_t GLDevice::CopyRects(const std::shared_ptr<Surface>& src, const Rect* rects, uint32_t count,
+                            const std::shared_ptr<Surface>& dst, const Point* points) {
+  auto from = std::dynamic_pointer_cast<GLSurface>(src);
+  auto to = std::dynamic_pointer_cast<GLSurface>(dst);
+  std::vector<CopyPiece> pieces;
+  // Only a texture level takes the pixels; a managed one keeps its copy in step.
+  if (!from || !to || from == to || from->FKind == GLSurface::Kind::Depth ||
+      to->FKind != GLSurface::Kind::TextureLevel || !to->FOwner ||
+      !CopyPieces(from->FDesc, rects, count, to->FDesc, points, pieces))
+    return kInvalidCall;
+  GLFormat gf;
+  if (!TextureFormatGL(from->FDesc.Fmt, gf)) return kInvalidCall;
+  const int32_t bpp = BytesPerPixel(from->FDesc.Fmt);
+  GLTexture& target = *to->FOwner;
+  const bool managedSource =
+      from->FKind == GLSurface::Kind::TextureLevel && from->FOwner && !from->FOwner->IsRenderTarget();
+  GLint drawFbo = 0, readFbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+  if (!managedSource) glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferFor(*FShared, *from, nullptr));
+  glBindTexture(GL_TEXTURE_2D, target.FId);
+  std::vector<uint8_t> rows;
+  for (const CopyPiece& p : pieces) {
+    const int32_t w = p.From.Right - p.From.Left, h = p.From.Bottom - p.From.Top;
+    // Whole rows of a managed level are read straight into its copy.
+    if (!managedSource && !target.IsRenderTarget() && p.To.X == 0 && uint32_t(w) == to->FDesc.Width) {
+      uint8_t* level = target.FLevels[to->FLevel].data() + size_t(p.To.Y) * w * bpp;
+      glReadPixels(p.From.Left, p.From.Top, w, h, gf.Fmt, gf.Type, level);
+      glTexSubImage2D(GL_TEXTURE_2D, GLint(to->FLevel), 0, p.To.Y, w, h, gf.Fmt, gf.Type, level);
+      continue;
+    }
+    rows.resize(size_t(w) * h * bpp);
+    if (managedSource) {
+      const std::vector<uint8_t>& level = from->FOwner->FLevels[from->FLevel];
+      for (int32_t y = 0; y < h; ++y)
+        std::copy_n(level.data() + (size_t(p.From.Top + y) * from->FDesc.Width + p.From.Left) * bpp,
+                    size_t(w) * bpp, rows.data() + size_t(y) * w * bpp);
+    } else {
+      glReadPixels(p.From.Left, p.From.Top, w, h, gf.Fmt, gf.Type, rows.data());
+    }
+    if (!target.IsRenderTarget()) {
+      std::vector<uint8_t>& level = target.FLevels[to->FLevel];
+      for (int32_t y = 0; y < h; ++y)
+        std::copy_n(rows.data() + size_t(y) * w * bpp, size_t(w) * bpp,
+                    level.data() + (size_t(p.To.Y + y) * to->FDesc.Width + p.To.X) * bpp);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(to->FLevel), p.To.X, p.To.Y, w, h, gf.Fmt, gf.Type, rows.data());
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFbo));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
+  FShared->BindingsDirty = true;
+  return kOk;
+}
+
 std::shared_ptr<GLSurface> GLDevice::MakeRenderbuffer(GLSurface::Kind kind, Format fmt, GLenum internal,
                                                       uint32_t samples) {
   auto s = std::make_shared<GLSurface>(

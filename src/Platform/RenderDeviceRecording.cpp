@@ -444,6 +444,32 @@ int32_t RecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t heig
   return kOk;
 }
 
+int32_t RecordingDevice::CopyRects(const std::shared_ptr<Surface>& src, const Rect* rects, uint32_t count,
+                                   const std::shared_ptr<Surface>& dst, const Point* points) {
+  Record(Call::CopyRects, rects ? count : 1);
+  std::vector<CopyPiece> pieces;
+  if (!src || !dst || src == dst || !CopyPieces(src->GetDesc(), rects, count, dst->GetDesc(), points, pieces))
+    return kInvalidCall;
+  LockedRect from, to;
+  if (src->LockRect(from, nullptr, kLockReadOnly) != kOk) return kInvalidCall;
+  if (dst->LockRect(to, nullptr, 0) != kOk) {
+    src->UnlockRect();
+    return kInvalidCall;
+  }
+  const int32_t bpp = BytesPerPixel(src->GetDesc().Fmt);
+  for (const CopyPiece& p : pieces) {
+    const size_t row = size_t(p.From.Right - p.From.Left) * bpp;
+    for (int32_t y = 0; y < p.From.Bottom - p.From.Top; ++y)
+      std::memcpy(static_cast<uint8_t*>(to.Bits) + size_t(p.To.Y + y) * to.Pitch + size_t(p.To.X) * bpp,
+                  static_cast<const uint8_t*>(from.Bits) + size_t(p.From.Top + y) * from.Pitch +
+                      size_t(p.From.Left) * bpp,
+                  row);
+  }
+  dst->UnlockRect();
+  src->UnlockRect();
+  return kOk;
+}
+
 // ------------------------------------------------------------ adapter
 
 int32_t RecordingApi::GetAdapterDisplayMode(DisplayMode& out) {

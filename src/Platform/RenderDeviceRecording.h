@@ -53,6 +53,7 @@ enum class Call : uint8_t {
   CreateTexture,
   CreateVertexBuffer,
   CreateDepthStencilSurface,
+  CopyRects,
   Count_
 };
 
@@ -153,6 +154,10 @@ class RecordingDevice : public Device {
                              std::shared_ptr<VertexBuffer>& out) override;
   int32_t CreateDepthStencilSurface(uint32_t width, uint32_t height, Format fmt, uint32_t multiSample,
                                     std::shared_ptr<Surface>& out) override;
+  // Copies the bytes of memory surfaces; recorded with the number of
+  // rectangles asked for.
+  int32_t CopyRects(const std::shared_ptr<Surface>& src, const Rect* rects, uint32_t count,
+                    const std::shared_ptr<Surface>& dst, const Point* points) override;
 
  private:
   void Record(Call kind, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0);

@@ -189,7 +189,9 @@ TEST_F(EndStatesTest, GameOverTimersWithTheDevelopersShift) {
     TGameOverState& s = Start<TGameOverState>();
     EXPECT_EQ(M().QuibbCount(), 9);  // the fallen one cleared
     EXPECT_TRUE(M().FMusicFadeOut);
-    EXPECT_EQ(s.Result(), shift ? 1 : -1);
+    // The match is booked: the single player fell short of the goal (2),
+    // unless the developer's Shift makes it a win.
+    EXPECT_EQ(s.Result(), shift ? 1 : 2);
     std::vector<int32_t> resultOff, dialogOff;
     for (int32_t frame = 1; frame <= 20; ++frame) {
       const float r = s.ResultTimer(), d = s.DialogTimer();
@@ -197,8 +199,8 @@ TEST_F(EndStatesTest, GameOverTimersWithTheDevelopersShift) {
       if (r > 0 && s.ResultTimer() == -1) resultOff.push_back(frame);
       if (d > 0 && s.DialogTimer() == -1) dialogOff.push_back(frame);
     }
-    EXPECT_EQ(resultOff, shift ? std::vector<int32_t>{4} : std::vector<int32_t>{});
-    EXPECT_EQ(dialogOff, shift ? std::vector<int32_t>{16} : std::vector<int32_t>{});
+    EXPECT_EQ(resultOff, std::vector<int32_t>{4});
+    EXPECT_EQ(dialogOff, std::vector<int32_t>{16});
     EXPECT_TRUE(HeadIs<TGameOverState>());  // it never finishes
     M().FMusicFadeOut = false;
   }

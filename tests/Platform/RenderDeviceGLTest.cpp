@@ -419,3 +419,48 @@ TEST_F(GLDeviceTest, TextureSelectDrawsAlikeUnderWhiteAndColouredVertices) {
   for (uint32_t y = 0; y < 12; ++y)
     for (uint32_t x = 0; x < 14; ++x) ASSERT_EQ(img[y * W + x + 1], img[y * W + x + 17]) << x << "," << y;
 }
+
+// A render target copied onto a managed texture: its picture arrives row 0
+// on top, in the managed copy and in what GL draws; a format mismatch or a
+// depth surface is refused.
+TEST_F(GLDeviceTest, CopyRectsReadsARenderTargetIntoAManagedTextureUpright) {
+  std::shared_ptr<Texture> rt, managed, other;
+  ASSERT_EQ(Dev->CreateTexture(8, 8, 1, kUsageRenderTarget, Format::X8R8G8B8, Pool::Default, rt), 0);
+  ASSERT_EQ(Dev->CreateTexture(8, 8, 1, 0, Format::X8R8G8B8, Pool::Managed, managed), 0);
+  ASSERT_EQ(Dev->CreateTexture(8, 8, 1, 0, Format::A8R8G8B8, Pool::Managed, other), 0);
+  std::shared_ptr<Surface> from, to, wrong, back, backDepth, depth;
+  rt->GetSurfaceLevel(0, from);
+  managed->GetSurfaceLevel(0, to);
+  other->GetSurfaceLevel(0, wrong);
+  Dev->GetBackBuffer(back);
+  Dev->GetDepthStencilSurface(backDepth);
+  ASSERT_EQ(Dev->SetRenderTarget(from, nullptr), 0);
+  Dev->SetTransform(TransformKind::Projection, Projection2D(8, 8));
+  Dev->Clear(kClearTarget, 0xFF0000FF, 1, 0);
+  Quad(-0.5f, -0.5f, 7.5f, 1.5f, 0xFFFF0000);  // rows 0..1 red
+  ASSERT_EQ(Dev->SetRenderTarget(back, backDepth), 0);
+  Dev->SetTransform(TransformKind::Projection, Projection2D(W, H));
+
+  ASSERT_EQ(Dev->CopyRects(from, nullptr, 0, to, nullptr), 0);
+  const auto copy = gltest::ReadSurface(*to);
+  EXPECT_EQ(copy[0] | 0xFF000000u, 0xFFFF0000u);
+  EXPECT_EQ(copy[8 * 7] | 0xFF000000u, 0xFF0000FFu);
+  Dev->SetTexture(0, managed);
+  Dev->SetTextureStageState(0, TSS::ColorOp, kTopSelectArg1);
+  Draw<VT>(Primitive::TriangleStrip,
+           {{-0.5f, 7.5f, 0, 0xFFFFFFFF, 0, 1},
+            {7.5f, 7.5f, 0, 0xFFFFFFFF, 1, 1},
+            {-0.5f, -0.5f, 0, 0xFFFFFFFF, 0, 0},
+            {7.5f, -0.5f, 0, 0xFFFFFFFF, 1, 0}},
+           kFvfXyz | kFvfDiffuse | kFvfTex1, 2);
+  const auto bb = gltest::ReadBackBuffer(*Dev);
+  EXPECT_EQ(Px(bb, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Px(bb, 0, 7), 0xFF0000FFu);
+  Dev->SetTexture(0, nullptr);
+  Dev->SetTextureStageState(0, TSS::ColorOp, kTopModulate);
+
+  ASSERT_EQ(Dev->CreateDepthStencilSurface(8, 8, Format::D16, 0, depth), 0);
+  EXPECT_EQ(Dev->CopyRects(from, nullptr, 0, wrong, nullptr), d3dres::kInvalidCall);
+  EXPECT_EQ(Dev->CopyRects(depth, nullptr, 0, to, nullptr), d3dres::kInvalidCall);
+  EXPECT_EQ(Dev->CopyRects(from, nullptr, 0, back, nullptr), d3dres::kInvalidCall);
+}

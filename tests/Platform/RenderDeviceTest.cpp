@@ -114,3 +114,56 @@ TEST(RecordingDeviceTest, KeptDrawsCarryTheirVerticesAndWorld) {
 }
 
 }  // namespace
+
+// The surface copy: rectangles land at their points, and a call that breaks
+// a rule (another format, a rectangle off either surface) copies nothing.
+TEST(RecordingDeviceTest, CopyRectsCopiesWholeOrInPiecesAndRefusesWhatCannotBe) {
+  RecordingApi api(FakeAdapter::Typical());
+  PresentParams p;
+  p.BackBufferWidth = 4;
+  p.BackBufferHeight = 4;
+  std::shared_ptr<Device> dev;
+  ASSERT_EQ(api.CreateDevice(nullptr, kCreateHardwareVertexProcessing, p, dev), 0);
+  std::shared_ptr<Texture> a, b, other;
+  ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, a), 0);
+  ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, b), 0);
+  ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, Format::X8R8G8B8, Pool::Managed, other), 0);
+  std::shared_ptr<Surface> sa, sb, so;
+  a->GetSurfaceLevel(0, sa);
+  b->GetSurfaceLevel(0, sb);
+  other->GetSurfaceLevel(0, so);
+  LockedRect lr;
+  sa->LockRect(lr, nullptr, 0);
+  for (uint32_t i = 0; i < 16; ++i) static_cast<uint32_t*>(lr.Bits)[i] = 0xFF000000u + i;
+  sa->UnlockRect();
+  const auto pixels = [](Surface& S) {
+    LockedRect l;
+    S.LockRect(l, nullptr, kLockReadOnly);
+    std::vector<uint32_t> out(static_cast<const uint32_t*>(l.Bits),
+                              static_cast<const uint32_t*>(l.Bits) + 16);
+    S.UnlockRect();
+    return out;
+  };
+
+  ASSERT_EQ(dev->CopyRects(sa, nullptr, 0, sb, nullptr), 0);
+  EXPECT_EQ(pixels(*sb), pixels(*sa));
+  // Pixel (1, 1) to (3, 0), the 2 x 1 strip at (0, 3) to (2, 2).
+  const Rect rects[] = {{1, 1, 2, 2}, {0, 3, 2, 4}};
+  const Point points[] = {{3, 0}, {2, 2}};
+  ASSERT_EQ(dev->CopyRects(sa, rects, 2, sa, points), d3dres::kInvalidCall);  // onto itself
+  ASSERT_EQ(dev->CopyRects(sb, rects, 2, sa, points), 0);
+  const std::vector<uint32_t> after = pixels(*sa);
+  EXPECT_EQ(after[3], 0xFF000005u);
+  EXPECT_EQ(after[2 * 4 + 2], 0xFF00000Cu);
+  EXPECT_EQ(after[2 * 4 + 3], 0xFF00000Du);
+  EXPECT_EQ(after[0], 0xFF000000u);
+
+  const std::vector<uint32_t> before = pixels(*sb);
+  const Rect outside[] = {{0, 0, 2, 2}, {3, 3, 5, 4}};
+  EXPECT_EQ(dev->CopyRects(sa, outside, 2, sb, nullptr), d3dres::kInvalidCall);
+  const Point off[] = {{0, 0}, {3, 3}};
+  EXPECT_EQ(dev->CopyRects(sa, rects, 2, sb, off), d3dres::kInvalidCall);
+  EXPECT_EQ(dev->CopyRects(sa, nullptr, 0, so, nullptr), d3dres::kInvalidCall);
+  EXPECT_EQ(pixels(*sb), before);
+  EXPECT_EQ(api.LastDevice->Count(Call::CopyRects), 6u);
+}

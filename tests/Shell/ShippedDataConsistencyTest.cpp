@@ -258,8 +258,14 @@ void PanelProblems(const fs::path& Data, const std::map<std::string, IGXMLNodePt
 // The match's names every level's set must hold, and the sounds it plays.
 const char* const kMatchSequences[] = {"effects/shadow_circle", "textures/crunch",   "textures/pow",
                                        "textures/ough",         "effects/comboblow", "textures/snow"};
-const char* const kMatchFonts[] = {"frame", "frame_total", "total"};
-const char* const kMatchPools[] = {"BallTextures", "LaneEffects", "Particles"};
+const char* const kMatchFonts[] = {"frame", "frame_total", "total", "18px"};
+const char* const kMatchPools[] = {"BallTextures", "LaneEffects", "Particles", "Photos"};
+// The pictures a snapshot overwrites, each on a page of its own.
+const char* const kPhotoPlaceholders[] = {
+    "textures/photos/photoplaceholder1", "textures/photos/photoplaceholder2",
+    "textures/photos/photoplaceholder3", "textures/photos/photoplaceholder4"};
+// The sounds of a match's end and of its photographs.
+const char* const kResultSounds[] = {"GetTrophy", "Photo", "YouWin", "YouLose"};
 const char* const kMatchSounds[] = {"BallHit",  "RollSlow",     "RollNormal", "RollFast", "Boxer",
                                     "RBHit",    "RBBux",        "Boring1",    "Boring2",  "Boring3",
                                     "Boring4",  "Boring5",      "Boring6",    "Boring7",  "RocketBoom",
@@ -307,6 +313,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
     if (!Sounds.count(snd)) Out.push_back("no sound " + snd);
   for (const char* snd : kBonusSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
+  for (const char* snd : kResultSounds)
+    if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
   for (const char* snd : kShotSounds)
     if (!Sounds.count(snd)) Out.push_back(std::string("no sound ") + snd);
 
@@ -351,6 +359,17 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
         Out.push_back(at + " lacks the glyphs of " + item.Id);
     for (const char* pool : kMatchPools)
       if (!set.Has("SeqPool", pool)) Out.push_back(at + " lacks pool " + pool);
+    for (const char* seq : kPhotoPlaceholders)
+      if (!set.HoldsSequence(Data, seq)) Out.push_back(at + " lacks " + seq);
+    // The trophy dialog and the new-ball dialog show these over the level.
+    for (const IGXMLNodePtr& list : Items(*Game, "Trophies"))
+      for (const IGXMLNodePtr& t : Items(*list, "Trophy"))
+        if (!set.HoldsSequence(Data, "ui/trophiesicons/" + t->GetString("Name")))
+          Out.push_back(at + " lacks the medal of " + t->GetString("Name"));
+    for (const IGXMLNodePtr& list : Items(*Game, "BallTextures"))
+      for (const IGXMLNodePtr& b : Items(*list, "BallTexture"))
+        if (b->HasAttribute("Thumb") && !set.HoldsSequence(Data, b->GetString("Thumb")))
+          Out.push_back(at + " lacks " + b->GetString("Thumb"));
     if (lv.GetIntDef("DrawWater", 0) != 0)
       for (const std::string model : kWaterModels)
         if (!set.Has("Model", model)) Out.push_back(at + " lacks model " + model);
@@ -686,6 +705,29 @@ std::vector<std::string> Problems(const fs::path& Data) {
       if (!t->HasAttribute("Pivot")) out.push_back("trophy " + name + " has no pivot");
       if (!SequenceExists(Data, "ui/trophiesicons/" + name)) out.push_back("trophy " + name + " has no icon");
     }
+  // A trophy's dialog shows its title and description; a ball unlocked by
+  // a challenge shows its thumbnail, and one challenge unlocks one ball.
+  for (const IGXMLNodePtr& list : Items(*game, "Trophies"))
+    for (const IGXMLNodePtr& t : Items(*list, "Trophy"))
+      if (!t->HasAttribute("Title") || !t->HasAttribute("Desc"))
+        out.push_back("trophy " + t->GetString("Name") + " has no title or description");
+  std::set<int32_t> unlockStages;
+  for (const IGXMLNodePtr& list : Items(*game, "BallTextures"))
+    for (const IGXMLNodePtr& b : Items(*list, "BallTexture")) {
+      const std::string seq = b->GetString("SeqId");
+      if (!b->HasAttribute("Thumb"))
+        out.push_back("ball texture " + seq + " has no thumb");
+      else if (!SequenceExists(Data, b->GetString("Thumb")))
+        out.push_back("ball texture " + seq + " names missing thumb " + b->GetString("Thumb"));
+      const int32_t stage = b->GetIntDef("OnStage", -1);
+      if (stage < -1 || stage >= UGameData::kChallengeCount ||
+          (stage >= 0 && !unlockStages.insert(stage).second))
+        out.push_back("ball texture " + seq + " has a bad OnStage");
+    }
+  for (const IGXMLNodePtr& pool : Items(*core, "Resource"))
+    if (pool->GetStringDef("Id", "") == "Photos")
+      for (const IGXMLNodePtr& dir : Items(*pool, "SeqDir"))
+        if (dir->GetIntDef("DontPack", 0) == 0) out.push_back("the photo placeholders share a texture");
   // The match's overlay animotions, found by name at start-up, and the
   // pictures of their channels.
   std::set<std::string> gameWidgets, overlayPictures;
@@ -860,6 +902,18 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "the force bar's Full strip is missing"},
       {"core/Sounds.xml", "<Track Name=\"SeaLoop\"", "<Sound Name=\"SeaLoop\"",
        "level 1 plays no configured track"},
+      {"core/Sounds.xml", "<Sound Name=\"GetTrophy\"", "<Sound Name=\"Trophy\"", "no sound GetTrophy"},
+      {"game/Players.xml", "Name=\"Agility\" Pivot=\"48 48\" Title=",
+       "Name=\"Agility\" Pivot=\"48 48\" Titel=", "trophy Agility has no title or description"},
+      {"game/Players.xml", "Thumb=\"ui/ballthumbs/ball4\"", "Thumb=\"ui/ballthumbs/ball9\"",
+       "ball texture models/items/ball_textures/ball4 names missing thumb ui/ballthumbs/ball9"},
+      {"game/Players.xml", "OnStage=\"3\"", "OnStage=\"1\"",
+       "ball texture models/items/ball_textures/ball4 has a bad OnStage"},
+      {"core/Art.xml", "Path=\"textures/photos\" DontPack=\"1\"", "Path=\"textures/photos\"",
+       "the photo placeholders share a texture"},
+      {"core/Art.xml", "Path=\"ui/ballthumbs\"", "Path=\"ui/thumbs\"", "level 0 lacks ui/ballthumbs/ball1"},
+      {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
+       "<ResourceSet Name=\"Level02\"><Exclude ResType=\"Font\" Path=\"18px\"/>", "level 1 lacks font 18px"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);

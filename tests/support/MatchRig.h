@@ -54,16 +54,27 @@ inline std::string MatchScreenLayout() {
   std::string photos;
   for (const char* p : {"1", "2"})
     for (const char* s : {"Show", "Lose", "Win"})
-      photos += std::string("<Widget Name=\"DicePhoto") + p + s + "\" Type=\"Animotion\"/>";
+      photos += std::string("<Widget Name=\"DicePhoto") + p + s + "\" Type=\"Animotion\" Visible=\"0\"/>";
+  for (const char* n : {"1", "2", "3", "4"})
+    photos += std::string("<Widget Name=\"Photo") + n + "\" Type=\"Animotion\" Visible=\"0\"/>";
   return "<Layout><Widget Name=\"GameScreen\" Type=\"Widget\" Width=\"800\" Height=\"600\">"
          "<Widget Name=\"GameScreen\" Type=\"Widget\" Width=\"800\" Height=\"600\">" +
          photos +
          "[%INCLUDE layouts/ScorePanels.xml%]"
          "<Widget Name=\"StoryDialog\" Type=\"ModalDialog\" Visible=\"0\">"
          "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
-         "<Widget Name=\"TrophyDialog\" Type=\"Widget\" Visible=\"0\"/>"
+         "<Widget Name=\"TrophyDialog\" Type=\"ModalDialog\" Visible=\"0\" Width=\"400\" Height=\"300\">"
+         "<Widget Name=\"TrophyName\" Type=\"Label\"/><Widget Name=\"TrophyDesc\" Type=\"Label\"/>"
+         "<Widget Name=\"TrophyImage\" Type=\"Image\"/>"
+         "<Widget Name=\"AniEffect\" Type=\"Animotion\">[%INCLUDE layouts/TrophyGlow.xml%]</Widget>"
+         "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
+         "<Widget Name=\"NewBallDialog\" Type=\"ModalDialog\" Visible=\"0\">"
+         "<Widget Name=\"BallTexture\" Type=\"Image\"/><Widget Name=\"Ok\" Type=\"Button\"/></Widget>"
+         "<Widget Name=\"SingleplayerContinueDialog\" Type=\"ModalDialog\" Visible=\"0\">"
+         "<Widget Name=\"Ok\" Type=\"Button\"/><Widget Name=\"Cancel\" Type=\"Button\"/></Widget>"
+         "<Widget Name=\"GameOverMPDialog\" Type=\"ModalDialog\" Visible=\"0\">"
+         "<Widget Name=\"Ok\" Type=\"Button\"/></Widget>"
          "<Widget Name=\"Arrow\" Type=\"Animotion\" Visible=\"0\"/>"
-         "<Widget Name=\"NewBallDialog\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"Warning\" Type=\"Widget\"/>"
          "<Widget Name=\"SequenceViewer\" Type=\"Widget\" Visible=\"0\"/>"
          "<Widget Name=\"ThrowForce\" Type=\"VerticalBar\" Empty=\"ui/gamescreen/cloud\" "

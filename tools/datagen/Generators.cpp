@@ -32,6 +32,7 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateMatchVoices,
     GenerateScorePanels,
     GenerateGameScreenArt,
+    GenerateMatchResultArt,
     GenerateShotSounds,
 };
 

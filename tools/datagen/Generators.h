@@ -262,5 +262,18 @@ inline constexpr int kForceBarWidth = 24, kForceBarHeight = 200;
 inline constexpr int kSideArrowsWidth = 240, kSideArrowsHeight = 40;
 inline constexpr int kSteerArrowWidth = 32, kSteerArrowHeight = 96;
 void GenerateGameScreenArt(const std::filesystem::path& dataDir);
+// A match's end and its photographs: the photo placeholders
+// "textures/photos/photoplaceholder1".."4" (a pool folder that gives each
+// its own texture), the ball textures' thumbnails "ui/ballthumbs/ball1"..
+// "6" with alpha partners, and the sounds "gettrophy", "photo", "youwin"
+// and "youlose" in sfx/match.
+inline constexpr int kPhotoPlaceholderCount = 4;
+inline constexpr int kPhotoPlaceholderSize = 256;
+inline constexpr int kBallThumbCount = 6;
+inline constexpr int kBallThumbSize = 64;
+std::string PhotoPlaceholderFile(int n);
+std::string BallThumbFile(int n);
+std::string BallThumbAlphaFile(int n);
+void GenerateMatchResultArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen

@@ -133,6 +133,8 @@ std::string ImageFontElementFile(const std::string& id) {
 void GenerateImageFonts(const std::filesystem::path& dataDir) {
   // "12px": lines of 13 pixels, so the statistics lines 14 apart stay clear.
   WriteImageFont(dataDir, "12px", sysfont::SystemFont("Tahoma", 7.5, sysfont::kStyleRegular));
+  // "18px": the names under the dice pictures, half as large again.
+  WriteImageFont(dataDir, "18px", sysfont::SystemFont("Tahoma", 11.25, sysfont::kStyleRegular));
   // The score sheet's: the throws' marks, the frames' totals and the match
   // total, white and outlined over the sheet's picture.
   for (const OutlinedFont& f : kOutlinedFonts)
