@@ -18,6 +18,7 @@
 #include "UGXML.h"
 #include "UGameScreen.h"
 #include "UModalDialog.h"
+#include "UParticleClasses.h"
 #include "UThrowStates.h"
 
 using testsupport::GameScreenRig;
@@ -215,7 +216,10 @@ TEST_F(GameScreenTest, EnteringALevelStartsItsMusicThenTheMatch) {
     ToMenu();
     G().GameTimer->Paused = true;
     Rig().Sound->Calls.clear();
+    UParticleClasses::ParticleFrames.fill({0, 0, 0, 0});
     TGameScreen& s = Rig().Enter(0);
+    // The particle atlas made again from the level's art.
+    EXPECT_GT(UParticleClasses::ParticleFrames[0].U1, 0);
     Log music;
     for (const std::string& call : Rig().Sound->Calls)
       if (call.find("Music") != std::string::npos && call.find("Volume") == std::string::npos)
