@@ -17,8 +17,7 @@
 // on the recording back end (vertices, textures, matrices, viewport and
 // states) and replayed by raw GL in the same run, sending only the state
 // that changes from one draw to the next. Their time ratio is engine / raw;
-// the counters give the draw calls and the device state calls per frame.
-//
+// the counters give the draw calls and the device state calls per frame.//
 // One photograph of that scene (BM_Photo_Engine: the shot camera's scene
 // into the photo target, the device's copy into the placeholder, the sepia
 // toning and the upload) against the same draws captured once, replayed
@@ -372,12 +371,11 @@ void DrawFrame(MatchRig& Rig) {
   Rig.Screen().Draw();
 }
 
-// Draw's calls on the recording back end, for one frame of the scene (or
-// what Pass draws in its place).
-CapturedFrame CaptureMatchFrame(const std::function<void(MatchRig&)>& Pass = DrawFrame) {
+// Draw's calls on the recording back end, for one frame of the scene.
+CapturedFrame CaptureMatchFrame() {
   MatchRig rig("bench-draw-capture");
   BuildMatchScene(rig);
-  return benchreplay::CaptureFrame(rig.Rec(), *rig.Game->Device, [&] { Pass(rig); });
+  return benchreplay::CaptureFrame(rig.Rec(), *rig.Game->Device, [&] { DrawFrame(rig); });
 }
 
 struct MatchScene {
@@ -499,7 +497,9 @@ void TakeOnePhoto(MatchRig& Rig) {
 const CapturedFrame& CapturedPhoto() {
   static const CapturedFrame frame = [] {
     ODELibraryGuard physics;
-    return CaptureMatchFrame(TakeOnePhoto);
+    MatchRig rig("bench-photo-capture");
+    BuildMatchScene(rig);
+    return benchreplay::CaptureFrame(rig.Rec(), *rig.Game->Device, [&] { TakeOnePhoto(rig); });
   }();
   return frame;
 }

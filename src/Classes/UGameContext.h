@@ -18,10 +18,11 @@
 // (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp),
 // the frame's picture (UGameContextDraw.cpp), the score panels,
 // celebrations, comments and the quibbs' fear (UGameContextPanels.cpp), the
-// bonuses' effects and pickups (UGameContextBonusEffects.cpp) and the bonus
-// panel, random drops and the quibbs' tricks (UGameContextBonusPanel.cpp)
-// and the computer opponent (UGameContextAI.cpp, with the helpers of
-// UAIStuff).
+// bonuses' effects and pickups (UGameContextBonusEffects.cpp), the bonus
+// panel, random drops and the quibbs' tricks (UGameContextBonusPanel.cpp),
+// the match's end and its trophies (UGameContextResult.cpp), the snapshot
+// pictures and the dice duel (UGameContextPhotos.cpp) and the computer
+// opponent (UGameContextAI.cpp, with the helpers of UAIStuff).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -138,6 +139,11 @@ enum class TBonus : uint8_t {
   Megatron,
 };
 namespace UGameContext {
+// The settings store written after a profile changed. A store that cannot
+// be written (a full disk, a read-only folder) must not end the match: it
+// is logged (Why names the caller), the profile keeps what changed and the
+// next save tries again.
+void SaveSettingsOrLog(TGameData& Game, const std::string& Why);
 // The score a one-player match must reach, by the profile's challenge.
 inline constexpr std::array<int32_t, 10> kChallengeGoals = {100, 120, 150, 170, 190, 210, 230, 250, 280, 300};
 // Tones W x H pixels of Format in place, row after row Pitch bytes apart:

@@ -155,7 +155,7 @@ int32_t TGameContext::MatchResult() {
       }
     }
   }
-  FGameData->SaveSettings();
+  UGameContext::SaveSettingsOrLog(*FGameData, "MatchResult");
   return result;
 }
 

@@ -7,20 +7,13 @@
 #include "UGameContext.h"
 #include "UGameData.h"
 
-namespace {
-
-// The settings store written after the profile changed. A store that
-// cannot be written (a full disk, a read-only folder) must not end the
-// match: the profile keeps the text and the next save tries again.
-void SaveSettingsOrLog(TGameData& Game, const std::string& Why) {
+void UGameContext::SaveSettingsOrLog(TGameData& Game, const std::string& Why) {
   try {
     Game.SaveSettings();
   } catch (const std::exception& e) {
     UGUtils::Log("TGameContext." + Why + ": the settings were not saved: " + e.what());
   }
 }
-
-}  // namespace
 
 void TGameContext::SaveMatch() {
   TPlayer* profile = FGameData->GetCurrentPlayer();
@@ -37,7 +30,7 @@ void TGameContext::SaveMatch() {
   m.FSavedMatchMarker = FSavedMatchMarker;
   m.FReverseOrder = FReverseOrder;
   profile->SavedMatch = UGUtils::StrToHex(UScoring::WriteSavedMatch(m));
-  SaveSettingsOrLog(*FGameData, "SaveMatch");
+  UGameContext::SaveSettingsOrLog(*FGameData, "SaveMatch");
 }
 
 bool TGameContext::LoadSavedMatch() {
@@ -51,7 +44,7 @@ bool TGameContext::LoadSavedMatch() {
     UGUtils::Log("TGameContext.LoadSavedMatch: the saved match is damaged (" + read.Problem +
                  "), a new match starts");
     profile->SavedMatch.clear();
-    SaveSettingsOrLog(*FGameData, "LoadSavedMatch");
+    UGameContext::SaveSettingsOrLog(*FGameData, "LoadSavedMatch");
     return false;
   }
   const UScoring::TSavedMatch& m = *read.Match;

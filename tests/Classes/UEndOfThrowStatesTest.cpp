@@ -11,8 +11,10 @@
 #include "UEndOfThrowStates.h"
 #include "UGGraphicsDevice.h"
 #include "UGTimer.h"
+#include "UGWidAnimotion.h"
 #include "UGameContext.h"
 #include "UGameData.h"
+#include "UModalDialog.h"
 #include "UQuibb.h"
 #include "UThrowStates.h"
 
@@ -205,6 +207,79 @@ TEST_F(EndStatesTest, GameOverTimersWithTheDevelopersShift) {
     M().FMusicFadeOut = false;
   }
   Developer(false);
+}
+
+// Two trophies of one throw: each dialog in turn, its glow hidden when it
+// closes, the sheet shown before it back afterwards, and the turn moves on
+// only after the last.
+TEST_F(EndStatesTest, TrophiesOfOneThrowAreShownOneAfterAnother) {
+  Developer(false);
+  TPlayer& p = *G().GetCurrentPlayer();
+  p.Trophies = 0;
+  p.Strikes = 15;
+  G().FPlayer1 = &p;
+  Rig().LoadShippedLevel(0);
+  M().FShownPlayer = 0;
+  auto& dialog = dynamic_cast<TModalDialog&>(M().GameScreen().GetChild("TrophyDialog"));
+  auto& glow = *dynamic_cast<TGWidAnimotion&>(dialog.GetChild("AniEffect")).Animotion;
+  Start<TNewTrophyState>();
+  for (const char* name : {"Rookie", "Experienced"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(HeadIs<TNewTrophyState>());
+    EXPECT_TRUE(dialog.Visible());
+    EXPECT_TRUE(p.HasTrophy(name));
+    glow.SetVisible(true);
+    dialog.Ok();
+    EXPECT_FALSE(glow.GetVisible());
+    TGGraphicsDevice& dev = *G().Device;
+    ASSERT_TRUE(dev.BeginFrame());
+    Q().Draw();
+    dev.EndFrame();
+    Frame(0);
+  }
+  EXPECT_TRUE(HeadIs<TTeaseState>());
+  EXPECT_FALSE(dialog.Visible());
+  p.Strikes = 0;
+}
+
+// The end of a match against the goal: booked at once, the celebration a
+// second in, the continue dialog at four; two human players see their
+// dialog at once and no celebration.
+TEST_F(EndStatesTest, TheMatchsEndCelebratesThenOpensItsDialog) {
+  Developer(false);
+  TPlayer& p = *G().GetCurrentPlayer();
+  p.Challenge = 0;
+  p.AllChallenges = false;
+  G().FPlayer1 = &p;
+  Rig().LoadShippedLevel(0);
+  M().FPlayerRecs[0].LastScoredFrame = 9;
+  M().FPlayerRecs[0].Frames[9].Total = 120;
+  TGWidget& dialog = M().GameScreen().GetChild("SingleplayerContinueDialog");
+  dialog.SetVisible(false);
+  M().GetAnimotion(11).SetVisible(false);
+  TGameOverState& s = Start<TGameOverState>();
+  EXPECT_EQ(s.Result(), 1);
+  EXPECT_EQ(p.Challenge, 1);
+  int32_t celebrated = 0;
+  for (int32_t frame = 1; frame <= 16; ++frame) {
+    Frame(0.25);
+    if (!celebrated && M().GetAnimotion(11).GetVisible()) celebrated = frame;  // "LevelComplete"
+    EXPECT_EQ(dialog.Visible(), frame >= 16) << frame;
+  }
+  EXPECT_EQ(celebrated, 4);
+  dialog.SetVisible(false);
+
+  // The state never finishes: the next match gets a queue of its own.
+  Queue = std::make_unique<TGameStateQueue>(*Rig().Game, Rig().Match());
+  Rig().Players(2);
+  G().FPlayer2 = &p;
+  Rig().LoadShippedLevel(0);
+  TGWidget& mp = M().GameScreen().GetChild("GameOverMPDialog");
+  mp.SetVisible(false);
+  EXPECT_EQ(Start<TGameOverState>().Result(), -1);
+  EXPECT_TRUE(mp.Visible());
+  mp.SetVisible(false);
+  M().FMusicFadeOut = false;
 }
 
 }  // namespace

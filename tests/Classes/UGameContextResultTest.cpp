@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +52,9 @@ struct ResultTest : ::testing::Test {
   void SetUp() override {
     fileio::SetWriteFault([this](const std::string& Path) {
       if (Path.ends_with("/Data")) ++DataWrites;
-      return 0;
+      return WriteError;
     });
+    WriteError = 0;
     Rig().Sound->Calls.clear();
     // Each test makes the profiles it plays with.
     G().SetCurrentPlayer(nullptr);
@@ -114,6 +116,7 @@ struct ResultTest : ::testing::Test {
     return out;
   }
   int32_t DataWrites = 0;
+  int WriteError = 0;
 };
 
 TEST_F(ResultTest, OnePlayerPassesAtTheGoalAndUnlocksTheStagesBall) {
@@ -152,6 +155,18 @@ TEST_F(ResultTest, OnePlayerPassesAtTheGoalAndUnlocksTheStagesBall) {
     EXPECT_EQ(p.Total, 1000 + c.Score);
     EXPECT_EQ(DataWrites, 1);
   }
+}
+
+TEST_F(ResultTest, AStoreThatCannotBeWrittenKeepsTheBookedMatch) {
+  TPlayer& p = Profile("Full");
+  Match(p);
+  Total(0, 130);
+  WriteError = ENOSPC;
+  int32_t result = 0;
+  EXPECT_NO_THROW(result = M().MatchResult());
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(p.Challenge, 1);
+  EXPECT_EQ(p.Total, 130);
 }
 
 TEST_F(ResultTest, TwoPlayersGiveTheWinnerADrawOrNoWinner) {

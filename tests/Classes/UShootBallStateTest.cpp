@@ -611,6 +611,30 @@ TEST_F(DuelTest, ADecidedDuelShowsTheResultThenTeasesOnANewRack) {
   G().FGameMode = 0;
 }
 
+// The die at rest is photographed at once and, after its wait, scored: the
+// second player throws next, after the camera's glide.
+TEST_F(DuelTest, TheDieAtRestIsPhotographedThenScored) {
+  M().FPlayerCount = 2;
+  M().FPlayer = 0;
+  TBall& b = Die();
+  b.SetRotation({-90, 0, 0});  // face 3 up
+  Shoot();
+  b.SetEnabled(false);
+  Rig().Sound->Calls.clear();
+  ASSERT_TRUE(Frame(0.05));
+  EXPECT_EQ(Heard("Photo"), 1);
+  EXPECT_TRUE(M().FPhotoRequest);
+  M().FPhotoRequest = false;
+  int32_t frames = 1;
+  while (Frame(0.05)) ASSERT_LT(++frames, 20);
+  EXPECT_EQ(frames + 1, 12);  // twelve frames of 0.05 s: the first die waits 0.6 s
+  EXPECT_EQ(Heard("Photo"), 1);
+  EXPECT_EQ(M().FPlayerRecs[0].DieValue, 3);
+  EXPECT_EQ(M().FPlayer, 1);
+  EXPECT_TRUE(M().FDiceMode);
+  EXPECT_NE(dynamic_cast<TReturnCameraInPositionState*>(Q().Head()), nullptr);
+}
+
 TEST(ShootRestart, RestartAnimotionWidgetShowsOnlyAnAnimotion) {
   MatchRig& rig = ShootTest::Rig();
   auto& w = static_cast<TGWidAnimotion&>(rig.Screen().GetChild("DicePhoto1Win"));

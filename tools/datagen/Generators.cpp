@@ -31,8 +31,8 @@ constexpr GeneratorFn kGenerators[] = {
     GenerateSlotMachine,
     GenerateMatchVoices,
     GenerateScorePanels,
-    GenerateGameScreenArt,
     GenerateMatchResultArt,
+    GenerateGameScreenArt,
     GenerateShotSounds,
 };
 

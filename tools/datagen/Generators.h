@@ -250,18 +250,6 @@ void GenerateScorePanels(const std::filesystem::path& dataDir);
 // falls by count.
 void GenerateShotSounds(const std::filesystem::path& dataDir);
 
-// The game screen's controls in the "Interface" pool (gfx/ui/gamescreen):
-// the menu button's four looks "ui/gamescreen/menu_button", the pause menu's
-// frame "ui/gamescreen/game_menu" (kGameMenuMargin on every side), the
-// throw-force gauge's strips "ui/gamescreen/force_empty" and "force_full",
-// the slide's "ui/gamescreen/side_arrows" and the steering arrow
-// "ui/gamescreen/steer_arrow" (pointing up), each with an "_a" partner.
-inline constexpr int kMenuButtonWidth = 96, kMenuButtonHeight = 32;
-inline constexpr int kGameMenuSize = 96, kGameMenuMargin = 24;
-inline constexpr int kForceBarWidth = 24, kForceBarHeight = 200;
-inline constexpr int kSideArrowsWidth = 240, kSideArrowsHeight = 40;
-inline constexpr int kSteerArrowWidth = 32, kSteerArrowHeight = 96;
-void GenerateGameScreenArt(const std::filesystem::path& dataDir);
 // A match's end and its photographs: the photo placeholders
 // "textures/photos/photoplaceholder1".."4" (a pool folder that gives each
 // its own texture), the ball textures' thumbnails "ui/ballthumbs/ball1"..
@@ -275,5 +263,17 @@ std::string PhotoPlaceholderFile(int n);
 std::string BallThumbFile(int n);
 std::string BallThumbAlphaFile(int n);
 void GenerateMatchResultArt(const std::filesystem::path& dataDir);
+// The game screen's controls in the "Interface" pool (gfx/ui/gamescreen):
+// the menu button's four looks "ui/gamescreen/menu_button", the pause menu's
+// frame "ui/gamescreen/game_menu" (kGameMenuMargin on every side), the
+// throw-force gauge's strips "ui/gamescreen/force_empty" and "force_full",
+// the slide's "ui/gamescreen/side_arrows" and the steering arrow
+// "ui/gamescreen/steer_arrow" (pointing up), each with an "_a" partner.
+inline constexpr int kMenuButtonWidth = 96, kMenuButtonHeight = 32;
+inline constexpr int kGameMenuSize = 96, kGameMenuMargin = 24;
+inline constexpr int kForceBarWidth = 24, kForceBarHeight = 200;
+inline constexpr int kSideArrowsWidth = 240, kSideArrowsHeight = 40;
+inline constexpr int kSteerArrowWidth = 32, kSteerArrowHeight = 96;
+void GenerateGameScreenArt(const std::filesystem::path& dataDir);
 
 }  // namespace datagen
