@@ -32,9 +32,9 @@ if [ "${CI:-}" = "true" ]; then
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
+    ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600 -LE soak
   )
 fi
 
 bash scripts/build.sh build "${werror[@]}"
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 -LE soak

@@ -89,8 +89,9 @@ TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
   for (size_t i = 0; i < FAnimotions.size(); ++i)
     FAnimotions[i] = ImportCustomAnimotion(UGameContext::kAnimotionNames[i]);
 
-  // The computer's bonus choice is checked as a script where it is run.
+  // A broken bonus script stops the start, not the computer's first turn.
   FAIChoosesGoodBonus = FirstElement(config, "AIChoosesGoodBonus");
+  ValidateAIChooseScript("AIChoosesGoodBonus", *FAIChoosesGoodBonus);
 }
 
 TGameContext::~TGameContext() {
@@ -135,13 +136,4 @@ IGAnimotionPtr TGameContext::ImportCustomAnimotion(const std::string& Name) cons
     return a;
   }
   UGUtils::RaiseError("ImportCustomAnimotion", "Animotion " + Name + " not found");
-}
-
-float TGameContext::AIFloatSetting(const std::string& Name) const {
-  const int32_t skill = AISkill();
-  const IGXMLCollectionPtr blocks = FGameData->FGameConfig->GetCollection("AISettings");
-  if (skill < 0 || skill >= blocks->Count())
-    UGUtils::RaiseError("TGameContext.AIFloatSetting",
-                        "no AISettings block for skill " + UGUtils::IntToStr(skill));
-  return float(blocks->Item(skill)->GetFloat(Name));
 }

@@ -20,8 +20,9 @@
 // celebrations, comments and the quibbs' fear (UGameContextPanels.cpp), the
 // bonuses' effects and pickups (UGameContextBonusEffects.cpp), the bonus
 // panel, random drops and the quibbs' tricks (UGameContextBonusPanel.cpp),
-// the match's end and its trophies (UGameContextResult.cpp) and the
-// snapshot pictures and the dice duel (UGameContextPhotos.cpp).
+// the match's end and its trophies (UGameContextResult.cpp), the snapshot
+// pictures and the dice duel (UGameContextPhotos.cpp) and the computer
+// opponent (UGameContextAI.cpp, with the helpers of UAIStuff).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -102,6 +103,16 @@ TBall& WhoIsBallHere(TGameODEBody* A, TGameODEBody* B);
 TQuibb& WhoIsQuibbHere(TGameODEBody* A, TGameODEBody* B);
 // The most contacts one geom pair makes.
 inline constexpr int32_t kMaxContacts = 6;
+}  // namespace UGameContext
+
+namespace UGameContext {
+// The keys every "AISettings" block gives: chances of planning for pickups,
+// obstacles, magnets, sandpaper, oil and the strike line, the aiming error,
+// the rocket's and the rubber ball's steering, the bad control after oil.
+inline constexpr std::array<const char*, 14> kAISettingNames = {
+    "BonusPass",      "ObstaclePass",   "MagnetPass",        "ScratchPass",       "OilPass",
+    "StrikeChance",   "CommonRandomX1", "CommonRandomX2",    "CommonRandomY",     "RocketMinSteps",
+    "RocketMaxSteps", "RocketRandom",   "RubberBallControl", "BadControlAfterOil"};
 }  // namespace UGameContext
 
 // The bonus names the code gives an effect, in the table's shipped order.
@@ -580,15 +591,46 @@ class TGameContext {
   // The "GameScreen" screen of the current root; raises without one.
   TGWidget& GameScreen() const;
 
-  // The computer opponent's skill, which picks its block of tuning values;
-  // 0 while the match has no computer player, so the lane objects that read
-  // a value use block 0.
-  int32_t AISkill() const { return 0; }
+  // --- computer opponent
+  // The computer opponent's skill, which picks its block of tuning values:
+  // in a two-player match whose second player is a computer, that profile's
+  // effective skill; otherwise 0, so the lane objects that read a value use
+  // block 0.
+  int32_t AISkill() const;
   // Attribute Name of the "AISettings" block number AISkill of the game
-  // configuration (blocks in document order). A missing block raises from
-  // "TGameContext.AIFloatSetting"; a missing attribute raises as the
-  // configuration reader does.
+  // configuration (blocks in document order; the block in use is kept until
+  // the skill changes). A missing block raises from
+  // "TGameContext.AIFloatSetting" or "TGameContext.AIIntSetting"; a missing
+  // attribute raises as the configuration reader does.
   float AIFloatSetting(const std::string& Name) const;
+  int32_t AIIntSetting(const std::string& Name) const;
+  // Checks a bonus-choice script once, so a broken one stops the start: no
+  // "If" block, or a bonus name ("Active", or a "Choose" other than "None")
+  // that no bonus type has, raises at "TGameContext.ValidateAIChooseScript".
+  // The attributes the script reads later are read here too, so a
+  // malformed one raises the reader's error at the start as well.
+  void ValidateAIChooseScript(const std::string& ScriptName, const IGXMLNode& Node) const;
+  // The computer's good bonus for the coming throw: the first "If" block of
+  // the script whose conditions hold decides; its "Choose" entries that the
+  // panel player holds are drawn by their chances. The inventory index of
+  // the first held bonus of the drawn name, or -1 (no block, an empty or
+  // unheld list, or "None" drawn).
+  int32_t AIChooseBonus() const;
+  // The check points of the computer's throw, in lane coordinates and kept
+  // sorted by Y (equal Y in the order added).
+  void AIClearCheckPoints();
+  void AIAddCheckPoint(const TGVector2& Point);
+  // Adds the lane coordinates of world point Pos.
+  void AIAddWorldCheckPoint(const TGVector3& Pos);
+  // Plans the check points of the coming computer throw: the target quibb,
+  // pickups, speed strips, detours round obstacles, magnets, sandpaper and
+  // oil, the strike lines, each blurred by the skill's aiming error.
+  void AISetCheckPoints();
+  // The world position a computer's rubber ball steers to (and its rocket is
+  // timed by): above skill 0 with a rubber ball in play, the standing quibb
+  // nearest to the ball across the world X axis; otherwise the first
+  // standing quibb. False when none stands.
+  bool AIRubberBallTarget(TGVector3& Pos) const;
 
   // ---------------------------------------------------------------- fields
   // Owner, clock and sound
@@ -780,6 +822,12 @@ class TGameContext {
 
   // Frees the balls and pickups of a throw (lane objects stay).
   void FreeBallsAndPickups();
+
+  // The "AISettings" block of the current skill, looked up again only when
+  // the skill changes (the lane objects read a value every step).
+  const IGXMLNode& AISettingsBlock(const char* Where) const;
+  mutable IGXMLNodePtr FAISettingsBlock;
+  mutable int32_t FAISettingsSkill = -1;
 
   // The bonus effects' parts.
   void ApplyBonusEffect(TBonus B);

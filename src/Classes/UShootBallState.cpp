@@ -306,6 +306,12 @@ float TShootBallState::AISteer(const TAIBall& Ball, const TAILane& Lane, const s
 float TShootBallState::AISteer() const {
   const TGameContext& c = Context();
   const TBall& b = Ball();
+  // A rubber ball far down the lane hops sideways towards its quibb.
+  if (b.Rubber && b.GetPosition().Y > kRubberFarY) {
+    TGVector3 target;
+    if (!c.AIRubberBallTarget(target)) return 0;
+    return UGUtils::ClampFloat((target.X - b.GetPosition().X) / c.AIFloatSetting("RubberBallControl"), -1, 1);
+  }
   TAIBall ball;
   ball.Position = b.GetPosition();
   ball.Velocity = b.GetLinearVel();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "UAIStuff.h"
 #include "UBall.h"
 #include "UCamera.h"
 #include "UGGraphicsDevice.h"
@@ -257,6 +258,7 @@ void TCreateNewBallState::Enter() {
   ball.SetPosition(pos, c.FLaneForward, c.FLaneUp, c.FLaneSide);
   ball.SetRotation({0, c.FThrowAngles.Y + kBallYawOffset, kBallRoll});
   ball.SetEnabled(false);
+  c.AIClearCheckPoints();
 
   // The die rolls on the whole floor, shown at full width at once.
   if (c.FDiceMode) {
@@ -340,8 +342,19 @@ void TCreateNewBallState::RunAIBonusDelay(float Dt) {
         break;
       }
     BonusButtonClick(bkg.GetChild("Bonus" + UGUtils::IntToStr(UGUtils::RandomInt(k) + 1)));
-  } else if (!FSlotMachineRunning) {
-    StartAIThrow();
+  } else {
+    // The computer's good bonus, by its script: the first visible button
+    // holding that inventory place.
+    const int32_t choice = Context().AIChooseBonus();
+    TGWidget& bkg = Context().GameScreen().GetChild("RightPanel").GetChild("Bkg");
+    for (int32_t k = 1; choice != -1 && k <= kBonusButtons; ++k) {
+      TGWidget& button = bkg.GetChild("Bonus" + UGUtils::IntToStr(k));
+      if (button.Visible() && button.Tag == choice) {
+        BonusButtonClick(button);
+        break;
+      }
+    }
+    if (!FSlotMachineRunning) StartAIThrow();
   }
 }
 
@@ -425,6 +438,7 @@ void TCreateNewBallState::SwingRocket(float Dt) {
     FRocketArmed = true;
     const float phase = UGUtils::RandomRange(0, kPi);
     c.FRocketArea->Show();
+    if (c.IsCurrentPlayerComputer()) FAIRocketFireTime = UAIStuff::RocketFireTime(c, phase);
     // A rocket that does not turn stays at the phase's swing.
     FRocketClock = turn != 0 ? phase / turn : 0;
   } else {
@@ -713,6 +727,7 @@ void TCreateNewBallState::MegatronDone(TGWidget& Sender, int32_t R1, int32_t R2,
 
 void TCreateNewBallState::StartAIThrow() {
   TGameContext& c = Context();
+  c.AISetCheckPoints();
   const float half = (c.FDiceMode ? c.FTrWidth : c.FTrackWidthTarget) / 2;
   const TAIThrowPlan plan =
       PlanAIThrow(c.FAICheckPoints, c.AISkill(), half - c.FCurrentBall->Radius(), c.FDiceMode);

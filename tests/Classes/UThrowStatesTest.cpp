@@ -392,7 +392,8 @@ TEST_F(ThrowStatesTest, ComputerPausesSlidesEasesAndThrows) {
   M().FPlayer = 1;
   ASSERT_TRUE(M().IsCurrentPlayerComputer());
   TCreateNewBallState& s = NewBall();
-  // Without a plan it throws from the middle at full force.
+  // The weakest computer throws from the middle at full force, at the
+  // angle of its plan.
   Frame(0.01);
   EXPECT_NEAR(s.AIClock(), -1 + 0.01f, 1e-5);
   EXPECT_EQ(s.AIDuration(), 0);
@@ -407,12 +408,16 @@ TEST_F(ThrowStatesTest, ComputerPausesSlidesEasesAndThrows) {
   Frames(0.25);
   EXPECT_GT(s.Force(), 0);
   EXPECT_LT(s.Force(), 1);
+  const TAIThrowPlan plan = s.AIPlan();
   // The release leaves the state at once and the ball in play takes over
   // in the same frame (its first steps pull the ball down a little).
   for (int i = 0; i < 30 && !HeadAs<TShootBallState>(); ++i) Frame(0.01);
   ASSERT_NE(HeadAs<TShootBallState>(), nullptr);
   const TGVector3 v = M().FCurrentBall->GetLinearVel();
-  const TGVector3 want = UGUtils::Vec3Scale(ThrowForward(0), M().FThrowForceMin + M().FThrowForceRange);
+  EXPECT_EQ(plan.Force, 1);
+  EXPECT_EQ(plan.Side, 0);
+  const TGVector3 want =
+      UGUtils::Vec3Scale(ThrowForward(plan.Angle), M().FThrowForceMin + M().FThrowForceRange);
   EXPECT_NEAR(v.X, want.X, 1e-2);
   EXPECT_NEAR(v.Y, want.Y, 1e-2);
 }
@@ -421,7 +426,11 @@ TEST_F(ThrowStatesTest, ComputerSlidesOverSideOverFifteenSeconds) {
   M().FPlayer = 1;
   TCreateNewBallState& s = NewBall();
   M().FAICheckPoints = {{12, 300}};
+  // With a rocket bonus the computer plans no point of its own, so the
+  // plan is this one.
+  M().FActiveBonuses[0] = M().BonusIndex(TBonus::Rocket);
   s.StartAIThrow();
+  M().FActiveBonuses[0] = -1;
   EXPECT_NEAR(s.AIDuration(), 12.0f / 15, 1e-6);
   Frames(1.0);
   EXPECT_NEAR(s.SideOffset(), 0, 1e-4);

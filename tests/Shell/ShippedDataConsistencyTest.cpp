@@ -501,6 +501,35 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
       Out.push_back("trick None does not shrink to a weight above 0 at stage 9");
 }
 
+// The computer opponent's blocks: one for every skill a computer profile or
+// a story stage gives, each with every tuning value, the numbers readable
+// and the rocket's step range not upside down.
+void AIProblems(const IGXMLNodePtr& Game, std::vector<std::string>& Out) {
+  const std::vector<IGXMLNodePtr> blocks = Items(*Game, "AISettings");
+  std::set<int32_t> skills = {0};
+  for (const IGXMLNodePtr& list : Items(*Game, "ComputerOpponents"))
+    for (const IGXMLNodePtr& p : Items(*list, "Player")) skills.insert(p->GetInt("Skill"));
+  for (const IGXMLNodePtr& story : Items(*Game, "Story"))
+    for (const IGXMLNodePtr& stage : Items(*story, "Stage"))
+      if (stage->HasAttribute("Skill")) skills.insert(stage->GetInt("Skill"));
+  for (const int32_t k : skills)
+    if (k < 0 || size_t(k) >= blocks.size())
+      Out.push_back("no AISettings block for skill " + std::to_string(k));
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const std::string at = "AISettings block " + std::to_string(i);
+    for (const char* key : UGameContext::kAISettingNames) {
+      double v = 0;
+      if (!blocks[i]->HasAttribute(key))
+        Out.push_back(at + " lacks " + key);
+      else if (!UGUtils::TryTextToFloat(blocks[i]->GetString(key), v))
+        Out.push_back(at + " has no number in " + key);
+    }
+    if (blocks[i]->HasAttribute("RocketMinSteps") && blocks[i]->HasAttribute("RocketMaxSteps") &&
+        blocks[i]->GetIntDef("RocketMinSteps", 0) > blocks[i]->GetIntDef("RocketMaxSteps", 0))
+      Out.push_back(at + " has more RocketMinSteps than RocketMaxSteps");
+  }
+}
+
 // The children a fragment's widget must have, by name and type.
 struct FragmentChildren {
   const char* File;
@@ -1258,6 +1287,7 @@ std::vector<std::string> Problems(const fs::path& Data) {
   LevelProblems(Data, core, game, sounds, overlayPictures, panelSequences, out);
   GameScreenProblems(Data, core, out);
   BonusPanelProblems(Data, game, styles, out);
+  AIProblems(game, out);
   StoryProblems(Data, core, game, out);
   MenuProblems(Data, core, game, sounds, out);
   return out;
@@ -1412,6 +1442,12 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "layouts/GameOverMPDialog.xml lacks the Animotion GameOverMPDialog/WinPlayerFX2"},
       {"core/ResourceSets.xml", "<Include ResType=\"SeqPool\" Path=\"Comix\"/>", "",
        "comic Stage4Ending draws ui/comixscreens/bg_night outside ComixScreen"},
+      {"game/AISettings.xml", "RubberBallControl=\"25\"", "", "AISettings block 1 lacks RubberBallControl"},
+      {"game/AISettings.xml", "RocketMinSteps=\"1\" RocketMaxSteps=\"2\"",
+       "RocketMinSteps=\"3\" RocketMaxSteps=\"2\"",
+       "AISettings block 2 has more RocketMinSteps than RocketMaxSteps"},
+      {"game/Players.xml", "Name=\"Барон Страйк\" Avatar=\"7\" Ball=\"5\" Skill=\"2\"",
+       "Name=\"Барон Страйк\" Avatar=\"7\" Ball=\"5\" Skill=\"3\"", "no AISettings block for skill 3"},
       {"core/Sounds.xml", "<Sound Name=\"GetTrophy\"", "<Sound Name=\"Trophy\"", "no sound GetTrophy"},
       {"game/Players.xml", "Name=\"Agility\" Pivot=\"48 48\" Title=",
        "Name=\"Agility\" Pivot=\"48 48\" Titel=", "trophy Agility has no title or description"},

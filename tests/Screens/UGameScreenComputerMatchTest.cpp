@@ -1,0 +1,188 @@
+// Two computer opponents play whole matches on the shipped data through the
+// game screen and its queue, headless: from the dice duel to the two-player
+// result dialog, nobody at the mouse. Every body stays finite, no quibb has
+// to be rebuilt, both sheets are complete and agree with an independent
+// count of the pins recorded throw by throw, the result follows the
+// totals and no computer earns a trophy. A match that runs past forty
+// minutes of game time fails naming the state it stuck in.
+//
+// ZV_SOAK_SEEDS (a number) turns the soak case on: that many seeds on every
+// shipped level, in both modes (CTest label "soak", left out of the
+// default run).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "GameScreenRig.h"
+#include "UEndOfThrowStates.h"
+#include "UGUtils.h"
+#include "UGameScreen.h"
+#include "UQuibb.h"
+#include "UTrackObjects.h"
+
+using testsupport::GameScreenRig;
+using testsupport::ScriptedPlayer;
+
+namespace {
+
+constexpr double kFrameTime = 0.02;
+constexpr int32_t kMaxFrames = int32_t(40 * 60 / kFrameTime);
+constexpr uint8_t kStandard = 0, kBonusSet = 1;
+
+// The rolls of a finished sheet: each frame's throws as far as they went.
+std::vector<int32_t> Rolls(const TPlayerRec& P) {
+  std::vector<int32_t> out;
+  for (int32_t f = 0; f < 9; ++f) {
+    const auto& t = P.Frames[size_t(f)].Throws;
+    out.push_back(t[0]);
+    if (t[0] < 10) out.push_back(t[1]);
+  }
+  const auto& t = P.Frames[9].Throws;
+  out.push_back(t[0]);
+  out.push_back(t[1]);
+  if (t[0] == 10 || t[0] + t[1] == 10) out.push_back(t[2]);
+  return out;
+}
+
+// Ten-pin scoring counted afresh from the rolls.
+int32_t Score(const std::vector<int32_t>& R) {
+  int32_t total = 0;
+  size_t i = 0;
+  const auto at = [&](size_t k) { return k < R.size() ? R[k] : 0; };
+  for (int32_t frame = 0; frame < 10 && i < R.size(); ++frame) {
+    if (at(i) == 10) {
+      total += 10 + at(i + 1) + at(i + 2);
+      i += 1;
+    } else if (at(i) + at(i + 1) == 10) {
+      total += 10 + at(i + 2);
+      i += 2;
+    } else {
+      total += at(i) + at(i + 1);
+      i += 2;
+    }
+  }
+  return total;
+}
+
+// What one match left behind.
+struct TMatchRun {
+  bool Over = false;
+  bool Finite = true;
+  bool Rebuilt = false;
+  bool TrophyShown = false;
+  int32_t Frames = 0;
+  std::string StuckIn;
+  std::vector<std::string> Heads;
+  std::vector<std::vector<int32_t>> Pins{2};
+  int32_t Result = -2;
+  uint32_t Trophies[2] = {0, 0};  // the profiles' trophies before the match
+};
+
+// A match of two computer profiles (skills 1 and 2) in Mode on level Level,
+// the random generators seeded with Seed.
+TMatchRun PlayComputerMatch(GameScreenRig& Rig, int32_t Level, uint8_t Mode, uint32_t Seed) {
+  // As the form's start-up does: the lane objects the bonuses lay.
+  UTrackObjects::RegisterClasses();
+  TGameData& game = *Rig.Game;
+  game.FPlayer1 = &game.GetComputerPlayer(1);
+  game.FPlayer2 = &game.GetComputerPlayer(3);
+  game.FGameMode = Mode;
+  // Twenty bonuses to set up the bonus set, every one of the table.
+  for (size_t i = 0; i < game.BonusSlots.size(); ++i) game.BonusSlots[i] = int32_t(i);
+  UGUtils::RandSeed(Seed);
+  dRandSetSeed(Seed);
+  Rig.ToMenu();
+  Rig.Enter(Level);
+  TGameContext& m = Rig.Match();
+
+  TMatchRun run;
+  run.Trophies[0] = game.FPlayer1->Trophies;
+  run.Trophies[1] = game.FPlayer2->Trophies;
+  std::vector<const TQuibb*> quibbs;
+  const TGameState* last = nullptr;
+  while (run.Frames < kMaxFrames) {
+    const TGameScreen& s = Rig.GameScreen();
+    const TGameState* head = s.Queue().Head();
+    if (s.GetChild("GameOverMPDialog").Visible()) {
+      run.Over = true;
+      break;
+    }
+    if (head && head != last) {
+      const std::string kind = ScriptedPlayer::Kind(*head);
+      if (run.Heads.empty() || run.Heads.back() != kind) run.Heads.push_back(kind);
+      // The sweep follows a scored ball: its pins are the thrower's roll.
+      if (dynamic_cast<const TRemoveCorpsesState*>(head))
+        run.Pins[size_t(m.FPlayer)].push_back(m.FLastThrowPins);
+      last = head;
+    }
+    if (auto* over = dynamic_cast<const TGameOverState*>(head)) run.Result = over->Result();
+    quibbs.clear();
+    for (const auto& q : m.FQuibbs) quibbs.push_back(q.get());
+    Rig.FormFrame(kFrameTime);
+    Rig.Rec().ClearLog();
+    run.Finite = run.Finite && testsupport::EveryBodyFinite(m);
+    // Within one state the rack only loses quibbs, or has its standing ones
+    // made again by a bonus: a fallen quibb that is a new object in the
+    // same place of the list was rebuilt for NaN.
+    if (Rig.GameScreen().Queue().Head() == head && m.FQuibbs.size() == quibbs.size())
+      for (size_t i = 0; i < quibbs.size(); ++i)
+        run.Rebuilt = run.Rebuilt || (m.FQuibbs[i].get() != quibbs[i] && m.FQuibbs[i]->IsRagdollActive());
+    run.TrophyShown = run.TrophyShown || s.GetChild("TrophyDialog").Visible();
+    ++run.Frames;
+  }
+  if (!run.Over) {
+    const TGameState* head = Rig.GameScreen().Queue().Head();
+    run.StuckIn = head ? ScriptedPlayer::Kind(*head) : "no state";
+  }
+  return run;
+}
+
+void CheckRun(const GameScreenRig& Rig, const TMatchRun& Run) {
+  ASSERT_TRUE(Run.Over) << "stuck in " << Run.StuckIn << " after " << Run.Frames * kFrameTime
+                        << " s: " << ::testing::PrintToString(Run.Heads);
+  EXPECT_TRUE(Run.Finite);
+  EXPECT_FALSE(Run.Rebuilt);
+  EXPECT_FALSE(Run.TrophyShown);
+  TGameContext& m = Rig.Match();
+  int32_t totals[2] = {0, 0};
+  for (int32_t p = 0; p < 2; ++p) {
+    SCOPED_TRACE("player " + std::to_string(p + 1));
+    const TPlayerRec& rec = m.FPlayerRecs[size_t(p)];
+    EXPECT_EQ(rec.LastScoredFrame, 9);
+    EXPECT_EQ(Rolls(rec), Run.Pins[size_t(p)]);
+    totals[p] = Score(Run.Pins[size_t(p)]);
+    EXPECT_EQ(m.GetPlayerTotal(p), totals[p]) << ::testing::PrintToString(Run.Pins[size_t(p)]);
+  }
+  EXPECT_EQ(Run.Result, totals[0] > totals[1] ? 1 : totals[1] > totals[0] ? 2 : 0);
+  EXPECT_EQ(Rig.Game->FPlayer1->Trophies, Run.Trophies[0]);
+  EXPECT_EQ(Rig.Game->FPlayer2->Trophies, Run.Trophies[1]);
+}
+
+TEST(ComputerMatch, TwoComputersPlayAStandardMatchAndABonusSetToTheResult) {
+  GameScreenRig rig("computermatch");
+  for (const uint8_t mode : {kStandard, kBonusSet}) {
+    SCOPED_TRACE(mode == kStandard ? "standard" : "bonus set");
+    const TMatchRun run = PlayComputerMatch(rig, 0, mode, 5);
+    CheckRun(rig, run);
+    EXPECT_EQ(run.Heads.front(), "new ball") << "the duel opens the match";
+  }
+}
+
+TEST(ComputerMatch, Soak) {
+  const char* seeds = std::getenv("ZV_SOAK_SEEDS");
+  if (!seeds) GTEST_SKIP() << "ZV_SOAK_SEEDS not set";
+  GameScreenRig rig("computersoak");
+  const int32_t levels = rig.Game->FGameConfig->GetCollection(UGameScreen::kLevelElement)->Count();
+  const int32_t n = std::atoi(seeds);
+  for (int32_t level = 0; level < levels; ++level)
+    for (int32_t seed = 1; seed <= n; ++seed)
+      for (const uint8_t mode : {kStandard, kBonusSet}) {
+        SCOPED_TRACE("level " + std::to_string(level) + " seed " + std::to_string(seed) + " mode " +
+                     std::to_string(mode));
+        CheckRun(rig, PlayComputerMatch(rig, level, mode, uint32_t(seed)));
+      }
+}
+
+}  // namespace
