@@ -50,6 +50,10 @@ constexpr float kRocketClimbY = 1500, kRocketClimbTime = 2;
 // How long the duel's die lies before its outcome: the first player's die
 // is followed by the second's, the second's by the result.
 constexpr float kFirstDieWait = 0.6f, kSecondDieWait = 1.5f, kDecidedWait = 1.5f;
+// A die still moving this long after the toss (the gulls carrying it off
+// the sea, or caught rocking on the scenery) is read where it lies, so the
+// duel never stalls.
+constexpr float kDieSettleLimit = 8;
 // The computer's steer.
 constexpr float kAIMinAhead = 20, kAIMinDist = 10, kAIMinForwardSpeed = 1;
 
@@ -110,6 +114,7 @@ void TShootBallState::Enter() {
   FAfterFlight = FReplayClock = FPhotoTimer = 0;
   FReplayTarget = FReplayAngles = {0, 0, 0};
   FDieWait = -1;
+  FDieTime = 0;
   cam.RotateSpeed = 3;
   cam.MoveSpeed = 10;
   cam.MoveSpeedPerDistance = 3;
@@ -512,7 +517,11 @@ void TShootBallState::AfterControl(float Dt) {
 
 void TShootBallState::DieAtRest(float Dt) {
   TGameContext& c = Context();
-  if (Ball().IsEnabled()) return;
+  if (Ball().IsEnabled()) {
+    FDieTime += Dt;
+    if (FDieTime < kDieSettleLimit) return;
+    Ball().SetEnabled(false);
+  }
   if (FDieWait == -1) {
     c.RequestPhoto();
     FDieWait = c.FPlayer == 0 ? kFirstDieWait : kSecondDieWait;

@@ -145,6 +145,7 @@ class TShootBallState : public TGameCommonState {
   bool FZoomTested = false;
   bool FButtonHeld = false;
   float FDieWait = -1;
+  float FDieTime = 0;  // seconds since the die was tossed, while it moves
   bool FDuelDecided = false;
   bool FRocketOver = false;
   bool FGutterHeard = false;

@@ -2,6 +2,7 @@
 
 #include "ScreenChildren.h"
 #include "UGameData.h"
+#include "UOptionsDialog.h"
 
 const TGWidgetClass TComixScreen::Class{"ComixScreen", &CreateWidget<TComixScreen>};
 
@@ -94,12 +95,10 @@ void TComixScreen::Finish() {
     const int32_t stages = stories->Count() > 0 ? stories->Item(0)->GetCollection("Stage")->Count() : 0;
     if (profile->Stage >= stages) {
       profile->Stage = 0;
+      // The whole story is told: the credits roll.
       game.SetLevel(-1);
-      // The menu asked for by name as well: an ending reached from the menu
-      // (a story continued after the game was left on its result) is
-      // already at level -1, where the level switch asks for nothing.
-      game.SetNextResourceSet(UGameData::kMenuScreen);
-      game.SetNextScreen(UGameData::kMenuScreen);
+      game.SetNextResourceSet(UOptionsDialog::kCreditsScreen);
+      game.SetNextScreen(UOptionsDialog::kCreditsScreen);
       return;
     }
   }

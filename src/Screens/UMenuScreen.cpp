@@ -104,6 +104,13 @@ void TMenuScreen::Loaded() {
   main.GetChild("OptionsButton").OnClick = [this](TGWidget&) {
     AsModal(Dialog(kOptionsDialog)).DialogShow({}, {});
   };
+  main.GetChild("HelpButton").OnClick = [this](TGWidget&) { GoToScreen(kHelpScreen); };
+  main.GetChild("ScoresButton").OnClick = [this](TGWidget&) { GoToScreen(kScoresScreen); };
+  GetChild("DisclaimerButton").OnClick = [this](TGWidget&) { GoToScreen(kDisclaimerScreen); };
+  GetChild("TropheysButton").OnClick = [this](TGWidget&) {
+    // The shelf shows a profile's trophies: nothing to show without one.
+    if (TGameData* game = Game(); game && game->GetCurrentPlayer()) GoToScreen(kTropheysScreen);
+  };
   bowl.GetChild("StoryButton").OnClick = [this](TGWidget&) { Story(); };
   TGWidget& story = Dialog(kStoryMenuDialog);
   story.GetChild("Continue").OnClick = [this](TGWidget&) {
@@ -162,6 +169,12 @@ void TMenuScreen::ShowComic(const std::string& ComicName) {
 
 void TMenuScreen::ConfirmExit() {
   AsModal(Dialog(kConfirmDialog)).DialogShow([this](TGWidget&) { AppData->RequestQuit(); }, {});
+}
+
+void TMenuScreen::DrawSelf() {
+  const TGameData* game = Game();
+  GetChild("TropheysButton").SetVisible(game && game->GetCurrentPlayer());
+  TGWidScreen::DrawSelf();
 }
 
 void TMenuScreen::GoToScreen(const std::string& ScreenName) {

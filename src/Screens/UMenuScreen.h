@@ -28,6 +28,11 @@ inline const std::string kMultiplayerDialog = "MultiplayerDialog";
 inline const std::string kSingleplayerDialog = "SingleplayerDialog";
 inline const std::string kOptionsDialog = "OptionsDialog";
 inline const std::string kStoryMenuDialog = "StoryMenuDialog";
+// The side pages the menu leads to.
+inline const std::string kHelpScreen = "HelpScreen";
+inline const std::string kScoresScreen = "ScoresScreen";
+inline const std::string kDisclaimerScreen = "DisclaimerScreen";
+inline const std::string kTropheysScreen = "TropheysScreen";
 // The comics the developer's keys "1" to "8" preview, in key order.
 inline const std::string kPreviewComics[8] = {"Stage1Intro", "Stage1Ending", "Stage2Intro", "Stage2Ending",
                                               "Stage3Intro", "Stage3Ending", "Stage4Intro", "Stage4Ending"};
@@ -58,6 +63,8 @@ class TMenuScreen : public TGWidScreen {
   // The particle atlas again, the menu music cross-faded in, every sample
   // stopped, and the story's briefing and skill override reset.
   void AfterScreenToFront() override;
+  // The trophies' button shows only while a profile is current.
+  void DrawSelf() override;
   // Esc asks whether to end the program; for the developer "1" to "8"
   // preview the comics.
   void KeyPress(char Ch, const TGInputState& Input) override;

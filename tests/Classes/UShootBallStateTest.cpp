@@ -557,6 +557,22 @@ TEST_F(DuelTest, TheDieWaitsAtRestByThePlayer) {
   }
 }
 
+TEST_F(DuelTest, ADieThatNeverSettlesIsReadAfterEightSeconds) {
+  // Carried off by the gulls or rocking on the scenery: the duel goes on.
+  M().FPlayer = 0;
+  TBall& b = Die();
+  TShootBallState& s = Shoot();
+  for (int32_t i = 0; i < 79; ++i) {
+    b.SetVelocity({0, 0, 30});
+    Frame(0.1f);
+  }
+  EXPECT_TRUE(b.IsEnabled());
+  EXPECT_EQ(s.DieWait(), -1);
+  Frame(0.2f);
+  EXPECT_FALSE(b.IsEnabled());
+  EXPECT_NE(s.DieWait(), -1);
+}
+
 TEST_F(DuelTest, TheDuelGoesOnToTheGlideAfterEqualDiceBothLose) {
   for (const int32_t player : {0, 1}) {
     SCOPED_TRACE(player);

@@ -61,9 +61,10 @@ TEST_F(ComixTest, FinishAdvancesTheStoryByTheKindOfComic) {
       {"middle", false, 1, 1, 1, 0, false, 2, "Level03", "GameScreen", 1, 1, false},
       // An ending to the next stage's intro comic.
       {"ending", false, 0, 2, 2, 0, true, 4, "ComixScreen", "S2Intro", 1, 0, true},
-      // The last ending out of the story, also when reached from the menu.
-      {"last ending", false, 2, 2, 2, 1, true, 7, "MenuScreen", "MenuScreen", 0, 0, true},
-      {"last ending from the menu", false, 2, 2, 2, 1, true, -1, "MenuScreen", "MenuScreen", 0, 0, true},
+      // The last ending rolls the credits, also when reached from the menu.
+      {"last ending", false, 2, 2, 2, 1, true, 7, "CreditsScreen", "CreditsScreen", 0, 0, true},
+      {"last ending from the menu", false, 2, 2, 2, 1, true, -1, "CreditsScreen", "CreditsScreen", 0, 0,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

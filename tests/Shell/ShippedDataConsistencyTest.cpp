@@ -539,19 +539,8 @@ struct FragmentChildren {
 };
 
 const FragmentChildren kStoryFragments[] = {
-    {"layouts/OptionsDialog.xml",
-     "OptionsDialog",
-     "OptionsDialog",
-     {{"MusicVolume", "ScrollBar"},
-      {"SoundVolume", "ScrollBar"},
-      {"FullScreen", "CheckBox"},
-      {"GFXLow", "CheckBox"},
-      {"GFXMed", "CheckBox"},
-      {"GFXHigh", "CheckBox"},
-      {"Ok", "Button"},
-      {"Cancel", "Button"}}},
-    {"layouts/OptionsDialog.xml", "NeedRestartDialog", "ModalDialog", {{"Ok", "Button"}}},
-    {"layouts/OptionsDialog.xml", "FSAANoSupportDialog", "ModalDialog", {{"Ok", "Button"}}},
+    {"layouts/OptionsMessages.xml", "NeedRestartDialog", "ModalDialog", {{"Ok", "Button"}}},
+    {"layouts/OptionsMessages.xml", "FSAANoSupportDialog", "ModalDialog", {{"Ok", "Button"}}},
     {"layouts/StoryDialog.xml",
      "StoryDialog",
      "StoryDialog",
@@ -653,6 +642,31 @@ void StoryProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
         }
       }
     }
+  }
+  // Both screens' options dialogs hold the shared controls; only the menu's
+  // leads to the credits.
+  for (const char* screen : {"MenuScreen/MenuScreen", "GameScreen/GameScreen"}) {
+    const std::string at = std::string(screen) + "/OptionsDialog";
+    const IGXMLNodePtr dialog = WidgetAt(Core, at);
+    if (!dialog || dialog->GetStringDef("Type", "Widget") != "OptionsDialog") {
+      Out.push_back(at + " is not an OptionsDialog");
+      continue;
+    }
+    for (const auto& [path, type] :
+         std::vector<std::pair<const char*, const char*>>{{"MusicVolume", "ScrollBar"},
+                                                          {"SoundVolume", "ScrollBar"},
+                                                          {"FullScreen", "CheckBox"},
+                                                          {"GFXLow", "CheckBox"},
+                                                          {"GFXMed", "CheckBox"},
+                                                          {"GFXHigh", "CheckBox"},
+                                                          {"Ok", "Button"},
+                                                          {"Cancel", "Button"}}) {
+      const IGXMLNodePtr w = WidgetAt(dialog, path);
+      if (!w || w->GetStringDef("Type", "Widget") != type)
+        Out.push_back(at + " lacks the " + type + " " + path);
+    }
+    if (bool(WidgetAt(dialog, "Credits")) != (std::string(screen) == "MenuScreen/MenuScreen"))
+      Out.push_back(at + (WidgetAt(dialog, "Credits") ? " leads to the credits" : " lacks Credits"));
   }
   for (const FragmentChildren& f : kStoryFragments) {
     std::ifstream in(Data / f.File, std::ios::binary);
@@ -1433,7 +1447,10 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
       {"game/Players.xml", "Ending=\"Stage3Ending\"", "Ending=\"Stage3Finale\"",
        "comic Stage3Finale has no comic screen"},
       {"layouts/OptionsDialog.xml", "Name=\"GFXMed\" Type=\"CheckBox\"", "Name=\"GFXMed\" Type=\"Button\"",
-       "layouts/OptionsDialog.xml lacks the CheckBox OptionsDialog/GFXMed"},
+       "MenuScreen/MenuScreen/OptionsDialog lacks the CheckBox GFXMed"},
+      {"core/GameScreen.xml", "[%INCLUDE ../layouts/OptionsDialog.xml%]",
+       "[%INCLUDE ../layouts/OptionsDialog.xml%]<Widget Name=\"Credits\" Type=\"Button\"/>",
+       "GameScreen/GameScreen/OptionsDialog leads to the credits"},
       {"layouts/StoryDialog.xml", "Name=\"Pl2Cup2\"", "Name=\"Pl2Cup3\"",
        "layouts/StoryDialog.xml lacks the Image StoryDialog/Pl2Cup2"},
       {"layouts/GameOverMPDialog.xml", "Type=\"GameOverMPDialog\"", "Type=\"ModalDialog\"",
@@ -1469,8 +1486,8 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "<Widget Name=\"GameScreen\" Type=\"GameScreen\" Width=\"800\" Height=\"600\"><ShowEffect "
        "Type=\"DissolveEffect\"/>",
        "the game screen's effect blocks"},
-      {"core/GameScreen.xml", "[%INCLUDE ../layouts/OptionsDialog.xml%]", "",
-       "no game screen widget OptionsDialog"},
+      {"core/GameScreen.xml", "<Widget Name=\"OptionsDialog\" Type=\"OptionsDialog\"",
+       "<Widget Name=\"OptionsDialogs\" Type=\"OptionsDialog\"", "no game screen widget OptionsDialog"},
       {"core/GameScreen.xml", "ui/gamescreen/force_full", "ui/gamescreen/force_fill",
        "the force bar's Full strip is missing"},
       {"core/Sounds.xml", "<Track Name=\"SeaLoop\"", "<Sound Name=\"SeaLoop\"",
