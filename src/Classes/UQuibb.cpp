@@ -81,6 +81,7 @@ TQuibb::TQuibb(int32_t AIndex, const TODEWorld& AWorld, TODESpace& ASpace, TGBas
   Ragdoll =
       std::make_unique<TRagDoll>(*Model, Scale, UQuibb::BoneTable(BoneMass, Shield, Flags), World, Space);
   for (int32_t i = 0; i < Ragdoll->BoneCount(); ++i) Ragdoll->Bones(i).Body->Owner = this;
+  NoteBoneAnims();
   FBody1 = FindBone("Body1");
   FBody4 = FindBone("Body4");
   if (Shield) {
@@ -131,19 +132,34 @@ void TQuibb::ScheduleJump() {
   JumpTimer = UGUtils::RandomRange(0.1f, 2.7f);
 }
 
-void TQuibb::AnimateFrames(bool BoneFrames, TGAnimationSet& Set, float Time) {
-  for (int32_t i = 0; i < Set.FrameAnimCount(); ++i) {
-    TGXFrameAnim& a = Set.GetFrameAnim(i);
-    if (a.FAffectFrame && Ragdoll->HasBone(a.FAffectFrame->Name) == BoneFrames) a.Apply(Time);
+// The model's set and the ragdoll's bones are fixed once the quibb is made:
+// which of the set's frame animations pose a bone is found once, not by
+// name on every frame.
+void TQuibb::NoteBoneAnims() {
+  FBoneAnimSet = &Model->GetAnimationSet(0);
+  FBoneAnims.assign(size_t(FBoneAnimSet->FrameAnimCount()), kNoFrame);
+  for (int32_t i = 0; i < FBoneAnimSet->FrameAnimCount(); ++i)
+    if (const TGXFrame* f = FBoneAnimSet->GetFrameAnim(i).FAffectFrame)
+      FBoneAnims[size_t(i)] = Ragdoll->HasBone(f->Name) ? kBoneFrame : kPlainFrame;
+}
+
+bool TQuibb::PosesFrame(const TGAnimationSet& Set, int32_t Index, bool BoneFrames) const {
+  if (&Set == FBoneAnimSet && size_t(Index) < FBoneAnims.size()) {
+    const uint8_t kind = FBoneAnims[size_t(Index)];
+    return kind != kNoFrame && (kind == kBoneFrame) == BoneFrames;
   }
+  const TGXFrame* f = Set.GetFrameAnim(Index).FAffectFrame;
+  return f && Ragdoll->HasBone(f->Name) == BoneFrames;
+}
+
+void TQuibb::AnimateFrames(bool BoneFrames, TGAnimationSet& Set, float Time) {
+  for (int32_t i = 0; i < Set.FrameAnimCount(); ++i)
+    if (PosesFrame(Set, i, BoneFrames)) Set.GetFrameAnim(i).Apply(Time);
 }
 
 void TQuibb::BlendFrames(bool BoneFrames, TGAnimationSet& Set, float Weight, float Time, float FromTime) {
-  for (int32_t i = 0; i < Set.FrameAnimCount(); ++i) {
-    TGXFrameAnim& a = Set.GetFrameAnim(i);
-    if (a.FAffectFrame && Ragdoll->HasBone(a.FAffectFrame->Name) == BoneFrames)
-      a.ApplyBlended(FromTime, Time, Weight);
-  }
+  for (int32_t i = 0; i < Set.FrameAnimCount(); ++i)
+    if (PosesFrame(Set, i, BoneFrames)) Set.GetFrameAnim(i).ApplyBlended(FromTime, Time, Weight);
 }
 
 void TQuibb::Update(float Dt) {

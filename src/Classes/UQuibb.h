@@ -104,7 +104,16 @@ class TQuibb {
   bool Punched = false;
 
  private:
+  enum : uint8_t { kNoFrame, kPlainFrame, kBoneFrame };
+  void NoteBoneAnims();
+  // Whether Set's frame animation Index poses a bone frame (BoneFrames) or a
+  // frame without a bone.
+  bool PosesFrame(const TGAnimationSet& Set, int32_t Index, bool BoneFrames) const;
+
   TGBaseAppData& FGameData;
+  // Of the model's first set: what each frame animation poses.
+  const TGAnimationSet* FBoneAnimSet = nullptr;
+  std::vector<uint8_t> FBoneAnims;
   TBone* FBody1 = nullptr;
   TBone* FBody4 = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "CoreErrors.h"
@@ -140,6 +141,42 @@ TEST(Quibb, AWokenAccessoryFellsTheQuibbAndItsVoiceStopsOnce) {
     q->Update(0.01f);
     EXPECT_EQ(rig.Sound->Stopped, std::vector<uint32_t>{77});
     EXPECT_EQ(q->Voice, 0u);
+  }
+}
+
+// The standing pose moves the bone frames and nothing else; a set the
+// quibb was not made with is sorted by the ragdoll's names as well.
+TEST(Quibb, AnimatingTouchesOnlyTheFramesOfItsKind) {
+  QuibbRig rig;
+  auto q = rig.Make(true, true);
+  TGAnimationSet& set = rig.Model().GetAnimationSet(0);
+  TGAnimationSet other("Other");
+  for (int32_t i = 0; i < set.FrameAnimCount(); ++i) {
+    const TGXFrameAnim& a = set.GetFrameAnim(i);
+    other.AddFrameAnim(std::make_unique<TGXFrameAnim>(*a.FAffectFrame, a.MatrixKeys(), a.RotationKeys(),
+                                                      a.ScaleKeys(), a.PositionKeys()));
+  }
+  const float t = rig.Sequences->GetAnimTime("Idle", 0.7f);
+  for (bool bones : {true, false}) {
+    for (TGAnimationSet* s : {&set, &other}) {
+      SCOPED_TRACE(std::string(bones ? "bones " : "plain ") + s->Name);
+      rig.Model().RootFrame().ResetTransforms();
+      q->AnimateFrames(bones, *s, t);
+      int32_t posed = 0;
+      for (int32_t i = 0; i < set.FrameAnimCount(); ++i) {
+        TGXFrame& frame = *set.GetFrameAnim(i).FAffectFrame;
+        TGMatrix expect = frame.FileMatrix;
+        if (q->Ragdoll->HasBone(frame.Name) == bones) {
+          const TGMatrix keep = frame.Transform;
+          set.GetFrameAnim(i).Apply(t);
+          expect = frame.Transform;
+          frame.Transform = keep;
+          ++posed;
+        }
+        EXPECT_EQ(std::memcmp(&frame.Transform, &expect, sizeof(TGMatrix)), 0) << frame.Name;
+      }
+      EXPECT_GT(posed, 0);
+    }
   }
 }
 

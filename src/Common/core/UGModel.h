@@ -227,11 +227,15 @@ class TGXFrameAnim {
   void ReadKeys(const xfile::DataObject& Key, float& Length);
   // M := identity x scaling x rotation x translation, each when given.
   void SetComposed(const TGVector3* Scale, const d3dx::Quaternion* Rotation, const TGVector3* Position);
+  // Notes which of the four key lists run in time order.
+  void NoteKeyOrder();
 
   std::vector<TGMatrixKey> FMatrixKeys;
   std::vector<TGRotationKey> FRotationKeys;
   std::vector<TGVectorKey> FScaleKeys;
   std::vector<TGVectorKey> FPositionKeys;
+  // Matrix, rotation, scale and position keys in time order (found by halving).
+  std::array<bool, 4> FKeysInOrder{};
 };
 
 class TGAnimationSet {
