@@ -121,6 +121,9 @@ TGXFrameAnim::TGXFrameAnim(TGXFrame& Root, float& Length, const xfile::DataObjec
 void TGXFrameAnim::NoteKeyOrder() {
   FKeysInOrder = {KeysInOrder(FMatrixKeys), KeysInOrder(FRotationKeys), KeysInOrder(FScaleKeys),
                   KeysInOrder(FPositionKeys)};
+  FRotationArcs.clear();
+  for (size_t i = 1; i < FRotationKeys.size(); ++i)
+    FRotationArcs.push_back(d3dx::QuaternionSlerpArc(FRotationKeys[i - 1].Value, FRotationKeys[i].Value));
 }
 
 void TGXFrameAnim::ReadKeys(const xfile::DataObject& Key, float& Length) {
@@ -210,8 +213,10 @@ bool TGXFrameAnim::GetMatrixKey(float Time, TGMatrix& Out) const {
 bool TGXFrameAnim::GetRotationKey(float Time, d3dx::Quaternion& Out) const {
   TKeySpan s;
   if (!FindKeySpan(FRotationKeys, FKeysInOrder[1], Time, s)) return false;
+  // The arc between two neighbouring keys is worked out once, with the list.
   Out = s.K0 == s.K1 ? FRotationKeys[s.K0].Value
-                     : d3dx::QuaternionSlerp(FRotationKeys[s.K0].Value, FRotationKeys[s.K1].Value, s.U);
+                     : d3dx::QuaternionSlerpAlong(FRotationKeys[s.K0].Value, FRotationKeys[s.K1].Value,
+                                                  FRotationArcs[s.K0], s.U);
   // The keys hold the inverse rotation of the frame.
   Out.W = -Out.W;
   return true;
@@ -225,9 +230,35 @@ bool TGXFrameAnim::GetPositionKey(float Time, TGVector3& Out) const {
   return VectorKeyAt(FPositionKeys, FKeysInOrder[3], Time, Out);
 }
 
+// The common case of a bone key, a rotation and maybe a position, without
+// the two products: multiplying by the identity and by a translation only
+// adds zeros to the rotation's entries, which leaves each as it is so long
+// as every value is finite and no rotation entry is a negative zero (a sum
+// of zeros comes out positive). The last row is the position plus those
+// zeros. Anything else goes through the products.
+bool TGXFrameAnim::ComposeRotationAndPosition(const d3dx::Quaternion& Rotation, const TGVector3* Position) {
+  TGMatrix m = d3dx::MatrixRotationQuaternion(Rotation);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const float v = m.m[i][j];
+      if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return false;
+    }
+  if (Position) {
+    const float p[3] = {Position->X, Position->Y, Position->Z};
+    for (int j = 0; j < 3; ++j) {
+      if (!std::isfinite(p[j])) return false;
+      m.m[3][j] = 0.0f + p[j];
+    }
+  }
+  FAffectFrame->Transform = m;
+  FAffectFrame->Locked = false;
+  return true;
+}
+
 void TGXFrameAnim::SetComposed(const TGVector3* Scale, const d3dx::Quaternion* Rotation,
                                const TGVector3* Position) {
   if (!Scale && !Rotation && !Position) return;
+  if (!Scale && Rotation && ComposeRotationAndPosition(*Rotation, Position)) return;
   TGMatrix m = d3dx::MatrixIdentity();
   if (Scale) m = d3dx::MatrixMultiply(m, d3dx::MatrixScaling(Scale->X, Scale->Y, Scale->Z));
   if (Rotation) m = d3dx::MatrixMultiply(m, d3dx::MatrixRotationQuaternion(*Rotation));

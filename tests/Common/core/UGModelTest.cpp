@@ -185,6 +185,32 @@ TEST(ModelAnimTest, LongKeyListsFindTheLastKeyBeforeTheTime) {
   }
 }
 
+// A rotation and position key are put together without the products when
+// those would change nothing; the frame must get the very bits the
+// products give, negative zeros and zero positions included.
+TEST(ModelAnimTest, ComposedKeysMatchTheProductsBitForBit) {
+  auto model = ModelFromX("Frame F { }");
+  TGXFrame& f = *model->RootFrame().FindFrame("F");
+  const float h = std::sqrt(0.5f);
+  const d3dx::Quaternion rotations[] = {{0, 0, 0, 1},     {0, 0, h, h},
+                                        {-0.0f, 0, 1, 0}, {0.1f, -0.7f, 0.2f, 0.6f},
+                                        {0, 0, 0, -1},    {-0.0f, -0.0f, -0.0f, 1}};
+  const TGVector3 positions[] = {{0, 0, 0}, {-0.0f, 5, -0.0f}, {1e30f, -3, 0.25f}};
+  for (const d3dx::Quaternion& r : rotations)
+    for (int withPosition = 0; withPosition < 2; ++withPosition)
+      for (const TGVector3& p : positions) {
+        // The keys hold the inverse rotation: w is negated on the way out.
+        const d3dx::Quaternion stored = {r.X, r.Y, r.Z, -r.W};
+        TGXFrameAnim a(f, {}, {{0, stored}}, {},
+                       withPosition ? std::vector{TGVectorKey{0, p}} : std::vector<TGVectorKey>{});
+        a.Apply(0);
+        TGMatrix expect = d3dx::MatrixMultiply(d3dx::MatrixIdentity(), d3dx::MatrixRotationQuaternion(r));
+        if (withPosition) expect = d3dx::MatrixMultiply(expect, d3dx::MatrixTranslation(p.X, p.Y, p.Z));
+        EXPECT_EQ(std::memcmp(&f.Transform, &expect, sizeof(TGMatrix)), 0)
+            << r.X << " " << r.Y << " " << r.Z << " " << r.W << " at " << p.X << " " << p.Y << " " << p.Z;
+      }
+}
+
 TEST(ModelAnimTest, RotationKeysAreNegatedAndSlerped) {
   auto model = ModelFromX("Frame F { }");
   TGXFrame& f = *model->RootFrame().FindFrame("F");
