@@ -465,8 +465,8 @@ TGMatrix AnglesToMatrix(const TGVector3& A) {
 
 namespace {
 
-// A turn about a unit axis: the axis needs no normalising (it would come out
-// the same), which this runs for every standing bone on every frame.
+// A turn about a unit axis. Normalising the axis would give it back as it
+// is, and every standing bone comes through here on every frame.
 TGQuaternion TurnAboutUnitAxis(const TGVector3& Axis, float Angle) {
   const float s = std::sin(Angle / 2.0f);
   return {Axis.X * s, Axis.Y * s, Axis.Z * s, std::cos(Angle / 2.0f)};
