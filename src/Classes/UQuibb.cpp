@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "UGBaseAppData.h"
 #include "UGModel.h"
@@ -81,6 +82,10 @@ TQuibb::TQuibb(int32_t AIndex, const TODEWorld& AWorld, TODESpace& ASpace, TGBas
   Ragdoll =
       std::make_unique<TRagDoll>(*Model, Scale, UQuibb::BoneTable(BoneMass, Shield, Flags), World, Space);
   for (int32_t i = 0; i < Ragdoll->BoneCount(); ++i) Ragdoll->Bones(i).Body->Owner = this;
+  NoteBoneAnims();
+  FFrames.push_back(&Model->RootFrame());
+  for (size_t i = 0; i < FFrames.size(); ++i)
+    for (int32_t c = 0; c < FFrames[i]->ChildCount(); ++c) FFrames.push_back(&FFrames[i]->GetChild(c));
   FBody1 = FindBone("Body1");
   FBody4 = FindBone("Body4");
   if (Shield) {
@@ -131,19 +136,34 @@ void TQuibb::ScheduleJump() {
   JumpTimer = UGUtils::RandomRange(0.1f, 2.7f);
 }
 
-void TQuibb::AnimateFrames(bool BoneFrames, TGAnimationSet& Set, float Time) {
-  for (int32_t i = 0; i < Set.FrameAnimCount(); ++i) {
-    TGXFrameAnim& a = Set.GetFrameAnim(i);
-    if (a.FAffectFrame && Ragdoll->HasBone(a.FAffectFrame->Name) == BoneFrames) a.Apply(Time);
+// The model's set and the ragdoll's bones are fixed once the quibb is made:
+// which of the set's frame animations pose a bone is found once, not by
+// name on every frame.
+void TQuibb::NoteBoneAnims() {
+  FBoneAnimSet = &Model->GetAnimationSet(0);
+  FBoneAnims.assign(size_t(FBoneAnimSet->FrameAnimCount()), kNoFrame);
+  for (int32_t i = 0; i < FBoneAnimSet->FrameAnimCount(); ++i)
+    if (const TGXFrame* f = FBoneAnimSet->GetFrameAnim(i).FAffectFrame)
+      FBoneAnims[size_t(i)] = Ragdoll->HasBone(f->Name) ? kBoneFrame : kPlainFrame;
+}
+
+bool TQuibb::PosesFrame(const TGAnimationSet& Set, int32_t Index, bool BoneFrames) const {
+  if (&Set == FBoneAnimSet && size_t(Index) < FBoneAnims.size()) {
+    const uint8_t kind = FBoneAnims[size_t(Index)];
+    return kind != kNoFrame && (kind == kBoneFrame) == BoneFrames;
   }
+  const TGXFrame* f = Set.GetFrameAnim(Index).FAffectFrame;
+  return f && Ragdoll->HasBone(f->Name) == BoneFrames;
+}
+
+void TQuibb::AnimateFrames(bool BoneFrames, TGAnimationSet& Set, float Time) {
+  for (int32_t i = 0; i < Set.FrameAnimCount(); ++i)
+    if (PosesFrame(Set, i, BoneFrames)) Set.GetFrameAnim(i).Apply(Time);
 }
 
 void TQuibb::BlendFrames(bool BoneFrames, TGAnimationSet& Set, float Weight, float Time, float FromTime) {
-  for (int32_t i = 0; i < Set.FrameAnimCount(); ++i) {
-    TGXFrameAnim& a = Set.GetFrameAnim(i);
-    if (a.FAffectFrame && Ragdoll->HasBone(a.FAffectFrame->Name) == BoneFrames)
-      a.ApplyBlended(FromTime, Time, Weight);
-  }
+  for (int32_t i = 0; i < Set.FrameAnimCount(); ++i)
+    if (PosesFrame(Set, i, BoneFrames)) Set.GetFrameAnim(i).ApplyBlended(FromTime, Time, Weight);
 }
 
 void TQuibb::Update(float Dt) {
@@ -169,30 +189,60 @@ void TQuibb::Update(float Dt) {
     }
   }
   if (IsRagdollActive()) {
+    FPoseValid = false;
     if (FlagBones[0] && !FlagBones[0]->IsEnabled()) FlagBones[0]->SetEnabled(true);
     if (ShieldBone && !ShieldBone->IsEnabled()) ShieldBone->SetEnabled(true);
   } else {
     // Something has hit the accessory and the physics woke it: the quibb falls.
     if ((FlagBones[0] && FlagBones[0]->IsEnabled()) || (ShieldBone && ShieldBone->IsEnabled())) {
+      FPoseValid = false;
       if (FBody1) FBody1->SetEnabled(true);
       return;
     }
-    // The model is shared by every quibb: what another quibb's ragdoll
-    // locked is cleared before this one poses.
-    Model->RootFrame().ResetTransforms();
-    AnimateFrames(true, Model->GetAnimationSet(0), Sequences->GetAnimTime(Sequence, PlayTime));
-    TGMatrix m =
-        d3dx::MatrixMultiply(UGUtils::AnglesToMatrix(Angles), d3dx::MatrixScaling(Scale, Scale, Scale));
-    m.m[3][0] = Position.X;
-    m.m[3][1] = Position.Y;
-    m.m[3][2] = Position.Z;
-    Model->RootFrame().UpdateMatrices(m);
-    Ragdoll->SetFromModel();
+    PoseStanding();
   }
   if (IsRagdollActive() && Voice != 0) {
     FGameData.Sound->StopChannel(Voice);
     Voice = 0;
   }
+}
+
+void TQuibb::PoseStanding() {
+  const TPoseKey key{Sequences->GetAnimTime(Sequence, PlayTime), Position, Angles, Scale};
+  if (FPoseValid && std::memcmp(&key, &FPoseKey, sizeof key) == 0) {
+    // Exactly the state the posing below would leave.
+    for (size_t i = 0; i < FFrames.size(); ++i) {
+      FFrames[i]->Transform = FPoseFrames[i].Transform;
+      FFrames[i]->Combined = FPoseFrames[i].Combined;
+      FFrames[i]->Locked = FPoseFrames[i].Locked;
+    }
+    Ragdoll->PlaceBones(FPoseBones);
+    return;
+  }
+  // The model is shared by every quibb: what another quibb's ragdoll
+  // locked is cleared before this one poses.
+  Model->RootFrame().ResetTransforms();
+  AnimateFrames(true, Model->GetAnimationSet(0), key.Time);
+  TGMatrix m =
+      d3dx::MatrixMultiply(UGUtils::AnglesToMatrix(Angles), d3dx::MatrixScaling(Scale, Scale, Scale));
+  m.m[3][0] = Position.X;
+  m.m[3][1] = Position.Y;
+  m.m[3][2] = Position.Z;
+  Model->RootFrame().UpdateMatrices(m);
+  // A pose is kept once it is met twice running: a quibb holding the end
+  // of a sequence; one in the middle of a move would only pay for the copy.
+  const bool held = std::memcmp(&key, &FPoseKey, sizeof key) == 0;
+  FPoseKey = key;
+  if (!held) {
+    FPoseValid = false;
+    Ragdoll->SetFromModel();
+    return;
+  }
+  Ragdoll->SetFromModel(FPoseBones);
+  FPoseFrames.resize(FFrames.size());
+  for (size_t i = 0; i < FFrames.size(); ++i)
+    FPoseFrames[i] = {FFrames[i]->Transform, FFrames[i]->Combined, FFrames[i]->Locked};
+  FPoseValid = true;
 }
 
 void TQuibb::ApplyForces() {

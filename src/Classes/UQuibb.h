@@ -19,6 +19,7 @@ class TGAnimationSet;
 class TGBaseAppData;
 class TGMesh;
 class TGModel;
+class TGXFrame;
 
 struct TSequenceQueueItem {
   std::string Name;
@@ -104,7 +105,35 @@ class TQuibb {
   bool Punched = false;
 
  private:
+  enum : uint8_t { kNoFrame, kPlainFrame, kBoneFrame };
+  void NoteBoneAnims();
+  // Whether Set's frame animation Index poses a bone frame (BoneFrames) or a
+  // frame without a bone.
+  bool PosesFrame(const TGAnimationSet& Set, int32_t Index, bool BoneFrames) const;
+
   TGBaseAppData& FGameData;
+  // The standing pose is a function of the set's time, Position, Angles and
+  // the scale: when none of them changed since this quibb last stood, the
+  // model's frames and the bodies are put back as they were worked out.
+  struct TPoseKey {
+    float Time;
+    TGVector3 Position, Angles;
+    float Scale;
+  };
+  struct TFrameState {
+    TGMatrix Transform, Combined;
+    bool Locked;
+  };
+  void PoseStanding();
+  // FPoseKey: the last pose worked out; FPoseValid: the copies below hold it.
+  bool FPoseValid = false;
+  TPoseKey FPoseKey{};
+  std::vector<TGXFrame*> FFrames;  // the shared model's frames, root first
+  std::vector<TFrameState> FPoseFrames;
+  std::vector<TBonePlacement> FPoseBones;
+  // Of the model's first set: what each frame animation poses.
+  const TGAnimationSet* FBoneAnimSet = nullptr;
+  std::vector<uint8_t> FBoneAnims;
   TBone* FBody1 = nullptr;
   TBone* FBody4 = nullptr;
 };

@@ -159,12 +159,30 @@ void TRagDoll::SetToModel() {
   }
 }
 
+TBonePlacement TRagDoll::Placement(const TBone& Bone) const {
+  return {BodyPoint(Bone), UGUtils::AnglesToQuaternion(UGUtils::MatrixToAngles(Bone.Frame->Combined))};
+}
+
+void TRagDoll::Place(TBone& Bone, const TBonePlacement& At) {
+  Bone.SetPosition(At.Position);
+  Bone.Body->SetQuaternion(At.Rotation);
+  Bone.SetEnabled(false);
+}
+
 void TRagDoll::SetFromModel() {
+  for (auto& bone : FBones) Place(*bone, Placement(*bone));
+}
+
+void TRagDoll::SetFromModel(std::vector<TBonePlacement>& Placements) {
+  Placements.clear();
   for (auto& bone : FBones) {
-    bone->SetPosition(BodyPoint(*bone));
-    bone->SetRotation(UGUtils::MatrixToAngles(bone->Frame->Combined));
-    bone->SetEnabled(false);
+    Placements.push_back(Placement(*bone));
+    Place(*bone, Placements.back());
   }
+}
+
+void TRagDoll::PlaceBones(const std::vector<TBonePlacement>& Placements) {
+  for (size_t i = 0; i < FBones.size() && i < Placements.size(); ++i) Place(*FBones[i], Placements[i]);
 }
 
 void TRagDoll::DebugDraw(TGBaseAppData& GameData) {

@@ -64,6 +64,12 @@ class TBone {
   TGVector3 Offset{0, 0, 0};  // the table's offset times the ragdoll scale
 };
 
+// Where a standing bone's body goes: its centre and its rotation.
+struct TBonePlacement {
+  TGVector3 Position;
+  TGQuaternion Rotation;
+};
+
 class TRagDoll {
  public:
   // Builds from Model's root frame; the model has been posed and its
@@ -89,12 +95,18 @@ class TRagDoll {
   void SetToModel();
   // Frames to bodies (and the bodies disabled).
   void SetFromModel();
+  // The same, keeping where each bone was put (in bone order), so that a
+  // pose met again can be put back with PlaceBones without the arithmetic.
+  void SetFromModel(std::vector<TBonePlacement>& Placements);
+  void PlaceBones(const std::vector<TBonePlacement>& Placements);
   // Joint points and axes, then the translucent shapes.
   void DebugDraw(TGBaseAppData& GameData);
 
  private:
   void Build(TGXFrame& Frame, TBone* Parent, const TBoneParamsArray& Params);
   TGVector3 BodyPoint(const TBone& Bone) const;
+  TBonePlacement Placement(const TBone& Bone) const;
+  static void Place(TBone& Bone, const TBonePlacement& At);
 
   std::vector<std::unique_ptr<TBone>> FBones;
   dJointGroupID FJoints;

@@ -350,25 +350,36 @@ Quaternion QuaternionConjugate(const Quaternion& q) {
   return {-q.X, -q.Y, -q.Z, q.W};
 }
 
-Quaternion QuaternionSlerp(const Quaternion& a, const Quaternion& b, float t) {
+SlerpArc QuaternionSlerpArc(const Quaternion& a, const Quaternion& b) {
+  SlerpArc arc;
   float cosom = QuaternionDot(a, b);
-  float sign = 1.0f;
   if (cosom < 0.0f) {
     cosom = -cosom;
-    sign = -1.0f;
+    arc.Sign = -1.0f;
   }
-  float k0, k1;
   if (1.0f - cosom > 1e-6f) {
-    const float omega = std::acos(cosom);
-    const float sinom = std::sin(omega);
-    k0 = std::sin((1.0f - t) * omega) / sinom;
-    k1 = std::sin(t * omega) / sinom;
+    arc.Linear = false;
+    arc.Omega = std::acos(cosom);
+    arc.SinOmega = std::sin(arc.Omega);
+  }
+  return arc;
+}
+
+Quaternion QuaternionSlerpAlong(const Quaternion& a, const Quaternion& b, const SlerpArc& arc, float t) {
+  float k0, k1;
+  if (!arc.Linear) {
+    k0 = std::sin((1.0f - t) * arc.Omega) / arc.SinOmega;
+    k1 = std::sin(t * arc.Omega) / arc.SinOmega;
   } else {
     k0 = 1.0f - t;
     k1 = t;
   }
-  k1 *= sign;
+  k1 *= arc.Sign;
   return {k0 * a.X + k1 * b.X, k0 * a.Y + k1 * b.Y, k0 * a.Z + k1 * b.Z, k0 * a.W + k1 * b.W};
+}
+
+Quaternion QuaternionSlerp(const Quaternion& a, const Quaternion& b, float t) {
+  return QuaternionSlerpAlong(a, b, QuaternionSlerpArc(a, b), t);
 }
 
 Vector3 QuaternionRotateVector(const Quaternion& q, const Vector3& v) {

@@ -71,6 +71,17 @@ Quaternion QuaternionConjugate(const Quaternion& q);
 float QuaternionDot(const Quaternion& a, const Quaternion& b);
 // Spherical interpolation along the shorter arc.
 Quaternion QuaternionSlerp(const Quaternion& a, const Quaternion& b, float t);
+// The part of a slerp from a to b that does not depend on t, for a pair
+// of keys met again and again; QuaternionSlerpAlong then gives exactly
+// what QuaternionSlerp gives.
+struct SlerpArc {
+  float Sign = 1;
+  float Omega = 0;
+  float SinOmega = 0;
+  bool Linear = true;
+};
+SlerpArc QuaternionSlerpArc(const Quaternion& a, const Quaternion& b);
+Quaternion QuaternionSlerpAlong(const Quaternion& a, const Quaternion& b, const SlerpArc& arc, float t);
 // Rotates v by the unit quaternion q.
 Vector3 QuaternionRotateVector(const Quaternion& q, const Vector3& v);
 // The unit axes X, Y and Z rotated by the unit quaternion q: the rows of

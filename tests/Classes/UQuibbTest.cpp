@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "CoreErrors.h"
@@ -141,6 +142,106 @@ TEST(Quibb, AWokenAccessoryFellsTheQuibbAndItsVoiceStopsOnce) {
     EXPECT_EQ(rig.Sound->Stopped, std::vector<uint32_t>{77});
     EXPECT_EQ(q->Voice, 0u);
   }
+}
+
+// The standing pose moves the bone frames and nothing else; a set the
+// quibb was not made with is sorted by the ragdoll's names as well.
+TEST(Quibb, AnimatingTouchesOnlyTheFramesOfItsKind) {
+  QuibbRig rig;
+  auto q = rig.Make(true, true);
+  TGAnimationSet& set = rig.Model().GetAnimationSet(0);
+  TGAnimationSet other("Other");
+  for (int32_t i = 0; i < set.FrameAnimCount(); ++i) {
+    const TGXFrameAnim& a = set.GetFrameAnim(i);
+    other.AddFrameAnim(std::make_unique<TGXFrameAnim>(*a.FAffectFrame, a.MatrixKeys(), a.RotationKeys(),
+                                                      a.ScaleKeys(), a.PositionKeys()));
+  }
+  const float t = rig.Sequences->GetAnimTime("Idle", 0.7f);
+  for (bool bones : {true, false}) {
+    for (TGAnimationSet* s : {&set, &other}) {
+      SCOPED_TRACE(std::string(bones ? "bones " : "plain ") + s->Name);
+      rig.Model().RootFrame().ResetTransforms();
+      q->AnimateFrames(bones, *s, t);
+      int32_t posed = 0;
+      for (int32_t i = 0; i < set.FrameAnimCount(); ++i) {
+        TGXFrame& frame = *set.GetFrameAnim(i).FAffectFrame;
+        TGMatrix expect = frame.FileMatrix;
+        if (q->Ragdoll->HasBone(frame.Name) == bones) {
+          const TGMatrix keep = frame.Transform;
+          set.GetFrameAnim(i).Apply(t);
+          expect = frame.Transform;
+          frame.Transform = keep;
+          ++posed;
+        }
+        EXPECT_EQ(std::memcmp(&frame.Transform, &expect, sizeof(TGMatrix)), 0) << frame.Name;
+      }
+      EXPECT_GT(posed, 0);
+    }
+  }
+}
+
+// A quibb holding a pose gets its frames and bodies put back from copies;
+// they must be the very bits a quibb working the same pose out gets, even
+// after another quibb has posed the shared model and its bodies were moved.
+TEST(Quibb, AHeldPoseIsPutBackExactlyAsItIsWorkedOut) {
+  QuibbRig rig;
+  auto held = rig.Make(true, true);
+  auto other = rig.Make();
+  auto fresh = rig.Make(true, true);
+  for (TQuibb* q : {held.get(), fresh.get()}) {
+    q->Position = {5, 7, 1};
+    q->Angles = {0, 30, 0};
+    q->PlaySequence("Tease1");
+    q->SetAnimTime(100);  // long finished: the last pose is held
+  }
+  other->Position = {-40, 0, 0};
+  struct State {
+    std::vector<TGMatrix> Matrices;
+    std::vector<bool> Locked;
+    std::vector<TGVector3> Positions;
+    std::vector<TGQuaternion> Rotations;
+  };
+  const auto state = [&](const TQuibb& q) {
+    State s;
+    std::vector<const TGXFrame*> frames = {&rig.Model().RootFrame()};
+    for (size_t i = 0; i < frames.size(); ++i) {
+      s.Matrices.insert(s.Matrices.end(), {frames[i]->Transform, frames[i]->Combined});
+      s.Locked.push_back(frames[i]->Locked);
+      for (int32_t c = 0; c < frames[i]->ChildCount(); ++c) frames.push_back(&frames[i]->GetChild(c));
+    }
+    for (int32_t i = 0; i < q.Ragdoll->BoneCount(); ++i) {
+      s.Positions.push_back(q.Ragdoll->Bones(i).GetPosition());
+      s.Rotations.push_back(q.Ragdoll->Bones(i).Body->GetQuaternion());
+      EXPECT_FALSE(q.Ragdoll->Bones(i).IsEnabled());
+    }
+    return s;
+  };
+  const auto expectSame = [](const State& a, const State& b) {
+    ASSERT_EQ(a.Matrices.size(), b.Matrices.size());
+    ASSERT_EQ(a.Positions.size(), b.Positions.size());
+    EXPECT_EQ(std::memcmp(a.Matrices.data(), b.Matrices.data(), a.Matrices.size() * sizeof(TGMatrix)), 0);
+    EXPECT_EQ(a.Locked, b.Locked);
+    EXPECT_EQ(std::memcmp(a.Positions.data(), b.Positions.data(), a.Positions.size() * sizeof(TGVector3)), 0);
+    EXPECT_EQ(std::memcmp(a.Rotations.data(), b.Rotations.data(), a.Rotations.size() * sizeof(TGQuaternion)),
+              0);
+  };
+  held->Update(0);
+  held->Update(0);  // the same pose twice: kept from now on
+  other->Update(0.01f);
+  other->Draw(*rig.Game, false);
+  held->Ragdoll->Bones(0).SetPosition({0, 0, -100});
+  held->Ragdoll->Bones(0).SetRotation({10, 20, 30});
+  held->Update(0);
+  const State put = state(*held);
+  fresh->Update(0);
+  expectSame(put, state(*fresh));
+  // Moved, the held quibb works its pose out again.
+  for (TQuibb* q : {held.get(), fresh.get()}) q->Position = {-5, 2, 0};
+  held->Update(0);
+  const State moved = state(*held);
+  fresh->Update(0);
+  expectSame(moved, state(*fresh));
+  EXPECT_NE(moved.Positions[0].X, put.Positions[0].X);
 }
 
 TEST(Quibb, AFallenQuibbsLockedFramesDoNotHoldAStandingOne) {

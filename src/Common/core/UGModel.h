@@ -227,11 +227,21 @@ class TGXFrameAnim {
   void ReadKeys(const xfile::DataObject& Key, float& Length);
   // M := identity x scaling x rotation x translation, each when given.
   void SetComposed(const TGVector3* Scale, const d3dx::Quaternion* Rotation, const TGVector3* Position);
+  // SetComposed without a scale, when the products would change nothing;
+  // false when they must be worked out.
+  bool ComposeRotationAndPosition(const d3dx::Quaternion& Rotation, const TGVector3* Position);
+  // Notes which of the four key lists run in time order, and the arcs
+  // between neighbouring rotation keys.
+  void NoteKeyOrder();
 
   std::vector<TGMatrixKey> FMatrixKeys;
   std::vector<TGRotationKey> FRotationKeys;
   std::vector<TGVectorKey> FScaleKeys;
   std::vector<TGVectorKey> FPositionKeys;
+  // Matrix, rotation, scale and position keys in time order (found by halving).
+  std::array<bool, 4> FKeysInOrder{};
+  // The slerp arc from each rotation key to the next.
+  std::vector<d3dx::SlerpArc> FRotationArcs;
 };
 
 class TGAnimationSet {

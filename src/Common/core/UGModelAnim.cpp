@@ -19,8 +19,17 @@ struct TKeySpan {
   float U = 0;
 };
 
+// Whether the key times never go down: only then may a key be found by
+// halving (a NaN time counts as out of order).
 template <class TKey>
-bool FindKeySpan(const std::vector<TKey>& Keys, float T, TKeySpan& Span) {
+bool KeysInOrder(const std::vector<TKey>& Keys) {
+  for (size_t i = 1; i < Keys.size(); ++i)
+    if (!(Keys[i].Time >= Keys[i - 1].Time)) return false;
+  return true;
+}
+
+template <class TKey>
+bool FindKeySpan(const std::vector<TKey>& Keys, bool InOrder, float T, TKeySpan& Span) {
   const size_t n = Keys.size();
   if (n == 0) return false;
   // One key, or a time no comparison orders (NaN): the first key.
@@ -29,22 +38,30 @@ bool FindKeySpan(const std::vector<TKey>& Keys, float T, TKeySpan& Span) {
   } else if (T >= Keys.back().Time) {
     Span = {n - 1, n - 1, 0};
   } else {
-    // Backward scan: the last key before T, or the first key.
+    // The last key before T, or the first key. Keys in order are found by
+    // halving: the keys before T are then a prefix, and as T lies inside
+    // the list the prefix's last key is in [0, n - 2].
     size_t k = 0;
-    for (size_t i = n - 2; i >= 1; --i)  // n >= 2 here
-      if (T > Keys[i].Time) {
-        k = i;
-        break;
-      }
+    if (InOrder) {
+      const auto at = std::lower_bound(Keys.begin(), Keys.end(), T,
+                                       [](const TKey& Key, float Time) { return Key.Time < Time; });
+      k = size_t(at - Keys.begin()) - 1;
+    } else {
+      for (size_t i = n - 2; i >= 1; --i)  // n >= 2 here
+        if (T > Keys[i].Time) {
+          k = i;
+          break;
+        }
+    }
     const float t0 = Keys[k].Time, t1 = Keys[k + 1].Time;
     Span = {k, k + 1, t1 == t0 ? 0.0f : (T - t0) / (t1 - t0)};
   }
   return true;
 }
 
-bool VectorKeyAt(const std::vector<TGVectorKey>& Keys, float T, TGVector3& Out) {
+bool VectorKeyAt(const std::vector<TGVectorKey>& Keys, bool InOrder, float T, TGVector3& Out) {
   TKeySpan s;
-  if (!FindKeySpan(Keys, T, s)) return false;
+  if (!FindKeySpan(Keys, InOrder, T, s)) return false;
   Out = s.K0 == s.K1 ? Keys[s.K0].Value : d3dx::Vec3Lerp(Keys[s.K0].Value, Keys[s.K1].Value, s.U);
   return true;
 }
@@ -98,6 +115,15 @@ TGXFrameAnim::TGXFrameAnim(TGXFrame& Root, float& Length, const xfile::DataObjec
     }
   }
   if (!FAffectFrame) RaiseError("TGXFrameAnim.Create", "FAffectFrame not assigned");
+  NoteKeyOrder();
+}
+
+void TGXFrameAnim::NoteKeyOrder() {
+  FKeysInOrder = {KeysInOrder(FMatrixKeys), KeysInOrder(FRotationKeys), KeysInOrder(FScaleKeys),
+                  KeysInOrder(FPositionKeys)};
+  FRotationArcs.clear();
+  for (size_t i = 1; i < FRotationKeys.size(); ++i)
+    FRotationArcs.push_back(d3dx::QuaternionSlerpArc(FRotationKeys[i - 1].Value, FRotationKeys[i].Value));
 }
 
 void TGXFrameAnim::ReadKeys(const xfile::DataObject& Key, float& Length) {
@@ -163,6 +189,7 @@ TGXFrameAnim::TGXFrameAnim(TGXFrame& Root, valuestream::ValueReader& R) {
   ReadKeyBlock(R, FRotationKeys);
   ReadKeyBlock(R, FScaleKeys);
   ReadKeyBlock(R, FPositionKeys);
+  NoteKeyOrder();
 }
 
 TGXFrameAnim::TGXFrameAnim(TGXFrame& Frame, std::vector<TGMatrixKey> MatrixKeys,
@@ -172,36 +199,66 @@ TGXFrameAnim::TGXFrameAnim(TGXFrame& Frame, std::vector<TGMatrixKey> MatrixKeys,
       FMatrixKeys(std::move(MatrixKeys)),
       FRotationKeys(std::move(RotationKeys)),
       FScaleKeys(std::move(ScaleKeys)),
-      FPositionKeys(std::move(PositionKeys)) {}
+      FPositionKeys(std::move(PositionKeys)) {
+  NoteKeyOrder();
+}
 
 bool TGXFrameAnim::GetMatrixKey(float Time, TGMatrix& Out) const {
   TKeySpan s;
-  if (!FindKeySpan(FMatrixKeys, Time, s)) return false;
+  if (!FindKeySpan(FMatrixKeys, FKeysInOrder[0], Time, s)) return false;
   Out = FMatrixKeys[s.U > 0.5f ? s.K1 : s.K0].Value;
   return true;
 }
 
 bool TGXFrameAnim::GetRotationKey(float Time, d3dx::Quaternion& Out) const {
   TKeySpan s;
-  if (!FindKeySpan(FRotationKeys, Time, s)) return false;
+  if (!FindKeySpan(FRotationKeys, FKeysInOrder[1], Time, s)) return false;
+  // The arc between two neighbouring keys is worked out once, with the list.
   Out = s.K0 == s.K1 ? FRotationKeys[s.K0].Value
-                     : d3dx::QuaternionSlerp(FRotationKeys[s.K0].Value, FRotationKeys[s.K1].Value, s.U);
+                     : d3dx::QuaternionSlerpAlong(FRotationKeys[s.K0].Value, FRotationKeys[s.K1].Value,
+                                                  FRotationArcs[s.K0], s.U);
   // The keys hold the inverse rotation of the frame.
   Out.W = -Out.W;
   return true;
 }
 
 bool TGXFrameAnim::GetScaleKey(float Time, TGVector3& Out) const {
-  return VectorKeyAt(FScaleKeys, Time, Out);
+  return VectorKeyAt(FScaleKeys, FKeysInOrder[2], Time, Out);
 }
 
 bool TGXFrameAnim::GetPositionKey(float Time, TGVector3& Out) const {
-  return VectorKeyAt(FPositionKeys, Time, Out);
+  return VectorKeyAt(FPositionKeys, FKeysInOrder[3], Time, Out);
+}
+
+// The common case of a bone key, a rotation and maybe a position, without
+// the two products: multiplying by the identity and by a translation only
+// adds zeros to the rotation's entries, which leaves each as it is so long
+// as every value is finite and no rotation entry is a negative zero (a sum
+// of zeros comes out positive). The last row is the position plus those
+// zeros. Anything else goes through the products.
+bool TGXFrameAnim::ComposeRotationAndPosition(const d3dx::Quaternion& Rotation, const TGVector3* Position) {
+  TGMatrix m = d3dx::MatrixRotationQuaternion(Rotation);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const float v = m.m[i][j];
+      if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return false;
+    }
+  if (Position) {
+    const float p[3] = {Position->X, Position->Y, Position->Z};
+    for (int j = 0; j < 3; ++j) {
+      if (!std::isfinite(p[j])) return false;
+      m.m[3][j] = 0.0f + p[j];
+    }
+  }
+  FAffectFrame->Transform = m;
+  FAffectFrame->Locked = false;
+  return true;
 }
 
 void TGXFrameAnim::SetComposed(const TGVector3* Scale, const d3dx::Quaternion* Rotation,
                                const TGVector3* Position) {
   if (!Scale && !Rotation && !Position) return;
+  if (!Scale && Rotation && ComposeRotationAndPosition(*Rotation, Position)) return;
   TGMatrix m = d3dx::MatrixIdentity();
   if (Scale) m = d3dx::MatrixMultiply(m, d3dx::MatrixScaling(Scale->X, Scale->Y, Scale->Z));
   if (Rotation) m = d3dx::MatrixMultiply(m, d3dx::MatrixRotationQuaternion(*Rotation));

@@ -463,11 +463,22 @@ TGMatrix AnglesToMatrix(const TGVector3& A) {
   return m;
 }
 
+namespace {
+
+// A turn about a unit axis. Normalising the axis would give it back as it
+// is, and every standing bone comes through here on every frame.
+TGQuaternion TurnAboutUnitAxis(const TGVector3& Axis, float Angle) {
+  const float s = std::sin(Angle / 2.0f);
+  return {Axis.X * s, Axis.Y * s, Axis.Z * s, std::cos(Angle / 2.0f)};
+}
+
+}  // namespace
+
 TGQuaternion AnglesToQuaternion(const TGVector3& A) {
   const float th = -A.X * kDegToRad, ps = -A.Y * kDegToRad, ph = A.Z * kDegToRad;
-  const TGQuaternion qx = d3dx::QuaternionRotationAxis({1, 0, 0}, ph);
-  const TGQuaternion qy = d3dx::QuaternionRotationAxis({0, 1, 0}, th);
-  const TGQuaternion qz = d3dx::QuaternionRotationAxis({0, 0, 1}, ps);
+  const TGQuaternion qx = TurnAboutUnitAxis({1, 0, 0}, ph);
+  const TGQuaternion qy = TurnAboutUnitAxis({0, 1, 0}, th);
+  const TGQuaternion qz = TurnAboutUnitAxis({0, 0, 1}, ps);
   return d3dx::QuaternionMultiply(d3dx::QuaternionMultiply(qx, qy), qz);
 }
 

@@ -144,6 +144,73 @@ TEST(ModelAnimTest, KeyLookupTable) {
   EXPECT_FALSE(a.GetRotationKey(1, q));
 }
 
+// A long list is searched by halving once its times are known to be in
+// order; the key found must stay the last one before the time, shared
+// times and times exactly on a key included. A list out of order keeps
+// the scan from the end.
+TEST(ModelAnimTest, LongKeyListsFindTheLastKeyBeforeTheTime) {
+  auto model = ModelFromX("Frame F { }");
+  TGXFrame& f = *model->RootFrame().FindFrame("F");
+  std::vector<TGVectorKey> keys;
+  float t = 0;
+  for (int i = 0; i < 60; ++i) {
+    if (i % 7 != 3) t += 0.5f;  // every seventh key shares the time before it
+    keys.push_back(VKey(t, float(i)));
+  }
+  TGXFrameAnim a(f, {}, {}, {}, keys);
+  const auto expected = [&](float T) {
+    if (T <= keys.front().Time) return keys.front().Value.X;
+    if (T >= keys.back().Time) return keys.back().Value.X;
+    size_t k = 0;
+    for (size_t i = keys.size() - 2; i >= 1; --i)
+      if (T > keys[i].Time) {
+        k = i;
+        break;
+      }
+    const float u = (T - keys[k].Time) / (keys[k + 1].Time - keys[k].Time);
+    return keys[k].Value.X + (keys[k + 1].Value.X - keys[k].Value.X) * u;
+  };
+  std::vector<float> times;
+  for (const TGVectorKey& k : keys) times.insert(times.end(), {k.Time, k.Time + 0.1f, k.Time - 0.1f});
+  for (float T : times) {
+    TGVector3 p;
+    ASSERT_TRUE(a.GetPositionKey(T, p));
+    EXPECT_FLOAT_EQ(p.X, expected(T)) << T;
+  }
+  TGXFrameAnim odd(f, {}, {}, {}, {VKey(0, 0), VKey(3, 30), VKey(1, 10), VKey(2, 20), VKey(4, 40)});
+  for (const auto& [T, x] : {std::pair{0.5f, 5.0f}, {2.5f, 25.0f}, {3.5f, 35.0f}}) {
+    TGVector3 p;
+    ASSERT_TRUE(odd.GetPositionKey(T, p));
+    EXPECT_FLOAT_EQ(p.X, x) << T;
+  }
+}
+
+// A rotation and position key are put together without the products when
+// those would change nothing; the frame must get the very bits the
+// products give, negative zeros and zero positions included.
+TEST(ModelAnimTest, ComposedKeysMatchTheProductsBitForBit) {
+  auto model = ModelFromX("Frame F { }");
+  TGXFrame& f = *model->RootFrame().FindFrame("F");
+  const float h = std::sqrt(0.5f);
+  const d3dx::Quaternion rotations[] = {{0, 0, 0, 1},     {0, 0, h, h},
+                                        {-0.0f, 0, 1, 0}, {0.1f, -0.7f, 0.2f, 0.6f},
+                                        {0, 0, 0, -1},    {-0.0f, -0.0f, -0.0f, 1}};
+  const TGVector3 positions[] = {{0, 0, 0}, {-0.0f, 5, -0.0f}, {1e30f, -3, 0.25f}};
+  for (const d3dx::Quaternion& r : rotations)
+    for (int withPosition = 0; withPosition < 2; ++withPosition)
+      for (const TGVector3& p : positions) {
+        // The keys hold the inverse rotation: w is negated on the way out.
+        const d3dx::Quaternion stored = {r.X, r.Y, r.Z, -r.W};
+        TGXFrameAnim a(f, {}, {{0, stored}}, {},
+                       withPosition ? std::vector{TGVectorKey{0, p}} : std::vector<TGVectorKey>{});
+        a.Apply(0);
+        TGMatrix expect = d3dx::MatrixMultiply(d3dx::MatrixIdentity(), d3dx::MatrixRotationQuaternion(r));
+        if (withPosition) expect = d3dx::MatrixMultiply(expect, d3dx::MatrixTranslation(p.X, p.Y, p.Z));
+        EXPECT_EQ(std::memcmp(&f.Transform, &expect, sizeof(TGMatrix)), 0)
+            << r.X << " " << r.Y << " " << r.Z << " " << r.W << " at " << p.X << " " << p.Y << " " << p.Z;
+      }
+}
+
 TEST(ModelAnimTest, RotationKeysAreNegatedAndSlerped) {
   auto model = ModelFromX("Frame F { }");
   TGXFrame& f = *model->RootFrame().FindFrame("F");
