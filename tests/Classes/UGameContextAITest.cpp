@@ -731,12 +731,14 @@ TEST_F(AITest, ARubberBallSteersForTheQuibbNearestAcross) {
   M().FCurrentBall->SetPosition({13, 700, 5});
   ASSERT_TRUE(M().AIRubberBallTarget(at));
   EXPECT_EQ(at.X, M().FQuibbs[0]->Position.X);
-  // Above it, the quibb nearest across: only quibb 3 stands 20 to the left.
+  // Above it, the quibb nearest across: quibb 3 stands a rack's spacing to
+  // the left, the ball just right of it.
   SetSkill(1);
-  M().FCurrentBall->SetPosition({-19, 700, 5});
+  const float d = M().FQuibbsDist;
+  M().FCurrentBall->SetPosition({1 - d, 700, 5});
   ASSERT_TRUE(M().AIRubberBallTarget(at));
   const TQuibb& three = *M().QuibbByNumber(3);
-  ASSERT_NEAR(three.Position.X, -20, 1e-3f);
+  ASSERT_NEAR(three.Position.X, -d, 1e-3f);
   EXPECT_EQ(at.X, three.Position.X);
   EXPECT_EQ(at.Y, three.Position.Y);
   M().FCurrentBall->Rubber = false;
