@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "UCustomizeDialog.h"
-#include "UComixScreen.h"
 #include "CreditsScreen.h"
+#include "UComixScreen.h"
+#include "UCustomizeDialog.h"
 #include "UDisclaimerScreen.h"
 #include "UEffectButton.h"
 #include "UEffects.h"
@@ -33,8 +33,8 @@
 #include "UPrivacyScreen.h"
 #include "URapidButton.h"
 #include "UScoresScreen.h"
-#include "USingleplayerDialog.h"
 #include "USequenceViewer.h"
+#include "USingleplayerDialog.h"
 #include "USplashScreen.h"
 #include "UStoryDialog.h"
 #include "UStretchButton.h"
