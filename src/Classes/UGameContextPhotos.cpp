@@ -25,7 +25,6 @@ namespace {
 using UGUtils::IntToStr;
 
 constexpr const char* kShotWhere = "TGameContext.SetupCameraForShot";
-constexpr const char* kCopyWhere = "TGameContext.CopyShotImage";
 constexpr int32_t kPhotoSide = 256;
 constexpr int32_t kPhotoFrames = 4;
 constexpr int32_t kDicePlayers = 2;
