@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GameScreenRig.h"
+#include "ScoringGames.h"
 #include "UEndOfThrowStates.h"
 #include "UGUtils.h"
 #include "UGameScreen.h"
@@ -24,47 +25,14 @@
 
 using testsupport::GameScreenRig;
 using testsupport::ScriptedPlayer;
+using testsupport::rolls::IndependentScore;
+using testsupport::rolls::SheetRolls;
 
 namespace {
 
 constexpr double kFrameTime = 0.02;
 constexpr int32_t kMaxFrames = int32_t(40 * 60 / kFrameTime);
 constexpr uint8_t kStandard = 0, kBonusSet = 1;
-
-// The rolls of a finished sheet: each frame's throws as far as they went.
-std::vector<int32_t> Rolls(const TPlayerRec& P) {
-  std::vector<int32_t> out;
-  for (int32_t f = 0; f < 9; ++f) {
-    const auto& t = P.Frames[size_t(f)].Throws;
-    out.push_back(t[0]);
-    if (t[0] < 10) out.push_back(t[1]);
-  }
-  const auto& t = P.Frames[9].Throws;
-  out.push_back(t[0]);
-  out.push_back(t[1]);
-  if (t[0] == 10 || t[0] + t[1] == 10) out.push_back(t[2]);
-  return out;
-}
-
-// Ten-pin scoring counted afresh from the rolls.
-int32_t Score(const std::vector<int32_t>& R) {
-  int32_t total = 0;
-  size_t i = 0;
-  const auto at = [&](size_t k) { return k < R.size() ? R[k] : 0; };
-  for (int32_t frame = 0; frame < 10 && i < R.size(); ++frame) {
-    if (at(i) == 10) {
-      total += 10 + at(i + 1) + at(i + 2);
-      i += 1;
-    } else if (at(i) + at(i + 1) == 10) {
-      total += 10 + at(i + 2);
-      i += 2;
-    } else {
-      total += at(i) + at(i + 1);
-      i += 2;
-    }
-  }
-  return total;
-}
 
 // What one match left behind.
 struct TMatchRun {
@@ -151,8 +119,8 @@ void CheckRun(const GameScreenRig& Rig, const TMatchRun& Run) {
     SCOPED_TRACE("player " + std::to_string(p + 1));
     const TPlayerRec& rec = m.FPlayerRecs[size_t(p)];
     EXPECT_EQ(rec.LastScoredFrame, 9);
-    EXPECT_EQ(Rolls(rec), Run.Pins[size_t(p)]);
-    totals[p] = Score(Run.Pins[size_t(p)]);
+    EXPECT_EQ(SheetRolls(rec), Run.Pins[size_t(p)]);
+    totals[p] = IndependentScore(Run.Pins[size_t(p)]);
     EXPECT_EQ(m.GetPlayerTotal(p), totals[p]) << ::testing::PrintToString(Run.Pins[size_t(p)]);
   }
   EXPECT_EQ(Run.Result, totals[0] > totals[1] ? 1 : totals[1] > totals[0] ? 2 : 0);

@@ -11,53 +11,20 @@
 #include <vector>
 
 #include "GameScreenRig.h"
+#include "ScoringGames.h"
 #include "UEndOfThrowStates.h"
 #include "UGameScreen.h"
 
 using testsupport::GameScreenRig;
 using testsupport::ScriptedPlayer;
+using testsupport::rolls::IndependentScore;
+using testsupport::rolls::SheetRolls;
 
 namespace {
 
 constexpr double kFrameTime = 0.02;
 // A match of ten frames takes some minutes of game time; far less than this.
 constexpr int32_t kMaxFrames = 60000;
-
-// The rolls of a finished sheet: each frame's throws as far as they went.
-std::vector<int32_t> Rolls(const TPlayerRec& P) {
-  std::vector<int32_t> out;
-  for (int32_t f = 0; f < 9; ++f) {
-    const auto& t = P.Frames[size_t(f)].Throws;
-    out.push_back(t[0]);
-    if (t[0] < 10) out.push_back(t[1]);
-  }
-  const auto& t = P.Frames[9].Throws;
-  out.push_back(t[0]);
-  out.push_back(t[1]);
-  if (t[0] == 10 || t[0] + t[1] == 10) out.push_back(t[2]);
-  return out;
-}
-
-// Ten-pin scoring, counted afresh: a strike adds the next two rolls, a
-// spare the next one.
-int32_t Score(const std::vector<int32_t>& R) {
-  int32_t total = 0;
-  size_t i = 0;
-  for (int32_t frame = 0; frame < 10 && i < R.size(); ++frame) {
-    const auto at = [&](size_t k) { return k < R.size() ? R[k] : 0; };
-    if (at(i) == 10) {
-      total += 10 + at(i + 1) + at(i + 2);
-      i += 1;
-    } else if (at(i) + at(i + 1) == 10) {
-      total += 10 + at(i + 2);
-      i += 2;
-    } else {
-      total += at(i) + at(i + 1);
-      i += 2;
-    }
-  }
-  return total;
-}
 
 struct ScreenMatch {
   GameScreenRig& Rig;
@@ -98,11 +65,11 @@ TEST(GameScreenMatch, OnePlayersTenFramesByTheMouseReachGameOverScoredRight) {
       [](const TGameScreen& S) { return dynamic_cast<TGameOverState*>(S.Queue().Head()) != nullptr; });
   ASSERT_TRUE(over) << ::testing::PrintToString(match.Player.Heads);
   const TPlayerRec& player = rig.Match().FPlayerRecs[0];
-  const std::vector<int32_t> rolls = Rolls(player);
+  const std::vector<int32_t> rolls = SheetRolls(player);
   EXPECT_EQ(match.Shots(), int32_t(rolls.size()));
   EXPECT_EQ(player.LastScoredFrame, 9);
-  EXPECT_EQ(player.Frames[9].Total, Score(rolls)) << ::testing::PrintToString(rolls);
-  EXPECT_GT(Score(rolls), 0);
+  EXPECT_EQ(player.Frames[9].Total, IndependentScore(rolls)) << ::testing::PrintToString(rolls);
+  EXPECT_GT(IndependentScore(rolls), 0);
   EXPECT_TRUE(match.Finite);
 }
 

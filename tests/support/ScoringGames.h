@@ -1,7 +1,9 @@
 // Whole games of bare pin counts with what the sheet shows after each roll,
-// for the rules' own tests and for the match's scoring of the same games.
+// for the rules' own tests and for the match's scoring of the same games;
+// and a scorer of its own that whole played matches are checked against.
 // Header-only and free of GoogleTest.
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -117,6 +119,42 @@ inline std::vector<Game> Games() {
        {24, 41, 48, -1, -1, -1, -1, -1, -1, -1},
        false},
   };
+}
+
+// The rolls of a finished sheet: each frame's throws as far as they went.
+inline std::vector<int32_t> SheetRolls(const TPlayerRec& P) {
+  std::vector<int32_t> out;
+  for (int32_t f = 0; f < 9; ++f) {
+    const auto& t = P.Frames[size_t(f)].Throws;
+    out.push_back(t[0]);
+    if (t[0] < 10) out.push_back(t[1]);
+  }
+  const auto& t = P.Frames[9].Throws;
+  out.push_back(t[0]);
+  out.push_back(t[1]);
+  if (t[0] == 10 || t[0] + t[1] == 10) out.push_back(t[2]);
+  return out;
+}
+
+// Ten-pin scoring, counted afresh: a strike adds the next two rolls, a
+// spare the next one.
+inline int32_t IndependentScore(const std::vector<int32_t>& R) {
+  int32_t total = 0;
+  size_t i = 0;
+  for (int32_t frame = 0; frame < 10 && i < R.size(); ++frame) {
+    const auto at = [&](size_t k) { return k < R.size() ? R[k] : 0; };
+    if (at(i) == 10) {
+      total += 10 + at(i + 1) + at(i + 2);
+      i += 1;
+    } else if (at(i) + at(i + 1) == 10) {
+      total += 10 + at(i + 2);
+      i += 2;
+    } else {
+      total += at(i) + at(i + 1);
+      i += 2;
+    }
+  }
+  return total;
 }
 
 }  // namespace testsupport::rolls
