@@ -175,15 +175,15 @@ const struct {
 // The story's opponent, shown on the first panel.
 const char* const kSantaAvatar = "avatars/santa";
 
-// The problems of the score panels' layout; its widgets join Layout (for
-// the common checks) and its pictures PanelSequences. Styles holds the
-// styles by name and the default ones also as "default <type>".
-void PanelProblems(const fs::path& Data, const std::map<std::string, IGXMLNodePtr>& Styles,
-                   std::vector<IGXMLNodePtr>& Layout, std::set<std::string>& PanelSequences,
-                   std::vector<std::string>& Out) {
-  const fs::path screen = Data / "PanelsScreen.xml";
-  testsupport::WriteFile(screen, std::string("<Widget Name=\"GameScreen\" Type=\"Widget\">[%INCLUDE ") +
-                                     kScorePanelLayout + "%]</Widget>");
+// The widgets of the layout fragments Includes (a file or a mask) read as
+// a screen called Screen reads them, by their path below it; each joins
+// Layout for the common checks. The screen is written as File in Data.
+std::map<std::string, IGXMLNodePtr> FragmentWidgets(const fs::path& Data, const std::string& File,
+                                                    const std::string& Screen, const std::string& Includes,
+                                                    std::vector<IGXMLNodePtr>& Layout) {
+  const fs::path screen = Data / File;
+  testsupport::WriteFile(
+      screen, "<Widget Name=\"" + Screen + "\" Type=\"Widget\">[%INCLUDE " + Includes + "%]</Widget>");
   const IGXMLNodePtr root = UGConfigProcessor::ReadConfig(screen.string());
   std::map<std::string, IGXMLNodePtr> byPath;
   std::vector<std::pair<std::string, IGXMLNodePtr>> todo;
@@ -193,10 +193,22 @@ void PanelProblems(const fs::path& Data, const std::map<std::string, IGXMLNodePt
     todo.pop_back();
     byPath[path] = w;
     Layout.push_back(w);
-    if (w->HasAttribute("SeqId")) PanelSequences.insert(w->GetString("SeqId"));
     for (const IGXMLNodePtr& c : Items(*w, "Widget"))
       todo.emplace_back(path + "/" + c->GetStringDef("Name", ""), c);
   }
+  return byPath;
+}
+
+// The problems of the score panels' layout; its widgets join Layout (for
+// the common checks) and its pictures PanelSequences. Styles holds the
+// styles by name and the default ones also as "default <type>".
+void PanelProblems(const fs::path& Data, const std::map<std::string, IGXMLNodePtr>& Styles,
+                   std::vector<IGXMLNodePtr>& Layout, std::set<std::string>& PanelSequences,
+                   std::vector<std::string>& Out) {
+  std::map<std::string, IGXMLNodePtr> byPath =
+      FragmentWidgets(Data, "PanelsScreen.xml", "GameScreen", kScorePanelLayout, Layout);
+  for (const auto& [path, w] : byPath)
+    if (w->HasAttribute("SeqId")) PanelSequences.insert(w->GetString("SeqId"));
   PanelSequences.insert(kSantaAvatar);
   std::vector<std::string> wanted;
   for (const auto& w : kPanelWidgets) wanted.push_back(w.Path);
@@ -759,21 +771,8 @@ const char* const kMenuDialogButtons[] = {
 // draw from; the dialogs' widgets join Layout for the common checks.
 void MenuDialogProblems(const fs::path& Data, const IGXMLNodePtr& Game, const std::set<std::string>& Sounds,
                         std::vector<IGXMLNodePtr>& Layout, std::vector<std::string>& Out) {
-  const fs::path screen = Data / "MenuDialogsScreen.xml";
-  testsupport::WriteFile(screen, std::string("<Widget Name=\"MenuScreen\" Type=\"Widget\">[%INCLUDE ") +
-                                     kMenuDialogLayouts + "%]</Widget>");
-  const IGXMLNodePtr root = UGConfigProcessor::ReadConfig(screen.string());
-  std::map<std::string, IGXMLNodePtr> byPath;
-  std::vector<std::pair<std::string, IGXMLNodePtr>> todo;
-  for (const IGXMLNodePtr& w : Items(*root, "Widget")) todo.emplace_back(w->GetStringDef("Name", ""), w);
-  while (!todo.empty()) {
-    const auto [path, w] = todo.back();
-    todo.pop_back();
-    byPath[path] = w;
-    Layout.push_back(w);
-    for (const IGXMLNodePtr& c : Items(*w, "Widget"))
-      todo.emplace_back(path + "/" + c->GetStringDef("Name", ""), c);
-  }
+  std::map<std::string, IGXMLNodePtr> byPath =
+      FragmentWidgets(Data, "MenuDialogsScreen.xml", "MenuScreen", kMenuDialogLayouts, Layout);
   std::vector<std::pair<std::string, const char*>> wanted;
   for (const auto& w : kMenuDialogWidgets) wanted.emplace_back(w.Path, w.Type);
   for (const char* b : kMenuDialogButtons) wanted.emplace_back(b, "Button");
