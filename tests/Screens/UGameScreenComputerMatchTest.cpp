@@ -8,7 +8,8 @@
 //
 // ZV_SOAK_SEEDS (a number) turns the soak case on: that many seeds on every
 // shipped level, in both modes (CTest label "soak", left out of the
-// default run).
+// default run); ZV_SOAK_FIRST_SEED (default 1) starts the seeds later, so
+// the soak can be shared among several processes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -144,8 +145,10 @@ TEST(ComputerMatch, Soak) {
   GameScreenRig rig("computersoak");
   const int32_t levels = rig.Game->FGameConfig->GetCollection(UGameScreen::kLevelElement)->Count();
   const int32_t n = std::atoi(seeds);
+  const char* first = std::getenv("ZV_SOAK_FIRST_SEED");
+  const int32_t from = first ? std::atoi(first) : 1;
   for (int32_t level = 0; level < levels; ++level)
-    for (int32_t seed = 1; seed <= n; ++seed)
+    for (int32_t seed = from; seed < from + n; ++seed)
       for (const uint8_t mode : {kStandard, kBonusSet}) {
         SCOPED_TRACE("level " + std::to_string(level) + " seed " + std::to_string(seed) + " mode " +
                      std::to_string(mode));
