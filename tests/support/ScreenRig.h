@@ -25,6 +25,7 @@
 #include "ImageFile.h"
 #include "KeyMap.h"
 #include "TestSupport.h"
+#include "UGUtils.h"
 #include "UGameForm.h"
 #include "UInfoForm.h"
 
@@ -40,6 +41,10 @@ class ScreenRig : private HeadlessVideo {
         FIn(FDir),
         FOldHome(getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "") {
     WriteFile(FDir / TInfoForm::kFastLoadFile, "");
+    // A screenshot left in the build's data by a game played there would
+    // take the name the game's F5 writes first.
+    for (int32_t i = 0; i < 100; ++i)
+      std::filesystem::remove(FDir / ("screenshot" + UGUtils::TwoDigits(i) + ".jpg"));
     FHome = FDir.parent_path() / (FDir.filename().string() + "-home");
     std::filesystem::create_directories(FHome);
     setenv("XDG_DATA_HOME", FHome.c_str(), 1);
