@@ -411,7 +411,9 @@ const struct {
                  {"MenuScreen/DisclaimerButton", "DisclaimerScreen", false},
                  {"MenuScreen/TropheysButton", "TropheysScreen", true}};
 
-// Last: the rig's own window and folder replace the GL menu's for good.
+// Through the game's own form on its own window and copy of the data, made
+// afresh for each row; last in the file, as the form's window leaves the GL
+// menu's context no longer current.
 void BM_ScreenSwitchPage(benchmark::State& State) {
   const auto& row = kPageRows[State.range(0)];
   State.SetLabel(row.Page);
@@ -435,13 +437,15 @@ void BM_ScreenSwitchPage(benchmark::State& State) {
     return State.SkipWithError("no menu after the splash");
   rig.Game().SetCurrentPlayer(rig.Game().AddPlayer("Bob"));
   if (!rig.RunUntil(menuAtRest, 10)) return State.SkipWithError("the menu never rests");
-  TGWidget& button = rig.Find(row.Button);
-  // The page's widgets exist once it is up.
+  // Each switch builds the screens anew (a page's widgets exist once it is
+  // up): every widget is looked up afresh.
   const auto pageUp = [&] { return rig.Screen() == row.Page && !rig.Find(row.Page).CurrentEffect; };
   const auto clickBack = [&] { return rig.Click(rig.Find(std::string(row.Page) + "/Back")).empty(); };
   for (auto _ : State) {
-    if (const std::string refused = rig.Click(button); !refused.empty())
-      return State.SkipWithError(refused.c_str());
+    // The reason outlives the run: the library keeps the text it is given.
+    static std::string refused;
+    refused = rig.Click(rig.Find(row.Button));
+    if (!refused.empty()) return State.SkipWithError(refused.c_str());
     if (!rig.RunUntil(pageUp, 10)) return State.SkipWithError("the page never came up");
     if (row.ByEsc)
       rig.Key(platform::vk::Escape);
