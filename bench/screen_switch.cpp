@@ -16,24 +16,40 @@
 // - BM_ScreenSwitchQuality: the graphics quality to high and back, with the
 //   device's multisampling switch (ms);
 // - BM_ScreenSwitchComic: menu -> comic -> menu, the comics' resource set
-//   activated and left (ms).
+//   activated and left (ms);
+// - BM_ScoresFrame_Engine: the scores screen drawn (its background, nine
+//   rows of "18px" texts, each with all 15 trophy icons), against
+// - BM_ScoresFrame_RawGL: that frame's draw calls captured once on the
+//   recording device and replayed by direct GL calls, in the same run; the
+//   raw run reports engine/raw and both report the draw calls a frame.
+// Through the game's own form (a fresh copy of the data each row):
+// - BM_ScreenSwitchPage/<page>: from the menu at rest with a current
+//   profile, the page's menu button, frames until the page is up with its
+//   show effect over, Esc or "Back", frames until the menu rests; ms a
+//   round.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "DataFolder.h"
 #include "DeviceRigs.h"
 #include "GameWindow.h"
 #include "ODELibraryGuard.h"
+#include "ScreenRig.h"
 #include "UGWidLabel.h"
 #include "UGameData.h"
 #include "UMenuScreen.h"
 #include "UModalDialog.h"
+#include "UScoresScreen.h"
 #include "WidgetClasses.h"
+#include "match/FrameReplay.h"
 
 namespace {
 
@@ -45,6 +61,8 @@ namespace fs = std::filesystem;
 
 struct Environment {
   fs::path Home;
+  std::shared_ptr<rdev::RecordingApi> Api =
+      std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical());
   std::unique_ptr<TGameData> Data;
   std::string Error;
 
@@ -64,9 +82,7 @@ struct Environment {
       return;
     }
     WidgetClasses::RegisterWidgetClasses();
-    Data = TGameData::Create(
-        "GameConfig.xml", nullptr, "CoreConfig.xml",
-        testsupport::RecordingFactory(std::make_shared<rdev::RecordingApi>(rdev::FakeAdapter::Typical())));
+    Data = TGameData::Create("GameConfig.xml", nullptr, "CoreConfig.xml", testsupport::RecordingFactory(Api));
     Data->SetCurrentPlayer(Data->AddPlayer("Bob"));
     Data->SetNextScreen(UGameData::kMenuScreen);
     Data->UpdateScreen();
@@ -275,6 +291,179 @@ void BM_ScreenSwitchComic(benchmark::State& State) {
 }
 BENCHMARK(BM_ScreenSwitchComic)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the scores screen
+
+constexpr int32_t kScoreRows = 9;
+
+// The profiles the game holds (as many as it takes, up to nine) above the
+// invented players, each owning every trophy, and every row showing all the
+// icons (the developer's overlay on); the scores screen brought up over
+// Game at rest.
+TGWidget& ShowFullScores(TGameData& Game) {
+  Game.FShowStats = true;
+  const int32_t trophies = Game.GameListCount("Trophies", "Trophy");
+  for (int32_t i = 0; i < kScoreRows; ++i) {
+    // The same names on every game, so the captured table is the drawn one.
+    const std::string name = "Champion" + std::to_string(i + 1);
+    TPlayer* p = i < Game.PlayerCount() ? Game.GetPlayer(i) : Game.AddPlayer(name);
+    if (!p) break;
+    p->Name = name;
+    p->Total = 90000 - 1000 * i;
+    p->Best = 300 - i;
+    p->Strikes = 500 - 10 * i;
+    for (int32_t t = 0; t < trophies; ++t) p->SetTrophyId(t, true);
+  }
+  Game.SetNextScreen(UMenuScreen::kScoresScreen);
+  Game.UpdateScreen();
+  TGWidget& scores = Game.RootWidget->GetChild(UMenuScreen::kScoresScreen);
+  for (int32_t i = 0; i < 600; ++i) {
+    Game.InterfaceTimer->Delta = 1.0 / 60;
+    Game.WidgetManager->Update();
+    bool rest = true;
+    for (TGWidgetIterator it(Game.RootWidget); it.Current(); it.Next())
+      if (it.Current()->CurrentEffect) rest = false;
+    if (rest) break;
+  }
+  return scores;
+}
+
+// The scores frame's draw calls on the recording device, made once.
+const benchreplay::CapturedFrame& CapturedScores() {
+  static const benchreplay::CapturedFrame frame = [] {
+    Environment& env = Env();
+    if (!env.Data) return benchreplay::CapturedFrame{};
+    TGWidget& scores = ShowFullScores(*env.Data);
+    benchreplay::CapturedFrame out =
+        benchreplay::CaptureFrame(*env.Api->LastDevice, *env.Data->Device, [&] { scores.Draw(); });
+    env.Data->SetNextScreen(UGameData::kMenuScreen);
+    env.Data->UpdateScreen();
+    return out;
+  }();
+  return frame;
+}
+
+// The GL menu's game with the full scores screen up, once.
+TGWidget* GLScores() {
+  static TGWidget* scores = GL().Data ? &ShowFullScores(*GL().Data) : nullptr;
+  return scores;
+}
+
+// Times Frame once per iteration, from a finished clear to its finished
+// drawing; the seconds a frame on average.
+template <class F>
+double TimeFrames(benchmark::State& State, TGGraphicsDevice& Dev, F&& Frame) {
+  Dev.BeginFrame();
+  Frame();  // warm: glyph pages and icons bound, buffers grown
+  glFinish();
+  double seconds = 0;
+  for (auto _ : State) {
+    Dev.Clear(0xFF000000u, 1, 0);
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    Frame();
+    glFinish();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    State.SetIterationTime(s);
+    seconds += s;
+  }
+  Dev.EndFrame();
+  State.counters["draw_calls"] = CapturedScores().DrawCalls;
+  return State.iterations() ? seconds / double(State.iterations()) : 0;
+}
+
+// The engine's frame time, for the raw run's ratio.
+double gEngineScoresFrame = 0;
+
+void BM_ScoresFrame_Engine(benchmark::State& State) {
+  if (CapturedScores().Draws.empty()) return State.SkipWithError("no scores frame captured");
+  TGWidget* scores = GLScores();
+  if (!scores) return State.SkipWithError(GL().Error.c_str());
+  gEngineScoresFrame = TimeFrames(State, *GL().Data->Device, [&] { scores->Draw(); });
+  int32_t rows = 0;
+  for (const TScoreRec& r : dynamic_cast<TScoresScreen&>(*scores).Rows) rows += r.Total != 0;
+  State.counters["rows"] = rows;
+}
+BENCHMARK(BM_ScoresFrame_Engine)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ScoresFrame_RawGL(benchmark::State& State) {
+  const benchreplay::CapturedFrame& c = CapturedScores();
+  if (c.Draws.empty()) return State.SkipWithError("no scores frame captured");
+  if (!GLScores()) return State.SkipWithError(GL().Error.c_str());
+  TGGraphicsDevice& dev = *GL().Data->Device;
+  // The engine's frame state once, then nothing of the engine while timed.
+  dev.ApplyState(true);
+  const benchreplay::RawReplay replay(c);
+  const double raw = TimeFrames(State, dev, [&] { replay.Frame(); });
+  dev.ApplyState(true);
+  if (gEngineScoresFrame > 0 && raw > 0) State.counters["engine/raw"] = gEngineScoresFrame / raw;
+}
+BENCHMARK(BM_ScoresFrame_RawGL)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- the menu's pages
+
+// Each page by the menu button that leads to it, and how it is left.
+const struct {
+  const char* Button;
+  const char* Page;
+  bool ByEsc;
+} kPageRows[] = {{"MenuScreen/MainMenu/HelpButton", "HelpScreen", false},
+                 {"MenuScreen/MainMenu/ScoresButton", "ScoresScreen", true},
+                 {"MenuScreen/DisclaimerButton", "DisclaimerScreen", false},
+                 {"MenuScreen/TropheysButton", "TropheysScreen", true}};
+
+// Through the game's own form on its own window and copy of the data, made
+// afresh for each row; last in the file, as the form's window leaves the GL
+// menu's context no longer current.
+void BM_ScreenSwitchPage(benchmark::State& State) {
+  const auto& row = kPageRows[State.range(0)];
+  State.SetLabel(row.Page);
+  testsupport::ScreenRig rig("bench-pages");
+  if (!rig.Ok()) return State.SkipWithError(rig.Error.c_str());
+  const auto atRest = [&] {
+    for (TGWidgetIterator it(rig.Game().RootWidget); it.Current(); it.Next())
+      if (it.Current()->CurrentEffect) return false;
+    return true;
+  };
+  const auto menuAtRest = [&] { return rig.Screen() == UGameData::kMenuScreen && atRest(); };
+  // The splash passed by a key now and then, a profile made current (the
+  // trophies' button shows only then), the menu at rest: untimed.
+  int32_t frames = 0;
+  if (!rig.RunUntil(
+          [&] {
+            if (++frames % 10 == 0) rig.Type(" ");
+            return rig.Screen() == UGameData::kMenuScreen;
+          },
+          20))
+    return State.SkipWithError("no menu after the splash");
+  rig.Game().SetCurrentPlayer(rig.Game().AddPlayer("Bob"));
+  if (!rig.RunUntil(menuAtRest, 10)) return State.SkipWithError("the menu never rests");
+  // Each switch builds the screens anew (a page's widgets exist once it is
+  // up): every widget is looked up afresh.
+  const auto pageUp = [&] { return rig.Screen() == row.Page && !rig.Find(row.Page).CurrentEffect; };
+  const auto clickBack = [&] { return rig.Click(rig.Find(std::string(row.Page) + "/Back")).empty(); };
+  for (auto _ : State) {
+    // The reason outlives the run: the library keeps the text it is given.
+    static std::string refused;
+    refused = rig.Click(rig.Find(row.Button));
+    if (!refused.empty()) return State.SkipWithError(refused.c_str());
+    if (!rig.RunUntil(pageUp, 10)) return State.SkipWithError("the page never came up");
+    if (row.ByEsc)
+      rig.Key(platform::vk::Escape);
+    else if (!rig.RunUntil(clickBack, 10))
+      return State.SkipWithError("the page's Back never took the click");
+    if (!rig.RunUntil(menuAtRest, 10)) return State.SkipWithError("the menu never came back to rest");
+  }
+}
+BENCHMARK(BM_ScreenSwitchPage)->DenseRange(0, int(std::size(kPageRows)) - 1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+// The form rig's scratch folders (the test programs' main makes them in
+// tests), inside the run's own temporary folder.
+std::filesystem::path testsupport::MakeTempDir(const std::string& tag) {
+  std::string tmpl = (Env().Home / (tag + "-XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  return tmpl;
+}
 
 BENCHMARK_MAIN();
