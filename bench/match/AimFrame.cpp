@@ -26,18 +26,8 @@ using testsupport::MatchRig;
 
 constexpr double kFrame = 0.01;
 
-MatchRig& Rig() {
-  static ODELibraryGuard physics;
-  static MatchRig rig("bench-aim");
-  static bool ready = [] {
-    rig.Players(1);
-    rig.Game->FStoryBriefing = true;
-    rig.Game->Resources->SetResourceSet("Level01");
-    return true;
-  }();
-  (void)ready;
-  return rig;
-}
+// The physics benchmarks' match on the first shipped level.
+using physicsscene::Rig;
 
 void AimFrame(benchmark::State& State, bool EngineTimed) {
   MatchRig& rig = Rig();
