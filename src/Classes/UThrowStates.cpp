@@ -75,6 +75,11 @@ constexpr float kAIMaxBend = 35;
 // Check points at or before this distance are under the ball already.
 constexpr float kAIMinPointY = 1;
 constexpr float kAIDieForceMin = 0.3f, kAIDieForceMax = 0.7f;
+// The die tumbles in the hand until the toss, and the moment of the toss
+// decides the face it lands on: the computer holds it up to this much
+// longer than its one-second pause, a drawn time, or its tosses would all
+// land alike and two computers' dice tie round after round.
+constexpr float kAIDieHoldMax = 1;
 
 // A rocket covers 862 units in 1.5 s and swings 8 degrees either side.
 constexpr float kRocketRun = 862, kRocketRunTime = 1.5f;
@@ -734,7 +739,7 @@ void TCreateNewBallState::StartAIThrow() {
   FAISide = plan.Side;
   FAIForce = plan.Force;
   FAIAngle = plan.Angle;
-  FAIClock = -1;
+  FAIClock = c.FDiceMode ? -1 - UGUtils::RandomRange(0, kAIDieHoldMax) : -1;
   FAIDuration = std::fabs(FAISide) / kAISlideSpeed;
 }
 
@@ -747,24 +752,26 @@ TAIThrowPlan TCreateNewBallState::PlanAIThrow(const std::vector<TGVector2>& Poin
     if (q.Y > kAIMinPointY && (p.empty() || q.Y > p.back().Y)) p.push_back(q);
 
   TAIThrowPlan plan;
-  if (p.empty()) return plan;
   if (p.size() == 1) {
     plan.Side = p[0].X;
-    return plan;
+  } else if (p.size() >= 2) {
+    // The line through the first two points taken back to the throwing line.
+    if (Skill > 0)
+      plan.Side = UGUtils::ClampFloat(p[0].X + p[0].Y * (p[0].X - p[1].X) / (p[1].Y - p[0].Y), -Limit, Limit);
+    plan.Angle =
+        UGUtils::ClampFloat(std::atan((p[0].X - plan.Side) / p[0].Y) * kRadToDeg, -kMaxAngle, kMaxAngle);
+    // Every bend of the path costs force, so the ball curls less.
+    float last = plan.Angle;
+    for (size_t i = 1; i < p.size(); ++i) {
+      const float a = std::atan((p[i].X - p[i - 1].X) / (p[i].Y - p[i - 1].Y)) * kRadToDeg;
+      const float d = UGUtils::ClampFloat(std::fabs(a - last), 0, kAIMaxBend);
+      plan.Force = std::min(plan.Force, 1 - d / kAIMaxBend);
+      last = a;
+    }
   }
-  // The line through the first two points taken back to the throwing line.
-  if (Skill > 0)
-    plan.Side = UGUtils::ClampFloat(p[0].X + p[0].Y * (p[0].X - p[1].X) / (p[1].Y - p[0].Y), -Limit, Limit);
-  plan.Angle =
-      UGUtils::ClampFloat(std::atan((p[0].X - plan.Side) / p[0].Y) * kRadToDeg, -kMaxAngle, kMaxAngle);
-  // Every bend of the path costs force, so the ball curls less.
-  float last = plan.Angle;
-  for (size_t i = 1; i < p.size(); ++i) {
-    const float a = std::atan((p[i].X - p[i - 1].X) / (p[i].Y - p[i - 1].Y)) * kRadToDeg;
-    const float d = UGUtils::ClampFloat(std::fabs(a - last), 0, kAIMaxBend);
-    plan.Force = std::min(plan.Force, 1 - d / kAIMaxBend);
-    last = a;
-  }
+  // The die is aimed at one point, the dice already thrown: tossed at full
+  // force it would slide off the end of a slippery lane every time, into
+  // the sea on the floe, where the gull lifts it showing the same face.
   if (Dice) plan.Force = UGUtils::RandomRange(kAIDieForceMin, kAIDieForceMax);
   plan.Force = std::max(plan.Force, kAIMinForce);
   if (Skill == 0) plan.Force = 1;

@@ -69,17 +69,24 @@ TEST(PlanAIThrowTest, PlanTable) {
 }
 
 TEST(PlanAIThrowTest, TheDieThrowsAtARandomForceUnlessUnskilled) {
-  const std::vector<TGVector2> points{{0, 100}, {0, 200}};
-  {
+  // The duel's plan has one point, the dice already thrown; a path of two
+  // takes the same draw.
+  const std::vector<std::vector<TGVector2>> plans{{{3, 500}}, {{0, 100}, {0, 200}}};
+  for (const auto& points : plans) {
+    SCOPED_TRACE(::testing::PrintToString(points.size()) + " points");
+    {
+      ScriptedDraws d({0.5});
+      EXPECT_NEAR(TCreateNewBallState::PlanAIThrow(points, 1, 30, true).Force, 0.5f, 1e-5);
+    }
+    {
+      ScriptedDraws d({0.0});
+      EXPECT_NEAR(TCreateNewBallState::PlanAIThrow(points, 2, 30, true).Force, 0.3f, 1e-5);
+    }
     ScriptedDraws d({0.5});
-    EXPECT_NEAR(TCreateNewBallState::PlanAIThrow(points, 1, 30, true).Force, 0.5f, 1e-5);
-  }
-  {
-    ScriptedDraws d({0.0});
-    EXPECT_NEAR(TCreateNewBallState::PlanAIThrow(points, 1, 30, true).Force, 0.3f, 1e-5);
+    EXPECT_EQ(TCreateNewBallState::PlanAIThrow(points, 0, 30, true).Force, 1);
   }
   ScriptedDraws d({0.5});
-  EXPECT_EQ(TCreateNewBallState::PlanAIThrow(points, 0, 30, true).Force, 1);
+  EXPECT_EQ(TCreateNewBallState::PlanAIThrow({{3, 500}}, 1, 30, true).Side, 3);
 }
 
 // ------------------------------------------------------- rocket paths
@@ -567,6 +574,18 @@ TEST_F(ThrowStatesTest, TheDieTumblesAndFliesAtItsOwnSpeed) {
   Q.MouseUp(0, At(w / 2, 250, 0));
   const float speed = UGUtils::Vec3Length(M().FCurrentBall->GetLinearVel());
   EXPECT_NEAR(speed, 150, 1e-2);
+  M().FDiceMode = false;
+}
+
+TEST_F(ThrowStatesTest, TheComputerHoldsItsDieADrawnMomentLongerThanItsPause) {
+  M().FDiceMode = true;
+  M().FPlayer = 1;
+  ASSERT_TRUE(M().IsCurrentPlayerComputer());
+  // Every draw of the plan (aim noise, force, hold) is 0.75.
+  ScriptedDraws d(std::vector<double>(64, 0.75));
+  TCreateNewBallState& s = NewBall();
+  Frame(0.01);
+  EXPECT_NEAR(s.AIClock(), -1 - 0.75f + 0.01f, 1e-5);
   M().FDiceMode = false;
 }
 
