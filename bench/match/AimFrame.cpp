@@ -5,7 +5,8 @@
 // stages: the panels checked, the ball slid and placed, the camera set),
 // against the raw ODE step of the same world in the same run. The counters
 // are the engine's time over raw ODE's (goal at most 1.3), the widget
-// look-ups by name and the heap allocations per frame.
+// look-ups by name and the heap allocations per frame, the engine's beside
+// raw ODE's (ODE's own step and collision pass make nearly all of them).
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
@@ -51,7 +52,7 @@ void AimFrame(benchmark::State& State, bool EngineTimed) {
   q.MouseMove(mouse);
 
   double engine = 0, raw = 0;
-  int64_t allocs = 0;
+  int64_t allocs = 0, rawAllocs = 0;
   uint64_t lookups = 0;
   for (auto _ : State) {
     if (!EngineTimed) State.PauseTiming();
@@ -68,7 +69,9 @@ void AimFrame(benchmark::State& State, bool EngineTimed) {
     else
       State.ResumeTiming();
     const auto t2 = std::chrono::steady_clock::now();
+    const int64_t r0 = testsupport::gAllocations;
     physicsscene::RawStep(m);
+    rawAllocs += testsupport::gAllocations - r0;
     const auto t3 = std::chrono::steady_clock::now();
     if (EngineTimed) State.ResumeTiming();
     engine += std::chrono::duration<double>(t1 - t0).count();
@@ -81,6 +84,7 @@ void AimFrame(benchmark::State& State, bool EngineTimed) {
   State.counters["raw_us"] = raw * 1e6 / n;
   State.counters["lookups/frame"] = double(lookups) / n;
   State.counters["allocs/frame"] = double(allocs) / n;
+  State.counters["raw_allocs/frame"] = double(rawAllocs) / n;
 }
 
 void BM_AimFrame_Engine(benchmark::State& State) {

@@ -49,6 +49,22 @@ constexpr std::array<TKindPair, 29> kContactPairs = {{
 constexpr uint8_t kKindNever = 1;
 constexpr uint8_t kKindBone = 4;
 constexpr uint8_t kKindPit = 10;
+constexpr uint8_t kKindCount = 12;
+
+constexpr uint8_t ContactTypeByList(uint8_t A, uint8_t B) {
+  if (A == kKindNever || B == kKindNever) return 0;
+  for (const TKindPair& p : kContactPairs)
+    if ((p.A == A && p.B == B) || (p.A == B && p.B == A)) return p.Type;
+  return A == kKindPit || B == kKindPit ? 0 : 1;
+}
+
+// Every contact of a pass asks for its type: the list laid out by kind once.
+constexpr auto kContactTypes = [] {
+  std::array<std::array<uint8_t, kKindCount>, kKindCount> t{};
+  for (uint8_t a = 0; a < kKindCount; ++a)
+    for (uint8_t b = 0; b < kKindCount; ++b) t[a][b] = ContactTypeByList(a, b);
+  return t;
+}();
 
 // The quibb sequences an idle quibb may play, by the pick's index.
 constexpr std::array<const char*, 6> kIdleSequences = {"Tease3",   "Boring1",  "Boring2",
@@ -92,10 +108,7 @@ TODEGeom& CheckedGeom(dGeomID ID) {
 // ---------------------------------------------------------------- contact types
 
 uint8_t UGameContext::ContactTypeOfKinds(uint8_t A, uint8_t B) {
-  if (A == kKindNever || B == kKindNever) return 0;
-  for (const TKindPair& p : kContactPairs)
-    if ((p.A == A && p.B == B) || (p.A == B && p.B == A)) return p.Type;
-  return A == kKindPit || B == kKindPit ? 0 : 1;
+  return A < kKindCount && B < kKindCount ? kContactTypes[A][B] : ContactTypeByList(A, B);
 }
 
 uint8_t UGameContext::GetContactType(const TODEGeom& A, const TODEGeom& B) {
