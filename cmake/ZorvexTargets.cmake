@@ -28,10 +28,15 @@ function(zv_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} zv_testsupport GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
+  set(discovery WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # The long tests of ZV_LONG_TESTS (a GoogleTest filter) start first, so a
+  # parallel run does not end waiting for one begun last.
+  set(rest "")
+  if(ZV_LONG_TESTS)
+    gtest_discover_tests(${name} ${discovery} TEST_FILTER "${ZV_LONG_TESTS}" PROPERTIES COST 1000)
+    set(rest "-${ZV_LONG_TESTS}")
+  endif()
+  gtest_discover_tests(${name} ${discovery} TEST_FILTER "${rest}")
 endfunction()
 
 # zv_bench(LIBS...): one Google Benchmark program per .cpp in bench/.

@@ -9,7 +9,8 @@
 // ZV_SOAK_SEEDS (a number) turns the soak case on: that many seeds on every
 // shipped level, in both modes (CTest label "soak", left out of the
 // default run); ZV_SOAK_FIRST_SEED (default 1) starts the seeds later, so
-// the soak can be shared among several processes.
+// the soak can be shared among several processes; ZV_SOAK_LEVEL (a level
+// number) keeps it to that one level.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -129,14 +130,21 @@ void CheckRun(const GameScreenRig& Rig, const TMatchRun& Run) {
   EXPECT_EQ(Rig.Game->FPlayer2->Trophies, Run.Trophies[1]);
 }
 
-TEST(ComputerMatch, TwoComputersPlayAStandardMatchAndABonusSetToTheResult) {
+// One match on level 0 from the duel to the result; the two modes are two
+// tests, so a parallel run plays them side by side.
+void PlayTheDuelToTheResult(uint8_t Mode) {
   GameScreenRig rig("computermatch");
-  for (const uint8_t mode : {kStandard, kBonusSet}) {
-    SCOPED_TRACE(mode == kStandard ? "standard" : "bonus set");
-    const TMatchRun run = PlayComputerMatch(rig, 0, mode, 5);
-    CheckRun(rig, run);
-    EXPECT_EQ(run.Heads.front(), "new ball") << "the duel opens the match";
-  }
+  const TMatchRun run = PlayComputerMatch(rig, 0, Mode, 5);
+  CheckRun(rig, run);
+  EXPECT_EQ(run.Heads.front(), "new ball") << "the duel opens the match";
+}
+
+TEST(ComputerMatch, TwoComputersPlayAStandardMatchToTheResult) {
+  PlayTheDuelToTheResult(kStandard);
+}
+
+TEST(ComputerMatch, TwoComputersPlayABonusSetToTheResult) {
+  PlayTheDuelToTheResult(kBonusSet);
 }
 
 TEST(ComputerMatch, Soak) {
@@ -147,7 +155,9 @@ TEST(ComputerMatch, Soak) {
   const int32_t n = std::atoi(seeds);
   const char* first = std::getenv("ZV_SOAK_FIRST_SEED");
   const int32_t from = first ? std::atoi(first) : 1;
-  for (int32_t level = 0; level < levels; ++level)
+  const char* only = std::getenv("ZV_SOAK_LEVEL");
+  const int32_t firstLevel = only ? std::atoi(only) : 0, lastLevel = only ? firstLevel : levels - 1;
+  for (int32_t level = firstLevel; level <= lastLevel; ++level)
     for (int32_t seed = from; seed < from + n; ++seed)
       for (const uint8_t mode : {kStandard, kBonusSet}) {
         SCOPED_TRACE("level " + std::to_string(level) + " seed " + std::to_string(seed) + " mode " +
