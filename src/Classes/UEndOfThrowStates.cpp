@@ -8,6 +8,7 @@
 #include "UGWidget.h"
 #include "UGameContext.h"
 #include "UGameData.h"
+#include "UModalDialog.h"
 #include "UThrowStates.h"
 
 namespace {
@@ -104,7 +105,7 @@ void TNewTrophyState::NoMoreTrophies() {
 void TNewTrophyState::TrophyClosed(TGWidget& Sender) {
   (void)Sender;
   FClosed = true;
-  Context().HideTrophyEffect(Context().GameScreen().GetChild("TrophyDialog"));
+  Context().HideTrophyEffect(*Context().Widgets().TrophyDialog);
 }
 
 void TNewTrophyState::Draw() {
@@ -112,7 +113,7 @@ void TNewTrophyState::Draw() {
   if (!FClosed || Status() == gsFinished) return;
   // The dialog's hide effect has run: the sheet shown before it comes back
   // and the next trophy, if any, gets its turn.
-  if (Context().GameScreen().GetChild("TrophyDialog").Visible()) return;
+  if (Context().Widgets().TrophyDialog->Visible()) return;
   Context().SetShownPlayer(FShownPlayer);
   TGameState::Create<TNewTrophyState>(Queue());
   Finish();

@@ -72,7 +72,7 @@ void TGameCommonState::DrawDevTextCentred(const std::string& Text, double Y) con
 }
 
 TGameWidParticles& TGameCommonState::GameParticles() const {
-  return UGameContext::ChildAs<TGameWidParticles>(Context().GameScreen(), "Particles");
+  return *Context().Widgets().Particles;
 }
 
 void TGameCommonState::Draw() {

@@ -197,7 +197,7 @@ void TGameContext::ApplyBonusEffect(TBonus B) {
       ball->StartTransformEffect();
       return;
     case TBonus::Megatron: {
-      auto& machine = UGameContext::ChildAs<TMegatron>(GameScreen(), "Megatron");
+      TMegatron& machine = *Widgets().Megatron;
       machine.OnResult = [this](TGWidget& Sender, int32_t R1, int32_t R2, int32_t R3) {
         OnMegatronDone(Sender, R1, R2, R3);
       };

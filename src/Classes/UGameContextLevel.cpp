@@ -89,7 +89,22 @@ TGWidget& TGameContext::GameScreen() const {
   return FGameData->RootWidget->GetChild(UGameData::kGameScreen);
 }
 
+const TMatchWidgets& TGameContext::Widgets() const {
+  if (!FWidgets.Screen) FWidgets = UMatchWidgets::Bind(GameScreen());
+  return FWidgets;
+}
+
+void TGameContext::BindScreen(TGWidget& Screen) {
+  FWidgets = UMatchWidgets::Bind(Screen);
+}
+
+void TGameContext::UnbindScreen() {
+  FWidgets = {};
+}
+
 void TGameContext::LoadLevelData(const IGXMLNode& Level) {
+  // A level is the only time a new game screen can have come in.
+  BindScreen(GameScreen());
   FGameTime = 0;
   FDebugRagdolls = false;
   ResetMatch();
@@ -124,12 +139,10 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
 }
 
 void TGameContext::BindDicePhotos() {
-  TGWidget& screen = GameScreen();
-  for (int32_t p = 1; p <= 2; ++p)
-    for (const char* suffix : {"Show", "Lose", "Win"}) {
-      TGWidget& frame = screen.GetChild("DicePhoto" + UGUtils::IntToStr(p) + suffix);
-      frame.OnDraw = [this](TGWidget& Sender) { DicePhotoDraw(Sender); };
-      frame.Tag = p - 1;
+  for (int32_t p = 0; p < TMatchWidgets::kDicePlayers; ++p)
+    for (TGWidget* frame : FWidgets.DicePhotos[size_t(p)]) {
+      frame->OnDraw = [this](TGWidget& Sender) { DicePhotoDraw(Sender); };
+      frame->Tag = p;
     }
 }
 
@@ -297,18 +310,12 @@ void TGameContext::LoadColliders(const IGXMLNode& Level) {
 }
 
 void TGameContext::BindScorePanels() {
-  TGWidget& screen = GameScreen();
-  for (const char* panelName : {"SPScorePanel", "MPScorePanel"}) {
-    TGWidget& panel = screen.GetChild(panelName);
-    TGWidget& markers = panel.GetChild("CorpseMarker");
-    for (int32_t i = 0; i < 10; ++i)
-      markers.GetChild("P" + UGUtils::IntToStr(i)).OnClick = [this](TGWidget& Sender) {
-        CorpseMarkerClick(Sender);
-      };
-    panel.GetChild("Bkg").OnDraw = [this](TGWidget& Sender) { DrawScoreOverlay(Sender); };
+  for (const TMatchWidgets::TScorePanel* panel : {&FWidgets.SP, &FWidgets.MP}) {
+    for (TGWidget* marker : panel->Markers)
+      marker->OnClick = [this](TGWidget& Sender) { CorpseMarkerClick(Sender); };
+    panel->Bkg->OnDraw = [this](TGWidget& Sender) { DrawScoreOverlay(Sender); };
   }
-  TGWidget& mp = screen.GetChild("MPScorePanel");
-  for (const char* shadow : {"Shadow1", "Shadow2"}) ChildAs<TSoftTurningImage>(mp, shadow).SnapNext();
+  for (const TMatchWidgets::TPlayerCard& card : FWidgets.Cards) card.Shadow->SnapNext();
 }
 
 void TGameContext::StartStoryBriefing() {
@@ -323,9 +330,8 @@ void TGameContext::StartStoryBriefing() {
 }
 
 void TGameContext::ShowGoalScore() {
-  TGWidget& goal = GameScreen().GetChild("SPScorePanel").GetChild("GoalScore");
   const TPlayer* first = FGameData->FPlayer1;
-  ChildAs<TGWidImage>(goal, "Num").SetFrame(first ? first->Challenge : 0);
+  FWidgets.GoalNum->SetFrame(first ? first->Challenge : 0);
 }
 
 // ------------------------------------------------------------ the ball

@@ -107,13 +107,13 @@ void TGameContext::NewRack() {
   SetTrackWidth(FTrWidth);
   SnapTrackWidth();
 
-  TGWidget& screen = GameScreen();
-  UGameContext::ChildAs<TFlyingBonusIcons>(screen, "FlyingIcons").Clear();
+  const TMatchWidgets& w = Widgets();
+  w.FlyingIcons->Clear();
   for (int32_t i = kFirstCelebration; i < UGameContext::kAnimotionCount; ++i)
     if (i != kMenuMask) FAnimotions[size_t(i)]->SetVisible(false);
 
   FreeBallsAndItems();
-  screen.GetChild("Warning").SetVisible(false);
+  w.Warning->SetVisible(false);
   FRocketArea->Reset();
 
   FreeAllQuibbs();
@@ -136,7 +136,7 @@ void TGameContext::NewRack() {
   }
 
   for (int32_t i = 0; i < FPlayerCount; ++i) FPlayerRecs[size_t(i)].MayUseBonus = true;
-  UGameContext::ChildAs<TMegatron>(screen, "Megatron").Abort();
+  w.Megatron->Abort();
   FParticles->Clear();
   FParticlesMul->Clear();
   for (auto& system : FCrunchSystems) system->Clear();
@@ -214,7 +214,7 @@ int32_t TGameContext::PrepareNextThrow() {
   FPlayerRecs.at(size_t(FPlayer)).ConsecutiveStrikes = 0;
 
   FreeBallsAndPickups();
-  GameScreen().GetChild("Warning").SetVisible(false);
+  Widgets().Warning->SetVisible(false);
 
   const bool jumps = IsBonusActive(TBonus::Jumps);
   int32_t removed = 0;

@@ -123,13 +123,13 @@ void TShootBallState::Enter() {
     FControl = false;
     cam.RotateSpeed = 2;
   }
-  if (IsHuman()) c.GameScreen().GetChild("Arrow").Show();
+  if (IsHuman()) c.Widgets().Arrow->Show();
 }
 
 void TShootBallState::Leave() {
   TGameCommonState::Leave();
   TGameContext& c = Context();
-  c.GameScreen().GetChild("Arrow").Hide();
+  c.Widgets().Arrow->Hide();
   c.Camera().Fov = FSavedFov;
   c.SetCinematic(false);
   c.FMusicFadeOut = false;
@@ -346,7 +346,7 @@ void TShootBallState::FrameUpdate(float Dt) {
 }
 
 void TShootBallState::UpdateArrow(float Dt) {
-  TGWidget& w = Context().GameScreen().GetChild("Arrow");
+  TGWidget& w = *Context().Widgets().Arrow;
   auto* arrow = dynamic_cast<TGWidAnimotion*>(&w);
   if (arrow && arrow->Animotion) {
     const IGActiveChannelPtr& ch = arrow->Animotion->Channel(0);
@@ -549,9 +549,9 @@ void TShootBallState::DuelGoesOn() {
   TGameState::Create<TReturnCameraInPositionState>(Queue());
   if (c.FPlayer == 0) {
     // Equal dice: the duel starts over, both pictures lost.
-    TGWidget& screen = c.GameScreen();
-    RestartAnimotionWidget(screen.GetChild("DicePhoto1Lose"));
-    RestartAnimotionWidget(screen.GetChild("DicePhoto2Lose"));
+    const auto& frames = c.Widgets().DicePhotos;
+    RestartAnimotionWidget(*frames[0][TMatchWidgets::dfLose]);
+    RestartAnimotionWidget(*frames[1][TMatchWidgets::dfLose]);
   }
   Finish();
 }
@@ -560,8 +560,8 @@ void TShootBallState::DuelDecided() {
   TGameContext& c = Context();
   FDuelDecided = true;
   FDieWait = kDecidedWait;
-  TGWidget& screen = c.GameScreen();
+  const auto& frames = c.Widgets().DicePhotos;
   const bool first = c.FPlayer == 0;
-  RestartAnimotionWidget(screen.GetChild(first ? "DicePhoto1Win" : "DicePhoto1Lose"));
-  RestartAnimotionWidget(screen.GetChild(first ? "DicePhoto2Lose" : "DicePhoto2Win"));
+  RestartAnimotionWidget(*frames[0][first ? TMatchWidgets::dfWin : TMatchWidgets::dfLose]);
+  RestartAnimotionWidget(*frames[1][first ? TMatchWidgets::dfLose : TMatchWidgets::dfWin]);
 }

@@ -51,8 +51,6 @@ constexpr float kDieSpeedMin = 100, kDieSpeedRange = 100;
 constexpr float kShowcaseTime = 6;
 constexpr float kBadBonusDelay = 2, kGoodBonusDelay = 1;
 constexpr int32_t kBonusButtons = 5;
-const char* const kClouds[3][2] = {
-    {"SPScorePanel", "Clod"}, {"MPScorePanel", "LeftClod"}, {"MPScorePanel", "RightClod"}};
 
 // Aiming by mouse: degrees and force a pixel. Screen y grows downward, so
 // with a negative factor pushing the mouse up, toward the pins, strengthens
@@ -284,7 +282,7 @@ void TCreateNewBallState::Enter() {
   FAIBonusDelay = 0;
 
   // The opponent's bad bonus comes first.
-  TRollOutPanel& panel = UGameContext::ChildAs<TRollOutPanel>(c.GameScreen(), "RightPanel");
+  TRollOutPanel& panel = *c.Widgets().RightPanel;
   const int32_t n = c.ShowBonusPanel(true);
   if (n <= 0) {
     panel.SetShown(false);
@@ -294,7 +292,7 @@ void TCreateNewBallState::Enter() {
   }
   panel.SetShown(true);
   FChoosingBad = true;
-  panel.GetChild("Bkg").GetChild("MbLater").SetVisible(true);
+  c.Widgets().Later->SetVisible(true);
   c.SetShownPlayer(c.NextPlayerIndex());
   if (c.IsNextPlayerComputer()) {
     SetBonusButtons(false);
@@ -339,21 +337,21 @@ void TCreateNewBallState::RunAIBonusDelay(float Dt) {
   if (FAIBonusDelay > 0) return;
   FAIBonusDelay = 0;
   if (FChoosingBad) {
-    TGWidget& bkg = Context().GameScreen().GetChild("RightPanel").GetChild("Bkg");
+    const auto& buttons = Context().Widgets().BonusButtons;
     int32_t k = 1;
     for (int32_t i = kBonusButtons; i >= 1; --i)
-      if (bkg.GetChild("Bonus" + UGUtils::IntToStr(i)).Visible()) {
+      if (buttons[size_t(i - 1)]->Visible()) {
         k = i;
         break;
       }
-    BonusButtonClick(bkg.GetChild("Bonus" + UGUtils::IntToStr(UGUtils::RandomInt(k) + 1)));
+    BonusButtonClick(*buttons[size_t(UGUtils::RandomInt(k))]);
   } else {
     // The computer's good bonus, by its script: the first visible button
     // holding that inventory place.
     const int32_t choice = Context().AIChooseBonus();
-    TGWidget& bkg = Context().GameScreen().GetChild("RightPanel").GetChild("Bkg");
+    const auto& buttons = Context().Widgets().BonusButtons;
     for (int32_t k = 1; choice != -1 && k <= kBonusButtons; ++k) {
-      TGWidget& button = bkg.GetChild("Bonus" + UGUtils::IntToStr(k));
+      TGWidget& button = *buttons[size_t(k - 1)];
       if (button.Visible() && button.Tag == choice) {
         BonusButtonClick(button);
         break;
@@ -394,14 +392,14 @@ bool TCreateNewBallState::RunShowcase(float Dt) {
 bool TCreateNewBallState::OfferGoodBonus() {
   if (FGoodOffered) return true;
   TGameContext& c = Context();
-  TRollOutPanel& panel = UGameContext::ChildAs<TRollOutPanel>(c.GameScreen(), "RightPanel");
+  TRollOutPanel& panel = *c.Widgets().RightPanel;
   if (panel.Visible()) return false;
   c.DropRandomBonuses();
   const int32_t n = c.ShowBonusPanel(false);
   const bool computer = c.IsCurrentPlayerComputer();
   if (n > 0) {
     panel.SetShown(true);
-    panel.GetChild("Bkg").GetChild("MbLater").SetVisible(false);
+    c.Widgets().Later->SetVisible(false);
     if (computer) {
       SetBonusButtons(false);
       FAIBonusDelay = kGoodBonusDelay;
@@ -417,7 +415,7 @@ bool TCreateNewBallState::OfferGoodBonus() {
 
 void TCreateNewBallState::RunAim(float Dt) {
   TGameContext& c = Context();
-  c.GameScreen().GetChild("SideArrows").SetVisible(false);
+  c.Widgets().SideArrows->SetVisible(false);
   if (c.IsCurrentPlayerComputer()) {
     FAIClock += Dt;
     if (FAIClock > FAIDuration) {
@@ -435,7 +433,7 @@ void TCreateNewBallState::RunAim(float Dt) {
 
 void TCreateNewBallState::SwingRocket(float Dt) {
   TGameContext& c = Context();
-  c.GameScreen().GetChild("SideArrows").SetVisible(false);
+  c.Widgets().SideArrows->SetVisible(false);
   FSideOffset = 0;
   FAngle = 0;
   const float turn = c.FRocketTurnSpeed;
@@ -458,7 +456,7 @@ void TCreateNewBallState::SwingRocket(float Dt) {
 void TCreateNewBallState::Slide(float Dt) {
   TGameContext& c = Context();
   const bool computer = c.IsCurrentPlayerComputer();
-  if (!computer) c.GameScreen().GetChild("SideArrows").SetVisible(true);
+  if (!computer) c.Widgets().SideArrows->SetVisible(true);
   if (computer && FAIBonusDelay <= 0) {
     FAIClock += Dt;
     if (FAIClock > FAIDuration) {
@@ -504,17 +502,17 @@ void TCreateNewBallState::PlaceBallAndCamera() {
 
 void TCreateNewBallState::Draw() {
   TGameCommonState::Draw();
-  if (Context().FDiceMode) Context().GameScreen().GetChild("ThrowDiceMsg").SetVisible(true);
+  if (Context().FDiceMode) Context().Widgets().ThrowDiceMsg->SetVisible(true);
 }
 
 void TCreateNewBallState::Leave() {
   TGameCommonState::Leave();
   TGameContext& c = Context();
-  TGWidget& screen = c.GameScreen();
-  for (const char* name : {"ThrowForce", "SideArrows", "ThrowDiceMsg"})
-    screen.GetChild(name).SetVisible(false);
+  const TMatchWidgets& w = c.Widgets();
+  for (TGWidget* hint : {static_cast<TGWidget*>(w.ThrowForce), w.SideArrows, w.ThrowDiceMsg})
+    hint->SetVisible(false);
   // The slot machine must not report to a state that is gone.
-  if (FSlotMachineRunning) UGameContext::ChildAs<TMegatron>(screen, "Megatron").OnResult = nullptr;
+  if (FSlotMachineRunning) w.Megatron->OnResult = nullptr;
   ClosePanel();
   c.SetIdle(false);
 }
@@ -566,14 +564,14 @@ void TCreateNewBallState::MouseUp(uint8_t Button, TGInputState Input) {
     return;
   if (FForce < kMinThrowForce) {
     FAiming = false;
-    c.GameScreen().GetChild("ThrowForce").SetVisible(false);
+    c.Widgets().ThrowForce->SetVisible(false);
     return;
   }
   Throw();
 }
 
 void TCreateNewBallState::ShowForce(float Value) const {
-  VertBar& bar = UGameContext::ChildAs<VertBar>(Context().GameScreen(), "ThrowForce");
+  VertBar& bar = *Context().Widgets().ThrowForce;
   bar.SetVisible(true);
   bar.SetValue(Value);
 }
@@ -653,16 +651,16 @@ void TCreateNewBallState::StartShowcaseIf(bool WasUp) {
 }
 
 void TCreateNewBallState::SetBonusButtons(bool Enabled) {
-  TGWidget& bkg = Context().GameScreen().GetChild("RightPanel").GetChild("Bkg");
-  for (int32_t k = 1; k <= kBonusButtons; ++k) {
-    TGWidButton& b = UGameContext::ChildAs<TGWidButton>(bkg, "Bonus" + UGUtils::IntToStr(k));
+  const TMatchWidgets& w = Context().Widgets();
+  for (TGWidButton* button : w.BonusButtons) {
+    TGWidButton& b = *button;
     b.OnClick = Enabled ? TGNotifyEvent([this](TGWidget& W) { BonusButtonClick(W); }) : nullptr;
     b.OnMouseMove =
         Enabled ? TGMouseMoveEvent([this](TGWidget& W, const TGInputState& I) { BonusButtonHover(W, I); })
                 : nullptr;
     b.SetDisabled(!Enabled);
   }
-  TGWidButton& later = UGameContext::ChildAs<TGWidButton>(bkg, "MbLater");
+  TGWidButton& later = *w.Later;
   later.OnClick = Enabled ? TGNotifyEvent([this](TGWidget& W) { LaterClick(W); }) : nullptr;
   later.OnMouseMove =
       Enabled ? TGMouseMoveEvent([this](TGWidget& W, const TGInputState& I) { LaterHover(W, I); }) : nullptr;
@@ -689,9 +687,10 @@ void TCreateNewBallState::LaterClick(TGWidget& Sender) {
 
 void TCreateNewBallState::ClosePanel() {
   SetBonusButtons(false);
-  TGWidget& screen = Context().GameScreen();
-  UGameContext::ChildAs<TRollOutPanel>(screen, "RightPanel").SetShown(false);
-  for (const auto& cloud : kClouds) screen.GetChild(cloud[0]).GetChild(cloud[1]).SetVisible(false);
+  const TMatchWidgets& w = Context().Widgets();
+  w.RightPanel->SetShown(false);
+  for (const TMatchWidgets::TCloud* cloud : {&w.SPCloud, &w.LeftCloud, &w.RightCloud})
+    cloud->Cloud->SetVisible(false);
 }
 
 void TCreateNewBallState::BonusButtonClick(TGWidget& Button) {
@@ -704,7 +703,7 @@ void TCreateNewBallState::BonusButtonClick(TGWidget& Button) {
     c.ActivateBonus(r);
     StartShowcaseIf(wasUp);
   } else {
-    TMegatron& m = UGameContext::ChildAs<TMegatron>(c.GameScreen(), "Megatron");
+    TMegatron& m = *c.Widgets().Megatron;
     m.OnResult = [this](TGWidget& S, int32_t R1, int32_t R2, int32_t R3) { MegatronDone(S, R1, R2, R3); };
     m.DialogShow(nullptr, nullptr);
     m.Start(!FChoosingBad);

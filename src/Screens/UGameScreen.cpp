@@ -34,8 +34,10 @@ TGameScreen::TGameScreen(TGAppData* AppData)
 }
 
 TGameScreen::~TGameScreen() {
-  // The states go before the widgets they may point into.
+  // The states go before the widgets they may point into, and the match
+  // keeps none of them.
   FQueue.reset();
+  if (FGame->HasGameContext()) FMatch->UnbindScreen();
 }
 
 void TGameScreen::Loaded() {
