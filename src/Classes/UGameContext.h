@@ -38,6 +38,7 @@
 #include "UGTexture.h"
 #include "UGUtils.h"
 #include "UGXML.h"
+#include "UMatchTuning.h"
 #include "UMatchWidgets.h"
 #include "UScoring.h"
 #include "UTrackMesh.h"
@@ -191,8 +192,13 @@ class TGameContext {
   // The first Widget child of the configuration root whose Name is Name;
   // none raises "Animotion <Name> not found".
   IGAnimotionPtr ImportCustomAnimotion(const std::string& Name) const;
-  // The tuning values of a "GameData" element.
+  // The tuning values of a "GameData" element; the camera turns to the
+  // throw's angles.
   void LoadGameData(const IGXMLNode& Node);
+  // The tuning values, read-only for the whole run.
+  const TMatchTuning& Tuning() const { return FTuning; }
+  // Tests try the match under other values as a whole set.
+  void SetTuning(const TMatchTuning& T) { FTuning = T; }
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node);
   // The slot machine's "Good" and "Bad" lists of the configuration root's
@@ -667,28 +673,6 @@ class TGameContext {
   float FBoringSoundTimer = 0;
   float FFearCheckTimer = 0;
 
-  // Parameters (the "GameData" element)
-  float FCameraFov = 90;
-  TGVector3 FThrowPosition{0, 0, 0};
-  TGVector3 FThrowAngles{0, 0, 0};
-  TGVector3 FLaneForward{0, 0, 0}, FLaneSide{0, 0, 0}, FLaneUp{0, 0, 0};
-  TGVector3 FQuibbsAngles{0, 0, 0};
-  float FBallRadius = 0, FBallMass = 0, FLargeBallMass = 0;
-  float FMaxCamFlyDist = 0, FRubberBallCamFlyDist = 0, FMaxControlDist = 0;
-  float FFirstQuibbDist = 0, FQuibbsHeight = 0, FQuibbsDist = 0, FQuibbsScale = 0, FQuibbsMass = 0,
-        FQuibbsFlagsDist = 0, FSmallQuibbsMass = 0, FLargeQuibbsScale = 0, FSmallQuibbsScale = 0,
-        FQuibbFallTime = 0;
-  float FThrowForceMin = 0, FThrowForceRange = 0, FControlForce = 0, FLargeBallControlForce = 0;
-  float FRagdollPunchForceSq = 0, FShieldsRagdollPunchForceSq = 0;
-  float FStrikeSloMoTimeScale = 0, FStrikeSloMoInTime = 0, FStrikeSloMoOutTime = 0;
-  float FObstaclesOffset = 0, FObstaclesScale = 0, FObstaclesMass = 0;
-  float FMagnetForce = 0, FOilForce = 0, FRocketTurnSpeed = 0;
-  float FBodyAndGroundFriction = 0, FBallAndGroundFriction = 0, FBodyAndBallFriction = 0,
-        FBodyAndBodyFriction = 0, FBallAndBallFriction = 0, FOilBallAndGroundFriction = 0,
-        FOilBallAndBodyFriction = 0;
-  int32_t FTestBlurSteps = 0;
-  float FTestBlurDeviation = 0;
-
   // Developer
   bool FCheatStrikeMode = false;
   bool FDebugRagdolls = false;
@@ -782,6 +766,7 @@ class TGameContext {
   template <class T>
   std::unique_ptr<T> NewLaneObject() const;
 
+  TMatchTuning FTuning;
   mutable TMatchWidgets FWidgets;
 
   // The table index of each known bonus (-1: not in the table).

@@ -241,10 +241,10 @@ void TGameContext::LoadShotSpots(const IGXMLNode& Level) {
 void TGameContext::BuildLaneGeometry() {
   using UGUtils::Vec3AddScaled;
   using UGUtils::Vec3Dot;
-  const TGVector3 P = FThrowPosition, F = FLaneForward, S = FLaneSide;
+  const TGVector3 P = FTuning.FThrowPosition, F = FTuning.FLaneForward, S = FTuning.FLaneSide;
   const float W = FTrWidth, Fd = FTrFwdDist, Bd = FTrBackDist, R = FTrRunnersWidth, H = FTrFloorHeight,
               B = FTrBackSpaceFloor, N = FTrNonShrinkedSpace, D = FTrBackSpaceDepth, C = FTrCeilingHeight;
-  const TGQuaternion Q = UGUtils::AnglesToQuaternion(FThrowAngles);
+  const TGQuaternion Q = UGUtils::AnglesToQuaternion(FTuning.FThrowAngles);
   const TGVector3 M = Vec3AddScaled(P, F, (Fd + Bd) / 2 - Bd);
   const auto withZ = [](TGVector3 V, float Z) {
     V.Z = Z;
@@ -262,7 +262,7 @@ void TGameContext::BuildLaneGeometry() {
   // The two wedges of the pin deck's front corners.
   const float a = std::sqrt(W * W / 2), b = std::sqrt((W / 2) * (W / 2) / 2);
   const TGVector3 E = Vec3AddScaled(withZ(P, H - R / 4), F, Fd - N - 0.3535f * b);
-  TGVector3 left = FThrowAngles, right = FThrowAngles;
+  TGVector3 left = FTuning.FThrowAngles, right = FTuning.FThrowAngles;
   left.Y -= 45;
   right.Y += 45;
   makeBox(3, {a, b, R / 2}, UGUtils::AnglesToQuaternion(left), Vec3AddScaled(E, S, -0.3535f * b));
@@ -337,16 +337,17 @@ void TGameContext::ShowGoalScore() {
 // ------------------------------------------------------------ the ball
 
 TBall& TGameContext::CreateBall() {
-  FBalls.push_back(std::make_unique<TBall>(*FGameData, *FWorld, *FSpace, FBallMass, FBallRadius, *FParticles,
-                                           *FParticlesMul, FDiceMode));
+  FBalls.push_back(std::make_unique<TBall>(*FGameData, *FWorld, *FSpace, FTuning.FBallMass,
+                                           FTuning.FBallRadius, *FParticles, *FParticlesMul, FDiceMode));
   TBall& ball = *FBalls.back();
-  float radius = FBallRadius;
+  float radius = FTuning.FBallRadius;
   if (IsBonusActive(TBonus::LargeBall)) radius *= 2;
   if (IsBonusActive(TBonus::SmallBall)) radius /= 2;
   ball.SetRadius(radius);
-  if (IsBonusActive(TBonus::Boxer)) ball.AttachGloves(FLaneForward, FLaneSide, FLaneUp);
+  if (IsBonusActive(TBonus::Boxer))
+    ball.AttachGloves(FTuning.FLaneForward, FTuning.FLaneSide, FTuning.FLaneUp);
   // The die keeps the box mass it was made with.
-  if (!ball.IsDice()) ball.SetMass(radius > FBallRadius ? FLargeBallMass : FBallMass);
+  if (!ball.IsDice()) ball.SetMass(radius > FTuning.FBallRadius ? FTuning.FLargeBallMass : FTuning.FBallMass);
   if (IsBonusActive(TBonus::Rocket)) ball.SetRocket(true);
   if (IsBonusActive(TBonus::RubberBall)) ball.Rubber = true;
   if (IsBonusActive(TBonus::SandBall)) ball.Sand = true;

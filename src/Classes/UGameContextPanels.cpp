@@ -155,7 +155,7 @@ void TGameContext::CorpseCleanerJumps() {
   const std::string jump = high ? "HighJump" : "JumpOnce";
   const float offset = high ? 0.7f : 0.75f;
   const auto along = [this](const TGVector3& P) {
-    return UGUtils::Vec3Dot(UGUtils::Vec3Sub(P, FThrowPosition), FLaneForward);
+    return UGUtils::Vec3Dot(UGUtils::Vec3Sub(P, FTuning.FThrowPosition), FTuning.FLaneForward);
   };
   const float cleaner = along(FCorpseCleaner->GetPosition()) - 10;
   const float time = FCorpseCleaner->ActiveTime();
@@ -163,7 +163,7 @@ void TGameContext::CorpseCleanerJumps() {
     TQuibb& q = *qp;
     if (!Standing(q)) continue;
     const float y = along(q.Position);
-    if (!(time > (y - FFirstQuibbDist) / 30 + offset && y > cleaner) || q.Sequence == jump) continue;
+    if (!(time > (y - FTuning.FFirstQuibbDist) / 30 + offset && y > cleaner) || q.Sequence == jump) continue;
     const std::string was = q.Sequence;
     const float speed = q.Speed;
     q.PlaySequence(jump);
@@ -306,7 +306,7 @@ bool TGameContext::LastQuibbFear() {
   const TGVector3 d = Flat(UGUtils::Vec3Sub(q.Position, FCurrentBall->GetPosition()));
   const float along = UGUtils::Vec3Dot(d, v);
   const float miss = std::sqrt(std::max(0.0f, UGUtils::Vec3Dot(d, d) - along * along));
-  if (!(miss < 1.5f * FBallRadius)) return false;
+  if (!(miss < 1.5f * FTuning.FBallRadius)) return false;
   PlayAt(q, "Fear4", 1.5f);
   q.Voice = FGameData->Sound->PlaySound(kLastQuibbCries[size_t(UGUtils::RandomInt(4))]);
   return true;

@@ -118,19 +118,19 @@ uint8_t UGameContext::GetContactType(const TODEGeom& A, const TODEGeom& B) {
 float TGameContext::ContactFriction(uint8_t Type, bool Large) const {
   switch (Type) {
     case 2:
-      return FBodyAndGroundFriction;
+      return FTuning.FBodyAndGroundFriction;
     case 3:
-      return FBallAndGroundFriction;
+      return FTuning.FBallAndGroundFriction;
     case 4:
-      return Large ? 0.0f : FBodyAndBallFriction;
+      return Large ? 0.0f : FTuning.FBodyAndBallFriction;
     case 5:
-      return FBodyAndBodyFriction;
+      return FTuning.FBodyAndBodyFriction;
     case 6:
-      return FBallAndBallFriction;
+      return FTuning.FBallAndBallFriction;
     case 10:
-      return FOilBallAndGroundFriction;
+      return FTuning.FOilBallAndGroundFriction;
     case 11:
-      return Large ? 0.0f : FOilBallAndBodyFriction;
+      return Large ? 0.0f : FTuning.FOilBallAndBodyFriction;
     case 7:
     case 8:
     case 9:
@@ -148,10 +148,10 @@ float TGameContext::PunchThreshold() const {
   const bool shieldsHold = IsBonusActive(TBonus::Shields) &&
                            (!IsBonusActive(TBonus::RubberBall) ||
                             (IsBonusActive(TBonus::SmallBall) && !IsBonusActive(TBonus::LargeBall)));
-  if (shieldsHold) return FShieldsRagdollPunchForceSq;
+  if (shieldsHold) return FTuning.FShieldsRagdollPunchForceSq;
   if (IsBonusActive(TBonus::LargeQuibbs) || IsBonusActive(TBonus::ExtraSpeed))
-    return FRagdollPunchForceSq / 2;
-  return FRagdollPunchForceSq;
+    return FTuning.FRagdollPunchForceSq / 2;
+  return FTuning.FRagdollPunchForceSq;
 }
 
 TBall& UGameContext::WhoIsBallHere(TGameODEBody* A, TGameODEBody* B) {
@@ -217,7 +217,7 @@ uint8_t ClassifyPair(const TGameContext& M, const TContactPair& P) {
 float PairFriction(const TGameContext& M, const TContactPair& P) {
   const auto largeBall = [&] {
     for (TGameODEBody* b : {P.BodyA, P.BodyB})
-      if (auto* ball = dynamic_cast<TBall*>(b); ball && ball->Radius() > M.FBallRadius) return true;
+      if (auto* ball = dynamic_cast<TBall*>(b); ball && ball->Radius() > M.Tuning().FBallRadius) return true;
     return false;
   };
   return M.ContactFriction(P.Type, (P.Type == 4 || P.Type == 11) && largeBall());
@@ -582,8 +582,8 @@ void TGameContext::RebuildBrokenQuibbs() {
     const bool tracked = FTrackedQuibb == &old;
     const int32_t number = old.Index;
     FreeQuibb(i);
-    auto q = std::make_unique<TQuibb>(number, *FWorld, *FSpace, *FGameData, *FSequences, FQuibbsScale, 0.0f,
-                                      FQuibbsMass, false, false);
+    auto q = std::make_unique<TQuibb>(number, *FWorld, *FSpace, *FGameData, *FSequences, FTuning.FQuibbsScale,
+                                      0.0f, FTuning.FQuibbsMass, false, false);
     q->Position = {UGUtils::RandomRange(-16, 16), 888, FGameData->LevelId() == 1 ? 400.0f : -70.0f};
     q->Angles = {0, 0, 0};
     q->PlaySequence("Idle");

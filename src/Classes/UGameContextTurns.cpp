@@ -95,7 +95,7 @@ void TGameContext::NewRack() {
   FCorpseCleaner->SetActive(false);
   FSharkActive = false;
   FBoomActive = false;
-  FCamera->Fov = FCameraFov;
+  FCamera->Fov = FTuning.FCameraFov;
   FCelebrationArmed = true;
   FMusicFadeOut = false;
   FMusicFactor = 1;
@@ -118,15 +118,18 @@ void TGameContext::NewRack() {
 
   FreeAllQuibbs();
   if (!FDiceMode) {
-    TGVector3 base = UGUtils::Vec3AddScaled(FThrowPosition, FLaneForward, FFirstQuibbDist);
-    base.Z = FQuibbsHeight;
+    TGVector3 base =
+        UGUtils::Vec3AddScaled(FTuning.FThrowPosition, FTuning.FLaneForward, FTuning.FFirstQuibbDist);
+    base.Z = FTuning.FQuibbsHeight;
     int32_t number = 0;
     for (int32_t row = 0; row < 4; ++row)
       for (int32_t j = 0; j <= row; ++j) {
-        TGVector3 at = UGUtils::Vec3AddScaled(base, FLaneForward, float(row) * 0.866f * FQuibbsDist);
-        at = UGUtils::Vec3AddScaled(at, FLaneSide, -float(row) * FQuibbsDist / 2 + float(j) * FQuibbsDist);
-        auto q = std::make_unique<TQuibb>(number++, *FWorld, *FSpace, *FGameData, *FSequences, FQuibbsScale,
-                                          0.0f, FQuibbsMass, false, false);
+        TGVector3 at =
+            UGUtils::Vec3AddScaled(base, FTuning.FLaneForward, float(row) * 0.866f * FTuning.FQuibbsDist);
+        at = UGUtils::Vec3AddScaled(at, FTuning.FLaneSide,
+                                    -float(row) * FTuning.FQuibbsDist / 2 + float(j) * FTuning.FQuibbsDist);
+        auto q = std::make_unique<TQuibb>(number++, *FWorld, *FSpace, *FGameData, *FSequences,
+                                          FTuning.FQuibbsScale, 0.0f, FTuning.FQuibbsMass, false, false);
         q->Position = at;
         q->Angles = {0, 0, 0};
         q->PlaySequence("Idle");

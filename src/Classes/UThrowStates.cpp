@@ -108,10 +108,10 @@ void TTeaseState::Enter() {
   TGameContext& c = Context();
   FStarted = false;
 
-  TGVector3 pos = Add(c.FThrowPosition, Mul(c.FLaneForward, c.FMaxCamFlyDist));
-  pos.Z = c.FThrowPosition.Z + kTeaseCamRise;
+  TGVector3 pos = Add(c.Tuning().FThrowPosition, Mul(c.Tuning().FLaneForward, c.Tuning().FMaxCamFlyDist));
+  pos.Z = c.Tuning().FThrowPosition.Z + kTeaseCamRise;
   c.Camera().SetPosition(pos);
-  TGVector3 angles = c.FThrowAngles;
+  TGVector3 angles = c.Tuning().FThrowAngles;
   angles.X -= kTeasePitchDrop;
   c.Camera().SetRotation(angles);
 
@@ -224,8 +224,9 @@ void TReturnCameraInPositionState::Enter() {
   TGameContext& c = Context();
   FStartPos = c.Camera().Position;
   FStartAngles = UGUtils::WrapAngles(c.Camera().Angles);
-  FTargetPos = Add(Add(c.FThrowPosition, Mul(c.FLaneForward, kCamBack)), Mul(c.FLaneUp, kCamUp));
-  FTargetAngles = UGUtils::WrapAngles(c.FThrowAngles);
+  FTargetPos = Add(Add(c.Tuning().FThrowPosition, Mul(c.Tuning().FLaneForward, kCamBack)),
+                   Mul(c.Tuning().FLaneUp, kCamUp));
+  FTargetAngles = UGUtils::WrapAngles(c.Tuning().FThrowAngles);
   FClock = 0;
   FDuration = kGlideTime;
 }
@@ -256,10 +257,11 @@ void TCreateNewBallState::Enter() {
 
   TBall& ball = c.CreateBall();
   c.FCurrentBall = &ball;
-  TGVector3 pos = c.FThrowPosition;
-  if (ball.Radius() > kStandardRadius) pos = Add(pos, Mul(c.FLaneUp, ball.Radius() - kStandardRadius));
-  ball.SetPosition(pos, c.FLaneForward, c.FLaneUp, c.FLaneSide);
-  ball.SetRotation({0, c.FThrowAngles.Y + kBallYawOffset, kBallRoll});
+  TGVector3 pos = c.Tuning().FThrowPosition;
+  if (ball.Radius() > kStandardRadius)
+    pos = Add(pos, Mul(c.Tuning().FLaneUp, ball.Radius() - kStandardRadius));
+  ball.SetPosition(pos, c.Tuning().FLaneForward, c.Tuning().FLaneUp, c.Tuning().FLaneSide);
+  ball.SetRotation({0, c.Tuning().FThrowAngles.Y + kBallYawOffset, kBallRoll});
   ball.SetEnabled(false);
   c.AIClearCheckPoints();
 
@@ -436,7 +438,7 @@ void TCreateNewBallState::SwingRocket(float Dt) {
   c.Widgets().SideArrows->SetVisible(false);
   FSideOffset = 0;
   FAngle = 0;
-  const float turn = c.FRocketTurnSpeed;
+  const float turn = c.Tuning().FRocketTurnSpeed;
   if (!FRocketArmed) {
     FRocketArmed = true;
     const float phase = UGUtils::RandomRange(0, kPi);
@@ -449,7 +451,7 @@ void TCreateNewBallState::SwingRocket(float Dt) {
   }
   const float a = kRocketSwing * std::sin(FRocketClock * turn);
   c.FRocketArea->SetAngle(a);
-  c.FCurrentBall->SetRotation({0, c.FThrowAngles.Y + a, 0});
+  c.FCurrentBall->SetRotation({0, c.Tuning().FThrowAngles.Y + a, 0});
   if (FAIRocketFireTime > 0 && FRocketClock >= FAIRocketFireTime) Throw();
 }
 
@@ -486,18 +488,19 @@ void TCreateNewBallState::Slide(float Dt) {
 void TCreateNewBallState::PlaceBallAndCamera() {
   TGameContext& c = Context();
   TBall& ball = *c.FCurrentBall;
-  TGVector3 p = Add(c.FThrowPosition, Mul(c.FLaneSide, FSideOffset));
-  if (ball.ShownRadius > kStandardRadius) p = Add(p, Mul(c.FLaneUp, ball.ShownRadius - kStandardRadius));
-  ball.SetPosition(p, c.FLaneForward, c.FLaneUp, c.FLaneSide);
-  TGVector3 a = c.FThrowAngles;
+  TGVector3 p = Add(c.Tuning().FThrowPosition, Mul(c.Tuning().FLaneSide, FSideOffset));
+  if (ball.ShownRadius > kStandardRadius)
+    p = Add(p, Mul(c.Tuning().FLaneUp, ball.ShownRadius - kStandardRadius));
+  ball.SetPosition(p, c.Tuning().FLaneForward, c.Tuning().FLaneUp, c.Tuning().FLaneSide);
+  TGVector3 a = c.Tuning().FThrowAngles;
   a.Y += FAngle;
   TGVector3 f, s, u;
   UGUtils::AnglesToAxes(a, f, s, u);
-  p.Z = c.FThrowPosition.Z;
+  p.Z = c.Tuning().FThrowPosition.Z;
   TCamera& cam = c.Camera();
   cam.SetPosition(Add(Add(p, Mul(f, ball.Rocket ? kRocketCamBack : kCamBack)), Mul(u, kCamUp)));
   cam.SetRotation(a);
-  cam.Fov = c.FCameraFov;
+  cam.Fov = c.Tuning().FCameraFov;
 }
 
 void TCreateNewBallState::Draw() {
@@ -620,18 +623,18 @@ void TCreateNewBallState::Throw() {
     c.FRocketArea->Hide();
     TGVector3 f, s, u;
     UGUtils::AnglesToAxes(ball.GetRotation(), f, s, u);
-    for (const TRocketPathKey& k : RocketPath(c.FThrowPosition, f, s, u, GameData().LevelId()))
+    for (const TRocketPathKey& k : RocketPath(c.Tuning().FThrowPosition, f, s, u, GameData().LevelId()))
       ball.AddPathPoint(k.Point, k.Time);
     TGameState::Create<TWaitRocketFuseBurnState>(Queue());
     Finish();
     return;
   }
-  TGVector3 a = c.FThrowAngles;
+  TGVector3 a = c.Tuning().FThrowAngles;
   a.Y += FAngle;
   TGVector3 f, s, u;
   UGUtils::AnglesToAxes(a, f, s, u);
-  const float speed =
-      c.FDiceMode ? kDieSpeedMin + kDieSpeedRange * FForce : c.FThrowForceMin + c.FThrowForceRange * FForce;
+  const float speed = c.FDiceMode ? kDieSpeedMin + kDieSpeedRange * FForce
+                                  : c.Tuning().FThrowForceMin + c.Tuning().FThrowForceRange * FForce;
   ball.SetVelocity(Mul(f, speed));
   c.FLastThrowForce = FForce;
   TGameState::Create<TShootBallState>(Queue());

@@ -86,7 +86,8 @@ struct PanelsTest : ::testing::Test {
     for (auto& slot : M().FQuibbs)
       if (slot->Index == Number) {
         auto q = std::make_unique<TQuibb>(Number, M().World(), M().Space(), G(), M().Sequences(),
-                                          M().FQuibbsScale, 0.0f, M().FQuibbsMass, Shield, !Shield);
+                                          M().Tuning().FQuibbsScale, 0.0f, M().Tuning().FQuibbsMass, Shield,
+                                          !Shield);
         q->Position = slot->Position;
         slot = std::move(q);
       }
@@ -296,7 +297,7 @@ TEST_F(PanelsTest, QuibbFearByTheBallsApproach) {
   M().NewRack();
   M().KeepOneQuibb();
   TQuibb& q = *M().QuibbAt(0);
-  const float qy = q.Position.Y, r = M().FBallRadius;
+  const float qy = q.Position.Y, r = M().Tuning().FBallRadius;
   const struct {
     const char* Case;
     TGVector3 Pos, Vel;
@@ -377,7 +378,7 @@ TEST_F(PanelsTest, LastQuibbFearsABallOnItsPath) {
   M().KeepOneQuibb();
   TQuibb& q = *M().QuibbAt(0);
   const TGVector3 at = q.Position;
-  const float r = M().FBallRadius;
+  const float r = M().Tuning().FBallRadius;
   Rig().Sound->NextChannel = 9;
   const struct {
     const char* Case;
