@@ -208,6 +208,15 @@ class TGameContext {
   void LoadMegatron(const IGXMLNode& Root);
 
   // --- level
+  // The level Id the match is to play (its "Level" element of the
+  // configuration, kept with the id): the one hand-over of a level, so the
+  // screen, the restart key and the throw never look it up again. An id
+  // without its element raises the collection's index error.
+  const IGXMLNode& EnterLevel(int32_t Id);
+  // The level entered last; -1 and none before the first.
+  int32_t LevelId() const { return FLevelId; }
+  // Raises "no level entered" before the first.
+  const IGXMLNode& Level() const;
   // Starts a match on a level element.
   void LoadLevelData(const IGXMLNode& Level);
   // A new ball for a throw, added to FBalls.
@@ -363,6 +372,13 @@ class TGameContext {
   void KnockAllQuibbs();
   bool IsCinematicActive() const { return FCinematic || FMusicFactor < 1; }
   void SetCinematic(bool On) { FCinematic = On; }
+
+  // --- the throw
+  // The ball left the hand at Force (0..1 of the gauge): the comment after
+  // the throw reads it.
+  void ThrowMade(float Force) { FLastThrowForce = Force; }
+  // The force of the last throw of this level; 0 before the first.
+  float LastThrowForce() const { return FLastThrowForce; }
 
   // --- scoring and turns
   // Counts the quibbs the throw felled and enters them in the current
@@ -639,7 +655,6 @@ class TGameContext {
   bool FFirstThrowOfFrame = false;
   bool FFrameOver = false, FNewRack = false;
   int32_t FLastThrowPins = -1;
-  float FLastThrowForce = 0;
   bool FReverseOrder = false;
   bool FDiceMode = false;
   int32_t FSavedMatchMarker = -1;
@@ -767,6 +782,9 @@ class TGameContext {
   std::unique_ptr<T> NewLaneObject() const;
 
   TMatchTuning FTuning;
+  int32_t FLevelId = -1;
+  IGXMLNodePtr FLevel;
+  float FLastThrowForce = 0;
   mutable TMatchWidgets FWidgets;
 
   // The table index of each known bonus (-1: not in the table).

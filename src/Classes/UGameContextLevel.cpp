@@ -89,6 +89,17 @@ TGWidget& TGameContext::GameScreen() const {
   return FGameData->RootWidget->GetChild(UGameData::kGameScreen);
 }
 
+const IGXMLNode& TGameContext::EnterLevel(int32_t Id) {
+  FLevel = FGameData->FGameConfig->GetCollection("Level")->Item(Id);
+  FLevelId = Id;
+  return *FLevel;
+}
+
+const IGXMLNode& TGameContext::Level() const {
+  if (!FLevel) UGUtils::RaiseError("TGameContext.Level", "no level entered");
+  return *FLevel;
+}
+
 const TMatchWidgets& TGameContext::Widgets() const {
   if (!FWidgets.Screen) FWidgets = UMatchWidgets::Bind(GameScreen());
   return FWidgets;

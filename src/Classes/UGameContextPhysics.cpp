@@ -584,7 +584,7 @@ void TGameContext::RebuildBrokenQuibbs() {
     FreeQuibb(i);
     auto q = std::make_unique<TQuibb>(number, *FWorld, *FSpace, *FGameData, *FSequences, FTuning.FQuibbsScale,
                                       0.0f, FTuning.FQuibbsMass, false, false);
-    q->Position = {UGUtils::RandomRange(-16, 16), 888, FGameData->LevelId() == 1 ? 400.0f : -70.0f};
+    q->Position = {UGUtils::RandomRange(-16, 16), 888, FLevelId == 1 ? 400.0f : -70.0f};
     q->Angles = {0, 0, 0};
     q->PlaySequence("Idle");
     q->CancelBlend();

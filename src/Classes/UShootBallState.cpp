@@ -501,7 +501,7 @@ void TShootBallState::AfterControl(float Dt) {
   } else if (FFlight) {
     over = FAfterFlight > 1;
   } else {
-    if (!FRocketOver && ball.Rocket && GameData().LevelId() == kRocketClimbLevel &&
+    if (!FRocketOver && ball.Rocket && Context().LevelId() == kRocketClimbLevel &&
         ball.GetPosition().Y > kRocketClimbY) {
       FSettleTime += kRocketClimbTime;
       FRocketOver = true;

@@ -623,7 +623,7 @@ void TCreateNewBallState::Throw() {
     c.FRocketArea->Hide();
     TGVector3 f, s, u;
     UGUtils::AnglesToAxes(ball.GetRotation(), f, s, u);
-    for (const TRocketPathKey& k : RocketPath(c.Tuning().FThrowPosition, f, s, u, GameData().LevelId()))
+    for (const TRocketPathKey& k : RocketPath(c.Tuning().FThrowPosition, f, s, u, c.LevelId()))
       ball.AddPathPoint(k.Point, k.Time);
     TGameState::Create<TWaitRocketFuseBurnState>(Queue());
     Finish();
@@ -636,7 +636,7 @@ void TCreateNewBallState::Throw() {
   const float speed = c.FDiceMode ? kDieSpeedMin + kDieSpeedRange * FForce
                                   : c.Tuning().FThrowForceMin + c.Tuning().FThrowForceRange * FForce;
   ball.SetVelocity(Mul(f, speed));
-  c.FLastThrowForce = FForce;
+  c.ThrowMade(FForce);
   TGameState::Create<TShootBallState>(Queue());
   Finish();
 }

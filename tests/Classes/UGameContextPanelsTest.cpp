@@ -191,7 +191,7 @@ TEST_F(PanelsTest, CommentTableFirstMatchingRuleOnly) {
     for (TBonus b : r.Bonuses) Activate(b);
     LeaveStanding(r.Standing);
     M().FFirstThrowOfFrame = r.First;
-    M().FLastThrowForce = r.Force;
+    M().ThrowMade(r.Force);
     Sounds();
     M().AfterThrowComment();
     EXPECT_EQ(Sounds(), r.Sound ? std::vector<std::string>{r.Sound} : std::vector<std::string>{});
@@ -224,7 +224,7 @@ TEST_F(PanelsTest, StandingQuibbsDropTheirPropsAfterTheThrow) {
   // Quibbs 0 and 3 carry a shield and flags.
   Equip(0, true);
   Equip(3, false);
-  M().FLastThrowForce = 1;
+  M().ThrowMade(1);
   M().AfterThrowComment();
   EXPECT_EQ(M().QuibbByNumber(0)->Sequence, "RemoveShield");
   EXPECT_FLOAT_EQ(M().QuibbByNumber(0)->Speed, 2);

@@ -440,7 +440,7 @@ TEST_F(PhysicsTest, BrokenRagdollIsRebuiltWithItsNumber) {
   Rig().Frame(0.01, 0.01);
   for (const int32_t levelId : {0, 1}) {
     SCOPED_TRACE(levelId);
-    Rig().Game->SetLevel(levelId);
+    m.EnterLevel(levelId);
     TQuibb* pin = m.QuibbByNumber(4);
     pin->Hit({0, 0, 1});
     m.FTrackedQuibb = pin;

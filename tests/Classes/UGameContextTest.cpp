@@ -632,3 +632,29 @@ TEST_F(MatchTest, EveryShippedLevelLoadsAndDrawsWithItsSet) {
 }
 
 }  // namespace
+
+// The level comes to the match once: the id and its element are the match's
+// from then on, and an id without its element leaves them as they were.
+TEST_F(MatchTest, TheLevelIsHandedOverOnce) {
+  const IGXMLCollectionPtr levels = Rig().Game->FGameConfig->GetCollection("Level");
+  const IGXMLNode& level = M().EnterLevel(1);
+  EXPECT_EQ(&level, levels->Item(1).get());
+  EXPECT_EQ(&M().Level(), &level);
+  EXPECT_EQ(M().LevelId(), 1);
+  EXPECT_FALSE(AnyErrorOf([&] { M().EnterLevel(levels->Count()); }).empty());
+  EXPECT_EQ(M().LevelId(), 1);
+}
+
+// The widgets are found once per level; a screen that goes takes them along
+// and the next need finds them on the screen shown then.
+TEST_F(MatchTest, WidgetsAreBoundOncePerLevel) {
+  Rig().LoadLevel(FixtureLevel());
+  const TMatchWidgets& w = M().Widgets();
+  EXPECT_EQ(w.Screen, &Rig().Screen());
+  EXPECT_EQ(w.RightPanel, &Rig().Screen().GetChild("RightPanel"));
+  EXPECT_EQ(w.BonusButtons[4], &Rig().Screen().GetChild("RightPanel").GetChild("Bkg").GetChild("Bonus5"));
+  EXPECT_EQ(w.Cards[1].Shadow, &Rig().Screen().GetChild("MPScorePanel").GetChild("Shadow2"));
+  EXPECT_EQ(w.DicePhotos[1][TMatchWidgets::dfWin], &Rig().Screen().GetChild("DicePhoto2Win"));
+  M().UnbindScreen();
+  EXPECT_EQ(M().Widgets().Particles, &Rig().Screen().GetChild("Particles"));
+}

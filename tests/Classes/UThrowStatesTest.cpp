@@ -397,7 +397,7 @@ TEST_F(ThrowStatesTest, HumanSlidesAimsCancelsAndThrows) {
   EXPECT_NEAR(v.X, want.X, 1e-2);
   EXPECT_NEAR(v.Y, want.Y, 1e-2);
   EXPECT_NEAR(v.Z, want.Z, 1e-2);
-  EXPECT_FLOAT_EQ(M().FLastThrowForce, 0.5f);
+  EXPECT_FLOAT_EQ(M().LastThrowForce(), 0.5f);
   EXPECT_EQ(s.Status(), TGameState::gsFinished);
   Frame(0);
   EXPECT_NE(HeadAs<TShootBallState>(), nullptr);
