@@ -132,6 +132,14 @@ TEST(TropheysScreen, TheTipOpensLeftOfTheMouseAndMirrorsNearTheLeftEdge) {
   EXPECT_DOUBLE_EQ(tip.X, 30);
   s.MouseMove(r.Input);
   EXPECT_FALSE(tip.Visible());
+  // Over the scroll's button: the poem's name, one byte a letter as the
+  // fonts draw it.
+  TGWidget& button = s.GetChild("ScrollBtn");
+  button.OnMouseMove(button, r.Input);
+  EXPECT_TRUE(tip.Visible());
+  ASSERT_NE(tip.Label, nullptr);
+  EXPECT_EQ(tip.Label->Caption, textcodec::Utf8ToCp1251("Квиббийская поэма"));
+  EXPECT_EQ(tip.Label->Caption.size(), 17u);
 }
 
 // ------------------------------------------------------------ scores
