@@ -5,8 +5,8 @@
 // photographs from the level's shot spots (the rack), and the side view
 // of the sweep (the sweeper, placed by the sweep's own state as it drives).
 // Each view is drawn with its subject and without it, once with the level's
-// scenery and once bare; the subject must change at least half as many
-// pixels among the scenery as it does bare, so no wall, kickback, post or
+// scenery and once bare; the subject must change at least three fifths as
+// many pixels among the scenery as it does bare, so no wall, kickback, post or
 // decoration hides it. With ZV_CAMERA_SHOTS naming a folder, each view's
 // picture is written there as a PNG.
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ constexpr int kChanged = 12;
 // Bare, the subject covers at least this many pixels (it is in the frame),
 // and among the scenery at least this share of them still shows.
 constexpr int64_t kMinInFrame = 40;
-constexpr double kMinShown = 0.5;
+constexpr double kMinShown = 0.6;
 
 struct View {
   std::string Name;
@@ -254,12 +254,12 @@ TEST(LevelCamerasGLTest, EveryCameraOfTheMatchSeesItsSubjectOnEveryShippedLevel)
     }
 
     // The sweep, its camera placed by its state as the sweeper drives
-    // across the deck: as it has grown, half way, near the end.
+    // across the deck: as it has grown, half way, near the end, shrinking.
     m.FCamera->Fov = m.FCameraFov;
     TGameStateQueue queue(*t.Rig->Game, m);
     TGameState::Create<TRemoveCorpsesState>(queue);
     double clock = 0;
-    for (const double at : {1.0, 2.2, 3.4}) {
+    for (const double at : {1.0, 2.2, 3.4, 4.0}) {
       for (; clock < at; clock += 0.05) {
         t.Rig->Delta(0.05, 0.05);
         queue.Update();

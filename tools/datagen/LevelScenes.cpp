@@ -667,7 +667,9 @@ void WriteKeep(const std::filesystem::path& Dir) {
     return Shade(MixColour(0xFF4010, 0xFFE080, uint32_t(std::lround(std::clamp(a * 1.4, 0.0, 1.0) * 255))),
                  a);
   });
-  const double torchY[] = {100, 350, 600, 850};
+  // The torches along the lane, the last pair short of the rack: beside
+  // the pin deck a post would stand in the sweep's view from the side.
+  const double torchY[] = {100, 330, 560, 790};
   {
     const std::vector<XMaterialDef> mats = {Material("Torch", "torch.png", 1, 5)};
     XMeshDef m = Mesh("Torches", mats);
