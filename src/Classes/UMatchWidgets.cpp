@@ -1,6 +1,8 @@
 // The match's widgets found once on the game screen.
 #include "UMatchWidgets.h"
 
+#include <string>
+
 #include "UGUtils.h"
 #include "UGWidButton.h"
 #include "UGWidImage.h"
@@ -30,8 +32,13 @@ TMatchWidgets::TScorePanel ScorePanelOf(const TGWidget& Screen, const std::strin
   p.Panel = &ChildAs<TRollOutPanel>(Screen, Name);
   p.Bkg = &p.Panel->GetChild("Bkg");
   const TGWidget& markers = p.Panel->GetChild("CorpseMarker");
-  for (int32_t i = 0; i < TMatchWidgets::kMarkers; ++i)
-    p.Markers[size_t(i)] = &markers.GetChild("P" + IntToStr(i));
+  // The one-digit names are built by appending: GCC 12 at -O3 takes
+  // "P" + a temporary for an overlapping copy and warns.
+  std::string name = "P0";
+  for (int32_t i = 0; i < TMatchWidgets::kMarkers; ++i) {
+    name.back() = char('0' + i);
+    p.Markers[size_t(i)] = &markers.GetChild(name);
+  }
   return p;
 }
 
