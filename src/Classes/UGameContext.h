@@ -2,10 +2,13 @@
 // for the whole run. It owns the match's physics world with the lane's
 // boxes and planes, the camera, the rack of quibbs, the balls, pickups and
 // lane objects, the scenery and effects of the level, the players' records
-// and the bonus table, and the tuning values of the "GameData" element.
-// Every level entered reuses it through LoadLevelData, which replaces what
-// belongs to the level (obstacles, decorations, colliders, lane geometry)
-// and starts a new rack.
+// and the bonus table. Its parts with their own unit: the tuning values of
+// the "GameData" element (TMatchTuning, read-only through Tuning()), the
+// game screen's widgets it drives (TMatchWidgets, found once per level,
+// through Widgets()) and the bonus data (UBonusTypes.h). The screen hands a
+// level over once (EnterLevel); every level entered reuses the match through
+// LoadLevelData, which replaces what belongs to the level (obstacles,
+// decorations, colliders, lane geometry) and starts a new rack.
 //
 // The implementation is split by subject: construction and destruction
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
