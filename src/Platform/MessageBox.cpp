@@ -80,11 +80,14 @@ void WaitForBox(pid_t Box) {
   gTermWhileBox = 0;
   sigaction(SIGTERM, &note, &previous);
   bool forwarded = false;
-  while (waitpid(Box, nullptr, 0) < 0 && errno == EINTR)
+  for (;;) {
+    // Also a signal that came before the wait began.
     if (gTermWhileBox && !forwarded) {
       kill(-Box, SIGTERM);
       forwarded = true;
     }
+    if (waitpid(Box, nullptr, 0) >= 0 || errno != EINTR) break;
+  }
   sigaction(SIGTERM, &previous, nullptr);
   if (gTermWhileBox) raise(SIGTERM);
 }
