@@ -4,7 +4,9 @@
 // event and expects the game to end with the error text on stderr. Nothing
 // waits for a person; the one real box of the test suite is this one. And
 // with the offscreen video driver beside that display the game shows no
-// box: the error goes to stderr and the game ends.
+// box: the error goes to stderr and the game ends. Killed with its box
+// open, the game leaves no box behind. (Here too, as it starts the game
+// the same way: the game under a file-size limit.)
 #include <gtest/gtest.h>
 
 #if ZV_HAVE_X11
@@ -207,6 +209,44 @@ TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
   XCloseDisplay(d);
 }
 
+// The box does not outlive the game: killed outright, or sent a SIGTERM,
+// while its box is open, the game takes the box with it.
+TEST(FatalBoxOnX, TheBoxEndsWithTheGame) {
+  const std::string game = std::string(ZV_BINARY_DIR) + "/zorvex7";
+  if (!fs::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(fs::exists(game));
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::unique_ptr<Child> server;
+    const std::string display = StartServer(server);
+    ASSERT_FALSE(display.empty()) << server->Text;
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const fs::path data = BrokenData("killedbox");
+    Child run({game, "--data", data.string()},
+              {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    Window box = 0;
+    int code = -1;
+    while (!box && (code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) {
+      if (run.Text.find("TGConfigProcessor.Create") != std::string::npos)
+        box = FindWindow(d, UGGameForm::kTitle);
+      if (!box) WaitReadable(run.Out, 50);
+    }
+    ASSERT_NE(box, 0u) << "no box; the game ended with " << code << ":\n" << run.Text;
+    kill(run.Pid, signal);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((code < 0 || FindWindow(d, UGGameForm::kTitle)) && std::chrono::steady_clock::now() < deadline) {
+      if (code < 0) code = run.Poll();
+      WaitReadable(run.Out, 50);
+    }
+    EXPECT_NE(code, -1) << "the game still runs";
+    EXPECT_EQ(FindWindow(d, UGGameForm::kTitle), 0u) << "the box is still shown";
+    XCloseDisplay(d);
+  }
+}
+
 TEST(FatalBoxOnX, WithTheOffscreenDriverBesideADisplayTheErrorGoesToStderr) {
   // The game draws offscreen although a display is there: no box can show,
   // so the error is written out and the game ends, never crashing in the box.
@@ -227,6 +267,23 @@ TEST(FatalBoxOnX, WithTheOffscreenDriverBesideADisplayTheErrorGoesToStderr) {
       << run.Text;
   // No attempt at a box at all.
   EXPECT_EQ(run.Text.find("message box not shown"), std::string::npos) << run.Text;
+}
+
+// Under a file-size limit of 0 every write of the game to a file fails:
+// the game reports what it could not do and ends with its own status, not
+// killed by the limit's signal (SIGXFSZ) without a word.
+TEST(FileSizeLimit, WritesPastTheLimitFailAsOnAFullDisk) {
+  const std::string game = std::string(ZV_BINARY_DIR) + "/zorvex7";
+  ASSERT_TRUE(fs::exists(game));
+  const fs::path data = BrokenData("sizelimit");
+  Child run({"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" --data \"$1\"", game, data.string()},
+            {"SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int code = -1;
+  while ((code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) WaitReadable(run.Out, 50);
+  EXPECT_EQ(code, 1) << run.Text;
+  EXPECT_NE(run.Text.find(UGGameForm::kTitle + ": TGConfigProcessor.Create: "), std::string::npos)
+      << run.Text;
 }
 
 #endif  // ZV_HAVE_X11
