@@ -376,14 +376,6 @@ struct ShippedLayout : ::testing::Test {
 // check, and an entry whose text has become right fails it until it is
 // taken out of the list.
 const std::set<std::string> kAwaitingFixes = {
-    // The bonus panel's phrase cloud: white text on the white cloud, out
-    // over its transparent corners.
-    "GameScreen/MPScorePanel/LeftClod/Text",
-    "GameScreen/MPScorePanel/RightClod/Text",
-    "GameScreen/SPScorePanel/Clod/Text",
-    // The bonus panel's "later" button, wider than the panel, off the
-    // window's right edge.
-    "GameScreen/RightPanel/Bkg/MbLater",
     // The trophy dialog's line across the medal.
     "GameScreen/TrophyDialog/TrophyDesc",
     // The story briefing: the sentence over the level picture, the cups
