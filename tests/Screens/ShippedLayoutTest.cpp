@@ -375,21 +375,7 @@ struct ShippedLayout : ::testing::Test {
 // widget that draws them: their faults are listed but do not fail the
 // check, and an entry whose text has become right fails it until it is
 // taken out of the list.
-const std::set<std::string> kAwaitingFixes = {
-    // The trophy dialog's line across the medal.
-    "GameScreen/TrophyDialog/TrophyDesc",
-    // The story briefing: the sentence over the level picture, the cups
-    // over their label.
-    "GameScreen/StoryDialog/LocationName",
-    "GameScreen/StoryDialog/StoryDesc",
-    "GameScreen/StoryDialog/Cups1Label",
-    // The two-player dialog: the level's and the mode's names inside the
-    // level picture.
-    "MenuScreen/MultiplayerDialog/LocationName",
-    "MenuScreen/MultiplayerDialog/ModeName",
-    // The two-player result: the level's name inside its picture.
-    "GameScreen/GameOverMPDialog/LocationName",
-};
+const std::set<std::string> kAwaitingFixes = {};
 
 // The faults of the check, each of a text once with the number of cases
 // it showed in, those awaiting their fix apart; and the awaited ones of
@@ -510,6 +496,49 @@ TEST_F(ShippedLayout, EveryTextOfTheGameScreenLiesWholeOnItsOwnBackground) {
   CheckDialogs(check, screen, "GameScreen");
   EXPECT_GT(check.Checked, 100);
   Verdict(check, {"GameScreen"});
+}
+
+// A bonus taken in a two-player match flies to its player's side under the
+// sheets and stays there until the next rack: each player's name, however
+// long a name the profiles allow, lies clear of where it lands.
+TEST_F(ShippedLayout, ATakenBonusLandsClearOfThePlayersNames) {
+  TGWidget& screen = Rig().Enter(1);
+  M().FDiceMode = false;
+  M().FPlayerCount = 2;
+  TGWidget& mp = screen.GetChild("MPScorePanel");
+  mp.SetVisible(true);
+  auto& icons = dynamic_cast<TFlyingBonusIcons&>(screen.GetChild("FlyingIcons"));
+  int32_t good = 0;
+  while (!M().FBonusTypes[size_t(good)].Good) ++good;
+  const std::string name = textcodec::Utf8ToCp1251("Константинопольский");
+  for (int32_t p = 0; p < 2; ++p) {
+    auto& label = dynamic_cast<TGWidLabel&>(mp.GetChild("Player" + std::to_string(p + 1) + "Name"));
+    label.SetCaption(name);
+    TPlayerRec& rec = M().FPlayerRecs[size_t(p)];
+    rec.IsComputer = false;
+    rec.MayUseBonus = true;
+    rec.BonusCount = 1;
+    rec.Bonuses[0] = good;
+    M().FPlayer = p;
+    ASSERT_EQ(M().ShowBonusPanel(false), 1);
+    icons.Clear();
+    M().FlyBonusIcon(screen.GetChild("RightPanel").GetChild("Bkg").GetChild("Bonus1"));
+    const IGAnimotionPtr& flight = icons.Slots[size_t(p == 0 ? 1 : 0)];
+    ASSERT_TRUE(flight);
+    // The flight's end: its motion's keys at the end of its second.
+    const IGActiveChannelPtr& c = flight->Channel(0);
+    const IGMotionSegPtr motion = std::dynamic_pointer_cast<IGMotionSeg>(c->Segment(0));
+    ASSERT_TRUE(motion);
+    const double x = motion->X().GetP(1), y = motion->Y().GetP(1);
+    TGSprite& sprite = G().Resources->GetSeq(c->GetSeqId()).GetFrame(0);
+    const double w = sprite.GetWidth() / 2, h = sprite.GetHeight() / 2;
+    const Rect icon{x - w, y - h, x + w, y + h};
+    auto& v = dynamic_cast<TGVisLabel&>(label.Style()->GetVisual("Label"));
+    const Rect text = LaidOut(v, G().Resources->GetFont(v.Font), name, BoxOf(label));
+    EXPECT_TRUE(Inside(text, BoxOf(label))) << PathOf(label) << " " << Str(text);
+    EXPECT_FALSE(Crosses(text, icon))
+        << PathOf(label) << " " << Str(text) << " under the icon at " << Str(icon);
+  }
 }
 
 }  // namespace
