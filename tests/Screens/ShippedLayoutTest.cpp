@@ -299,7 +299,9 @@ struct ShippedLayout : ::testing::Test {
       g.FPlayer2 = g.AddPlayer(textcodec::Utf8ToCp1251("Константин"));
       // Every trophy won and cups on both sides, so the pages and the
       // briefing show all they can.
-      for (int32_t t = 0; t < 32; ++t) first->SetTrophyId(t, true);
+      const int32_t trophies =
+          g.FGameConfig->GetCollection("Trophies")->Item(0)->GetCollection("Trophy")->Count();
+      for (int32_t t = 0; t < trophies; ++t) first->SetTrophyId(t, true);
       first->Stage = 1;
       first->Cups1 = 2;
       first->Cups2 = 1;
@@ -310,23 +312,23 @@ struct ShippedLayout : ::testing::Test {
   TGameData& G() const { return *Rig().Game; }
   TGameContext& M() const { return Rig().Match(); }
 
-  // The screen Name brought up as the game switches to it, a second of
-  // frames run so that its show effects are over.
-  // The comics play in their own set, the other screens in a set of
-  // their name or else the menu's.
+  // The screen of the root layout Element brought up as the game switches
+  // to it, two seconds of frames run so that its show effects are over.
+  // The comics play in their own set, the other screens in a set of their
+  // name or else the menu's.
   TGWidget& Open(const IGXMLNode& Element) {
-    const std::string Name = Element.GetString("Name");
+    const std::string name = Element.GetString("Name");
     std::string set = UGameData::kMenuScreen;
     const IGXMLCollectionPtr sets = G().Config->GetCollection("ResourceSet");
     for (int32_t i = 0; i < sets->Count(); ++i)
-      if (sets->Item(i)->GetString("Name") == Name) set = Name;
+      if (sets->Item(i)->GetString("Name") == name) set = name;
     const IGXMLCollectionPtr inner = Element.GetCollection("Widget");
     if (inner->Count() > 0 && inner->Item(0)->GetString("Type") == "ComixScreen") set = "ComixScreen";
     G().SetNextResourceSet(set);
-    G().SetNextScreen(Name);
+    G().SetNextScreen(name);
     G().UpdateScreen();
     Settle();
-    return G().RootWidget->GetChild(Name);
+    return G().RootWidget->GetChild(name);
   }
   void Settle(int32_t Frames = 40) {
     for (int32_t i = 0; i < Frames; ++i) {
