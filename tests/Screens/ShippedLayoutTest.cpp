@@ -299,7 +299,9 @@ struct ShippedLayout : ::testing::Test {
       g.FPlayer2 = g.AddPlayer(textcodec::Utf8ToCp1251("Константин"));
       // Every trophy won and cups on both sides, so the pages and the
       // briefing show all they can.
-      for (int32_t t = 0; t < 32; ++t) first->SetTrophyId(t, true);
+      const int32_t trophies =
+          g.FGameConfig->GetCollection("Trophies")->Item(0)->GetCollection("Trophy")->Count();
+      for (int32_t t = 0; t < trophies; ++t) first->SetTrophyId(t, true);
       first->Stage = 1;
       first->Cups1 = 2;
       first->Cups2 = 1;
@@ -310,23 +312,23 @@ struct ShippedLayout : ::testing::Test {
   TGameData& G() const { return *Rig().Game; }
   TGameContext& M() const { return Rig().Match(); }
 
-  // The screen Name brought up as the game switches to it, a second of
-  // frames run so that its show effects are over.
-  // The comics play in their own set, the other screens in a set of
-  // their name or else the menu's.
+  // The screen of the root layout Element brought up as the game switches
+  // to it, two seconds of frames run so that its show effects are over.
+  // The comics play in their own set, the other screens in a set of their
+  // name or else the menu's.
   TGWidget& Open(const IGXMLNode& Element) {
-    const std::string Name = Element.GetString("Name");
+    const std::string name = Element.GetString("Name");
     std::string set = UGameData::kMenuScreen;
     const IGXMLCollectionPtr sets = G().Config->GetCollection("ResourceSet");
     for (int32_t i = 0; i < sets->Count(); ++i)
-      if (sets->Item(i)->GetString("Name") == Name) set = Name;
+      if (sets->Item(i)->GetString("Name") == name) set = name;
     const IGXMLCollectionPtr inner = Element.GetCollection("Widget");
     if (inner->Count() > 0 && inner->Item(0)->GetString("Type") == "ComixScreen") set = "ComixScreen";
     G().SetNextResourceSet(set);
-    G().SetNextScreen(Name);
+    G().SetNextScreen(name);
     G().UpdateScreen();
     Settle();
-    return G().RootWidget->GetChild(Name);
+    return G().RootWidget->GetChild(name);
   }
   void Settle(int32_t Frames = 40) {
     for (int32_t i = 0; i < Frames; ++i) {
@@ -538,6 +540,57 @@ TEST_F(ShippedLayout, ATakenBonusLandsClearOfThePlayersNames) {
     EXPECT_TRUE(Inside(text, BoxOf(label))) << PathOf(label) << " " << Str(text);
     EXPECT_FALSE(Crosses(text, icon))
         << PathOf(label) << " " << Str(text) << " under the icon at " << Str(icon);
+  }
+}
+
+// A pixel of a score card's rules (the paper is far lighter).
+bool IsRule(const imagefile::Bitmap& Card, int32_t X, int32_t Y) {
+  return X >= 0 && Y >= 0 && X < Card.Width && Y < Card.Height && Brightness(Card.Get(X, Y)) < 0.7;
+}
+
+// Each throw's mark as the score sheet writes it (11 in from its frame's
+// column and 11 apart, 9 down, in the face "frame") falls inside a throw
+// box of the card's picture: no rule under it and a rule close on each
+// side. The sheets are written from 208, 11 of the screen (one player, the
+// card at 200, 4) and from 9, 0 and 406, 0 (two players, the strip at 0, 0).
+TEST_F(ShippedLayout, EveryThrowsMarkLiesInsideItsBoxOnTheScoreCards) {
+  G().Resources->SetResourceSet("Level01");
+  TGFont& font = G().Resources->GetFont("frame");
+  double w = 0, h = 0;
+  for (const char* mark : {"X", "/", "0", "8", "9"}) {
+    double mw = 0, mh = 0;
+    font.TextExtent(mark, mw, mh);
+    w = std::max(w, mw);
+    h = std::max(h, mh);
+  }
+  struct Sheet {
+    const char* Picture;
+    int32_t X, Y;  // where the sheet is written from, in the picture
+  };
+  for (const Sheet& sheet : {Sheet{"sheet", 8, 7}, Sheet{"mp_frame", 9, 0}, Sheet{"mp_frame", 406, 0}}) {
+    const std::vector<uint8_t> bytes =
+        imagefile::ReadFileBytes((fs::path("gfx/ui/score") / (std::string(sheet.Picture) + ".png")).string());
+    const imagefile::Bitmap card = imagefile::DecodePng(bytes.data(), bytes.size()).Colour;
+    for (int32_t frame = 0; frame < 10; ++frame)
+      for (int32_t j = 0; j < (frame == 9 ? 3 : 2); ++j) {
+        const int32_t l = sheet.X + 33 * frame + 11 * j + 11, t = sheet.Y + 9;
+        const int32_t r = l + int32_t(std::ceil(w)), b = t + int32_t(std::ceil(h));
+        SCOPED_TRACE(std::string(sheet.Picture) + " from " + std::to_string(sheet.X) + ", frame " +
+                     std::to_string(frame + 1) + ", throw " + std::to_string(j + 1));
+        int32_t under = 0;
+        for (int32_t y = t; y < b; ++y)
+          for (int32_t x = l; x < r; ++x) under += IsRule(card, x, y);
+        EXPECT_EQ(under, 0) << "rule pixels under the mark";
+        const int32_t mx = (l + r) / 2, my = (t + b) / 2;
+        const auto ruled = [&](int32_t Dx, int32_t Dy, int32_t From) {
+          for (int32_t k = From; k < From + 12; ++k)
+            if (IsRule(card, mx + Dx * k, my + Dy * k)) return true;
+          return false;
+        };
+        EXPECT_TRUE(ruled(-1, 0, mx - l) && ruled(1, 0, r - mx) && ruled(0, -1, my - t) &&
+                    ruled(0, 1, b - my))
+            << "no box round the mark";
+      }
   }
 }
 
