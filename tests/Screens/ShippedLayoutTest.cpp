@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -373,16 +372,9 @@ struct ShippedLayout : ::testing::Test {
   }
 };
 
-// Texts still waiting for their layout to be mended, by the path of the
-// widget that draws them: their faults are listed but do not fail the
-// check, and an entry whose text has become right fails it until it is
-// taken out of the list.
-const std::set<std::string> kAwaitingFixes = {};
-
 // The faults of the check, each of a text once with the number of cases
-// it showed in, those awaiting their fix apart; and the awaited ones of
-// the screens covered that showed no fault.
-void Verdict(const LayoutCheck& Check, const std::set<std::string>& Covered) {
+// it showed in, so one misplaced label of fifteen trophies reads as one line.
+void Verdict(const LayoutCheck& Check) {
   std::map<std::string, std::pair<const LayoutCheck::Fault*, int32_t>> first;
   std::vector<std::string> order;
   for (const LayoutCheck::Fault& f : Check.Problems) {
@@ -390,21 +382,13 @@ void Verdict(const LayoutCheck& Check, const std::set<std::string>& Covered) {
     if (fresh) order.push_back(it->first);
     ++it->second.second;
   }
-  std::string failing, awaiting;
-  std::set<std::string> faulty;
+  std::string failing;
   for (const std::string& key : order) {
     const auto& [f, count] = first[key];
-    const std::string line = "\n  " + textcodec::Cp1251ToUtf8(f->Text) +
-                             (count > 1 ? " (and in " + std::to_string(count - 1) + " more cases)" : "");
-    const bool known = kAwaitingFixes.count(f->Holder) > 0;
-    if (known) faulty.insert(f->Holder);
-    (known ? awaiting : failing) += line;
+    failing += "\n  " + textcodec::Cp1251ToUtf8(f->Text) +
+               (count > 1 ? " (and in " + std::to_string(count - 1) + " more cases)" : "");
   }
-  if (!awaiting.empty()) std::printf("Texts awaiting their fix:%s\n", awaiting.c_str());
   EXPECT_TRUE(failing.empty()) << failing;
-  for (const std::string& k : kAwaitingFixes)
-    if (Covered.count(k.substr(0, k.find('/'))) && !faulty.count(k))
-      ADD_FAILURE() << k << " lays out right now: take it out of the list of texts awaiting their fix";
 }
 
 TEST_F(ShippedLayout, EveryTextOfEveryScreenAndDialogLiesWholeOnItsOwnBackground) {
@@ -419,7 +403,7 @@ TEST_F(ShippedLayout, EveryTextOfEveryScreenAndDialogLiesWholeOnItsOwnBackground
     CheckDialogs(check, screen, name);
   }
   EXPECT_GT(check.Checked, 80);
-  Verdict(check, {"MenuScreen"});
+  Verdict(check);
 }
 
 // The bonus panel rolled in where the match placed it.
@@ -497,7 +481,7 @@ TEST_F(ShippedLayout, EveryTextOfTheGameScreenLiesWholeOnItsOwnBackground) {
   }
   CheckDialogs(check, screen, "GameScreen");
   EXPECT_GT(check.Checked, 100);
-  Verdict(check, {"GameScreen"});
+  Verdict(check);
 }
 
 // A bonus taken in a two-player match flies to its player's side under the
