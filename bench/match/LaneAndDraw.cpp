@@ -350,7 +350,8 @@ void BuildMatchScene(MatchRig& Rig) {
   m.FActiveBonuses.fill(-1);
   Rig.Frame(0.01, 0.01);
   TBall& b = m.CreateBall();
-  b.SetPosition({0, 300, m.FBallRadius}, m.FLaneForward, m.FLaneUp, m.FLaneSide);
+  b.SetPosition({0, 300, m.Tuning().FBallRadius}, m.Tuning().FLaneForward, m.Tuning().FLaneUp,
+                m.Tuning().FLaneSide);
   b.SetLinearVel({0, 300, 0});
   for (TParticleSystem* sys : {&m.Particles(), &m.ParticlesMul()})
     for (int32_t i = 0; i < 1000; ++i) {

@@ -49,38 +49,38 @@ inline void BuildScene(TScene Scene) {
   m.FActiveBonuses.fill(-1);
   rig.Frame(0.01, 0.01);
   TBall& b = m.CreateBall();
-  TGVector3 from = m.FThrowPosition;
-  from.Z = m.FBallRadius;
+  TGVector3 from = m.Tuning().FThrowPosition;
+  from.Z = m.Tuning().FBallRadius;
   b.SetEnabled(true);
   switch (Scene) {
     case scRolling:
       b.SetPosition(from);
-      b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 400));
+      b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 400));
       break;
     case scStrike: {
       const TGVector3 head = m.QuibbByNumber(0)->GetPhysPosition();
-      b.SetPosition(TGVector3{head.X, head.Y - 10, m.FBallRadius});
-      b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 500));
+      b.SetPosition(TGVector3{head.X, head.Y - 10, m.Tuning().FBallRadius});
+      b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 500));
       for (auto& q : m.FQuibbs) q->Hit({0, 2000, 1000});
       m.CorpseCleaner().SetActive(true);
       break;
     }
     case scSandBall:
       b.Sand = true;
-      b.SetPosition(TGVector3{0, 600, m.FBallRadius});
-      b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 400));
+      b.SetPosition(TGVector3{0, 600, m.Tuning().FBallRadius});
+      b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 400));
       b.SandBallBreak();
       break;
     case scBonuses: {
       b.SetPosition(from);
-      b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 400));
+      b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 400));
       m.FCurrentBall = &b;
       for (TBonus bonus : kBusyBonuses) m.ActivateBonus(m.BonusIndex(bonus));
       TPlayerRec& player = m.FPlayerRecs[0];
       for (int32_t i = 0; i < 10; ++i) player.Bonuses[size_t(i)] = m.BonusIndex(TBonus::Rocket);
       player.BonusCount = 10;
       for (float y : {300.f, 450.f, 600.f})
-        m.AddBonusItem(UGUtils::Vec3AddScaled(m.FThrowPosition, m.FLaneForward, y),
+        m.AddBonusItem(UGUtils::Vec3AddScaled(m.Tuning().FThrowPosition, m.Tuning().FLaneForward, y),
                        m.BonusIndex(TBonus::Boxer));
       break;
     }

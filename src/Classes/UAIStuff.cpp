@@ -149,9 +149,9 @@ bool IsPickupUnreachable(const TGameContext& Context, const TBonusItem& Pickup) 
 }
 
 TGVector3 LanePoint(const TGameContext& Context, const TGVector3& P) {
-  const TGVector3 d = UGUtils::Vec3Sub(P, Context.FThrowPosition);
-  return {UGUtils::Vec3Dot(d, Context.FLaneSide), UGUtils::Vec3Dot(d, Context.FLaneForward),
-          UGUtils::Vec3Dot(d, Context.FLaneUp)};
+  const TGVector3 d = UGUtils::Vec3Sub(P, Context.Tuning().FThrowPosition);
+  return {UGUtils::Vec3Dot(d, Context.Tuning().FLaneSide), UGUtils::Vec3Dot(d, Context.Tuning().FLaneForward),
+          UGUtils::Vec3Dot(d, Context.Tuning().FLaneUp)};
 }
 
 TGVector2 NoisyPoint(const TGameContext& Context, float X, float Y) {
@@ -192,7 +192,7 @@ float RocketFireTime(const TGameContext& Context, float Start) {
   const int32_t least = c.AIIntSetting("RocketMinSteps");
   const int32_t steps = least + UGUtils::RandomInt(c.AIIntSetting("RocketMaxSteps") - least + 1);
   const double theta = RocketFirePhase(aim, kSwing, Start, steps);
-  const float turn = c.FRocketTurnSpeed;
+  const float turn = c.Tuning().FRocketTurnSpeed;
   const float late = UGUtils::RandomRange(0, c.AIFloatSetting("RocketRandom"));
   // A rocket that does not swing is fired at once.
   const float t = turn > 0 ? float(theta / turn) + late : late;

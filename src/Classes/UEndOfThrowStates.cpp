@@ -8,6 +8,7 @@
 #include "UGWidget.h"
 #include "UGameContext.h"
 #include "UGameData.h"
+#include "UModalDialog.h"
 #include "UThrowStates.h"
 
 namespace {
@@ -41,7 +42,7 @@ void TRemoveCorpsesState::Enter() {
   c.AfterThrowComment();
   c.ShowSkipHint(true);
   if (TBall* ball = c.FCurrentBall; ball && ParkBall(ball->GetPosition().Y, ball->Rubber))
-    ball->SetPosition(kParkedBall, c.FLaneForward, c.FLaneUp, c.FLaneSide);
+    ball->SetPosition(kParkedBall, c.Tuning().FLaneForward, c.Tuning().FLaneUp, c.Tuning().FLaneSide);
 }
 
 void TRemoveCorpsesState::Update() {
@@ -52,9 +53,10 @@ void TRemoveCorpsesState::Update() {
     EndRemoval();
     return;
   }
-  TGVector3 p = UGUtils::Vec3AddScaled(c.FThrowPosition, c.FLaneForward, c.FFirstQuibbDist + kSideViewAhead);
-  p = UGUtils::Vec3AddScaled(p, c.FLaneSide, kSideViewAside);
-  p = UGUtils::Vec3AddScaled(p, c.FLaneUp, kSideViewUp);
+  TGVector3 p = UGUtils::Vec3AddScaled(c.Tuning().FThrowPosition, c.Tuning().FLaneForward,
+                                       c.Tuning().FFirstQuibbDist + kSideViewAhead);
+  p = UGUtils::Vec3AddScaled(p, c.Tuning().FLaneSide, kSideViewAside);
+  p = UGUtils::Vec3AddScaled(p, c.Tuning().FLaneUp, kSideViewUp);
   TCamera& cam = c.Camera();
   cam.SetPosition(p);
   cam.SetRotation(UGUtils::DirectionToAngles(UGUtils::Vec3Sub(c.CorpseCleaner().GetPosition(), p)));
@@ -104,7 +106,7 @@ void TNewTrophyState::NoMoreTrophies() {
 void TNewTrophyState::TrophyClosed(TGWidget& Sender) {
   (void)Sender;
   FClosed = true;
-  Context().HideTrophyEffect(Context().GameScreen().GetChild("TrophyDialog"));
+  Context().HideTrophyEffect(*Context().Widgets().TrophyDialog);
 }
 
 void TNewTrophyState::Draw() {
@@ -112,7 +114,7 @@ void TNewTrophyState::Draw() {
   if (!FClosed || Status() == gsFinished) return;
   // The dialog's hide effect has run: the sheet shown before it comes back
   // and the next trophy, if any, gets its turn.
-  if (Context().GameScreen().GetChild("TrophyDialog").Visible()) return;
+  if (Context().Widgets().TrophyDialog->Visible()) return;
   Context().SetShownPlayer(FShownPlayer);
   TGameState::Create<TNewTrophyState>(Queue());
   Finish();
@@ -132,10 +134,10 @@ void TGameOverState::Enter() {
   TGameCommonState::Enter();
   TGameContext& c = Context();
   c.PrepareNextThrow();
-  TGVector3 p = UGUtils::Vec3AddScaled(c.FThrowPosition, c.FLaneForward, kEndCameraBack);
-  p = UGUtils::Vec3AddScaled(p, c.FLaneUp, kEndCameraUp);
+  TGVector3 p = UGUtils::Vec3AddScaled(c.Tuning().FThrowPosition, c.Tuning().FLaneForward, kEndCameraBack);
+  p = UGUtils::Vec3AddScaled(p, c.Tuning().FLaneUp, kEndCameraUp);
   c.Camera().SetPosition(p);
-  c.Camera().SetRotation(c.FThrowAngles);
+  c.Camera().SetRotation(c.Tuning().FThrowAngles);
   // The match is booked here (two human players give no winner, -1); the
   // developer with Shift wins at once.
   FResult = c.MatchResult();

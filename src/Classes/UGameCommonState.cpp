@@ -72,7 +72,7 @@ void TGameCommonState::DrawDevTextCentred(const std::string& Text, double Y) con
 }
 
 TGameWidParticles& TGameCommonState::GameParticles() const {
-  return UGameContext::ChildAs<TGameWidParticles>(Context().GameScreen(), "Particles");
+  return *Context().Widgets().Particles;
 }
 
 void TGameCommonState::Draw() {
@@ -106,11 +106,8 @@ void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {
         if (c.FPlayer == 1) c.FReverseOrder = true;
         c.NewRack();
       } else {
-        const IGXMLCollectionPtr levels = GameData().FGameConfig->GetCollection("Level");
-        const int32_t id = GameData().LevelId();
-        if (id < 0 || id >= levels->Count()) break;
-        const IGXMLNodePtr level = levels->Item(id);
-        c.LoadLevelData(*level);
+        if (c.LevelId() < 0) break;
+        c.LoadLevelData(c.Level());
         c.CorpseCleaner().SetActive(false);
       }
       c.ResetPhotos();

@@ -2,10 +2,13 @@
 // for the whole run. It owns the match's physics world with the lane's
 // boxes and planes, the camera, the rack of quibbs, the balls, pickups and
 // lane objects, the scenery and effects of the level, the players' records
-// and the bonus table, and the tuning values of the "GameData" element.
-// Every level entered reuses it through LoadLevelData, which replaces what
-// belongs to the level (obstacles, decorations, colliders, lane geometry)
-// and starts a new rack.
+// and the bonus table. Its parts with their own unit: the tuning values of
+// the "GameData" element (TMatchTuning, read-only through Tuning()), the
+// game screen's widgets it drives (TMatchWidgets, found once per level,
+// through Widgets()) and the bonus data (UBonusTypes.h). The screen hands a
+// level over once (EnterLevel); every level entered reuses the match through
+// LoadLevelData, which replaces what belongs to the level (obstacles,
+// decorations, colliders, lane geometry) and starts a new rack.
 //
 // The implementation is split by subject: construction and destruction
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
@@ -33,10 +36,13 @@
 #include <vector>
 
 #include "UAnimSequences.h"
+#include "UBonusTypes.h"
 #include "UGAnimotion.h"
 #include "UGTexture.h"
 #include "UGUtils.h"
 #include "UGXML.h"
+#include "UMatchTuning.h"
+#include "UMatchWidgets.h"
 #include "UScoring.h"
 #include "UTrackMesh.h"
 
@@ -74,7 +80,6 @@ inline constexpr std::array<const char*, kAnimotionCount> kAnimotionNames = {
     "Aurora1",     "Aurora2",     "Spare",       "Strike",    "DoubleStrike", "TripleStrike",
     "MenuMask",    "next_player", "dirty_trick", "YouLose",   "YouWin",       "LevelComplete",
     "LevelFailed", "Draw",        "FourStrike",  "FiveStrike"};
-inline constexpr int32_t kActiveBonusSlots = 8;
 inline constexpr int32_t kTrackBoxCount = 5;
 inline constexpr int32_t kPlaneCount = 7;
 // The pit plane's fixed distance along the lane axis.
@@ -115,37 +120,12 @@ inline constexpr std::array<const char*, 14> kAISettingNames = {
     "RocketMaxSteps", "RocketRandom",   "RubberBallControl", "BadControlAfterOil"};
 }  // namespace UGameContext
 
-// The bonus names the code gives an effect, in the table's shipped order.
-enum class TBonus : uint8_t {
-  SmallBall,
-  LargeBall,
-  Boxer,
-  SmallRunners,
-  LargeRunners,
-  ExtraSpeed,
-  Oil,
-  Scratch,
-  Obstacles,
-  Jumps,
-  Shields,
-  Flags,
-  LargeQuibbs,
-  SmallQuibbs,
-  Shock,
-  Magnet,
-  Rocket,
-  RubberBall,
-  SandBall,
-  Megatron,
-};
 namespace UGameContext {
 // The settings store written after a profile changed. A store that cannot
 // be written (a full disk, a read-only folder) must not end the match: it
 // is logged (Why names the caller), the profile keeps what changed and the
 // next save tries again.
 void SaveSettingsOrLog(TGameData& Game, const std::string& Why);
-// The score a one-player match must reach, by the profile's challenge.
-inline constexpr std::array<int32_t, 10> kChallengeGoals = {100, 120, 150, 170, 190, 210, 230, 250, 280, 300};
 // Tones W x H pixels of Format in place, row after row Pitch bytes apart:
 // sepia from their luminance, opaque; 5-6-5 pictures stay as they are.
 void TonePixels(TGPixelFormat Format, void* Bits, int32_t Pitch, int32_t W, int32_t H);
@@ -155,55 +135,6 @@ int32_t DieFace(const TGVector3& F, const TGVector3& S, const TGVector3& U);
 }  // namespace UGameContext
 
 namespace UGameContext {
-inline constexpr int32_t kKnownBonusCount = 20;
-inline constexpr std::array<const char*, kKnownBonusCount> kBonusNames = {
-    "Small ball", "Large ball", "Boxer",  "Small runners", "Large runners", "Extra speed",  "Oil",
-    "Scratch",    "Obstacles",  "Jumps",  "Shields",       "Flags",         "Large quibbs", "Small quibbs",
-    "Shock",      "Magnet",     "Rocket", "Rubber ball",   "Sand ball",     "Megatron"};
-inline const char* BonusName(TBonus B) {
-  return kBonusNames[size_t(B)];
-}
-}  // namespace UGameContext
-
-// One entry of the bonus table, in document order of the "Bonus" elements.
-struct TBonusType {
-  std::string Name;
-  std::string PrintName;  // empty: Name is shown
-  std::string Tex;        // the icon's name
-  std::string Desc;
-  bool Good = false;  // Type is exactly "good"
-  float Chance = 0;
-  // Scratch values of the random drop.
-  bool DropExcluded = false;
-  float DropWeight = 0;
-};
-
-// One entry of a drop table: a count of bonuses and its cumulative chance.
-struct TDropType {
-  int32_t Count = 0;
-  float Chance = 0;
-};
-using DropTypeArray = std::vector<TDropType>;
-
-namespace UGameContext {
-// A drop table of Elements ("Drop", "SPDrop", ... elements), one entry per
-// element in document order with its required "Count" and "Chance", the
-// chances made cumulative shares. Chances not adding up above 0 give the
-// single entry (Count 0, Chance 1).
-DropTypeArray LoadDropTable(const IGXMLCollection& Elements);
-// The Count of the first entry whose share exceeds R; the last entry when
-// rounding leaves R above them all; 0 for an empty table.
-int32_t DrawDropCount(const DropTypeArray& Table, double R);
-// The set-up dialogs' draw of bonuses for a match: the sum of Chance over
-// the types of one kind (Good) other than the slot machine, which is only
-// ever won inside the match.
-float BonusKindWeight(const std::vector<TBonusType>& Types, bool Good);
-// One type of that kind drawn by R (0 <= R < 1): the first, in table
-// order, whose running share of the kind's weight exceeds R. When rounding
-// leaves R past every share, the last type of the kind that weighs
-// anything, so a slot never keeps a type of the other kind. -1 when no
-// type of the kind weighs anything.
-int32_t DrawBonusType(const std::vector<TBonusType>& Types, bool Good, float R);
 // Phrase with every "%User%" replaced by User and every "%Opponent%" by
 // Opponent, in one pass over the phrase: the inserted names are never
 // searched again, so a name holding a placeholder is shown as it is.
@@ -215,13 +146,6 @@ std::string FillPhrase(const std::string& Phrase, const std::string& User, const
 // nothing raises "MaxChance = 0" at "TGameContext.QuibbSelfActivateBonus".
 std::string DrawTrickBonus(const IGXMLNode& Table, int32_t Stage, double R);
 }  // namespace UGameContext
-
-// One combination of the slot machine: its weight and the bonus names of
-// its three reels (empty: an empty reel).
-struct TMegatronComb {
-  float Chance = 0;
-  std::array<std::string, 3> Bonus;
-};
 
 // A camera spot of the level for the snapshot pictures.
 struct TShotSpot {
@@ -271,8 +195,13 @@ class TGameContext {
   // The first Widget child of the configuration root whose Name is Name;
   // none raises "Animotion <Name> not found".
   IGAnimotionPtr ImportCustomAnimotion(const std::string& Name) const;
-  // The tuning values of a "GameData" element.
+  // The tuning values of a "GameData" element; the camera turns to the
+  // throw's angles.
   void LoadGameData(const IGXMLNode& Node);
+  // The tuning values, read-only for the whole run.
+  const TMatchTuning& Tuning() const { return FTuning; }
+  // Tests try the match under other values as a whole set.
+  void SetTuning(const TMatchTuning& T) { FTuning = T; }
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node);
   // The slot machine's "Good" and "Bad" lists of the configuration root's
@@ -282,6 +211,15 @@ class TGameContext {
   void LoadMegatron(const IGXMLNode& Root);
 
   // --- level
+  // The level Id the match is to play (its "Level" element of the
+  // configuration, kept with the id): the one hand-over of a level, so the
+  // screen, the restart key and the throw never look it up again. An id
+  // without its element raises the collection's index error.
+  const IGXMLNode& EnterLevel(int32_t Id);
+  // The level entered last; -1 and none before the first.
+  int32_t LevelId() const { return FLevelId; }
+  // Raises "no level entered" before the first.
+  const IGXMLNode& Level() const;
   // Starts a match on a level element.
   void LoadLevelData(const IGXMLNode& Level);
   // A new ball for a throw, added to FBalls.
@@ -341,6 +279,7 @@ class TGameContext {
   int32_t ShowBonusPanel(bool Bad);
   // The cloud over the chooser's score panel.
   TGWidget& PhraseCloud() const;
+  const TMatchWidgets::TCloud& ChooserCloud() const;
   // The cloud's text: -1 the phrase, -2 the "Later" hint, 0..9 the chooser's
   // bonus at that inventory place.
   void ShowBonusHint(int32_t Index);
@@ -436,6 +375,13 @@ class TGameContext {
   void KnockAllQuibbs();
   bool IsCinematicActive() const { return FCinematic || FMusicFactor < 1; }
   void SetCinematic(bool On) { FCinematic = On; }
+
+  // --- the throw
+  // The ball left the hand at Force (0..1 of the gauge): the comment after
+  // the throw reads it.
+  void ThrowMade(float Force) { FLastThrowForce = Force; }
+  // The force of the last throw of this level; 0 before the first.
+  float LastThrowForce() const { return FLastThrowForce; }
 
   // --- scoring and turns
   // Counts the quibbs the throw felled and enters them in the current
@@ -590,6 +536,14 @@ class TGameContext {
   const TAnimSequenceManager& Sequences() const { return *FSequences; }
   // The "GameScreen" screen of the current root; raises without one.
   TGWidget& GameScreen() const;
+  // The game screen's widgets the match drives, found once when a level is
+  // loaded (or at the first need, on a screen shown without a level).
+  const TMatchWidgets& Widgets() const;
+  // Finds them on Screen again.
+  void BindScreen(TGWidget& Screen);
+  // The screen goes: nothing of it is kept (the next need finds them on the
+  // screen shown then).
+  void UnbindScreen();
 
   // --- computer opponent
   // The computer opponent's skill, which picks its block of tuning values:
@@ -704,7 +658,6 @@ class TGameContext {
   bool FFirstThrowOfFrame = false;
   bool FFrameOver = false, FNewRack = false;
   int32_t FLastThrowPins = -1;
-  float FLastThrowForce = 0;
   bool FReverseOrder = false;
   bool FDiceMode = false;
   int32_t FSavedMatchMarker = -1;
@@ -737,28 +690,6 @@ class TGameContext {
   float FNextIdlePick = 0;
   float FBoringSoundTimer = 0;
   float FFearCheckTimer = 0;
-
-  // Parameters (the "GameData" element)
-  float FCameraFov = 90;
-  TGVector3 FThrowPosition{0, 0, 0};
-  TGVector3 FThrowAngles{0, 0, 0};
-  TGVector3 FLaneForward{0, 0, 0}, FLaneSide{0, 0, 0}, FLaneUp{0, 0, 0};
-  TGVector3 FQuibbsAngles{0, 0, 0};
-  float FBallRadius = 0, FBallMass = 0, FLargeBallMass = 0;
-  float FMaxCamFlyDist = 0, FRubberBallCamFlyDist = 0, FMaxControlDist = 0;
-  float FFirstQuibbDist = 0, FQuibbsHeight = 0, FQuibbsDist = 0, FQuibbsScale = 0, FQuibbsMass = 0,
-        FQuibbsFlagsDist = 0, FSmallQuibbsMass = 0, FLargeQuibbsScale = 0, FSmallQuibbsScale = 0,
-        FQuibbFallTime = 0;
-  float FThrowForceMin = 0, FThrowForceRange = 0, FControlForce = 0, FLargeBallControlForce = 0;
-  float FRagdollPunchForceSq = 0, FShieldsRagdollPunchForceSq = 0;
-  float FStrikeSloMoTimeScale = 0, FStrikeSloMoInTime = 0, FStrikeSloMoOutTime = 0;
-  float FObstaclesOffset = 0, FObstaclesScale = 0, FObstaclesMass = 0;
-  float FMagnetForce = 0, FOilForce = 0, FRocketTurnSpeed = 0;
-  float FBodyAndGroundFriction = 0, FBallAndGroundFriction = 0, FBodyAndBallFriction = 0,
-        FBodyAndBodyFriction = 0, FBallAndBallFriction = 0, FOilBallAndGroundFriction = 0,
-        FOilBallAndBodyFriction = 0;
-  int32_t FTestBlurSteps = 0;
-  float FTestBlurDeviation = 0;
 
   // Developer
   bool FCheatStrikeMode = false;
@@ -809,6 +740,22 @@ class TGameContext {
   // "Photo<n>", the first hidden one from the start slot on; null when
   // every one of them is showing.
   TGWidget* FreePhotoFrame(int32_t& Slot) const;
+  // The frame update's stages, in the order they run.
+  struct TFrameTimes {
+    float Delta = 0;    // the game timer's step
+    float Dt = 0;       // the same scaled by the running state
+    float DeltaUi = 0;  // the interface clock's step
+  };
+  TFrameTimes AdvanceClock(float Scale);
+  int32_t DueSteps(float Delta);
+  void FadeMusic(float Scale, float DeltaUi);
+  void UpdateScene(const TFrameTimes& T);
+  void UpdateIdleQuibbs(const TFrameTimes& T);
+  void PickIdleSequence(TQuibb& Q) const;
+  void UpdateSeagulls();
+  void UpdateBonusItems(float Dt);
+  void UpdateOverlay(const TFrameTimes& T);
+  void UpdateTrackWidth(float Dt);
   // Frees and rebuilds every fallen quibb whose ragdoll went NaN.
   void RebuildBrokenQuibbs();
   // Frees every ball, lane object and pickup.
@@ -836,6 +783,12 @@ class TGameContext {
   void RecreateQuibbs(TBonus B);
   template <class T>
   std::unique_ptr<T> NewLaneObject() const;
+
+  TMatchTuning FTuning;
+  int32_t FLevelId = -1;
+  IGXMLNodePtr FLevel;
+  float FLastThrowForce = 0;
+  mutable TMatchWidgets FWidgets;
 
   // The table index of each known bonus (-1: not in the table).
   std::array<int32_t, UGameContext::kKnownBonusCount> FKnownBonuses;

@@ -174,7 +174,7 @@ void PlanDice(TGameContext& C) {
 
 // The point the throw ends at, in lane coordinates.
 TGVector2 ChooseTarget(const TGameContext& C, const TSituation& S, int32_t Skill) {
-  const TGVector2 none{0, C.FFirstQuibbDist};
+  const TGVector2 none{0, C.Tuning().FFirstQuibbDist};
   if (C.FQuibbs.empty()) return none;
   if (C.IsBonusActive(TBonus::Boxer) && !S.LargeBall) {
     // Gloves sweep wide: the middle of the rack will do.
@@ -237,7 +237,7 @@ void PlanMagnets(TGameContext& C, const TSituation& S) {
   ForEachTrackObject<TMagnetObject>(C, [&](const TMagnetObject& m) {
     // Start on the side the magnet pulls away from and let it draw the ball
     // back to the middle.
-    const float x = UGUtils::Vec3Dot(C.FLaneSide, m.Pull) >= 0 ? 5 - half : half - 5;
+    const float x = UGUtils::Vec3Dot(C.Tuning().FLaneSide, m.Pull) >= 0 ? 5 - half : half - 5;
     passes.push_back({x, LanePoint(C, m.Position).Y});
   });
   const float pass = C.AIFloatSetting("MagnetPass");

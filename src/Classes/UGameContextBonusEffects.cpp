@@ -69,7 +69,7 @@ void TGameContext::AddBonusItem(const TGVector3& Pos, int32_t TypeIndex) {
   const TBonusType& t = FBonusTypes.at(size_t(TypeIndex));
   auto item = std::make_unique<TBonusItem>(*FGameData);
   item->Position = Pos;
-  item->Rotation = {FThrowAngles.X, FThrowAngles.Y + 90, FThrowAngles.Z};
+  item->Rotation = {FTuning.FThrowAngles.X, FTuning.FThrowAngles.Y + 90, FTuning.FThrowAngles.Z};
   item->Bonus = TypeIndex;
   item->IconName = (t.Good ? "good/" : "bad/") + t.Tex;
   FBonusItems.push_back(std::move(item));
@@ -133,16 +133,16 @@ void TGameContext::ApplyBonusEffect(TBonus B) {
       if (!ball) return;
       sound.PlaySound("TrackShrink");
       ball->SetRadius(ball->Radius() / 2);
-      ball->SetMass(FBallMass);
+      ball->SetMass(FTuning.FBallMass);
       return;
     case TBonus::LargeBall:
       if (!ball) return;
       sound.PlaySound("TrackExpand");
       ball->SetRadius(ball->Radius() * 2);
-      ball->SetMass(ball->Radius() > FBallRadius ? FLargeBallMass : FBallMass);
+      ball->SetMass(ball->Radius() > FTuning.FBallRadius ? FTuning.FLargeBallMass : FTuning.FBallMass);
       return;
     case TBonus::Boxer:
-      if (ball) ball->AttachGloves(FLaneForward, FLaneSide, FLaneUp);
+      if (ball) ball->AttachGloves(FTuning.FLaneForward, FTuning.FLaneSide, FTuning.FLaneUp);
       return;
     case TBonus::SmallRunners:
       sound.PlaySound("TrackExpand");
@@ -197,7 +197,7 @@ void TGameContext::ApplyBonusEffect(TBonus B) {
       ball->StartTransformEffect();
       return;
     case TBonus::Megatron: {
-      auto& machine = UGameContext::ChildAs<TMegatron>(GameScreen(), "Megatron");
+      TMegatron& machine = *Widgets().Megatron;
       machine.OnResult = [this](TGWidget& Sender, int32_t R1, int32_t R2, int32_t R3) {
         OnMegatronDone(Sender, R1, R2, R3);
       };
@@ -211,14 +211,14 @@ void TGameContext::ApplyBonusEffect(TBonus B) {
 
 template <class T>
 std::unique_ptr<T> TGameContext::NewLaneObject() const {
-  return std::make_unique<T>(*FGameData, *FWorld, *FSpace, FLaneForward, FLaneSide, *FParticles,
-                             *FParticlesMul);
+  return std::make_unique<T>(*FGameData, *FWorld, *FSpace, FTuning.FLaneForward, FTuning.FLaneSide,
+                             *FParticles, *FParticlesMul);
 }
 
 void TGameContext::AddLaneObjectsOf(TBonus B) {
-  const TGVector3& T = FThrowPosition;
-  const TGVector3& F = FLaneForward;
-  const TGVector3& S = FLaneSide;
+  const TGVector3& T = FTuning.FThrowPosition;
+  const TGVector3& F = FTuning.FLaneForward;
+  const TGVector3& S = FTuning.FLaneSide;
   const float floor = FTrFloorHeight;
   auto along = [&](float Fwd, float Side, float Z) {
     TGVector3 p = Vec3AddScaled(Vec3AddScaled(T, F, Fwd), S, Side);
@@ -237,8 +237,8 @@ void TGameContext::AddLaneObjectsOf(TBonus B) {
       const std::array<float, 3> offsets = RandomOffsets();
       for (int32_t i = 1; i <= 3; ++i) {
         auto o = NewLaneObject<TOilObject>();
-        o->Position = along(FFirstQuibbDist / 4 * float(i) + 30, offsets[size_t(i - 1)], floor);
-        o->Force = {(Coin() ? 1.0f : -1.0f) * FOilForce, 0, 0};
+        o->Position = along(FTuning.FFirstQuibbDist / 4 * float(i) + 30, offsets[size_t(i - 1)], floor);
+        o->Force = {(Coin() ? 1.0f : -1.0f) * FTuning.FOilForce, 0, 0};
         AddTrackObject(std::move(o));
       }
       return;
@@ -247,21 +247,21 @@ void TGameContext::AddLaneObjectsOf(TBonus B) {
       const std::array<float, 3> offsets = RandomOffsets();
       for (int32_t i = 1; i <= 3; ++i) {
         auto o = NewLaneObject<TScratchObject>();
-        o->SetPosition(along(FFirstQuibbDist / 4 * float(i) - 30, offsets[size_t(i - 1)], floor));
+        o->SetPosition(along(FTuning.FFirstQuibbDist / 4 * float(i) - 30, offsets[size_t(i - 1)], floor));
         AddTrackObject(std::move(o));
       }
       return;
     }
     case TBonus::Obstacles: {
-      float d = Coin() ? FObstaclesOffset : -FObstaclesOffset;
+      float d = Coin() ? FTuning.FObstaclesOffset : -FTuning.FObstaclesOffset;
       for (int32_t i = 1; i <= 2; ++i) {
         auto o = NewLaneObject<TObstacleObject>();
-        o->SetPosition(along(FFirstQuibbDist / 3 * float(i) - 100, d, floor + 10 * float(i) + 5));
+        o->SetPosition(along(FTuning.FFirstQuibbDist / 3 * float(i) - 100, d, floor + 10 * float(i) + 5));
         const float turn = 30 + 20 * float(UGUtils::Random());
-        const float yaw = d > 0 ? FThrowAngles.Y + turn : FThrowAngles.Y - turn;
+        const float yaw = d > 0 ? FTuning.FThrowAngles.Y + turn : FTuning.FThrowAngles.Y - turn;
         o->SetRotation({0, yaw, UGUtils::RandomRange(-1, 1)});
-        o->SetMass(FObstaclesMass);
-        o->SetScale(FObstaclesScale);
+        o->SetMass(FTuning.FObstaclesMass);
+        o->SetScale(FTuning.FObstaclesScale);
         AddTrackObject(std::move(o));
         d = -d;
       }
@@ -277,9 +277,9 @@ void TGameContext::AddLaneObjectsOf(TBonus B) {
       const float x = (Coin() ? 1.0f : -1.0f) * (FTrWidth / 2 + FTrRunnersWidth + 13);
       const bool up = Coin();
       auto o = NewLaneObject<TMagnetObject>();
-      o->Pull = UGUtils::Vec3Scale(S, up ? FMagnetForce : -FMagnetForce);
+      o->Pull = UGUtils::Vec3Scale(S, up ? FTuning.FMagnetForce : -FTuning.FMagnetForce);
       o->SetPosition(along(400, x, floor + 15));
-      o->Angles = {90, FThrowAngles.Y, up ? 0.0f : 180.0f};
+      o->Angles = {90, FTuning.FThrowAngles.Y, up ? 0.0f : 180.0f};
       AddTrackObject(std::move(o));
       return;
     }
@@ -292,12 +292,12 @@ void TGameContext::RecreateQuibbs(TBonus B) {
   const bool small = IsBonusActive(TBonus::SmallQuibbs);
   const bool large = IsBonusActive(TBonus::LargeQuibbs);
   // The size the shields and flags keep: that of the size bonuses active.
-  float keepScale = FQuibbsScale, keepMass = FQuibbsMass;
+  float keepScale = FTuning.FQuibbsScale, keepMass = FTuning.FQuibbsMass;
   if (small && !large) {
-    keepScale = FSmallQuibbsScale;
-    keepMass = FSmallQuibbsMass;
+    keepScale = FTuning.FSmallQuibbsScale;
+    keepMass = FTuning.FSmallQuibbsMass;
   } else if (large && !small) {
-    keepScale = FLargeQuibbsScale;
+    keepScale = FTuning.FLargeQuibbsScale;
   }
   for (size_t i = 0; i < FQuibbs.size(); ++i) {
     const TQuibb& old = *FQuibbs[i];
@@ -310,13 +310,13 @@ void TGameContext::RecreateQuibbs(TBonus B) {
     float scale = keepScale, startScale = 0, mass = keepMass;
     switch (B) {
       case TBonus::LargeQuibbs:
-        scale = small ? FQuibbsScale : FLargeQuibbsScale;
+        scale = small ? FTuning.FQuibbsScale : FTuning.FLargeQuibbsScale;
         startScale = oldScale;
-        mass = FQuibbsMass;
+        mass = FTuning.FQuibbsMass;
         break;
       case TBonus::SmallQuibbs:
-        scale = large ? FQuibbsScale : FSmallQuibbsScale;
-        mass = large ? FQuibbsMass : FSmallQuibbsMass;
+        scale = large ? FTuning.FQuibbsScale : FTuning.FSmallQuibbsScale;
+        mass = large ? FTuning.FQuibbsMass : FTuning.FSmallQuibbsMass;
         startScale = oldScale;
         break;
       case TBonus::Shields:
@@ -330,12 +330,12 @@ void TGameContext::RecreateQuibbs(TBonus B) {
         float side = 0;
         if (i >= 4) {
           row = int32_t((i - 4) % 3) + 1;
-          side = i < 7 ? -FQuibbsFlagsDist : FQuibbsFlagsDist;
+          side = i < 7 ? -FTuning.FQuibbsFlagsDist : FTuning.FQuibbsFlagsDist;
         }
-        at = Vec3AddScaled(
-            Vec3AddScaled(FThrowPosition, FLaneForward, FFirstQuibbDist + float(row) * 0.866f * FQuibbsDist),
-            FLaneSide, side);
-        at.Z = FQuibbsHeight;
+        at = Vec3AddScaled(Vec3AddScaled(FTuning.FThrowPosition, FTuning.FLaneForward,
+                                         FTuning.FFirstQuibbDist + float(row) * 0.866f * FTuning.FQuibbsDist),
+                           FTuning.FLaneSide, side);
+        at.Z = FTuning.FQuibbsHeight;
         break;
       }
     }
@@ -396,7 +396,7 @@ void TGameContext::CheckPickups() {
   }
   // A ball in the gutter before the pins costs the agility trophy.
   if (FCurrentBall) {
-    if (IsBallInGutter(*FCurrentBall) && FCurrentBall->GetPosition().Y < FFirstQuibbDist)
+    if (IsBallInGutter(*FCurrentBall) && FCurrentBall->GetPosition().Y < FTuning.FFirstQuibbDist)
       player.Agility = false;
   }
 }

@@ -10,6 +10,7 @@
 #include "UGGraphicsDevice.h"
 #include "UGUtils.h"
 #include "UGVisual.h"
+#include "UGWidButton.h"
 #include "UGWidLabel.h"
 #include "UGWidget.h"
 #include "UGWidgetStyleManager.h"
@@ -61,10 +62,6 @@ const std::string& DisplayName(const TBonusType& T) {
   return T.PrintName.empty() ? T.Name : T.PrintName;
 }
 
-TGWidLabel* CloudText(TGWidget& Cloud) {
-  return dynamic_cast<TGWidLabel*>(Cloud.FindChild("Text"));
-}
-
 // A random place on the lane for a pickup.
 TGVector3 RandomLanePlace(const TGameContext& M) {
   const float w = M.FTrackWidthTarget;
@@ -91,35 +88,6 @@ constexpr double kMenuX = 300, kMenuY = 100, kMenuStep = 20;
 }  // namespace
 
 // ------------------------------------------------------------ pure helpers
-
-DropTypeArray UGameContext::LoadDropTable(const IGXMLCollection& Elements) {
-  DropTypeArray table;
-  double sum = 0;
-  std::vector<double> raw;
-  for (int32_t i = 0; i < Elements.Count(); ++i) {
-    const IGXMLNodePtr e = Elements.Item(i);
-    TDropType d;
-    d.Count = e->GetInt("Count");
-    raw.push_back(e->GetFloat("Chance"));
-    sum += raw.back();
-    table.push_back(d);
-  }
-  if (!(sum > 0)) return {TDropType{0, 1}};
-  double running = 0;
-  for (size_t i = 0; i < table.size(); ++i) {
-    running += raw[i];
-    table[i].Chance = float(running / sum);
-  }
-  return table;
-}
-
-int32_t UGameContext::DrawDropCount(const DropTypeArray& Table, double R) {
-  if (Table.empty()) return 0;
-  for (const TDropType& d : Table)
-    if (double(d.Chance) > R) return d.Count;
-  // The shares are single-precision: the last may round below the draw.
-  return Table.back().Count;
-}
 
 std::string UGameContext::FillPhrase(const std::string& Phrase, const std::string& User,
                                      const std::string& Opponent) {
@@ -157,13 +125,13 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
   if (rec.MayUseBonus && !forcedEmpty && !FDiceMode) n = CountOfSide(*this, rec, good);
   if (n > kPanelButtons) UGUtils::Log("WARNING: more than five bonuses!");
 
-  TGWidget& screen = GameScreen();
-  TGWidget& panel = screen.GetChild("RightPanel");
-  TGWidget& bkg = panel.GetChild("Bkg");
+  const TMatchWidgets& w = Widgets();
+  TRollOutPanel& roll = *w.RightPanel;
+  TGWidget& bkg = *w.RightBkg;
   int32_t next = 0;
   int32_t left = n;
   for (int32_t k = 1; k <= kPanelButtons; ++k) {
-    TGWidget& button = bkg.GetChild("Bonus" + UGUtils::IntToStr(k));
+    TGWidget& button = *w.BonusButtons[size_t(k - 1)];
     int32_t found = -1;
     if (left > 0)
       for (; next < rec.BonusCount && next < int32_t(rec.Bonuses.size()); ++next)
@@ -185,16 +153,15 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
   }
 
   if (n > 0 && (Bad || !rec.IsComputer)) {
-    TGWidget& cloud = PhraseCloud();
-    cloud.SetVisible(true);
-    if (TGWidLabel* text = CloudText(cloud)) text->SetCaption(phrase);
+    const TMatchWidgets::TCloud& cloud = ChooserCloud();
+    cloud.Cloud->SetVisible(true);
+    if (cloud.Text) cloud.Text->SetCaption(phrase);
     FPhrase = phrase;
   }
 
   if (auto* image = dynamic_cast<TGWidImage*>(&bkg))
     image->SetSeqId(Bad ? "ui/gamescreen/red_bg" : "ui/gamescreen/green_bg");
 
-  auto& roll = dynamic_cast<TRollOutPanel&>(panel);
   if (FPlayerCount < 2) {
     roll.BaseX = 0;
     roll.RollAmount = -110;
@@ -207,10 +174,14 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
   return n;
 }
 
+const TMatchWidgets::TCloud& TGameContext::ChooserCloud() const {
+  const TMatchWidgets& w = Widgets();
+  if (FPlayerCount < 2) return w.SPCloud;
+  return FBonusPanelPlayer == 1 ? w.RightCloud : w.LeftCloud;
+}
+
 TGWidget& TGameContext::PhraseCloud() const {
-  TGWidget& screen = GameScreen();
-  if (FPlayerCount < 2) return screen.GetChild("SPScorePanel").GetChild("Clod");
-  return screen.GetChild("MPScorePanel").GetChild(FBonusPanelPlayer == 1 ? "RightClod" : "LeftClod");
+  return *ChooserCloud().Cloud;
 }
 
 void TGameContext::ShowBonusHint(int32_t Index) {
@@ -229,7 +200,7 @@ void TGameContext::ShowBonusHint(int32_t Index) {
   } else {
     return;
   }
-  if (TGWidLabel* label = CloudText(PhraseCloud())) label->SetCaption(text);
+  if (TGWidLabel* label = ChooserCloud().Text) label->SetCaption(text);
 }
 
 void TGameContext::FlyBonusIcon(const TGWidget& Button) {
@@ -252,8 +223,7 @@ void TGameContext::FlyBonusIcon(const TGWidget& Button) {
       end = {480, 71};
     }
   }
-  auto& icons = dynamic_cast<TFlyingBonusIcons&>(GameScreen().GetChild("FlyingIcons"));
-  icons.Launch(slot, start, end, clockwise, kIconFolder + FBonusTypes[size_t(t)].Tex);
+  Widgets().FlyingIcons->Launch(slot, start, end, clockwise, kIconFolder + FBonusTypes[size_t(t)].Tex);
 }
 
 void TGameContext::SkipBonusChoice() {

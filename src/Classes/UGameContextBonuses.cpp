@@ -28,35 +28,6 @@ void TGameContext::LoadBonuses(const IGXMLNode& Node) {
     FKnownBonuses[size_t(k)] = FindBonusType(UGameContext::kBonusNames[size_t(k)]);
 }
 
-namespace {
-const char* const kSlotMachineBonus = "Megatron";
-
-bool OfKind(const TBonusType& T, bool Good) {
-  return T.Good == Good && T.Name != kSlotMachineBonus;
-}
-}  // namespace
-
-float UGameContext::BonusKindWeight(const std::vector<TBonusType>& Types, bool Good) {
-  float sum = 0;
-  for (const TBonusType& t : Types)
-    if (OfKind(t, Good)) sum += t.Chance;
-  return sum;
-}
-
-int32_t UGameContext::DrawBonusType(const std::vector<TBonusType>& Types, bool Good, float R) {
-  const float total = BonusKindWeight(Types, Good);
-  if (!(total > 0)) return -1;
-  float share = 0;
-  int32_t last = -1;
-  for (size_t i = 0; i < Types.size(); ++i) {
-    if (!OfKind(Types[i], Good)) continue;
-    share += Types[i].Chance / total;
-    if (share > R) return int32_t(i);
-    if (Types[i].Chance > 0) last = int32_t(i);
-  }
-  return last;
-}
-
 int32_t TGameContext::FindBonusType(const std::string& Name) const {
   for (size_t i = 0; i < FBonusTypes.size(); ++i)
     if (FBonusTypes[i].Name == Name) return int32_t(i);

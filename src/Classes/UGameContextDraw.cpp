@@ -73,13 +73,13 @@ void TGameContext::Draw() {
 
   for (auto& crunch : FCrunchSystems) crunch->Update(float(dt));
 
-  if (FTestBlurSteps < 1)
+  if (FTuning.FTestBlurSteps < 1)
     DrawScene();
   else
     DrawBlurTest();
   dev.PopState();
 
-  if (FTestBlurSteps > 0) {
+  if (FTuning.FTestBlurSteps > 0) {
     dev.PushState();
     dev.State.Is3D = false;
     dev.State.ZEnable = false;
@@ -149,7 +149,8 @@ void TGameContext::DrawScene() {
     if (IsSkyBlend(*o, true, true)) o->Draw();
   if (FSnowVisible && FDrawSnow) {
     // Half way from the throw to the eye: the flakes keep some parallax.
-    s.CameraPos = UGUtils::Vec3AddScaled(FThrowPosition, UGUtils::Vec3Sub(eye, FThrowPosition), 0.5f);
+    s.CameraPos =
+        UGUtils::Vec3AddScaled(FTuning.FThrowPosition, UGUtils::Vec3Sub(eye, FTuning.FThrowPosition), 0.5f);
     FSnow->Draw(s.CameraPos, s.CameraAngles);
   }
   dev.PopState();
@@ -191,8 +192,8 @@ void TGameContext::DrawAICheckPoints() {
   s.Stages[0].Texture = UDebugPrimitives::SequenceFrameTexture(*FGameData->Resources, "models/rek", 0);
   s.Stages[0].Op = soModulate;
   for (const TGVector2& p : FAICheckPoints) {
-    TGVector3 at = UGUtils::Vec3AddScaled(FThrowPosition, FLaneForward, p.Y);
-    at = UGUtils::Vec3AddScaled(at, FLaneSide, p.X);
+    TGVector3 at = UGUtils::Vec3AddScaled(FTuning.FThrowPosition, FTuning.FLaneForward, p.Y);
+    at = UGUtils::Vec3AddScaled(at, FTuning.FLaneSide, p.X);
     UDebugPrimitives::DrawBox(dev, at, {4, 4, 4}, {0, 0, 180});
   }
   dev.PopState();
@@ -235,8 +236,8 @@ void TGameContext::DrawBlurTest() {
   s.ZWrite = false;
   s.CullMode = 0;
   s.Stages[0].Op = soModulate;
-  const int32_t n = FTestBlurSteps;
-  const double dev0 = FTestBlurDeviation;
+  const int32_t n = FTuning.FTestBlurSteps;
+  const double dev0 = FTuning.FTestBlurDeviation;
   const float w0 = float(UGUtils::GaussDensity(0, dev0));
   // One pass: the picture once at the centre weight, then shifted both ways
   // along the axis and added at the falling weights.

@@ -89,7 +89,33 @@ TGWidget& TGameContext::GameScreen() const {
   return FGameData->RootWidget->GetChild(UGameData::kGameScreen);
 }
 
+const IGXMLNode& TGameContext::EnterLevel(int32_t Id) {
+  FLevel = FGameData->FGameConfig->GetCollection("Level")->Item(Id);
+  FLevelId = Id;
+  return *FLevel;
+}
+
+const IGXMLNode& TGameContext::Level() const {
+  if (!FLevel) UGUtils::RaiseError("TGameContext.Level", "no level entered");
+  return *FLevel;
+}
+
+const TMatchWidgets& TGameContext::Widgets() const {
+  if (!FWidgets.Screen) FWidgets = UMatchWidgets::Bind(GameScreen());
+  return FWidgets;
+}
+
+void TGameContext::BindScreen(TGWidget& Screen) {
+  FWidgets = UMatchWidgets::Bind(Screen);
+}
+
+void TGameContext::UnbindScreen() {
+  FWidgets = {};
+}
+
 void TGameContext::LoadLevelData(const IGXMLNode& Level) {
+  // A level is the only time a new game screen can have come in.
+  BindScreen(GameScreen());
   FGameTime = 0;
   FDebugRagdolls = false;
   ResetMatch();
@@ -124,12 +150,10 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
 }
 
 void TGameContext::BindDicePhotos() {
-  TGWidget& screen = GameScreen();
-  for (int32_t p = 1; p <= 2; ++p)
-    for (const char* suffix : {"Show", "Lose", "Win"}) {
-      TGWidget& frame = screen.GetChild("DicePhoto" + UGUtils::IntToStr(p) + suffix);
-      frame.OnDraw = [this](TGWidget& Sender) { DicePhotoDraw(Sender); };
-      frame.Tag = p - 1;
+  for (int32_t p = 0; p < TMatchWidgets::kDicePlayers; ++p)
+    for (TGWidget* frame : FWidgets.DicePhotos[size_t(p)]) {
+      frame->OnDraw = [this](TGWidget& Sender) { DicePhotoDraw(Sender); };
+      frame->Tag = p;
     }
 }
 
@@ -228,10 +252,10 @@ void TGameContext::LoadShotSpots(const IGXMLNode& Level) {
 void TGameContext::BuildLaneGeometry() {
   using UGUtils::Vec3AddScaled;
   using UGUtils::Vec3Dot;
-  const TGVector3 P = FThrowPosition, F = FLaneForward, S = FLaneSide;
+  const TGVector3 P = FTuning.FThrowPosition, F = FTuning.FLaneForward, S = FTuning.FLaneSide;
   const float W = FTrWidth, Fd = FTrFwdDist, Bd = FTrBackDist, R = FTrRunnersWidth, H = FTrFloorHeight,
               B = FTrBackSpaceFloor, N = FTrNonShrinkedSpace, D = FTrBackSpaceDepth, C = FTrCeilingHeight;
-  const TGQuaternion Q = UGUtils::AnglesToQuaternion(FThrowAngles);
+  const TGQuaternion Q = UGUtils::AnglesToQuaternion(FTuning.FThrowAngles);
   const TGVector3 M = Vec3AddScaled(P, F, (Fd + Bd) / 2 - Bd);
   const auto withZ = [](TGVector3 V, float Z) {
     V.Z = Z;
@@ -249,7 +273,7 @@ void TGameContext::BuildLaneGeometry() {
   // The two wedges of the pin deck's front corners.
   const float a = std::sqrt(W * W / 2), b = std::sqrt((W / 2) * (W / 2) / 2);
   const TGVector3 E = Vec3AddScaled(withZ(P, H - R / 4), F, Fd - N - 0.3535f * b);
-  TGVector3 left = FThrowAngles, right = FThrowAngles;
+  TGVector3 left = FTuning.FThrowAngles, right = FTuning.FThrowAngles;
   left.Y -= 45;
   right.Y += 45;
   makeBox(3, {a, b, R / 2}, UGUtils::AnglesToQuaternion(left), Vec3AddScaled(E, S, -0.3535f * b));
@@ -297,18 +321,12 @@ void TGameContext::LoadColliders(const IGXMLNode& Level) {
 }
 
 void TGameContext::BindScorePanels() {
-  TGWidget& screen = GameScreen();
-  for (const char* panelName : {"SPScorePanel", "MPScorePanel"}) {
-    TGWidget& panel = screen.GetChild(panelName);
-    TGWidget& markers = panel.GetChild("CorpseMarker");
-    for (int32_t i = 0; i < 10; ++i)
-      markers.GetChild("P" + UGUtils::IntToStr(i)).OnClick = [this](TGWidget& Sender) {
-        CorpseMarkerClick(Sender);
-      };
-    panel.GetChild("Bkg").OnDraw = [this](TGWidget& Sender) { DrawScoreOverlay(Sender); };
+  for (const TMatchWidgets::TScorePanel* panel : {&FWidgets.SP, &FWidgets.MP}) {
+    for (TGWidget* marker : panel->Markers)
+      marker->OnClick = [this](TGWidget& Sender) { CorpseMarkerClick(Sender); };
+    panel->Bkg->OnDraw = [this](TGWidget& Sender) { DrawScoreOverlay(Sender); };
   }
-  TGWidget& mp = screen.GetChild("MPScorePanel");
-  for (const char* shadow : {"Shadow1", "Shadow2"}) ChildAs<TSoftTurningImage>(mp, shadow).SnapNext();
+  for (const TMatchWidgets::TPlayerCard& card : FWidgets.Cards) card.Shadow->SnapNext();
 }
 
 void TGameContext::StartStoryBriefing() {
@@ -323,24 +341,24 @@ void TGameContext::StartStoryBriefing() {
 }
 
 void TGameContext::ShowGoalScore() {
-  TGWidget& goal = GameScreen().GetChild("SPScorePanel").GetChild("GoalScore");
   const TPlayer* first = FGameData->FPlayer1;
-  ChildAs<TGWidImage>(goal, "Num").SetFrame(first ? first->Challenge : 0);
+  FWidgets.GoalNum->SetFrame(first ? first->Challenge : 0);
 }
 
 // ------------------------------------------------------------ the ball
 
 TBall& TGameContext::CreateBall() {
-  FBalls.push_back(std::make_unique<TBall>(*FGameData, *FWorld, *FSpace, FBallMass, FBallRadius, *FParticles,
-                                           *FParticlesMul, FDiceMode));
+  FBalls.push_back(std::make_unique<TBall>(*FGameData, *FWorld, *FSpace, FTuning.FBallMass,
+                                           FTuning.FBallRadius, *FParticles, *FParticlesMul, FDiceMode));
   TBall& ball = *FBalls.back();
-  float radius = FBallRadius;
+  float radius = FTuning.FBallRadius;
   if (IsBonusActive(TBonus::LargeBall)) radius *= 2;
   if (IsBonusActive(TBonus::SmallBall)) radius /= 2;
   ball.SetRadius(radius);
-  if (IsBonusActive(TBonus::Boxer)) ball.AttachGloves(FLaneForward, FLaneSide, FLaneUp);
+  if (IsBonusActive(TBonus::Boxer))
+    ball.AttachGloves(FTuning.FLaneForward, FTuning.FLaneSide, FTuning.FLaneUp);
   // The die keeps the box mass it was made with.
-  if (!ball.IsDice()) ball.SetMass(radius > FBallRadius ? FLargeBallMass : FBallMass);
+  if (!ball.IsDice()) ball.SetMass(radius > FTuning.FBallRadius ? FTuning.FLargeBallMass : FTuning.FBallMass);
   if (IsBonusActive(TBonus::Rocket)) ball.SetRocket(true);
   if (IsBonusActive(TBonus::RubberBall)) ball.Rubber = true;
   if (IsBonusActive(TBonus::SandBall)) ball.Sand = true;

@@ -23,6 +23,7 @@
 #include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
+#include "UParticleWidget.h"
 #include "UQuibb.h"
 #include "USceneDecorations.h"
 #include "USimpleParticles.h"
@@ -84,9 +85,9 @@ TGVector3 Unit(TGVector3 V) {
 // ---------------------------------------------------------------- panels
 
 void TGameContext::DrawScorePanels() {
-  TGWidget& screen = GameScreen();
-  auto& sp = ChildAs<TRollOutPanel>(screen, "SPScorePanel");
-  auto& mp = ChildAs<TRollOutPanel>(screen, "MPScorePanel");
+  const TMatchWidgets& w = Widgets();
+  TRollOutPanel& sp = *w.SP.Panel;
+  TRollOutPanel& mp = *w.MP.Panel;
   const std::array<TPlayer*, 2> profiles = {FGameData->FPlayer1, FGameData->FPlayer2};
   const auto show = [](TGWidget& W, bool On) {
     if (W.Visible() != On) W.SetVisible(On);
@@ -96,21 +97,21 @@ void TGameContext::DrawScorePanels() {
     show(sp, true);
     const TPlayerRec& rec = FPlayerRecs[0];
     const TPlayer* profile = profiles[0];
-    ChildAs<TGWidImage>(sp, "PlayerAvatar").SetSeqId(rec.Avatar);
-    ChildAs<TGWidLabel>(sp, "PlayerName").SetCaption(rec.Name);
-    ChildAs<TTrophyThumbDraw>(sp, "PlayerTrophy").TrophyBits = profile ? profile->Trophies : 0;
-    ChildAs<TGWidLabel>(sp, "PlayerAISkill").SetCaption(profile ? profile->GetSkillName() : std::string());
+    w.SPAvatar->SetSeqId(rec.Avatar);
+    w.SPName->SetCaption(rec.Name);
+    w.SPTrophy->TrophyBits = profile ? profile->Trophies : 0;
+    w.SPSkill->SetCaption(profile ? profile->GetSkillName() : std::string());
   } else {
     show(sp, false);
     show(mp, true);
     const bool story = FGameData->FGameMode == kStoryMode;
     for (int32_t i = 0; i < 2; ++i) {
-      const std::string n = IntToStr(i + 1);
-      auto& card = ChildAs<TRollOutPanel>(mp, "Player" + n + "Panel");
-      auto& name = ChildAs<TGWidLabel>(mp, "Player" + n + "Name");
-      auto& avatar = ChildAs<TGWidImage>(card, "Avatar");
-      auto& trophies = ChildAs<TTrophyThumbDraw>(card, "Trophy");
-      auto& skill = ChildAs<TGWidLabel>(card, "AISkill");
+      const TMatchWidgets::TPlayerCard& widgets = w.Cards[size_t(i)];
+      TRollOutPanel& card = *widgets.Card;
+      TGWidLabel& name = *widgets.Name;
+      TGWidImage& avatar = *widgets.Avatar;
+      TTrophyThumbDraw& trophies = *widgets.Trophy;
+      TGWidLabel& skill = *widgets.Skill;
       const TPlayer* profile = profiles[size_t(i)];
       if (story && i == 0) {
         // Santa is the story's opponent, with no trophies and no skill.
@@ -130,7 +131,7 @@ void TGameContext::DrawScorePanels() {
   }
 
   // The skip hint lives beside the panels, straight under the screen.
-  auto& hint = ChildAs<TGWidLabel>(screen, "SkipLabel");
+  TGWidLabel& hint = *w.SkipLabel;
   if (FSkipHintTime >= 0) {
     FSkipHintTime += float(FGameData->InterfaceTimer->Delta);
     show(hint, true);
@@ -142,13 +143,8 @@ void TGameContext::DrawScorePanels() {
 }
 
 void TGameContext::UpdateCorpseMarkers() {
-  TGWidget& markers =
-      GameScreen().GetChild(FPlayerCount == 1 ? "SPScorePanel" : "MPScorePanel").GetChild("CorpseMarker");
-  std::array<TGWidget*, kMarkers> pins{};
-  for (int32_t i = 0; i < kMarkers; ++i) {
-    pins[size_t(i)] = &markers.GetChild("P" + IntToStr(i));
-    pins[size_t(i)]->SetVisible(false);
-  }
+  const auto& pins = Widgets().PanelFor(FPlayerCount).Markers;
+  for (TGWidget* pin : pins) pin->SetVisible(false);
   for (const auto& q : FQuibbs)
     if (Standing(*q) && q->Index >= 0 && q->Index < kMarkers) pins[size_t(q->Index)]->SetVisible(true);
 }
@@ -159,7 +155,7 @@ void TGameContext::CorpseCleanerJumps() {
   const std::string jump = high ? "HighJump" : "JumpOnce";
   const float offset = high ? 0.7f : 0.75f;
   const auto along = [this](const TGVector3& P) {
-    return UGUtils::Vec3Dot(UGUtils::Vec3Sub(P, FThrowPosition), FLaneForward);
+    return UGUtils::Vec3Dot(UGUtils::Vec3Sub(P, FTuning.FThrowPosition), FTuning.FLaneForward);
   };
   const float cleaner = along(FCorpseCleaner->GetPosition()) - 10;
   const float time = FCorpseCleaner->ActiveTime();
@@ -167,7 +163,7 @@ void TGameContext::CorpseCleanerJumps() {
     TQuibb& q = *qp;
     if (!Standing(q)) continue;
     const float y = along(q.Position);
-    if (!(time > (y - FFirstQuibbDist) / 30 + offset && y > cleaner) || q.Sequence == jump) continue;
+    if (!(time > (y - FTuning.FFirstQuibbDist) / 30 + offset && y > cleaner) || q.Sequence == jump) continue;
     const std::string was = q.Sequence;
     const float speed = q.Speed;
     q.PlaySequence(jump);
@@ -310,7 +306,7 @@ bool TGameContext::LastQuibbFear() {
   const TGVector3 d = Flat(UGUtils::Vec3Sub(q.Position, FCurrentBall->GetPosition()));
   const float along = UGUtils::Vec3Dot(d, v);
   const float miss = std::sqrt(std::max(0.0f, UGUtils::Vec3Dot(d, d) - along * along));
-  if (!(miss < 1.5f * FBallRadius)) return false;
+  if (!(miss < 1.5f * FTuning.FBallRadius)) return false;
   PlayAt(q, "Fear4", 1.5f);
   q.Voice = FGameData->Sound->PlaySound(kLastQuibbCries[size_t(UGUtils::RandomInt(4))]);
   return true;
@@ -422,11 +418,11 @@ void TGameContext::KeepOneQuibb() {
 // ---------------------------------------------------------------- overlay
 
 void TGameContext::HideParticlesWidget(TGWidget&) {
-  GameScreen().GetChild("Particles").SetVisible(false);
+  Widgets().Particles->SetVisible(false);
 }
 
 void TGameContext::DrawOverlay(TGWidget&) {
-  TGWidget& particles = GameScreen().GetChild("Particles");
+  TGWidget& particles = *Widgets().Particles;
   particles.SetVisible(true);
   particles.Draw();
   DrawBonusMenu();

@@ -3,6 +3,7 @@
 #include "UGUtils.h"
 #include "UGXML.h"
 #include "UGameContext.h"
+#include "UMatchTuning.h"
 
 namespace {
 float Req(const IGXMLNode& Node, const char* Key) {
@@ -14,10 +15,14 @@ float Def(const IGXMLNode& Node, const char* Key, double Default) {
 }  // namespace
 
 void TGameContext::LoadGameData(const IGXMLNode& Node) {
+  FTuning.Load(Node);
+  FCamera->SetRotation(FTuning.FThrowAngles);
+}
+
+void TMatchTuning::Load(const IGXMLNode& Node) {
   FCameraFov = Def(Node, "CameraFov", 90);
   FThrowPosition = Node.GetVector("ThrowPosition");
   FThrowAngles = {0, Req(Node, "ThrowYaw"), 0};
-  FCamera->SetRotation(FThrowAngles);
   UGUtils::AnglesToAxes(FThrowAngles, FLaneForward, FLaneSide, FLaneUp);
   FQuibbsAngles = {0, Req(Node, "QuibbsYaw"), 0};
   FBallRadius = Req(Node, "BallRadius");

@@ -154,24 +154,22 @@ void TGameContext::RequestPhoto() {
 }
 
 void TGameContext::ResetPhotos() {
-  TGWidget& screen = GameScreen();
-  for (int32_t n = 1; n <= kPhotoFrames; ++n) screen.GetChild("Photo" + IntToStr(n)).SetVisible(false);
-  for (int32_t p = 1; p <= kDicePlayers; ++p)
-    for (const char* suffix : {"Show", "Lose", "Win"})
-      screen.GetChild("DicePhoto" + IntToStr(p) + suffix).SetVisible(false);
+  const TMatchWidgets& w = Widgets();
+  for (TGWidget* frame : w.Photos) frame->SetVisible(false);
+  for (const auto& frames : w.DicePhotos)
+    for (TGWidget* frame : frames) frame->SetVisible(false);
   for (TShotSpot& spot : FShotSpots) spot.Used = false;
 }
 
 TGWidget* TGameContext::FreePhotoFrame(int32_t& Slot) const {
-  const TGWidget& screen = GameScreen();
+  const TMatchWidgets& w = Widgets();
   Slot = FSharkActive ? UGUtils::RandomInt(3) : FDiceMode ? FPlayer : 0;
   // The duel has one frame per player: with both showing there is none to
   // go to (and no third player's frame to look up).
   const int32_t frames = FDiceMode ? kDicePlayers : kPhotoFrames;
   for (; Slot < frames; ++Slot) {
-    TGWidget& frame =
-        screen.GetChild(FDiceMode ? "DicePhoto" + IntToStr(Slot + 1) + "Show" : "Photo" + IntToStr(Slot + 1));
-    if (!frame.Visible()) return &frame;
+    TGWidget* frame = FDiceMode ? w.DicePhotos[size_t(Slot)][TMatchWidgets::dfShow] : w.Photos[size_t(Slot)];
+    if (!frame->Visible()) return frame;
   }
   return nullptr;
 }

@@ -118,19 +118,19 @@ uint8_t UGameContext::GetContactType(const TODEGeom& A, const TODEGeom& B) {
 float TGameContext::ContactFriction(uint8_t Type, bool Large) const {
   switch (Type) {
     case 2:
-      return FBodyAndGroundFriction;
+      return FTuning.FBodyAndGroundFriction;
     case 3:
-      return FBallAndGroundFriction;
+      return FTuning.FBallAndGroundFriction;
     case 4:
-      return Large ? 0.0f : FBodyAndBallFriction;
+      return Large ? 0.0f : FTuning.FBodyAndBallFriction;
     case 5:
-      return FBodyAndBodyFriction;
+      return FTuning.FBodyAndBodyFriction;
     case 6:
-      return FBallAndBallFriction;
+      return FTuning.FBallAndBallFriction;
     case 10:
-      return FOilBallAndGroundFriction;
+      return FTuning.FOilBallAndGroundFriction;
     case 11:
-      return Large ? 0.0f : FOilBallAndBodyFriction;
+      return Large ? 0.0f : FTuning.FOilBallAndBodyFriction;
     case 7:
     case 8:
     case 9:
@@ -148,10 +148,10 @@ float TGameContext::PunchThreshold() const {
   const bool shieldsHold = IsBonusActive(TBonus::Shields) &&
                            (!IsBonusActive(TBonus::RubberBall) ||
                             (IsBonusActive(TBonus::SmallBall) && !IsBonusActive(TBonus::LargeBall)));
-  if (shieldsHold) return FShieldsRagdollPunchForceSq;
+  if (shieldsHold) return FTuning.FShieldsRagdollPunchForceSq;
   if (IsBonusActive(TBonus::LargeQuibbs) || IsBonusActive(TBonus::ExtraSpeed))
-    return FRagdollPunchForceSq / 2;
-  return FRagdollPunchForceSq;
+    return FTuning.FRagdollPunchForceSq / 2;
+  return FTuning.FRagdollPunchForceSq;
 }
 
 TBall& UGameContext::WhoIsBallHere(TGameODEBody* A, TGameODEBody* B) {
@@ -172,146 +172,206 @@ TPlayer* TGameContext::TurnProfile() const {
 
 // ---------------------------------------------------------------- near callback
 
-void UGameContext::NearCallback(void* Data, dxGeom* GA, dxGeom* GB) {
-  TGameContext& m = *static_cast<TGameContext*>(Data);
-  const TODEGeom& geomA = CheckedGeom(GA);
-  const TODEGeom& geomB = CheckedGeom(GB);
-  TGameODEBody* bodyA = UODEWrapper::GameBody(geomA);
-  TGameODEBody* bodyB = UODEWrapper::GameBody(geomB);
-  if (!bodyA && !bodyB) return;
-  if (bodyA && bodyB) {
-    if (bodyA->ConnectedTo(*bodyB)) return;
-    const bool enA = bodyA->IsEnabled(), enB = bodyB->IsEnabled();
-    if (!enA && !enB) return;
-    if (m.FCorpseCleaner->IsActive() && !(enA && enB)) return;
+namespace {
+
+// One pair of geoms ODE offers, as the collision rules see it.
+struct TContactPair {
+  const TODEGeom& GeomA;
+  const TODEGeom& GeomB;
+  TGameODEBody* BodyA;
+  TGameODEBody* BodyB;
+  uint8_t Type = 0;
+  // The ball of a pair that holds one (after the geoms touched).
+  TBall* Ball = nullptr;
+};
+
+bool HasBall(uint8_t Type) {
+  return Type == 3 || Type == 4 || Type == 6 || Type == 10 || Type == 11 || Type == 12;
+}
+
+// The pair's contact type, 0 when the two cannot touch: neither has a body,
+// they are joined, both rest, the cleaner is on its way and one of them
+// rests, a sand ball of the pair broke earlier in this pass, or the sand's
+// pieces are still short of the pit.
+uint8_t ClassifyPair(const TGameContext& M, const TContactPair& P) {
+  TGameODEBody* a = P.BodyA;
+  TGameODEBody* b = P.BodyB;
+  if (!a && !b) return 0;
+  if (a && b) {
+    if (a->ConnectedTo(*b)) return 0;
+    const bool enA = a->IsEnabled(), enB = b->IsEnabled();
+    if (!enA && !enB) return 0;
+    if (M.FCorpseCleaner->IsActive() && !(enA && enB)) return 0;
   }
   // A sand ball hit earlier in this pass is as good as broken.
-  for (TBall* b : m.FPendingBreaks)
-    if (b == bodyA || b == bodyB) return;
-
-  const uint8_t type = GetContactType(geomA, geomB);
-  if (type == 0) return;
+  for (TBall* ball : M.FPendingBreaks)
+    if (ball == a || ball == b) return 0;
+  const uint8_t type = UGameContext::GetContactType(P.GeomA, P.GeomB);
   if (type == 15)
-    for (const TGameODEBody* b : {bodyA, bodyB})
-      if (b && b->GetPosition().Y < 750) return;
+    for (const TGameODEBody* body : {a, b})
+      if (body && body->GetPosition().Y < 750) return 0;
+  return type;
+}
 
+// The friction of the pair's contacts: a large ball slides over the quibbs.
+float PairFriction(const TGameContext& M, const TContactPair& P) {
   const auto largeBall = [&] {
-    for (TGameODEBody* b : {bodyA, bodyB})
-      if (auto* ball = dynamic_cast<TBall*>(b); ball && ball->Radius() > m.FBallRadius) return true;
+    for (TGameODEBody* b : {P.BodyA, P.BodyB})
+      if (auto* ball = dynamic_cast<TBall*>(b); ball && ball->Radius() > M.Tuning().FBallRadius) return true;
     return false;
   };
-  const bool hasBall = type == 3 || type == 4 || type == 6 || type == 10 || type == 11 || type == 12;
-  float mu = m.ContactFriction(type, (type == 4 || type == 11) && largeBall());
+  return M.ContactFriction(P.Type, (P.Type == 4 || P.Type == 11) && largeBall());
+}
 
-  std::array<dContact, kMaxContacts> contacts;
-  const int32_t n = geomA.Collide(geomB, kMaxContacts, &contacts[0].geom, int32_t(sizeof(dContact)));
-  if (n <= 0) return;
-
-  TBall* ball = hasBall ? &WhoIsBallHere(bodyA, bodyB) : nullptr;
-  if (type == 3 || type == 4 || type == 6 || type == 12) {
-    if (ball->Rocket) {
-      // A rocket flies through the scene; what it strikes makes it explode.
-      const TODEGeom& other = UODEWrapper::GameBody(geomA) == ball ? geomB : geomA;
-      if (type == 3 && other.Tag != ODEClasses::kTagLevelPlane6) return;
-      if (type == 4 && m.IsBonusActive(TBonus::SmallQuibbs)) return;
-      ball->PathEnded = true;
-      return;
-    }
+// The contacts that make no joint, or need something done once per pair: a
+// rocket explodes on what it strikes, the obstacle's knock and the rolling
+// sounds, a sand ball breaks on its first hit. True when the pair is done.
+bool SpecialContact(TGameContext& M, const TContactPair& P) {
+  TBall* ball = P.Ball;
+  const uint8_t type = P.Type;
+  if ((type == 3 || type == 4 || type == 6 || type == 12) && ball->Rocket) {
+    // A rocket flies through the scene; what it strikes makes it explode.
+    const TODEGeom& other = UODEWrapper::GameBody(P.GeomA) == ball ? P.GeomB : P.GeomA;
+    if (type == 3 && other.Tag != ODEClasses::kTagLevelPlane6) return true;
+    if (type == 4 && M.IsBonusActive(TBonus::SmallQuibbs)) return true;
+    ball->PathEnded = true;
+    return true;
   }
-  IGBassEngine& sound = *m.FGameData->Sound;
+  IGBassEngine& sound = *M.FGameData->Sound;
   if (type == 12) sound.PlaySound("BallHit");
   if (type == 3 || type == 10) {
     const TGVector3 p = ball->GetPosition();
     const TGVector3 v = ball->GetLinearVel();
-    if (p.Z > m.FTrFloorHeight - 5 && v.Y > 50 && p.Y < m.FTrFwdDist && !ball->Rocket) {
-      m.FRollSoundTime = 0;
+    if (p.Z > M.FTrFloorHeight - 5 && v.Y > 50 && p.Y < M.FTrFwdDist && !ball->Rocket) {
+      M.FRollSoundTime = 0;
       sound.PlaySound(v.Y < 220 ? "RollSlow" : v.Y > 250 ? "RollFast" : "RollNormal");
     }
   }
   if ((type == 4 || type == 11 || type == 12) && ball->Sand && !ball->IsBroken()) {
     // The pieces are made once ODE's walk over the space is over.
-    m.FPendingBreaks.push_back(ball);
-    if (type == 12) return;
-    TQuibb& q = WhoIsQuibbHere(bodyA, bodyB);
+    M.FPendingBreaks.push_back(ball);
+    if (type == 12) return true;
+    TQuibb& q = UGameContext::WhoIsQuibbHere(P.BodyA, P.BodyB);
     if (TBone* body1 = q.FindBone("Body1")) body1->SetEnabled(true);
-    return;
+    return true;
   }
+  return false;
+}
 
-  const bool punchRule = !m.FCheatStrikeMode && bodyA && bodyB;
+// A glove's fist knocks its quibb down once, with a burst where it lands.
+void FistContact(TGameContext& M, const TContactPair& P, const TGVector3& At) {
+  TQuibb& q = UGameContext::WhoIsQuibbHere(P.BodyA, P.BodyB);
+  TGameODEBody* fist = P.BodyA && P.BodyA->Kind == kKindBone ? P.BodyB : P.BodyA;
+  if (q.Punched || !fist) return;
+  TGVector3 v = fist->GetLinearVel();
+  if (v.Z < 10) v.Z = 10;
+  if (At.Z > M.FTrFloorHeight) {
+    M.SpawnCrunch(At, v);
+    M.FGameData->Sound->PlaySound("Boxer");
+  }
+  q.Hit(UGUtils::Vec3Scale(v, 150));
+  q.Punched = true;
+  if (TPlayer* p = M.TurnProfile()) ++p->BoxCount;
+}
+
+// A rubber ball sinks in softly, jumps off a quibb and bounces on the lane.
+void RubberContact(TGameContext& M, const TContactPair& P, dContact& C, const TGVector3& At) {
+  TBall& ball = *P.Ball;
+  C.surface.mode |= dContactSoftERP | dContactSoftCFM;
+  C.surface.soft_erp = 0.8;
+  C.surface.soft_cfm = 0.0003;
+  ball.ContactNormal = {float(C.geom.normal[0]), float(C.geom.normal[1]), float(C.geom.normal[2])};
+  ball.ContactDepth = float(C.geom.depth);
+  const TGVector3 p = ball.GetPosition();
+  IGBassEngine& sound = *M.FGameData->Sound;
+  if (P.Type == 4 || P.Type == 11) {
+    if (!(p.Z > 0)) return;
+    C.surface.bounce = 3.0;
+    C.surface.mu = 0;
+    ball.JumpRequested = true;
+    sound.PlaySound("RBHit");
+    for (TGameODEBody* b : {P.BodyA, P.BodyB})
+      if (b && b->Kind == kKindBone && b->Owner && !b->Owner->Punched) {
+        M.SpawnCrunch(At, ball.GetLinearVel());
+        b->Owner->Punched = true;
+        break;
+      }
+  } else if (ball.SinceJump > 0.1f && ball.BounceArmed && p.Y < 870 && p.Z > 0) {
+    ball.BounceArmed = false;
+    sound.PlaySound("RBBux");
+    ball.SmokeTimer = 0.2f;
+  }
+}
+
+// One contact's surface: friction and bounce of the pair, a ball on the
+// scene sliding along walls and landing dead in the gutter, then the fist's
+// and the rubber ball's own rules.
+void ShapeContact(TGameContext& M, const TContactPair& P, float Mu, dContact& C) {
+  C.surface.mode = dContactBounce;
+  C.surface.mu = Mu;
+  C.surface.mu2 = 0;
+  C.surface.bounce = 0.5;
+  C.surface.bounce_vel = 0.1;
+  const TGVector3 at = {float(C.geom.pos[0]), float(C.geom.pos[1]), float(C.geom.pos[2])};
+  TBall* ball = P.Ball;
+  const uint8_t type = P.Type;
+  if (type == 3 || type == 10) {
+    if (ball->IsDice()) {
+      C.surface.bounce = 0;
+    } else if (std::fabs(C.geom.normal[2]) < 0.5) {
+      C.surface.mu = 0;
+      C.surface.bounce = 0;
+    } else if (ball->GetPosition().Z < ball->Radius() + M.FTrFloorHeight - M.FTrRunnersWidth / 2 + 0.5f) {
+      C.surface.bounce = 0;
+      ball->UpdateFallSound();
+    }
+  }
+  if (type == 8) FistContact(M, P, at);
+  if (ball && ball->Rubber && (type == 3 || type == 4 || type == 10 || type == 11))
+    RubberContact(M, P, C, at);
+}
+
+// The punch rule: a standing quibb's bone joins a contact only when the
+// other body comes faster than Threshold (squared), so a slow hit bounces
+// off a quibb that stays standing. Null on both sides: no joint.
+void AttachContact(TGameContext& M, const TContactPair& P, bool PunchRule, float Threshold,
+                   const dContact& C) {
+  dBodyID attachA = P.BodyA ? P.BodyA->ID() : nullptr;
+  dBodyID attachB = P.BodyB ? P.BodyB->ID() : nullptr;
+  if (PunchRule) {
+    if (!IsBall(P.BodyA) && !P.BodyA->IsEnabled() && SquaredSpeed(*P.BodyB) < Threshold)
+      attachA = nullptr;
+    else if (!IsBall(P.BodyB) && !P.BodyB->IsEnabled() && SquaredSpeed(*P.BodyA) < Threshold)
+      attachB = nullptr;
+  }
+  if (!attachA && !attachB) return;
+  const dJointID j = dJointCreateContact(M.FWorld->ID(), M.FContactGroup->ID(), &C);
+  dJointAttach(j, attachA, attachB);
+}
+
+}  // namespace
+
+void UGameContext::NearCallback(void* Data, dxGeom* GA, dxGeom* GB) {
+  TGameContext& m = *static_cast<TGameContext*>(Data);
+  const TODEGeom& geomA = CheckedGeom(GA);
+  const TODEGeom& geomB = CheckedGeom(GB);
+  TContactPair pair{geomA, geomB, UODEWrapper::GameBody(geomA), UODEWrapper::GameBody(geomB)};
+  pair.Type = ClassifyPair(m, pair);
+  if (pair.Type == 0) return;
+  const float mu = PairFriction(m, pair);
+
+  std::array<dContact, kMaxContacts> contacts;
+  const int32_t n = geomA.Collide(geomB, kMaxContacts, &contacts[0].geom, int32_t(sizeof(dContact)));
+  if (n <= 0) return;
+  if (HasBall(pair.Type)) pair.Ball = &WhoIsBallHere(pair.BodyA, pair.BodyB);
+  if (SpecialContact(m, pair)) return;
+
+  const bool punchRule = !m.FCheatStrikeMode && pair.BodyA && pair.BodyB;
   const float threshold = punchRule ? m.PunchThreshold() : 0;
   for (int32_t i = 0; i < n; ++i) {
     dContact& c = contacts[size_t(i)];
-    c.surface.mode = dContactBounce;
-    c.surface.mu = mu;
-    c.surface.mu2 = 0;
-    c.surface.bounce = 0.5;
-    c.surface.bounce_vel = 0.1;
-    const TGVector3 at = {float(c.geom.pos[0]), float(c.geom.pos[1]), float(c.geom.pos[2])};
-
-    if (type == 3 || type == 10) {
-      if (ball->IsDice()) {
-        c.surface.bounce = 0;
-      } else if (std::fabs(c.geom.normal[2]) < 0.5) {
-        c.surface.mu = 0;
-        c.surface.bounce = 0;
-      } else if (ball->GetPosition().Z < ball->Radius() + m.FTrFloorHeight - m.FTrRunnersWidth / 2 + 0.5f) {
-        c.surface.bounce = 0;
-        ball->UpdateFallSound();
-      }
-    }
-    if (type == 8) {
-      TQuibb& q = WhoIsQuibbHere(bodyA, bodyB);
-      TGameODEBody* fist = bodyA && bodyA->Kind == kKindBone ? bodyB : bodyA;
-      if (!q.Punched && fist) {
-        TGVector3 v = fist->GetLinearVel();
-        if (v.Z < 10) v.Z = 10;
-        if (at.Z > m.FTrFloorHeight) {
-          m.SpawnCrunch(at, v);
-          sound.PlaySound("Boxer");
-        }
-        q.Hit(UGUtils::Vec3Scale(v, 150));
-        q.Punched = true;
-        if (TPlayer* p = m.TurnProfile()) ++p->BoxCount;
-      }
-    }
-    if (ball && ball->Rubber && (type == 3 || type == 4 || type == 10 || type == 11)) {
-      c.surface.mode |= dContactSoftERP | dContactSoftCFM;
-      c.surface.soft_erp = 0.8;
-      c.surface.soft_cfm = 0.0003;
-      ball->ContactNormal = {float(c.geom.normal[0]), float(c.geom.normal[1]), float(c.geom.normal[2])};
-      ball->ContactDepth = float(c.geom.depth);
-      const TGVector3 p = ball->GetPosition();
-      if (type == 4 || type == 11) {
-        if (p.Z > 0) {
-          c.surface.bounce = 3.0;
-          c.surface.mu = 0;
-          ball->JumpRequested = true;
-          sound.PlaySound("RBHit");
-          for (TGameODEBody* b : {bodyA, bodyB})
-            if (b && b->Kind == kKindBone && b->Owner && !b->Owner->Punched) {
-              m.SpawnCrunch(at, ball->GetLinearVel());
-              b->Owner->Punched = true;
-              break;
-            }
-        }
-      } else if (ball->SinceJump > 0.1f && ball->BounceArmed && p.Y < 870 && p.Z > 0) {
-        ball->BounceArmed = false;
-        sound.PlaySound("RBBux");
-        ball->SmokeTimer = 0.2f;
-      }
-    }
-
-    dBodyID attachA = bodyA ? bodyA->ID() : nullptr;
-    dBodyID attachB = bodyB ? bodyB->ID() : nullptr;
-    if (punchRule) {
-      if (!IsBall(bodyA) && !bodyA->IsEnabled() && SquaredSpeed(*bodyB) < threshold)
-        attachA = nullptr;
-      else if (!IsBall(bodyB) && !bodyB->IsEnabled() && SquaredSpeed(*bodyA) < threshold)
-        attachB = nullptr;
-    }
-    if (!attachA && !attachB) continue;
-    const dJointID j = dJointCreateContact(m.FWorld->ID(), m.FContactGroup->ID(), &c);
-    dJointAttach(j, attachA, attachB);
+    ShapeContact(m, pair, mu, c);
+    AttachContact(m, pair, punchRule, threshold, c);
   }
 }
 
@@ -332,103 +392,145 @@ void TGameContext::SetIdle(bool On) {
 
 int32_t TGameContext::Update(float TimeScale) {
   const float s = TimeScale > 0 ? TimeScale : 0;
+  const TFrameTimes t = AdvanceClock(s);
+  const int32_t steps = DueSteps(t.Delta);
+  FGameData->IntervalTimers().Update(t.Dt);
+  FadeMusic(s, t.DeltaUi);
+  UpdateScene(t);
+  UpdateIdleQuibbs(t);
+  UpdateSeagulls();
+  UpdateBonusItems(t.Dt);
+  UpdateOverlay(t);
+  UpdateTrackWidth(t.Dt);
+  FMegatronGood = true;
+  return steps;
+}
+
+// The frame's times: the game timer's step (a step beyond any real frame cut
+// down), the same scaled by the running state, and the interface clock's.
+TGameContext::TFrameTimes TGameContext::AdvanceClock(float Scale) {
   double frame = FGameData->GameTimer->Delta;
   if (!(frame > 0)) frame = 0;
   if (frame > kMaxFrameTime) frame = kMaxFrameTime;
-  const float delta = float(frame);
-  const float deltaUi = float(FGameData->InterfaceTimer->Delta);
-  FStepLength = kStepTime * s;
-  const float dt = s * delta;
-  FGameTime += dt;
+  TFrameTimes t;
+  t.Delta = float(frame);
+  t.DeltaUi = float(FGameData->InterfaceTimer->Delta);
+  t.Dt = Scale * t.Delta;
+  FStepLength = kStepTime * Scale;
+  FGameTime += t.Dt;
+  return t;
+}
 
+// The physics keeps its own cadence whatever the slow motion: the steps owed
+// by Delta of unscaled time.
+int32_t TGameContext::DueSteps(float Delta) {
   int32_t steps = 0;
-  FStepAccumulator += delta;
+  FStepAccumulator += Delta;
   while (FStepAccumulator >= kStepTime) {
     ++steps;
     FStepAccumulator -= kStepTime;
   }
+  return steps;
+}
 
-  FGameData->IntervalTimers().Update(dt);
-
-  // The music fades with the interface clock and follows slow motion only
-  // at full volume. The player's setting is only ever read here: the engine
-  // gets the faded level, the setting keeps what the player chose.
+// The music fades with the interface clock and follows slow motion only at
+// full volume. The player's setting is only ever read here: the engine gets
+// the faded level, the setting keeps what the player chose.
+void TGameContext::FadeMusic(float Scale, float DeltaUi) {
   if (FMusicFadeOut)
-    FMusicFactor = std::max(0.0f, FMusicFactor - 4 * deltaUi);
+    FMusicFactor = std::max(0.0f, FMusicFactor - 4 * DeltaUi);
   else
-    FMusicFactor = std::min(1.0f, FMusicFactor + deltaUi);
+    FMusicFactor = std::min(1.0f, FMusicFactor + DeltaUi);
   IGBassEngine& sound = *FGameData->Sound;
-  sound.SetTempo(s != 0 && FMusicFactor >= 1 ? UGUtils::ClampFloat(100 * s, 10, 1000) : 100.0f);
+  sound.SetTempo(Scale != 0 && FMusicFactor >= 1 ? UGUtils::ClampFloat(100 * Scale, 10, 1000) : 100.0f);
   sound.SetMusicVolume(int32_t(UGUtils::Round(double(FGameData->GetMusicVolume()) * FMusicFactor)));
+}
 
-  if (FSharkActive) FSharkTime += delta;
-  if (FBoomActive) FBoomTime += dt;
+// The level's moving scenery and the effects' clocks; the quibbs' fright.
+void TGameContext::UpdateScene(const TFrameTimes& T) {
+  if (FSharkActive) FSharkTime += T.Delta;
+  if (FBoomActive) FBoomTime += T.Dt;
+  if (FDrawWater) FWater->Update(T.Dt);
+  FOilPath->Time += T.Dt;
+  for (auto& p : FPenguins) p->Update(T.Dt);
+  QuibbFear(T.Dt);
+}
 
-  if (FDrawWater) FWater->Update(dt);
-  FOilPath->Time += dt;
-  for (auto& p : FPenguins) p->Update(dt);
-  QuibbFear(dt);
-
-  // Idle quibbs grow livelier the longer they wait for the ball.
+// Idle quibbs grow livelier the longer they wait for the ball, and mutter
+// now and then; then every quibb moves on (a frightened one in real time).
+void TGameContext::UpdateIdleQuibbs(const TFrameTimes& T) {
+  const float dt = T.Dt;
   if (FIdleTime > 0 && !FQuibbs.empty()) {
     FIdleTime += dt;
     if (FIdleTime >= FNextIdlePick) {
       FNextIdlePick = FIdleTime + UGUtils::RandomRange(0.1f, 1.0f);
-      TQuibb& q = *FQuibbs[size_t(UGUtils::RandomInt(int32_t(FQuibbs.size())))];
-      if (!q.IsRagdollActive()) {
-        bool eligible = q.Sequence == "Idle";
-        for (const char* name : kIdleSequences)
-          if (q.Sequence == name) eligible = q.AnimFinished();
-        if (eligible) {
-          const int32_t most = FIdleTime <= 40 ? 3 : FIdleTime <= 120 ? 4 : 5;
-          const int32_t r = UGUtils::RandomInt(most + 1);
-          if (r == 0) {
-            q.PlaySequence("Idle");
-          } else {
-            std::string name = kIdleSequences[size_t(r - 1)];
-            if (q.Index == 0 && (name == "JumpOnce" || name == "HighJump")) name = "Tease1";
-            q.PlaySequence(name);
-          }
-        }
-      }
+      PickIdleSequence(*FQuibbs[size_t(UGUtils::RandomInt(int32_t(FQuibbs.size())))]);
     }
   }
   if (FBoringSoundTimer > 0 && !FQuibbs.empty()) {
     FBoringSoundTimer -= dt;
     if (!(FBoringSoundTimer > 0)) {
-      sound.PlaySound("Boring" + UGUtils::IntToStr(1 + UGUtils::RandomInt(7)));
+      FGameData->Sound->PlaySound("Boring" + UGUtils::IntToStr(1 + UGUtils::RandomInt(7)));
       FBoringSoundTimer = UGUtils::RandomRange(7, 15);
     }
   }
+  for (auto& q : FQuibbs) q->Update(q->Sequence == "Fear4" ? T.Delta : dt);
+}
 
-  for (auto& q : FQuibbs) q->Update(q->Sequence == "Fear4" ? delta : dt);
+// A waiting quibb that finished its last idle play picks another: the
+// longer the wait, the wilder; the front quibb never jumps.
+void TGameContext::PickIdleSequence(TQuibb& Q) const {
+  if (Q.IsRagdollActive()) return;
+  bool eligible = Q.Sequence == "Idle";
+  for (const char* name : kIdleSequences)
+    if (Q.Sequence == name) eligible = Q.AnimFinished();
+  if (!eligible) return;
+  const int32_t most = FIdleTime <= 40 ? 3 : FIdleTime <= 120 ? 4 : 5;
+  const int32_t r = UGUtils::RandomInt(most + 1);
+  if (r == 0) {
+    Q.PlaySequence("Idle");
+    return;
+  }
+  std::string name = kIdleSequences[size_t(r - 1)];
+  if (Q.Index == 0 && (name == "JumpOnce" || name == "HighJump")) name = "Tease1";
+  Q.PlaySequence(name);
+}
 
-  // Seagulls fetch quibbs and balls that fell off into the sea.
-  if (FSeagulls && !IsBonusActive(TBonus::LargeQuibbs) && !IsBonusActive(TBonus::SmallQuibbs) &&
-      FallenCount() != 10 && !FCorpseCleaner->IsActive())
+// Seagulls fetch quibbs and balls that fell off into the sea.
+void TGameContext::UpdateSeagulls() {
+  if (!FSeagulls || FCorpseCleaner->IsActive()) return;
+  if (!IsBonusActive(TBonus::LargeQuibbs) && !IsBonusActive(TBonus::SmallQuibbs) && FallenCount() != 10)
     for (auto& q : FQuibbs)
       if (q->GetPhysPosition().Z < -40 && !q->HasSeagull()) {
         q->RunSeagull();
         q->Hit({0, 0, 10000});
       }
-  if (FSeagulls && !IsBonusActive(TBonus::LargeBall) && !IsBonusActive(TBonus::SmallBall) &&
-      FallenCount() == 0 && !FCorpseCleaner->IsActive())
+  if (!IsBonusActive(TBonus::LargeBall) && !IsBonusActive(TBonus::SmallBall) && FallenCount() == 0)
     for (auto& b : FBalls)
       if (b->GetPosition().Z < -40 && !b->HasSeagull()) {
         b->AttachSeagull();
         b->SetAngularVel(TGVector3{0, 0, 0});
         b->AddForce(0, 0, 500000);
       }
+}
 
+// The pickups move on; a finished one leaves the list (the last takes its
+// place).
+void TGameContext::UpdateBonusItems(float Dt) {
   for (size_t i = 0; i < FBonusItems.size();) {
-    if (FBonusItems[i]->Update(dt)) {
+    if (FBonusItems[i]->Update(Dt)) {
       ++i;
       continue;
     }
     FBonusItems[i] = std::move(FBonusItems.back());
     FBonusItems.pop_back();
   }
+}
 
+// A waiting celebration starts once its delay is over (the highest streak
+// first, the others dropped); the overlay animotions and particles move on.
+void TGameContext::UpdateOverlay(const TFrameTimes& T) {
+  const float dt = T.Dt;
   const std::array<bool*, 6> pending = {&FPendingSpare,        &FPendingStrike,     &FPendingDoubleStrike,
                                         &FPendingTripleStrike, &FPendingFourStrike, &FPendingFiveStrike};
   constexpr std::array<int32_t, 6> kCelebrations = {2, 3, 4, 5, 14, 15};
@@ -445,27 +547,28 @@ int32_t TGameContext::Update(float TimeScale) {
     break;
   }
 
+  // The auroras drift at a fifth of the game's pace; the menu mask stays.
   FAnimotions[0]->Update(dt * 0.2);
   FAnimotions[1]->Update(dt * 0.2);
   for (int32_t i = 2; i < UGameContext::kAnimotionCount; ++i) {
     if (i == 6) continue;
     const IGAnimotionPtr& a = FAnimotions[size_t(i)];
-    a->Update(delta);
+    a->Update(T.Delta);
     if (a->IsFinished()) a->SetVisible(false);
   }
 
   FParticles->Update(dt);
   FParticlesMul->Update(dt);
+}
 
+// The shown lane width follows the wanted one, faster the further apart.
+void TGameContext::UpdateTrackWidth(float Dt) {
   if (FTrackWidth < FTrackWidthTarget)
     FTrackWidth =
-        std::min(FTrackWidthTarget, FTrackWidth + ((FTrackWidthTarget - FTrackWidth) * 5 + 10) * dt);
+        std::min(FTrackWidthTarget, FTrackWidth + ((FTrackWidthTarget - FTrackWidth) * 5 + 10) * Dt);
   else if (FTrackWidth > FTrackWidthTarget)
     FTrackWidth =
-        std::max(FTrackWidthTarget, FTrackWidth - ((FTrackWidth - FTrackWidthTarget) * 5 + 10) * dt);
-
-  FMegatronGood = true;
-  return steps;
+        std::max(FTrackWidthTarget, FTrackWidth - ((FTrackWidth - FTrackWidthTarget) * 5 + 10) * Dt);
 }
 
 // ---------------------------------------------------------------- physics step
@@ -479,9 +582,9 @@ void TGameContext::RebuildBrokenQuibbs() {
     const bool tracked = FTrackedQuibb == &old;
     const int32_t number = old.Index;
     FreeQuibb(i);
-    auto q = std::make_unique<TQuibb>(number, *FWorld, *FSpace, *FGameData, *FSequences, FQuibbsScale, 0.0f,
-                                      FQuibbsMass, false, false);
-    q->Position = {UGUtils::RandomRange(-16, 16), 888, FGameData->LevelId() == 1 ? 400.0f : -70.0f};
+    auto q = std::make_unique<TQuibb>(number, *FWorld, *FSpace, *FGameData, *FSequences, FTuning.FQuibbsScale,
+                                      0.0f, FTuning.FQuibbsMass, false, false);
+    q->Position = {UGUtils::RandomRange(-16, 16), 888, FLevelId == 1 ? 400.0f : -70.0f};
     q->Angles = {0, 0, 0};
     q->PlaySequence("Idle");
     q->CancelBlend();

@@ -100,7 +100,7 @@ int32_t TGameContext::MatchResult() {
     FUnlockedBallThumb.clear();
     TPlayer& p = *profiles[0];
     const int32_t c = std::clamp(p.Challenge, 0, kLastChallenge);
-    if (GetPlayerTotal(0) < UGameContext::kChallengeGoals[size_t(c)]) {
+    if (GetPlayerTotal(0) < UScoring::kChallengeGoals[size_t(c)]) {
       result = 2;
     } else {
       if (!p.AllChallenges) FUnlockedBallThumb = BallThumbForStage(c);
@@ -231,9 +231,11 @@ int32_t TGameContext::FindNewTrophy(int32_t Player) const {
         earned = lastFrameOver && current && rec.Agility;
         break;
       case TTrophyCheck::Fair: {
-        const bool ahead = FPlayerCount > 1 ? total > GetPlayerTotal(1 - Player)
-                                            : total >= UGameContext::kChallengeGoals[size_t(std::clamp(
-                                                           profile->Challenge, 0, kLastChallenge))];
+        const bool ahead =
+            FPlayerCount > 1
+                ? total > GetPlayerTotal(1 - Player)
+                : total >=
+                      UScoring::kChallengeGoals[size_t(std::clamp(profile->Challenge, 0, kLastChallenge))];
         earned = ahead && rec.Fair;
         break;
       }
@@ -267,7 +269,7 @@ void TGameContext::ShowTrophyDialog(int32_t Trophy, const TGNotifyEvent& OnDone,
   (void)Sender;
   const IGXMLNodePtr trophy =
       FGameData->FGameConfig->GetCollection("Trophies")->Item(0)->GetCollection("Trophy")->Item(Trophy);
-  auto& dialog = ChildAs<TModalDialog>(GameScreen(), "TrophyDialog");
+  TModalDialog& dialog = *Widgets().TrophyDialog;
   ChildAs<TGWidLabel>(dialog, "TrophyName").SetCaption(trophy->GetString("Title"));
   ChildAs<TGWidLabel>(dialog, "TrophyDesc").SetCaption(trophy->GetString("Desc"));
 
@@ -299,7 +301,7 @@ void TGameContext::ShowTrophyDialog(int32_t Trophy, const TGNotifyEvent& OnDone,
 void TGameContext::TrophyDialogShown(TGWidget& Sender) {
   // The hide effect finishes too; only the dialog's arrival is celebrated.
   if (!Sender.CurrentEffect || Sender.CurrentEffect != Sender.ShowEffect) return;
-  ChildAs<TGameWidParticles>(GameScreen(), "Particles").StartFireworks();
+  Widgets().Particles->StartFireworks();
   ChildAs<TGWidImage>(Sender, "TrophyImage").Alpha = 1.0;
   IGAnimotion& glow = *ChildAs<TGWidAnimotion>(Sender, "AniEffect").Animotion;
   glow.SetPaused(false);
@@ -364,7 +366,7 @@ void TGameContext::ShowWinAnimotion() {
   a.SetTime(0);
   a.SetVisible(true);
   FGameData->Sound->PlaySound("YouWin");
-  ChildAs<TGameWidParticles>(GameScreen(), "Particles").StartFireworks();
+  Widgets().Particles->StartFireworks();
 }
 
 void TGameContext::ShowDrawAnimotion() {

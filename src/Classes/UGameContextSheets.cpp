@@ -70,9 +70,7 @@ void TGameContext::DrawScoreSheet(int32_t Player, double X, double Y) {
     resources.GetFont("total").DrawCentered(UGUtils::IntToStr(total), kSheetColor, X + kTotalX, Y + kTotalY,
                                             true);
   // The sheet of the player not shown (and both in the dice duel) is shaded.
-  TGWidget& panel = GameScreen().GetChild("MPScorePanel");
-  UGameContext::ChildAs<TSoftTurningImage>(panel, "Shadow" + UGUtils::IntToStr(Player + 1))
-      .SetState(FShownPlayer != Player || FDiceMode);
+  Widgets().Cards.at(size_t(Player)).Shadow->SetState(FShownPlayer != Player || FDiceMode);
 }
 
 void TGameContext::DrawScoreOverlay(TGWidget&) {

@@ -61,10 +61,10 @@ void TGameContext::DrawTrack() {
   const TGResManager& res = *game.Resources;
   const TTrackMeasures measures = TrackMeasures();
   TTrackAxes axes;
-  axes.T = FThrowPosition;
-  axes.F = FLaneForward;
-  axes.S = FLaneSide;
-  axes.U = FLaneUp;
+  axes.T = FTuning.FThrowPosition;
+  axes.F = FTuning.FLaneForward;
+  axes.S = FTuning.FLaneSide;
+  axes.U = FTuning.FLaneUp;
 
   TTrackDrawParts parts;
   parts.Texture = LaneTexture(res, FTrackTexture);
@@ -81,8 +81,8 @@ void TGameContext::DrawTrack() {
     if (const auto shadow = BallShadow(*ball, ahead, measures.H)) FTrackShadows.push_back(*shadow);
   parts.ShadowSprite = &res.GetSeq(kShadowSequence).GetFrame(0);
   parts.Shadows = &FTrackShadows;
-  parts.F = FLaneForward;
-  parts.S = FLaneSide;
+  parts.F = FTuning.FLaneForward;
+  parts.S = FTuning.FLaneSide;
   parts.DrawObjects = [this] {
     for (const auto& object : FTrackObjects)
       if (object->DrawLayer() == 0) object->Draw();

@@ -95,7 +95,7 @@ void TGameContext::NewRack() {
   FCorpseCleaner->SetActive(false);
   FSharkActive = false;
   FBoomActive = false;
-  FCamera->Fov = FCameraFov;
+  FCamera->Fov = FTuning.FCameraFov;
   FCelebrationArmed = true;
   FMusicFadeOut = false;
   FMusicFactor = 1;
@@ -107,26 +107,29 @@ void TGameContext::NewRack() {
   SetTrackWidth(FTrWidth);
   SnapTrackWidth();
 
-  TGWidget& screen = GameScreen();
-  UGameContext::ChildAs<TFlyingBonusIcons>(screen, "FlyingIcons").Clear();
+  const TMatchWidgets& w = Widgets();
+  w.FlyingIcons->Clear();
   for (int32_t i = kFirstCelebration; i < UGameContext::kAnimotionCount; ++i)
     if (i != kMenuMask) FAnimotions[size_t(i)]->SetVisible(false);
 
   FreeBallsAndItems();
-  screen.GetChild("Warning").SetVisible(false);
+  w.Warning->SetVisible(false);
   FRocketArea->Reset();
 
   FreeAllQuibbs();
   if (!FDiceMode) {
-    TGVector3 base = UGUtils::Vec3AddScaled(FThrowPosition, FLaneForward, FFirstQuibbDist);
-    base.Z = FQuibbsHeight;
+    TGVector3 base =
+        UGUtils::Vec3AddScaled(FTuning.FThrowPosition, FTuning.FLaneForward, FTuning.FFirstQuibbDist);
+    base.Z = FTuning.FQuibbsHeight;
     int32_t number = 0;
     for (int32_t row = 0; row < 4; ++row)
       for (int32_t j = 0; j <= row; ++j) {
-        TGVector3 at = UGUtils::Vec3AddScaled(base, FLaneForward, float(row) * 0.866f * FQuibbsDist);
-        at = UGUtils::Vec3AddScaled(at, FLaneSide, -float(row) * FQuibbsDist / 2 + float(j) * FQuibbsDist);
-        auto q = std::make_unique<TQuibb>(number++, *FWorld, *FSpace, *FGameData, *FSequences, FQuibbsScale,
-                                          0.0f, FQuibbsMass, false, false);
+        TGVector3 at =
+            UGUtils::Vec3AddScaled(base, FTuning.FLaneForward, float(row) * 0.866f * FTuning.FQuibbsDist);
+        at = UGUtils::Vec3AddScaled(at, FTuning.FLaneSide,
+                                    -float(row) * FTuning.FQuibbsDist / 2 + float(j) * FTuning.FQuibbsDist);
+        auto q = std::make_unique<TQuibb>(number++, *FWorld, *FSpace, *FGameData, *FSequences,
+                                          FTuning.FQuibbsScale, 0.0f, FTuning.FQuibbsMass, false, false);
         q->Position = at;
         q->Angles = {0, 0, 0};
         q->PlaySequence("Idle");
@@ -136,7 +139,7 @@ void TGameContext::NewRack() {
   }
 
   for (int32_t i = 0; i < FPlayerCount; ++i) FPlayerRecs[size_t(i)].MayUseBonus = true;
-  UGameContext::ChildAs<TMegatron>(screen, "Megatron").Abort();
+  w.Megatron->Abort();
   FParticles->Clear();
   FParticlesMul->Clear();
   for (auto& system : FCrunchSystems) system->Clear();
@@ -214,7 +217,7 @@ int32_t TGameContext::PrepareNextThrow() {
   FPlayerRecs.at(size_t(FPlayer)).ConsecutiveStrikes = 0;
 
   FreeBallsAndPickups();
-  GameScreen().GetChild("Warning").SetVisible(false);
+  Widgets().Warning->SetVisible(false);
 
   const bool jumps = IsBonusActive(TBonus::Jumps);
   int32_t removed = 0;

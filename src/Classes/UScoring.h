@@ -52,6 +52,9 @@ struct TPlayerRec {
 };
 
 namespace UScoring {
+// The score a one-player match must reach, by the profile's challenge; the
+// challenge dialog names its buttons by them.
+inline constexpr std::array<int32_t, 10> kChallengeGoals = {100, 120, 150, 170, 190, 210, 230, 250, 280, 300};
 
 // What one scored throw means for the turn: the player's frame is over,
 // and the next throw (of whoever throws next) meets a full rack.

@@ -105,7 +105,7 @@ void TShootBallState::Enter() {
   FPhotoCount = 0;
   FLastFallen = 0;
   FSavedFov = cam.Fov;
-  FSettleTime = c.FQuibbFallTime;
+  FSettleTime = c.Tuning().FQuibbFallTime;
   FSteer = 0;
   FControl = true;
   FSlowSteps = 0;
@@ -118,18 +118,18 @@ void TShootBallState::Enter() {
   cam.RotateSpeed = 3;
   cam.MoveSpeed = 10;
   cam.MoveSpeedPerDistance = 3;
-  cam.RotateTo(PitchedDown(c.FThrowAngles));
+  cam.RotateTo(PitchedDown(c.Tuning().FThrowAngles));
   if (ball.IsDice()) {
     FControl = false;
     cam.RotateSpeed = 2;
   }
-  if (IsHuman()) c.GameScreen().GetChild("Arrow").Show();
+  if (IsHuman()) c.Widgets().Arrow->Show();
 }
 
 void TShootBallState::Leave() {
   TGameCommonState::Leave();
   TGameContext& c = Context();
-  c.GameScreen().GetChild("Arrow").Hide();
+  c.Widgets().Arrow->Hide();
   c.Camera().Fov = FSavedFov;
   c.SetCinematic(false);
   c.FMusicFadeOut = false;
@@ -187,9 +187,9 @@ float TShootBallState::TimeScale() {
   k.Replay = FReplay;
   k.ReplayClock = FReplayClock;
   k.PathTime = c.FCamPathTotalTime;
-  k.SloMo = c.FStrikeSloMoTimeScale;
-  k.SloMoIn = c.FStrikeSloMoInTime;
-  k.SloMoOut = c.FStrikeSloMoOutTime;
+  k.SloMo = c.Tuning().FStrikeSloMoTimeScale;
+  k.SloMoIn = c.Tuning().FStrikeSloMoInTime;
+  k.SloMoOut = c.Tuning().FStrikeSloMoOutTime;
   k.Flight = FFlight;
   if (!FReplay && FFlight) {
     k.SharkFactor = c.SharkFactor();
@@ -230,7 +230,8 @@ void TShootBallState::BeforePhysicsStep() {
   if (!IsHuman()) FSteer = AISteer();
   if (!FControl || ball.BlinkTimer > 0) return;
   const float radius = ball.Radius();
-  float f = FSteer * (radius > c.FBallRadius ? c.FLargeBallControlForce : c.FControlForce);
+  float f = FSteer *
+            (radius > c.Tuning().FBallRadius ? c.Tuning().FLargeBallControlForce : c.Tuning().FControlForce);
   const TGVector3 p = ball.GetPosition();
   if (ball.Rubber && p.Y > kRubberFarY) {
     ball.AddForce(FSteer * kRubberSideForce, 0, 0);
@@ -246,18 +247,18 @@ void TShootBallState::AfterPhysicsStep() {
   TGameContext& c = Context();
   TBall& ball = Ball();
   const TGVector3 p = ball.GetPosition();
-  const float along = UGUtils::Vec3Dot(p, c.FLaneForward);
-  if (along > (ball.Rubber ? c.FTrFwdDist : c.FMaxControlDist)) LoseControl();
+  const float along = UGUtils::Vec3Dot(p, c.Tuning().FLaneForward);
+  if (along > (ball.Rubber ? c.FTrFwdDist : c.Tuning().FMaxControlDist)) LoseControl();
   if (c.IsBallInGutter(ball) && std::fabs(p.X) > c.FTrackWidthTarget / 2) {
     LoseControl();
-    const TGVector3 push = UGUtils::Vec3Scale(c.FLaneForward, kGutterPush);
+    const TGVector3 push = UGUtils::Vec3Scale(c.Tuning().FLaneForward, kGutterPush);
     ball.AddForce(push.X, push.Y, push.Z);
     FZoomTested = true;
     if (!FGutterHeard && c.FallenCount() == 0 && p.Y < c.FTrFwdDist) PlaySound("GutterBall");
     FGutterHeard = true;
   }
   if (!(ball.Rubber && p.Y >= kRubberFarY)) {
-    if (UGUtils::Vec3Dot(ball.GetLinearVel(), c.FLaneForward) < kSlowSpeed) ++FSlowSteps;
+    if (UGUtils::Vec3Dot(ball.GetLinearVel(), c.Tuning().FLaneForward) < kSlowSpeed) ++FSlowSteps;
     if (FSlowSteps > kMaxSlowSteps) LoseControl();
   }
   if (c.FallenCount() == 10) LoseControl();
@@ -324,9 +325,9 @@ float TShootBallState::AISteer() const {
   ball.Oiled = b.Kind == kOiledKind;
   ball.BadControl = b.BadControl;
   TAILane lane;
-  lane.ThrowPosition = c.FThrowPosition;
-  lane.Forward = c.FLaneForward;
-  lane.Side = c.FLaneSide;
+  lane.ThrowPosition = c.Tuning().FThrowPosition;
+  lane.Forward = c.Tuning().FLaneForward;
+  lane.Side = c.Tuning().FLaneSide;
   return AISteer(ball, lane, c.FAICheckPoints, c.AISkill(), FSteer);
 }
 
@@ -346,7 +347,7 @@ void TShootBallState::FrameUpdate(float Dt) {
 }
 
 void TShootBallState::UpdateArrow(float Dt) {
-  TGWidget& w = Context().GameScreen().GetChild("Arrow");
+  TGWidget& w = *Context().Widgets().Arrow;
   auto* arrow = dynamic_cast<TGWidAnimotion*>(&w);
   if (arrow && arrow->Animotion) {
     const IGActiveChannelPtr& ch = arrow->Animotion->Channel(0);
@@ -397,7 +398,7 @@ void TShootBallState::ChaseCamera() {
   TCamera& cam = c.Camera();
   TBall& ball = Ball();
   const TGVector3 bp = ball.GetPosition();
-  const float height = c.FThrowPosition.Z + kChaseHeight;
+  const float height = c.Tuning().FThrowPosition.Z + kChaseHeight;
   TGVector3 look{bp.X, bp.Y, bp.Z + kLookAbove};
   if (!ball.Rocket) look.Z = std::min(look.Z, height);
   cam.LookAt(look);
@@ -409,17 +410,18 @@ void TShootBallState::ChaseCamera() {
     TGVector3 target = UGUtils::Vec3AddScaled(bp, d, kChaseDist);
     target.Z = height;
     cam.MoveTo(target);
-    chase = UGUtils::Vec3Dot(target, c.FLaneForward);
+    chase = UGUtils::Vec3Dot(target, c.Tuning().FLaneForward);
   } else {
-    chase = UGUtils::Vec3Dot(d, c.FLaneForward);
+    chase = UGUtils::Vec3Dot(d, c.Tuning().FLaneForward);
   }
   const bool rubberControl = ball.Rubber && FControl;
-  const float fly = rubberControl ? c.FRubberBallCamFlyDist : c.FMaxCamFlyDist;
+  const float fly = rubberControl ? c.Tuning().FRubberBallCamFlyDist : c.Tuning().FMaxCamFlyDist;
   if (fly > 0 && (chase > fly || FFlyOver)) {
     cam.RotateSpeed = 1;
     // A flying rocket keeps the camera's eye on it.
-    if (!(ball.Rocket && (!ball.PathEnded || FRocketOver))) cam.RotateTo(PitchedDown(c.FThrowAngles));
-    TGVector3 target = UGUtils::Vec3AddScaled(c.FThrowPosition, c.FLaneForward, fly);
+    if (!(ball.Rocket && (!ball.PathEnded || FRocketOver)))
+      cam.RotateTo(PitchedDown(c.Tuning().FThrowAngles));
+    TGVector3 target = UGUtils::Vec3AddScaled(c.Tuning().FThrowPosition, c.Tuning().FLaneForward, fly);
     target.Z = height;
     if (rubberControl) target.X = bp.X;
     cam.MoveTo(target);
@@ -434,8 +436,8 @@ void TShootBallState::ZoomCamera() {
   cam.Fov = kZoomFovFrom + kZoomFovRise * f;
   TGVector3 head;
   c.GetAloneQuibbHeadPos(head);
-  cam.SetPosition(UGUtils::Vec3AddScaled(head, c.FLaneForward, kZoomDistTravel * f - kZoomDistFrom));
-  cam.SetRotation(c.FThrowAngles);
+  cam.SetPosition(UGUtils::Vec3AddScaled(head, c.Tuning().FLaneForward, kZoomDistTravel * f - kZoomDistFrom));
+  cam.SetRotation(c.Tuning().FThrowAngles);
 }
 
 // ------------------------------------------------------------ after control
@@ -499,7 +501,7 @@ void TShootBallState::AfterControl(float Dt) {
   } else if (FFlight) {
     over = FAfterFlight > 1;
   } else {
-    if (!FRocketOver && ball.Rocket && GameData().LevelId() == kRocketClimbLevel &&
+    if (!FRocketOver && ball.Rocket && Context().LevelId() == kRocketClimbLevel &&
         ball.GetPosition().Y > kRocketClimbY) {
       FSettleTime += kRocketClimbTime;
       FRocketOver = true;
@@ -549,9 +551,9 @@ void TShootBallState::DuelGoesOn() {
   TGameState::Create<TReturnCameraInPositionState>(Queue());
   if (c.FPlayer == 0) {
     // Equal dice: the duel starts over, both pictures lost.
-    TGWidget& screen = c.GameScreen();
-    RestartAnimotionWidget(screen.GetChild("DicePhoto1Lose"));
-    RestartAnimotionWidget(screen.GetChild("DicePhoto2Lose"));
+    const auto& frames = c.Widgets().DicePhotos;
+    RestartAnimotionWidget(*frames[0][TMatchWidgets::dfLose]);
+    RestartAnimotionWidget(*frames[1][TMatchWidgets::dfLose]);
   }
   Finish();
 }
@@ -560,8 +562,8 @@ void TShootBallState::DuelDecided() {
   TGameContext& c = Context();
   FDuelDecided = true;
   FDieWait = kDecidedWait;
-  TGWidget& screen = c.GameScreen();
+  const auto& frames = c.Widgets().DicePhotos;
   const bool first = c.FPlayer == 0;
-  RestartAnimotionWidget(screen.GetChild(first ? "DicePhoto1Win" : "DicePhoto1Lose"));
-  RestartAnimotionWidget(screen.GetChild(first ? "DicePhoto2Lose" : "DicePhoto2Win"));
+  RestartAnimotionWidget(*frames[0][first ? TMatchWidgets::dfWin : TMatchWidgets::dfLose]);
+  RestartAnimotionWidget(*frames[1][first ? TMatchWidgets::dfLose : TMatchWidgets::dfWin]);
 }

@@ -51,8 +51,6 @@ constexpr float kDieSpeedMin = 100, kDieSpeedRange = 100;
 constexpr float kShowcaseTime = 6;
 constexpr float kBadBonusDelay = 2, kGoodBonusDelay = 1;
 constexpr int32_t kBonusButtons = 5;
-const char* const kClouds[3][2] = {
-    {"SPScorePanel", "Clod"}, {"MPScorePanel", "LeftClod"}, {"MPScorePanel", "RightClod"}};
 
 // Aiming by mouse: degrees and force a pixel. Screen y grows downward, so
 // with a negative factor pushing the mouse up, toward the pins, strengthens
@@ -110,10 +108,10 @@ void TTeaseState::Enter() {
   TGameContext& c = Context();
   FStarted = false;
 
-  TGVector3 pos = Add(c.FThrowPosition, Mul(c.FLaneForward, c.FMaxCamFlyDist));
-  pos.Z = c.FThrowPosition.Z + kTeaseCamRise;
+  TGVector3 pos = Add(c.Tuning().FThrowPosition, Mul(c.Tuning().FLaneForward, c.Tuning().FMaxCamFlyDist));
+  pos.Z = c.Tuning().FThrowPosition.Z + kTeaseCamRise;
   c.Camera().SetPosition(pos);
-  TGVector3 angles = c.FThrowAngles;
+  TGVector3 angles = c.Tuning().FThrowAngles;
   angles.X -= kTeasePitchDrop;
   c.Camera().SetRotation(angles);
 
@@ -226,8 +224,9 @@ void TReturnCameraInPositionState::Enter() {
   TGameContext& c = Context();
   FStartPos = c.Camera().Position;
   FStartAngles = UGUtils::WrapAngles(c.Camera().Angles);
-  FTargetPos = Add(Add(c.FThrowPosition, Mul(c.FLaneForward, kCamBack)), Mul(c.FLaneUp, kCamUp));
-  FTargetAngles = UGUtils::WrapAngles(c.FThrowAngles);
+  FTargetPos = Add(Add(c.Tuning().FThrowPosition, Mul(c.Tuning().FLaneForward, kCamBack)),
+                   Mul(c.Tuning().FLaneUp, kCamUp));
+  FTargetAngles = UGUtils::WrapAngles(c.Tuning().FThrowAngles);
   FClock = 0;
   FDuration = kGlideTime;
 }
@@ -258,10 +257,11 @@ void TCreateNewBallState::Enter() {
 
   TBall& ball = c.CreateBall();
   c.FCurrentBall = &ball;
-  TGVector3 pos = c.FThrowPosition;
-  if (ball.Radius() > kStandardRadius) pos = Add(pos, Mul(c.FLaneUp, ball.Radius() - kStandardRadius));
-  ball.SetPosition(pos, c.FLaneForward, c.FLaneUp, c.FLaneSide);
-  ball.SetRotation({0, c.FThrowAngles.Y + kBallYawOffset, kBallRoll});
+  TGVector3 pos = c.Tuning().FThrowPosition;
+  if (ball.Radius() > kStandardRadius)
+    pos = Add(pos, Mul(c.Tuning().FLaneUp, ball.Radius() - kStandardRadius));
+  ball.SetPosition(pos, c.Tuning().FLaneForward, c.Tuning().FLaneUp, c.Tuning().FLaneSide);
+  ball.SetRotation({0, c.Tuning().FThrowAngles.Y + kBallYawOffset, kBallRoll});
   ball.SetEnabled(false);
   c.AIClearCheckPoints();
 
@@ -284,7 +284,7 @@ void TCreateNewBallState::Enter() {
   FAIBonusDelay = 0;
 
   // The opponent's bad bonus comes first.
-  TRollOutPanel& panel = UGameContext::ChildAs<TRollOutPanel>(c.GameScreen(), "RightPanel");
+  TRollOutPanel& panel = *c.Widgets().RightPanel;
   const int32_t n = c.ShowBonusPanel(true);
   if (n <= 0) {
     panel.SetShown(false);
@@ -294,7 +294,7 @@ void TCreateNewBallState::Enter() {
   }
   panel.SetShown(true);
   FChoosingBad = true;
-  panel.GetChild("Bkg").GetChild("MbLater").SetVisible(true);
+  c.Widgets().Later->SetVisible(true);
   c.SetShownPlayer(c.NextPlayerIndex());
   if (c.IsNextPlayerComputer()) {
     SetBonusButtons(false);
@@ -339,21 +339,21 @@ void TCreateNewBallState::RunAIBonusDelay(float Dt) {
   if (FAIBonusDelay > 0) return;
   FAIBonusDelay = 0;
   if (FChoosingBad) {
-    TGWidget& bkg = Context().GameScreen().GetChild("RightPanel").GetChild("Bkg");
+    const auto& buttons = Context().Widgets().BonusButtons;
     int32_t k = 1;
     for (int32_t i = kBonusButtons; i >= 1; --i)
-      if (bkg.GetChild("Bonus" + UGUtils::IntToStr(i)).Visible()) {
+      if (buttons[size_t(i - 1)]->Visible()) {
         k = i;
         break;
       }
-    BonusButtonClick(bkg.GetChild("Bonus" + UGUtils::IntToStr(UGUtils::RandomInt(k) + 1)));
+    BonusButtonClick(*buttons[size_t(UGUtils::RandomInt(k))]);
   } else {
     // The computer's good bonus, by its script: the first visible button
     // holding that inventory place.
     const int32_t choice = Context().AIChooseBonus();
-    TGWidget& bkg = Context().GameScreen().GetChild("RightPanel").GetChild("Bkg");
+    const auto& buttons = Context().Widgets().BonusButtons;
     for (int32_t k = 1; choice != -1 && k <= kBonusButtons; ++k) {
-      TGWidget& button = bkg.GetChild("Bonus" + UGUtils::IntToStr(k));
+      TGWidget& button = *buttons[size_t(k - 1)];
       if (button.Visible() && button.Tag == choice) {
         BonusButtonClick(button);
         break;
@@ -394,14 +394,14 @@ bool TCreateNewBallState::RunShowcase(float Dt) {
 bool TCreateNewBallState::OfferGoodBonus() {
   if (FGoodOffered) return true;
   TGameContext& c = Context();
-  TRollOutPanel& panel = UGameContext::ChildAs<TRollOutPanel>(c.GameScreen(), "RightPanel");
+  TRollOutPanel& panel = *c.Widgets().RightPanel;
   if (panel.Visible()) return false;
   c.DropRandomBonuses();
   const int32_t n = c.ShowBonusPanel(false);
   const bool computer = c.IsCurrentPlayerComputer();
   if (n > 0) {
     panel.SetShown(true);
-    panel.GetChild("Bkg").GetChild("MbLater").SetVisible(false);
+    c.Widgets().Later->SetVisible(false);
     if (computer) {
       SetBonusButtons(false);
       FAIBonusDelay = kGoodBonusDelay;
@@ -417,7 +417,7 @@ bool TCreateNewBallState::OfferGoodBonus() {
 
 void TCreateNewBallState::RunAim(float Dt) {
   TGameContext& c = Context();
-  c.GameScreen().GetChild("SideArrows").SetVisible(false);
+  c.Widgets().SideArrows->SetVisible(false);
   if (c.IsCurrentPlayerComputer()) {
     FAIClock += Dt;
     if (FAIClock > FAIDuration) {
@@ -435,10 +435,10 @@ void TCreateNewBallState::RunAim(float Dt) {
 
 void TCreateNewBallState::SwingRocket(float Dt) {
   TGameContext& c = Context();
-  c.GameScreen().GetChild("SideArrows").SetVisible(false);
+  c.Widgets().SideArrows->SetVisible(false);
   FSideOffset = 0;
   FAngle = 0;
-  const float turn = c.FRocketTurnSpeed;
+  const float turn = c.Tuning().FRocketTurnSpeed;
   if (!FRocketArmed) {
     FRocketArmed = true;
     const float phase = UGUtils::RandomRange(0, kPi);
@@ -451,14 +451,14 @@ void TCreateNewBallState::SwingRocket(float Dt) {
   }
   const float a = kRocketSwing * std::sin(FRocketClock * turn);
   c.FRocketArea->SetAngle(a);
-  c.FCurrentBall->SetRotation({0, c.FThrowAngles.Y + a, 0});
+  c.FCurrentBall->SetRotation({0, c.Tuning().FThrowAngles.Y + a, 0});
   if (FAIRocketFireTime > 0 && FRocketClock >= FAIRocketFireTime) Throw();
 }
 
 void TCreateNewBallState::Slide(float Dt) {
   TGameContext& c = Context();
   const bool computer = c.IsCurrentPlayerComputer();
-  if (!computer) c.GameScreen().GetChild("SideArrows").SetVisible(true);
+  if (!computer) c.Widgets().SideArrows->SetVisible(true);
   if (computer && FAIBonusDelay <= 0) {
     FAIClock += Dt;
     if (FAIClock > FAIDuration) {
@@ -488,33 +488,34 @@ void TCreateNewBallState::Slide(float Dt) {
 void TCreateNewBallState::PlaceBallAndCamera() {
   TGameContext& c = Context();
   TBall& ball = *c.FCurrentBall;
-  TGVector3 p = Add(c.FThrowPosition, Mul(c.FLaneSide, FSideOffset));
-  if (ball.ShownRadius > kStandardRadius) p = Add(p, Mul(c.FLaneUp, ball.ShownRadius - kStandardRadius));
-  ball.SetPosition(p, c.FLaneForward, c.FLaneUp, c.FLaneSide);
-  TGVector3 a = c.FThrowAngles;
+  TGVector3 p = Add(c.Tuning().FThrowPosition, Mul(c.Tuning().FLaneSide, FSideOffset));
+  if (ball.ShownRadius > kStandardRadius)
+    p = Add(p, Mul(c.Tuning().FLaneUp, ball.ShownRadius - kStandardRadius));
+  ball.SetPosition(p, c.Tuning().FLaneForward, c.Tuning().FLaneUp, c.Tuning().FLaneSide);
+  TGVector3 a = c.Tuning().FThrowAngles;
   a.Y += FAngle;
   TGVector3 f, s, u;
   UGUtils::AnglesToAxes(a, f, s, u);
-  p.Z = c.FThrowPosition.Z;
+  p.Z = c.Tuning().FThrowPosition.Z;
   TCamera& cam = c.Camera();
   cam.SetPosition(Add(Add(p, Mul(f, ball.Rocket ? kRocketCamBack : kCamBack)), Mul(u, kCamUp)));
   cam.SetRotation(a);
-  cam.Fov = c.FCameraFov;
+  cam.Fov = c.Tuning().FCameraFov;
 }
 
 void TCreateNewBallState::Draw() {
   TGameCommonState::Draw();
-  if (Context().FDiceMode) Context().GameScreen().GetChild("ThrowDiceMsg").SetVisible(true);
+  if (Context().FDiceMode) Context().Widgets().ThrowDiceMsg->SetVisible(true);
 }
 
 void TCreateNewBallState::Leave() {
   TGameCommonState::Leave();
   TGameContext& c = Context();
-  TGWidget& screen = c.GameScreen();
-  for (const char* name : {"ThrowForce", "SideArrows", "ThrowDiceMsg"})
-    screen.GetChild(name).SetVisible(false);
+  const TMatchWidgets& w = c.Widgets();
+  for (TGWidget* hint : {static_cast<TGWidget*>(w.ThrowForce), w.SideArrows, w.ThrowDiceMsg})
+    hint->SetVisible(false);
   // The slot machine must not report to a state that is gone.
-  if (FSlotMachineRunning) UGameContext::ChildAs<TMegatron>(screen, "Megatron").OnResult = nullptr;
+  if (FSlotMachineRunning) w.Megatron->OnResult = nullptr;
   ClosePanel();
   c.SetIdle(false);
 }
@@ -566,14 +567,14 @@ void TCreateNewBallState::MouseUp(uint8_t Button, TGInputState Input) {
     return;
   if (FForce < kMinThrowForce) {
     FAiming = false;
-    c.GameScreen().GetChild("ThrowForce").SetVisible(false);
+    c.Widgets().ThrowForce->SetVisible(false);
     return;
   }
   Throw();
 }
 
 void TCreateNewBallState::ShowForce(float Value) const {
-  VertBar& bar = UGameContext::ChildAs<VertBar>(Context().GameScreen(), "ThrowForce");
+  VertBar& bar = *Context().Widgets().ThrowForce;
   bar.SetVisible(true);
   bar.SetValue(Value);
 }
@@ -622,20 +623,20 @@ void TCreateNewBallState::Throw() {
     c.FRocketArea->Hide();
     TGVector3 f, s, u;
     UGUtils::AnglesToAxes(ball.GetRotation(), f, s, u);
-    for (const TRocketPathKey& k : RocketPath(c.FThrowPosition, f, s, u, GameData().LevelId()))
+    for (const TRocketPathKey& k : RocketPath(c.Tuning().FThrowPosition, f, s, u, c.LevelId()))
       ball.AddPathPoint(k.Point, k.Time);
     TGameState::Create<TWaitRocketFuseBurnState>(Queue());
     Finish();
     return;
   }
-  TGVector3 a = c.FThrowAngles;
+  TGVector3 a = c.Tuning().FThrowAngles;
   a.Y += FAngle;
   TGVector3 f, s, u;
   UGUtils::AnglesToAxes(a, f, s, u);
-  const float speed =
-      c.FDiceMode ? kDieSpeedMin + kDieSpeedRange * FForce : c.FThrowForceMin + c.FThrowForceRange * FForce;
+  const float speed = c.FDiceMode ? kDieSpeedMin + kDieSpeedRange * FForce
+                                  : c.Tuning().FThrowForceMin + c.Tuning().FThrowForceRange * FForce;
   ball.SetVelocity(Mul(f, speed));
-  c.FLastThrowForce = FForce;
+  c.ThrowMade(FForce);
   TGameState::Create<TShootBallState>(Queue());
   Finish();
 }
@@ -653,16 +654,16 @@ void TCreateNewBallState::StartShowcaseIf(bool WasUp) {
 }
 
 void TCreateNewBallState::SetBonusButtons(bool Enabled) {
-  TGWidget& bkg = Context().GameScreen().GetChild("RightPanel").GetChild("Bkg");
-  for (int32_t k = 1; k <= kBonusButtons; ++k) {
-    TGWidButton& b = UGameContext::ChildAs<TGWidButton>(bkg, "Bonus" + UGUtils::IntToStr(k));
+  const TMatchWidgets& w = Context().Widgets();
+  for (TGWidButton* button : w.BonusButtons) {
+    TGWidButton& b = *button;
     b.OnClick = Enabled ? TGNotifyEvent([this](TGWidget& W) { BonusButtonClick(W); }) : nullptr;
     b.OnMouseMove =
         Enabled ? TGMouseMoveEvent([this](TGWidget& W, const TGInputState& I) { BonusButtonHover(W, I); })
                 : nullptr;
     b.SetDisabled(!Enabled);
   }
-  TGWidButton& later = UGameContext::ChildAs<TGWidButton>(bkg, "MbLater");
+  TGWidButton& later = *w.Later;
   later.OnClick = Enabled ? TGNotifyEvent([this](TGWidget& W) { LaterClick(W); }) : nullptr;
   later.OnMouseMove =
       Enabled ? TGMouseMoveEvent([this](TGWidget& W, const TGInputState& I) { LaterHover(W, I); }) : nullptr;
@@ -689,9 +690,10 @@ void TCreateNewBallState::LaterClick(TGWidget& Sender) {
 
 void TCreateNewBallState::ClosePanel() {
   SetBonusButtons(false);
-  TGWidget& screen = Context().GameScreen();
-  UGameContext::ChildAs<TRollOutPanel>(screen, "RightPanel").SetShown(false);
-  for (const auto& cloud : kClouds) screen.GetChild(cloud[0]).GetChild(cloud[1]).SetVisible(false);
+  const TMatchWidgets& w = Context().Widgets();
+  w.RightPanel->SetShown(false);
+  for (const TMatchWidgets::TCloud* cloud : {&w.SPCloud, &w.LeftCloud, &w.RightCloud})
+    cloud->Cloud->SetVisible(false);
 }
 
 void TCreateNewBallState::BonusButtonClick(TGWidget& Button) {
@@ -704,7 +706,7 @@ void TCreateNewBallState::BonusButtonClick(TGWidget& Button) {
     c.ActivateBonus(r);
     StartShowcaseIf(wasUp);
   } else {
-    TMegatron& m = UGameContext::ChildAs<TMegatron>(c.GameScreen(), "Megatron");
+    TMegatron& m = *c.Widgets().Megatron;
     m.OnResult = [this](TGWidget& S, int32_t R1, int32_t R2, int32_t R3) { MegatronDone(S, R1, R2, R3); };
     m.DialogShow(nullptr, nullptr);
     m.Start(!FChoosingBad);

@@ -34,8 +34,10 @@ TGameScreen::TGameScreen(TGAppData* AppData)
 }
 
 TGameScreen::~TGameScreen() {
-  // The states go before the widgets they may point into.
+  // The states go before the widgets they may point into, and the match
+  // keeps none of them.
   FQueue.reset();
+  if (FGame->HasGameContext()) FMatch->UnbindScreen();
 }
 
 void TGameScreen::Loaded() {
@@ -56,15 +58,14 @@ void TGameScreen::Loaded() {
 void TGameScreen::AfterScreenToFront() {
   UParticleClasses::InitParticleFrames(*Game().Resources);
   TGWidScreen::AfterScreenToFront();
-  const IGXMLNodePtr level =
-      Game().FGameConfig->GetCollection(UGameScreen::kLevelElement)->Item(Game().LevelId());
-  const std::string track = level->GetString(UGameScreen::kTrackAttribute);
+  const IGXMLNode& level = FMatch->EnterLevel(Game().LevelId());
+  const std::string track = level.GetString(UGameScreen::kTrackAttribute);
   IGBassEngine& sound = *Game().Sound;
   sound.RestartMusic();
   sound.PlayMusic(track, true, UGameScreen::kMusicFadeTime, false, -1);
   sound.RestartMusic();
   Game().GameTimer->Paused = false;
-  FMatch->LoadLevelData(*level);
+  FMatch->LoadLevelData(level);
   // A screen brought to the front again starts the level over, not a second
   // chain of states behind the first.
   FQueue = std::make_unique<TGameStateQueue>(*FGame, *FMatch);

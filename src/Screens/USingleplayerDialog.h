@@ -22,6 +22,7 @@
 #include "UGWidImage.h"
 #include "UGlow.h"
 #include "UModalDialog.h"
+#include "UScoring.h"
 
 class TGameData;
 class TPlayer;
@@ -29,8 +30,7 @@ struct TBonusType;
 
 namespace USingleplayerDialog {
 // The goal score of each challenge; challenge i is the child named by its score.
-inline constexpr std::array<int32_t, 10> kChallengeScores = {100, 120, 150, 170, 190,
-                                                             210, 230, 250, 280, 300};
+inline constexpr const auto& kChallengeScores = UScoring::kChallengeGoals;
 // A challenge button's frames.
 inline constexpr int32_t kFrameCurrent = 0, kFrameLocked = 1, kFrameDone = 2;
 inline const std::string kGlowSequence = "ui/singleplayer/selection";

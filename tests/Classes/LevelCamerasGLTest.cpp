@@ -152,9 +152,9 @@ struct LevelCameras {
   }
 
   TGVector3 Lane(float Ahead, float Aside, float Up) const {
-    TGVector3 p = UGUtils::Vec3AddScaled(M().FThrowPosition, M().FLaneForward, Ahead);
-    p = UGUtils::Vec3AddScaled(p, M().FLaneSide, Aside);
-    return UGUtils::Vec3AddScaled(p, M().FLaneUp, Up);
+    TGVector3 p = UGUtils::Vec3AddScaled(M().Tuning().FThrowPosition, M().Tuning().FLaneForward, Ahead);
+    p = UGUtils::Vec3AddScaled(p, M().Tuning().FLaneSide, Aside);
+    return UGUtils::Vec3AddScaled(p, M().Tuning().FLaneUp, Up);
   }
   TGVector3 Toward(const TGVector3& From, const TGVector3& To) const {
     return UGUtils::DirectionToAngles(UGUtils::Vec3Sub(To, From));
@@ -165,34 +165,35 @@ struct LevelCameras {
   std::vector<View> RackViews(const std::string& Level) const {
     const TGameContext& m = M();
     std::vector<View> v;
-    const float up = m.FThrowPosition.Z + 20;
-    TGVector3 down = m.FThrowAngles;
+    const float up = m.Tuning().FThrowPosition.Z + 20;
+    TGVector3 down = m.Tuning().FThrowAngles;
     down.X -= 10;
     // The tease, and the fly-over that ends the chase, at the same spot.
-    TGVector3 fly = UGUtils::Vec3AddScaled(m.FThrowPosition, m.FLaneForward, m.FMaxCamFlyDist);
+    TGVector3 fly =
+        UGUtils::Vec3AddScaled(m.Tuning().FThrowPosition, m.Tuning().FLaneForward, m.Tuning().FMaxCamFlyDist);
     fly.Z = up;
-    v.push_back({Level + "-tease", fly, down, m.FCameraFov});
+    v.push_back({Level + "-tease", fly, down, m.Tuning().FCameraFov});
     // The glide's end and the aiming view, the ball slid to either edge and
     // turned either way.
-    const float edge = m.FTrackWidthTarget / 2 - m.FBallRadius;
+    const float edge = m.FTrackWidthTarget / 2 - m.Tuning().FBallRadius;
     for (const auto& [side, angle] :
          {std::pair{0.0f, 0.0f}, {edge, 8.0f}, {edge, -8.0f}, {-edge, 8.0f}, {-edge, -8.0f}}) {
-      TGVector3 a = m.FThrowAngles, f, s, u;
+      TGVector3 a = m.Tuning().FThrowAngles, f, s, u;
       a.Y += angle;
       UGUtils::AnglesToAxes(a, f, s, u);
-      TGVector3 p = UGUtils::Vec3AddScaled(m.FThrowPosition, m.FLaneSide, side);
+      TGVector3 p = UGUtils::Vec3AddScaled(m.Tuning().FThrowPosition, m.Tuning().FLaneSide, side);
       p = UGUtils::Vec3AddScaled(UGUtils::Vec3AddScaled(p, f, -45), u, 20);
       v.push_back({Level + "-aim" + std::to_string(int(side)) + "_" + std::to_string(int(angle)), p, a,
-                   m.FCameraFov});
+                   m.Tuning().FCameraFov});
     }
     // The chase: 30 behind the ball at the camera's height, looking at it.
     for (const float y : {150.0f, 350.0f, 550.0f}) {
-      const TGVector3 ball = Lane(y, 0, m.FBallRadius - m.FThrowPosition.Z);
+      const TGVector3 ball = Lane(y, 0, m.Tuning().FBallRadius - m.Tuning().FThrowPosition.Z);
       TGVector3 look = ball;
       look.Z = std::min(look.Z + 10, up);
       TGVector3 cam = Lane(y - 30, 0, 0);
       cam.Z = up;
-      v.push_back({Level + "-chase" + std::to_string(int(y)), cam, Toward(cam, look), m.FCameraFov});
+      v.push_back({Level + "-chase" + std::to_string(int(y)), cam, Toward(cam, look), m.Tuning().FCameraFov});
     }
     // The strike replay along the camera path, past its first fifth (where
     // the view still turns from the chase), its look point sliding toward
@@ -207,7 +208,7 @@ struct LevelCameras {
         look = UGUtils::Vec3AddScaled(look, UGUtils::Vec3Sub(m.CorpseCleaner().GetPosition(), look),
                                       TGameContext::Ease((c - 0.9f * T) / (0.1f * T)));
       v.push_back({Level + "-replay" + std::to_string(int(std::lround(share * 100))), cam, Toward(cam, look),
-                   m.FCameraFov});
+                   m.Tuning().FCameraFov});
     }
     return v;
   }
@@ -246,8 +247,8 @@ TEST(LevelCamerasGLTest, EveryCameraOfTheMatchSeesItsSubjectOnEveryShippedLevel)
         TGVector3 head;
         m.GetAloneQuibbHeadPos(head);
         t.ExpectRack({name + "-zoom" + std::to_string(pin) + "_" + std::to_string(int(clock * 10)),
-                      UGUtils::Vec3AddScaled(head, m.FLaneForward, 50 * f - 60), m.FThrowAngles,
-                      60 + 40 * f});
+                      UGUtils::Vec3AddScaled(head, m.Tuning().FLaneForward, 50 * f - 60),
+                      m.Tuning().FThrowAngles, 60 + 40 * f});
       }
       for (auto& q : others)
         if (q) m.FQuibbs.push_back(std::move(q));
@@ -255,7 +256,7 @@ TEST(LevelCamerasGLTest, EveryCameraOfTheMatchSeesItsSubjectOnEveryShippedLevel)
 
     // The sweep, its camera placed by its state as the sweeper drives
     // across the deck: as it has grown, half way, near the end, shrinking.
-    m.FCamera->Fov = m.FCameraFov;
+    m.FCamera->Fov = m.Tuning().FCameraFov;
     TGameStateQueue queue(*t.Rig->Game, m);
     TGameState::Create<TRemoveCorpsesState>(queue);
     double clock = 0;

@@ -73,7 +73,7 @@ struct EndStatesTest : ::testing::Test {
   TBall& NewBall(const TGVector3& P) {
     TBall& b = M().CreateBall();
     M().FCurrentBall = &b;
-    b.SetPosition(P, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+    b.SetPosition(P, M().Tuning().FLaneForward, M().Tuning().FLaneUp, M().Tuning().FLaneSide);
     return b;
   }
   // A fresh queue for each case.
@@ -124,7 +124,7 @@ TEST_F(EndStatesTest, AClickStopsTheSweeperAndTheTurnAdvancesOnce) {
   EXPECT_TRUE(M().IsSkipHintShown());
   Frame(0.05);
   // The camera watches the sweeper from beside the lane.
-  EXPECT_NEAR(M().Camera().Position.X, M().FThrowPosition.X + 100 * M().FLaneSide.X, 1e-3f);
+  EXPECT_NEAR(M().Camera().Position.X, M().Tuning().FThrowPosition.X + 100 * M().Tuning().FLaneSide.X, 1e-3f);
   TGInputState in;
   in.Buttons = 2;  // the right button alone does not skip
   Q().MouseDown(1, in);

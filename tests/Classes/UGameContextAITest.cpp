@@ -105,8 +105,9 @@ struct AITest : ::testing::Test {
   }
   // The world point at lane coordinates (X across, Y along).
   static TGVector3 World(float X, float Y, float Z = 0) {
-    TGVector3 p = UGUtils::Vec3AddScaled(UGUtils::Vec3AddScaled(M().FThrowPosition, M().FLaneForward, Y),
-                                         M().FLaneSide, X);
+    TGVector3 p = UGUtils::Vec3AddScaled(
+        UGUtils::Vec3AddScaled(M().Tuning().FThrowPosition, M().Tuning().FLaneForward, Y),
+        M().Tuning().FLaneSide, X);
     p.Z = Z;
     return p;
   }
@@ -119,8 +120,8 @@ struct AITest : ::testing::Test {
   }
   template <class T>
   static T& AddLaneObject() {
-    auto o = std::make_unique<T>(*Rig().Game, M().World(), M().Space(), M().FLaneForward, M().FLaneSide,
-                                 M().Particles(), M().ParticlesMul());
+    auto o = std::make_unique<T>(*Rig().Game, M().World(), M().Space(), M().Tuning().FLaneForward,
+                                 M().Tuning().FLaneSide, M().Particles(), M().ParticlesMul());
     T& ref = *o;
     M().AddTrackObject(std::move(o));
     return ref;
@@ -553,7 +554,7 @@ TEST_F(AITest, DetoursPassSandpaperOilObstaclesAndMagnets) {
        [] {
          Activate({TBonus::Magnet});
          TMagnetObject& m = AddLaneObject<TMagnetObject>();
-         m.Pull = UGUtils::Vec3Scale(M().FLaneSide, 20000);
+         m.Pull = UGUtils::Vec3Scale(M().Tuning().FLaneSide, 20000);
          m.SetPosition(World(48, 400, 15));
        },
        {{5 - w / 2, 300}, {0, 500}}},
@@ -734,7 +735,7 @@ TEST_F(AITest, ARubberBallSteersForTheQuibbNearestAcross) {
   // Above it, the quibb nearest across: quibb 3 stands a rack's spacing to
   // the left, the ball just right of it.
   SetSkill(1);
-  const float d = M().FQuibbsDist;
+  const float d = M().Tuning().FQuibbsDist;
   M().FCurrentBall->SetPosition({1 - d, 700, 5});
   ASSERT_TRUE(M().AIRubberBallTarget(at));
   const TQuibb& three = *M().QuibbByNumber(3);
@@ -834,11 +835,11 @@ TEST_F(ComputerTurnTest, TheComputerPicksItsBonusThenThrowsAlongItsPlan) {
   TBall& ball = *M().FCurrentBall;
   const TGVector3 at = UAIStuff::LanePoint(M(), ball.GetPosition());
   EXPECT_NEAR(at.X, plan.Side, 0.5f);
-  TGVector3 f, side, up, angles = M().FThrowAngles;
+  TGVector3 f, side, up, angles = M().Tuning().FThrowAngles;
   angles.Y += plan.Angle;
   UGUtils::AnglesToAxes(angles, f, side, up);
   const TGVector3 v = ball.GetLinearVel();
-  const float speed = M().FThrowForceMin + M().FThrowForceRange * plan.Force;
+  const float speed = M().Tuning().FThrowForceMin + M().Tuning().FThrowForceRange * plan.Force;
   EXPECT_NEAR(v.X, f.X * speed, 1);
   EXPECT_NEAR(v.Y, f.Y * speed, 1);
 }
@@ -858,9 +859,9 @@ TEST_F(ComputerTurnTest, TheComputersRocketFiresOnItsOwnTowardsItsQuibb) {
   EXPECT_NEAR(M().FRocketArea->AimAngle(), aim, 0.3f);
   // Turned that way the rocket flies towards the quibb's side of the lane.
   TGVector3 f, side, up;
-  UGUtils::AnglesToAxes({0, M().FThrowAngles.Y + M().FRocketArea->AimAngle(), 0}, f, side, up);
-  EXPECT_NEAR(UGUtils::Vec3Dot(f, M().FLaneSide) / UGUtils::Vec3Dot(f, M().FLaneForward), target.X / target.Y,
-              0.01f);
+  UGUtils::AnglesToAxes({0, M().Tuning().FThrowAngles.Y + M().FRocketArea->AimAngle(), 0}, f, side, up);
+  EXPECT_NEAR(UGUtils::Vec3Dot(f, M().Tuning().FLaneSide) / UGUtils::Vec3Dot(f, M().Tuning().FLaneForward),
+              target.X / target.Y, 0.01f);
 }
 
 TEST_F(ComputerTurnTest, AComputersRubberBallHopsTowardsItsQuibb) {
@@ -870,15 +871,17 @@ TEST_F(ComputerTurnTest, AComputersRubberBallHopsTowardsItsQuibb) {
   TBall& ball = M().CreateBall();
   M().FCurrentBall = &ball;
   ball.Rubber = true;
-  ball.SetPosition(World(12, 750, 5), M().FLaneForward, M().FLaneUp, M().FLaneSide);
-  ball.SetVelocity(UGUtils::Vec3Scale(M().FLaneForward, 300));
+  ball.SetPosition(World(12, 750, 5), M().Tuning().FLaneForward, M().Tuning().FLaneUp,
+                   M().Tuning().FLaneSide);
+  ball.SetVelocity(UGUtils::Vec3Scale(M().Tuning().FLaneForward, 300));
   auto& s = TGameState::Create<TShootBallState>(*Queue);
   Frame(0);
   // Quibb 9 is nearest across; the steer is the distance over the rubber
   // ball's control of block 1, 25.
   const float want = (M().QuibbByNumber(9)->Position.X - ball.GetPosition().X) / 25;
   EXPECT_NEAR(s.AISteer(), want, 1e-4f);
-  ball.SetPosition(World(-60, 750, 5), M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  ball.SetPosition(World(-60, 750, 5), M().Tuning().FLaneForward, M().Tuning().FLaneUp,
+                   M().Tuning().FLaneSide);
   EXPECT_EQ(s.AISteer(), 1);  // quibb 3, 40 across, beyond the control
   // Without a quibb standing it does not steer.
   M().FreeAllQuibbs();

@@ -59,8 +59,9 @@ struct BonusTest : ::testing::Test {
   }
   // T + F * Fwd + S * Side, at height Z.
   TGVector3 Lane(float Fwd, float Side, float Z) const {
-    TGVector3 p = UGUtils::Vec3AddScaled(UGUtils::Vec3AddScaled(M().FThrowPosition, M().FLaneForward, Fwd),
-                                         M().FLaneSide, Side);
+    TGVector3 p = UGUtils::Vec3AddScaled(
+        UGUtils::Vec3AddScaled(M().Tuning().FThrowPosition, M().Tuning().FLaneForward, Fwd),
+        M().Tuning().FLaneSide, Side);
     p.Z = Z;
     return p;
   }
@@ -135,13 +136,13 @@ TEST_F(BonusTest, MegatronTakesNoSlotAndItsResultActivatesTheReels) {
 
 TEST_F(BonusTest, BallSizesUndoEachOther) {
   TGameContext& m = M();
-  TBall& b = CurrentBall(Lane(20, 0, m.FBallRadius));
+  TBall& b = CurrentBall(Lane(20, 0, m.Tuning().FBallRadius));
   Activate(TBonus::LargeBall);
-  EXPECT_FLOAT_EQ(b.Radius(), 2 * m.FBallRadius);
-  EXPECT_FLOAT_EQ(BodyMass(b), m.FLargeBallMass);
+  EXPECT_FLOAT_EQ(b.Radius(), 2 * m.Tuning().FBallRadius);
+  EXPECT_FLOAT_EQ(BodyMass(b), m.Tuning().FLargeBallMass);
   Activate(TBonus::SmallBall);
-  EXPECT_FLOAT_EQ(b.Radius(), m.FBallRadius);
-  EXPECT_FLOAT_EQ(BodyMass(b), m.FBallMass) << "back to the plain radius: the plain mass";
+  EXPECT_FLOAT_EQ(b.Radius(), m.Tuning().FBallRadius);
+  EXPECT_FLOAT_EQ(BodyMass(b), m.Tuning().FBallMass) << "back to the plain radius: the plain mass";
   Activate(TBonus::RubberBall);
   EXPECT_TRUE(b.Rubber);
   EXPECT_TRUE(b.IsTransforming());
@@ -169,21 +170,21 @@ TEST_F(BonusTest, SizeBonusesRemakeQuibbsKeepingTheirState) {
   EXPECT_EQ(q1.Sequence, "Tease1");
   EXPECT_FLOAT_EQ(q1.PlayTime, 0.4f);
   EXPECT_FLOAT_EQ(q1.Speed, 1.7f);
-  EXPECT_FLOAT_EQ(q1.Scale, m.FSmallQuibbsScale);
-  EXPECT_FLOAT_EQ(q1.StartScale, m.FQuibbsScale) << "shrinks from the old size";
+  EXPECT_FLOAT_EQ(q1.Scale, m.Tuning().FSmallQuibbsScale);
+  EXPECT_FLOAT_EQ(q1.StartScale, m.Tuning().FQuibbsScale) << "shrinks from the old size";
   EXPECT_EQ(q1.BlendTimer, 0);
   EXPECT_EQ(m.QuibbCount(), 10);
 
   Activate(TBonus::LargeQuibbs);
   for (int32_t i = 0; i < m.QuibbCount(); ++i) {
-    EXPECT_FLOAT_EQ(m.QuibbAt(i)->Scale, m.FQuibbsScale) << i;
+    EXPECT_FLOAT_EQ(m.QuibbAt(i)->Scale, m.Tuning().FQuibbsScale) << i;
     EXPECT_EQ(m.QuibbAt(i)->Index, i);
   }
   Activate(TBonus::Shields);
   EXPECT_EQ(Played("Tease5"), 1);
   for (int32_t i = 0; i < m.QuibbCount(); ++i) {
     const TQuibb& q = *m.QuibbAt(i);
-    EXPECT_FLOAT_EQ(q.Scale, m.FQuibbsScale) << "the shields keep both sizes' sum";
+    EXPECT_FLOAT_EQ(q.Scale, m.Tuning().FQuibbsScale) << "the shields keep both sizes' sum";
     EXPECT_TRUE(q.HasShield());
     EXPECT_EQ(q.Sequence, "BringShield");
     EXPECT_FLOAT_EQ(q.Speed, 1.5f);
@@ -200,7 +201,7 @@ TEST_F(BonusTest, LargeQuibbsAloneAndFallenQuibbsLeftAlone) {
   ASSERT_TRUE(fallen->IsRagdollActive());
   Activate(TBonus::LargeQuibbs);
   EXPECT_EQ(m.QuibbAt(0), fallen) << "a fallen quibb stays as it is";
-  EXPECT_FLOAT_EQ(m.QuibbAt(1)->Scale, m.FLargeQuibbsScale);
+  EXPECT_FLOAT_EQ(m.QuibbAt(1)->Scale, m.Tuning().FLargeQuibbsScale);
   Activate(TBonus::Jumps);
   for (int32_t i = 1; i < m.QuibbCount(); ++i) EXPECT_GT(m.QuibbAt(i)->JumpTimer, 0) << i;
 }
@@ -215,16 +216,17 @@ TEST_F(BonusTest, FlagsFormation) {
     float side = 0;
     if (i >= 4) {
       row = (i - 4) % 3 + 1;
-      side = i < 7 ? -m.FQuibbsFlagsDist : m.FQuibbsFlagsDist;
+      side = i < 7 ? -m.Tuning().FQuibbsFlagsDist : m.Tuning().FQuibbsFlagsDist;
     }
     ExpectNear(q.Position,
-               Lane(m.FFirstQuibbDist + float(row) * 0.866f * m.FQuibbsDist, side, m.FQuibbsHeight),
+               Lane(m.Tuning().FFirstQuibbDist + float(row) * 0.866f * m.Tuning().FQuibbsDist, side,
+                    m.Tuning().FQuibbsHeight),
                "formation");
     const bool carrier = i == 0 || i == 4 || i == 7;
     EXPECT_EQ(q.HasFlag(), carrier) << i;
     EXPECT_FALSE(q.HasShield());
     EXPECT_EQ(q.Sequence, carrier ? "BringFlag" : "Idle") << i;
-    EXPECT_FLOAT_EQ(q.Scale, m.FSmallQuibbsScale) << "only the small size is active";
+    EXPECT_FLOAT_EQ(q.Scale, m.Tuning().FSmallQuibbsScale) << "only the small size is active";
   }
 }
 
@@ -243,7 +245,7 @@ TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
     const auto speed = Objects<TExtraSpeedObject>();
     ASSERT_EQ(speed.size(), 1u);
     ExpectNear(speed[0]->Position, Lane(300, 0, floor), "speed strip");
-    ExpectNear(speed[0]->Force, UGUtils::Vec3Scale(m.FLaneForward, 1000000), "its push");
+    ExpectNear(speed[0]->Force, UGUtils::Vec3Scale(m.Tuning().FLaneForward, 1000000), "its push");
 
     const auto oil = Objects<TOilObject>();
     const auto scratch = Objects<TScratchObject>();
@@ -251,13 +253,14 @@ TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
     ASSERT_EQ(scratch.size(), 3u);
     std::multiset<float> sides;
     for (size_t i = 0; i < 3; ++i) {
-      const float k = m.FFirstQuibbDist / 4 * float(i + 1);
-      const float across = oil[i]->Across(oil[i]->Position) - oil[i]->Across(m.FThrowPosition);
+      const float k = m.Tuning().FFirstQuibbDist / 4 * float(i + 1);
+      const float across = oil[i]->Across(oil[i]->Position) - oil[i]->Across(m.Tuning().FThrowPosition);
       ExpectNear(oil[i]->Position, Lane(k + 30, across, floor), "oil patch");
-      EXPECT_NEAR(std::fabs(oil[i]->Force.X), m.FOilForce, 1e-3);
+      EXPECT_NEAR(std::fabs(oil[i]->Force.X), m.Tuning().FOilForce, 1e-3);
       EXPECT_EQ(oil[i]->Force.Y, 0);
       sides.insert(across);
-      const float sAcross = scratch[i]->Across(scratch[i]->Position) - scratch[i]->Across(m.FThrowPosition);
+      const float sAcross =
+          scratch[i]->Across(scratch[i]->Position) - scratch[i]->Across(m.Tuning().FThrowPosition);
       ExpectNear(scratch[i]->Position, Lane(k - 30, sAcross, floor), "scratch strip");
     }
     EXPECT_NEAR(*sides.begin(), -10, 1e-3);
@@ -270,22 +273,24 @@ TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
     float firstSide = 0;
     for (int32_t i = 0; i < 2; ++i) {
       const TGVector3 p = walls[size_t(i)]->GetPosition();
-      const float across = walls[size_t(i)]->Across(p) - walls[size_t(i)]->Across(m.FThrowPosition);
-      EXPECT_NEAR(std::fabs(across), m.FObstaclesOffset, 1e-3);
+      const float across = walls[size_t(i)]->Across(p) - walls[size_t(i)]->Across(m.Tuning().FThrowPosition);
+      EXPECT_NEAR(std::fabs(across), m.Tuning().FObstaclesOffset, 1e-3);
       if (i == 0)
         firstSide = across;
       else
         EXPECT_NEAR(across, -firstSide, 1e-3) << "the second wall on the other side";
-      ExpectNear(p, Lane(m.FFirstQuibbDist / 3 * float(i + 1) - 100, across, floor + 10 * float(i + 1) + 5),
-                 "wall");
+      ExpectNear(
+          p, Lane(m.Tuning().FFirstQuibbDist / 3 * float(i + 1) - 100, across, floor + 10 * float(i + 1) + 5),
+          "wall");
       // Turned 30..50 degrees from the throw's yaw, towards the wall's side.
-      const float turn = std::remainder(walls[size_t(i)]->GetRotation().Y - m.FThrowAngles.Y, 360.0f);
+      const float turn =
+          std::remainder(walls[size_t(i)]->GetRotation().Y - m.Tuning().FThrowAngles.Y, 360.0f);
       EXPECT_GE(std::fabs(turn), 29.9f);
       EXPECT_LT(std::fabs(turn), 50.1f);
       EXPECT_EQ(turn > 0, across > 0);
       EXPECT_LT(std::fabs(walls[size_t(i)]->GetRotation().X), 0.1f);
-      EXPECT_FLOAT_EQ(walls[size_t(i)]->Mass, m.FObstaclesMass);
-      EXPECT_FLOAT_EQ(walls[size_t(i)]->Scale, m.FObstaclesScale);
+      EXPECT_FLOAT_EQ(walls[size_t(i)]->Mass, m.Tuning().FObstaclesMass);
+      EXPECT_FLOAT_EQ(walls[size_t(i)]->Scale, m.Tuning().FObstaclesScale);
     }
 
     const auto shock = Objects<TShockObject>();
@@ -294,14 +299,14 @@ TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
 
     const auto magnet = Objects<TMagnetObject>();
     ASSERT_EQ(magnet.size(), 1u);
-    const float x = magnet[0]->Across(magnet[0]->Position) - magnet[0]->Across(m.FThrowPosition);
+    const float x = magnet[0]->Across(magnet[0]->Position) - magnet[0]->Across(m.Tuning().FThrowPosition);
     EXPECT_NEAR(std::fabs(x), m.FTrWidth / 2 + m.FTrRunnersWidth + 13, 1e-3);
     ExpectNear(magnet[0]->Position, Lane(400, x, floor + 15), "magnet");
-    const float pull = UGUtils::Vec3Dot(magnet[0]->Pull, m.FLaneSide);
-    EXPECT_NEAR(std::fabs(pull), m.FMagnetForce, 1e-2);
+    const float pull = UGUtils::Vec3Dot(magnet[0]->Pull, m.Tuning().FLaneSide);
+    EXPECT_NEAR(std::fabs(pull), m.Tuning().FMagnetForce, 1e-2);
     EXPECT_EQ(magnet[0]->Angles.Z == 0, pull > 0) << "roll 0 pulls along the side axis, 180 against it";
     EXPECT_FLOAT_EQ(magnet[0]->Angles.X, 90);
-    EXPECT_FLOAT_EQ(magnet[0]->Angles.Y, m.FThrowAngles.Y);
+    EXPECT_FLOAT_EQ(magnet[0]->Angles.Y, m.Tuning().FThrowAngles.Y);
   }
   EXPECT_EQ(Played("ElectroStart"), 4);
 }
@@ -366,7 +371,7 @@ TEST_F(BonusTest, PickupsByTouchAndLimits) {
     const int32_t before = p.BonusCount;
     const TGVector3 at = Lane(300, 0, 20);
     m.AddBonusItem(at, Index(c.Pickup));
-    CurrentBall({at.X, at.Y, at.Z + 7.5f + 7.5f + m.FBallRadius + c.Gap});
+    CurrentBall({at.X, at.Y, at.Z + 7.5f + 7.5f + m.Tuning().FBallRadius + c.Gap});
     Rig().Sound->Calls.clear();
     m.CheckPickups();
     EXPECT_EQ(m.FBonusItems[0]->IsPicked(), c.Taken);
@@ -386,7 +391,7 @@ TEST_F(BonusTest, OnePickupAStepAndTheItemsLook) {
   const TBonusItem& first = *m.FBonusItems[0];
   EXPECT_EQ(first.IconName, "bad/" + m.FBonusTypes[size_t(Index(TBonus::Oil))].Tex);
   EXPECT_EQ(m.FBonusItems[1]->IconName, "good/" + m.FBonusTypes[size_t(Index(TBonus::Rocket))].Tex);
-  EXPECT_FLOAT_EQ(first.Rotation.Y, m.FThrowAngles.Y + 90);
+  EXPECT_FLOAT_EQ(first.Rotation.Y, m.Tuning().FThrowAngles.Y + 90);
   CurrentBall({at.X, at.Y, at.Z + 7.5f});
   m.CheckPickups();
   EXPECT_TRUE(m.FBonusItems[0]->IsPicked());
@@ -398,15 +403,15 @@ TEST_F(BonusTest, OnePickupAStepAndTheItemsLook) {
 
 TEST_F(BonusTest, AGutterBallBeforeThePinsCostsAgility) {
   TGameContext& m = M();
-  const float gutterZ = m.FTrFloorHeight - m.FTrRunnersWidth / 2 + m.FBallRadius;
+  const float gutterZ = m.FTrFloorHeight - m.FTrRunnersWidth / 2 + m.Tuning().FBallRadius;
   const struct {
     const char* What;
     float Fwd, Z;
     bool Agile;
   } cases[] = {
-      {"on the lane", 300, m.FTrFloorHeight + m.FBallRadius, true},
+      {"on the lane", 300, m.FTrFloorHeight + m.Tuning().FBallRadius, true},
       {"in the gutter", 300, gutterZ, false},
-      {"in the gutter past the pins", m.FFirstQuibbDist + 5, gutterZ, true},
+      {"in the gutter past the pins", m.Tuning().FFirstQuibbDist + 5, gutterZ, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -422,8 +427,8 @@ TEST_F(BonusTest, PhysicsStepsCollectAPickupOnTheWay) {
   TGameContext& m = M();
   const TGVector3 at = Lane(150, 0, m.FTrFloorHeight);
   m.AddBonusItem(at, Index(TBonus::Shock));
-  TBall& b = CurrentBall(Lane(60, 0, m.FTrFloorHeight + m.FBallRadius));
-  b.SetLinearVel(UGUtils::Vec3Scale(m.FLaneForward, 300));
+  TBall& b = CurrentBall(Lane(60, 0, m.FTrFloorHeight + m.Tuning().FBallRadius));
+  b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 300));
   Rig().Run(0.6);
   EXPECT_EQ(m.FPlayerRecs[0].BonusCount, 1);
   EXPECT_EQ(m.FPlayerRecs[0].Bonuses[0], Index(TBonus::Shock));

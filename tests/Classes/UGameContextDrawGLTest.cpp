@@ -38,8 +38,8 @@ bool White(const Rgb& C) {
 // A solid lane object: an unlit white box at a fixed place.
 struct WhiteBox : TBaseTrackObject {
   WhiteBox(TGameContext& M, const TGVector3& At, float Size)
-      : TBaseTrackObject(*M.GameData(), M.World(), M.Space(), M.FLaneForward, M.FLaneSide, M.Particles(),
-                         M.ParticlesMul()),
+      : TBaseTrackObject(*M.GameData(), M.World(), M.Space(), M.Tuning().FLaneForward, M.Tuning().FLaneSide,
+                         M.Particles(), M.ParticlesMul()),
         Pos(At),
         S(Size) {}
   void InteractWithBall(TBall&) override {}
@@ -143,8 +143,12 @@ TEST(MatchDrawGLTest, BlurKeepsATopLeftMarkTopLeft) {
   g.Aim({0, 0, 30}, {0, 2000, 1200});
   // A box in the scene's top-left, at (160, 120) of the full view.
   g.M().FTrackObjects.push_back(std::make_unique<WhiteBox>(g.M(), g.Ahead(160, 120, 40), 8));
-  g.M().FTestBlurSteps = 2;
-  g.M().FTestBlurDeviation = 1.0f;
+  {
+    TMatchTuning t = g.M().Tuning();
+    t.FTestBlurSteps = 2;
+    t.FTestBlurDeviation = 1.0f;
+    g.M().SetTuning(t);
+  }
   const std::vector<uint32_t> img = g.Picture();
   // Shown stretched over the screen the mark is still at (160, 120); its
   // mirror images below and to the right are sky.

@@ -48,8 +48,8 @@ bool EyeAtOrigin(const Drawn& D) {
 // A lane object of the effects layer that notes how many draws came before it.
 struct LayerMark : TBaseTrackObject {
   LayerMark(TGameContext& M, const rdev::RecordingDevice& R)
-      : TBaseTrackObject(*M.GameData(), M.World(), M.Space(), M.FLaneForward, M.FLaneSide, M.Particles(),
-                         M.ParticlesMul()),
+      : TBaseTrackObject(*M.GameData(), M.World(), M.Space(), M.Tuning().FLaneForward, M.Tuning().FLaneSide,
+                         M.Particles(), M.ParticlesMul()),
         Rec(R) {}
   void InteractWithBall(TBall&) override {}
   int32_t DrawLayer() const override { return 2; }
@@ -99,7 +99,11 @@ struct DrawTest : ::testing::Test {
   void TearDown() override {
     M().FAICheckPoints.clear();
     M().FShowCamPath = false;
-    M().FTestBlurSteps = 0;
+    {
+      TMatchTuning t = M().Tuning();
+      t.FTestBlurSteps = 0;
+      M().SetTuning(t);
+    }
     M().FPhotoDrawing = false;
     M().FPlayerRecs[0].IsComputer = false;
     Rig().Game->FShowStats = false;
@@ -136,7 +140,8 @@ struct DrawTest : ::testing::Test {
   // either side of the split, sparks in both particle systems, a hit
   // sprite, the computer's aim on show and the camera path.
   void FillTheScene() const {
-    M().CreateBall().SetPosition({0, 300, M().FBallRadius}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+    M().CreateBall().SetPosition({0, 300, M().Tuning().FBallRadius}, M().Tuning().FLaneForward,
+                                 M().Tuning().FLaneUp, M().Tuning().FLaneSide);
     for (const float y : {500.0f, 100.0f}) {
       auto item = std::make_unique<TBonusItem>(*Rig().Game);
       item->Position = {0, y, 3};
@@ -273,8 +278,12 @@ TEST_F(DrawTest, EveryModeGivesTheRenderStateBack) {
       {"plain", [](TGameContext&) {}},
       {"blur 2",
        [](TGameContext& m) {
-         m.FTestBlurSteps = 2;
-         m.FTestBlurDeviation = 1.5f;
+         {
+           TMatchTuning t = m.Tuning();
+           t.FTestBlurSteps = 2;
+           t.FTestBlurDeviation = 1.5f;
+           m.SetTuning(t);
+         }
        }},
       {"camera path", [](TGameContext& m) { m.FShowCamPath = true; }},
       {"photo", [](TGameContext& m) { m.FPhotoDrawing = true; }},
@@ -313,8 +322,12 @@ TEST_F(DrawTest, EveryModeGivesTheRenderStateBack) {
 }
 
 TEST_F(DrawTest, BlurShowsTheSmallPictureOverTheWholeScreen) {
-  M().FTestBlurSteps = 2;
-  M().FTestBlurDeviation = 1.5f;
+  {
+    TMatchTuning t = M().Tuning();
+    t.FTestBlurSteps = 2;
+    t.FTestBlurDeviation = 1.5f;
+    M().SetTuning(t);
+  }
   auto& rec = Rig().Rec();
   rec.KeepVertices = true;
   rec.Drawn.clear();
@@ -388,7 +401,8 @@ TEST_F(DrawTest, RollingSoundsStopAsTheBallLeavesTheLane) {
     return n;
   };
   TBall& ball = M().CreateBall();
-  ball.SetPosition({0, 500, M().FBallRadius}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  ball.SetPosition({0, 500, M().Tuning().FBallRadius}, M().Tuning().FLaneForward, M().Tuning().FLaneUp,
+                   M().Tuning().FLaneSide);
   // Still rolling: the contact was 10 ms ago.
   M().FRollSoundTime = 0;
   DrawFrame(0.01);
@@ -399,7 +413,8 @@ TEST_F(DrawTest, RollingSoundsStopAsTheBallLeavesTheLane) {
   // Past the lane's end the sounds stop at once, contact or not.
   Rig().Sound->Calls.clear();
   M().FRollSoundTime = 0;
-  ball.SetPosition({0, M().FTrFwdDist + 5, M().FBallRadius}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  ball.SetPosition({0, M().FTrFwdDist + 5, M().Tuning().FBallRadius}, M().Tuning().FLaneForward,
+                   M().Tuning().FLaneUp, M().Tuning().FLaneSide);
   DrawFrame(0.001);
   EXPECT_EQ(stops(), 3);
 }

@@ -109,7 +109,7 @@ TEST(MatchLaneGLTest, EachWidthShowsTheLaneOfTheFirstLevelFromBehindTheThrow) {
       dev.Clear(0xFFFF00FFu, 1, 0);
       dev.PushState();
       dev.State.Is3D = true;
-      dev.State.CameraPos = UGUtils::Vec3Add(m.FThrowPosition, {0, -60, 55});
+      dev.State.CameraPos = UGUtils::Vec3Add(m.Tuning().FThrowPosition, {0, -60, 55});
       dev.State.CameraAngles = {-30, 270, 0};
       dev.State.Fov = 60;
       dev.State.FarPlane = 3000;

@@ -86,7 +86,8 @@ struct PanelsTest : ::testing::Test {
     for (auto& slot : M().FQuibbs)
       if (slot->Index == Number) {
         auto q = std::make_unique<TQuibb>(Number, M().World(), M().Space(), G(), M().Sequences(),
-                                          M().FQuibbsScale, 0.0f, M().FQuibbsMass, Shield, !Shield);
+                                          M().Tuning().FQuibbsScale, 0.0f, M().Tuning().FQuibbsMass, Shield,
+                                          !Shield);
         q->Position = slot->Position;
         slot = std::move(q);
       }
@@ -206,7 +207,7 @@ TEST_F(PanelsTest, CommentTableFirstMatchingRuleOnly) {
     for (TBonus b : r.Bonuses) Activate(b);
     LeaveStanding(r.Standing);
     M().FFirstThrowOfFrame = r.First;
-    M().FLastThrowForce = r.Force;
+    M().ThrowMade(r.Force);
     Sounds();
     M().AfterThrowComment();
     EXPECT_EQ(Sounds(), r.Sound ? std::vector<std::string>{r.Sound} : std::vector<std::string>{});
@@ -239,7 +240,7 @@ TEST_F(PanelsTest, StandingQuibbsDropTheirPropsAfterTheThrow) {
   // Quibbs 0 and 3 carry a shield and flags.
   Equip(0, true);
   Equip(3, false);
-  M().FLastThrowForce = 1;
+  M().ThrowMade(1);
   M().AfterThrowComment();
   EXPECT_EQ(M().QuibbByNumber(0)->Sequence, "RemoveShield");
   EXPECT_FLOAT_EQ(M().QuibbByNumber(0)->Speed, 2);
@@ -312,7 +313,7 @@ TEST_F(PanelsTest, QuibbFearByTheBallsApproach) {
   M().NewRack();
   M().KeepOneQuibb();
   TQuibb& q = *M().QuibbAt(0);
-  const float qy = q.Position.Y, r = M().FBallRadius;
+  const float qy = q.Position.Y, r = M().Tuning().FBallRadius;
   const struct {
     const char* Case;
     TGVector3 Pos, Vel;
@@ -393,7 +394,7 @@ TEST_F(PanelsTest, LastQuibbFearsABallOnItsPath) {
   M().KeepOneQuibb();
   TQuibb& q = *M().QuibbAt(0);
   const TGVector3 at = q.Position;
-  const float r = M().FBallRadius;
+  const float r = M().Tuning().FBallRadius;
   Rig().Sound->NextChannel = 9;
   const struct {
     const char* Case;

@@ -58,21 +58,22 @@ TEST(MatchParams, OnlyTheRequiredKeysGiveTheDefaults) {
   GameDataRig rig(testsupport::MakeTempDir("params-defaults"));
   auto game = rig.Start();
   const TGameContext& m = game->GameContext();
-  EXPECT_EQ(m.FCameraFov, 90);
+  EXPECT_EQ(m.Tuning().FCameraFov, 90);
   for (float f :
-       {m.FBodyAndGroundFriction, m.FBallAndGroundFriction, m.FBodyAndBallFriction, m.FBodyAndBodyFriction,
-        m.FBallAndBallFriction, m.FOilBallAndGroundFriction, m.FOilBallAndBodyFriction})
+       {m.Tuning().FBodyAndGroundFriction, m.Tuning().FBallAndGroundFriction, m.Tuning().FBodyAndBallFriction,
+        m.Tuning().FBodyAndBodyFriction, m.Tuning().FBallAndBallFriction,
+        m.Tuning().FOilBallAndGroundFriction, m.Tuning().FOilBallAndBodyFriction})
     EXPECT_EQ(f, 1e10f);
-  EXPECT_EQ(m.FTestBlurSteps, 0);
-  EXPECT_EQ(m.FTestBlurDeviation, 3.0f);
-  EXPECT_EQ(m.FMaxCamFlyDist, 0);
-  EXPECT_EQ(m.FRubberBallCamFlyDist, 0);
-  EXPECT_EQ(m.FMaxControlDist, 0);
+  EXPECT_EQ(m.Tuning().FTestBlurSteps, 0);
+  EXPECT_EQ(m.Tuning().FTestBlurDeviation, 3.0f);
+  EXPECT_EQ(m.Tuning().FMaxCamFlyDist, 0);
+  EXPECT_EQ(m.Tuning().FRubberBallCamFlyDist, 0);
+  EXPECT_EQ(m.Tuning().FMaxControlDist, 0);
   // The lane runs along +Y from the throw point.
-  EXPECT_NEAR(m.FLaneForward.Y, 1, 1e-5);
-  EXPECT_NEAR(std::fabs(m.FLaneSide.X), 1, 1e-5);
-  EXPECT_NEAR(m.FLaneUp.Z, 1, 1e-5);
-  EXPECT_EQ(m.FThrowAngles.Y, 270);
+  EXPECT_NEAR(m.Tuning().FLaneForward.Y, 1, 1e-5);
+  EXPECT_NEAR(std::fabs(m.Tuning().FLaneSide.X), 1, 1e-5);
+  EXPECT_NEAR(m.Tuning().FLaneUp.Z, 1, 1e-5);
+  EXPECT_EQ(m.Tuning().FThrowAngles.Y, 270);
   for (int32_t slot : m.FActiveBonuses) EXPECT_EQ(slot, -1);
 }
 
@@ -84,33 +85,34 @@ TEST(MatchParams, ValuesAreConvertedAsRead) {
   const Case cases[] = {
       {{{"MaxCamFlyDist", "100"}, {"ThrowPosition", "0 10 0"}, {"ThrowYaw", "90"}},
        [](const TGameContext& m) {
-         EXPECT_NEAR(m.FMaxCamFlyDist, 100 + UGUtils::Vec3Dot(m.FLaneForward, {0, 10, 0}), 1e-4);
+         EXPECT_NEAR(m.Tuning().FMaxCamFlyDist, 100 + UGUtils::Vec3Dot(m.Tuning().FLaneForward, {0, 10, 0}),
+                     1e-4);
          // Yaw 90 turns the lane round: the throw point lies 10 behind.
-         EXPECT_NEAR(m.FMaxCamFlyDist, 90, 1e-4);
+         EXPECT_NEAR(m.Tuning().FMaxCamFlyDist, 90, 1e-4);
        }},
       {{{"MaxControlDist", "-20"}, {"RubberBallCamFlyDist", "50"}},
        [](const TGameContext& m) {
-         EXPECT_EQ(m.FMaxControlDist, -20);
-         EXPECT_NEAR(m.FRubberBallCamFlyDist, 50, 1e-4);  // the fixture throws from y 0
+         EXPECT_EQ(m.Tuning().FMaxControlDist, -20);
+         EXPECT_NEAR(m.Tuning().FRubberBallCamFlyDist, 50, 1e-4);  // the fixture throws from y 0
        }},
-      {{{"BallMass", "0,005"}}, [](const TGameContext& m) { EXPECT_EQ(m.FBallMass, 0.5f); }},
-      {{{"BallMass", "0"}}, [](const TGameContext& m) { EXPECT_EQ(m.FBallMass, 0.5f); }},
-      {{{"BallMass", "0,01"}}, [](const TGameContext& m) { EXPECT_EQ(m.FBallMass, 0.01f); }},
+      {{{"BallMass", "0,005"}}, [](const TGameContext& m) { EXPECT_EQ(m.Tuning().FBallMass, 0.5f); }},
+      {{{"BallMass", "0"}}, [](const TGameContext& m) { EXPECT_EQ(m.Tuning().FBallMass, 0.5f); }},
+      {{{"BallMass", "0,01"}}, [](const TGameContext& m) { EXPECT_EQ(m.Tuning().FBallMass, 0.01f); }},
       {{{"ThrowForceMin", "100"}, {"ThrowForceMax", "300"}},
        [](const TGameContext& m) {
-         EXPECT_EQ(m.FThrowForceMin, 100);
-         EXPECT_EQ(m.FThrowForceRange, 200);
+         EXPECT_EQ(m.Tuning().FThrowForceMin, 100);
+         EXPECT_EQ(m.Tuning().FThrowForceRange, 200);
        }},
       {{{"RagdollPunchForce", "20"}, {"ShieldsRagdollPunchForce", "3"}},
        [](const TGameContext& m) {
-         EXPECT_EQ(m.FRagdollPunchForceSq, 400);
-         EXPECT_EQ(m.FShieldsRagdollPunchForceSq, 9);
+         EXPECT_EQ(m.Tuning().FRagdollPunchForceSq, 400);
+         EXPECT_EQ(m.Tuning().FShieldsRagdollPunchForceSq, 9);
        }},
       {{{"CameraFov", "75"}, {"TestBlurSteps", "4"}, {"BallAndGroundFriction", "2,5"}},
        [](const TGameContext& m) {
-         EXPECT_EQ(m.FCameraFov, 75);
-         EXPECT_EQ(m.FTestBlurSteps, 4);
-         EXPECT_EQ(m.FBallAndGroundFriction, 2.5f);
+         EXPECT_EQ(m.Tuning().FCameraFov, 75);
+         EXPECT_EQ(m.Tuning().FTestBlurSteps, 4);
+         EXPECT_EQ(m.Tuning().FBallAndGroundFriction, 2.5f);
        }},
   };
   int n = 0;

@@ -98,13 +98,13 @@ TEST_F(PhysicsTest, FrictionOfEveryTypeWithANormalAndALargeBall) {
   };
   const Case cases[] = {
       {1, 1e6f, 1e6f},
-      {2, m.FBodyAndGroundFriction, m.FBodyAndGroundFriction},
-      {3, m.FBallAndGroundFriction, m.FBallAndGroundFriction},
-      {4, m.FBodyAndBallFriction, 0},
-      {5, m.FBodyAndBodyFriction, m.FBodyAndBodyFriction},
-      {6, m.FBallAndBallFriction, m.FBallAndBallFriction},
-      {10, m.FOilBallAndGroundFriction, m.FOilBallAndGroundFriction},
-      {11, m.FOilBallAndBodyFriction, 0},
+      {2, m.Tuning().FBodyAndGroundFriction, m.Tuning().FBodyAndGroundFriction},
+      {3, m.Tuning().FBallAndGroundFriction, m.Tuning().FBallAndGroundFriction},
+      {4, m.Tuning().FBodyAndBallFriction, 0},
+      {5, m.Tuning().FBodyAndBodyFriction, m.Tuning().FBodyAndBodyFriction},
+      {6, m.Tuning().FBallAndBallFriction, m.Tuning().FBallAndBallFriction},
+      {10, m.Tuning().FOilBallAndGroundFriction, m.Tuning().FOilBallAndGroundFriction},
+      {11, m.Tuning().FOilBallAndBodyFriction, 0},
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(m.ContactFriction(c.Type, false), c.Normal) << int(c.Type);
@@ -112,8 +112,8 @@ TEST_F(PhysicsTest, FrictionOfEveryTypeWithANormalAndALargeBall) {
   }
   for (uint8_t t : {7, 8, 9, 12, 13, 14, 15}) EXPECT_EQ(m.ContactFriction(t, false), 0) << int(t);
   // The shipped values differ, so a mixed-up field shows.
-  EXPECT_NE(m.FBodyAndGroundFriction, m.FBallAndGroundFriction);
-  EXPECT_NE(m.FOilBallAndGroundFriction, m.FBallAndGroundFriction);
+  EXPECT_NE(m.Tuning().FBodyAndGroundFriction, m.Tuning().FBallAndGroundFriction);
+  EXPECT_NE(m.Tuning().FOilBallAndGroundFriction, m.Tuning().FBallAndGroundFriction);
 }
 
 TEST_F(PhysicsTest, CadenceTimeScaleAndMusic) {
@@ -170,7 +170,7 @@ TEST_F(PhysicsTest, CadenceTimeScaleAndMusic) {
 
 TEST_F(PhysicsTest, PunchThresholdByBonuses) {
   TGameContext& m = M();
-  const float t = m.FRagdollPunchForceSq, shields = m.FShieldsRagdollPunchForceSq;
+  const float t = m.Tuning().FRagdollPunchForceSq, shields = m.Tuning().FShieldsRagdollPunchForceSq;
   struct Case {
     std::initializer_list<TBonus> Bonuses;
     float Threshold;
@@ -206,8 +206,8 @@ TEST_F(PhysicsTest, SlowBallBouncesOffAStandingPinFastOneFellsIt) {
     TQuibb& pin = HeadPin();
     const TGVector3 at = pin.GetPhysPosition();
     ASSERT_FALSE(Body1(pin).IsEnabled());
-    const float speed = std::sqrt(m.FRagdollPunchForceSq) * c.SpeedShare;
-    TBall& b = Ball({at.X, at.Y - 40, m.FBallRadius}, {0, speed, 0});
+    const float speed = std::sqrt(m.Tuning().FRagdollPunchForceSq) * c.SpeedShare;
+    TBall& b = Ball({at.X, at.Y - 40, m.Tuning().FBallRadius}, {0, speed, 0});
     float minVy = speed;
     for (int i = 0; i < 300 && b.GetPosition().Y < at.Y + 40; ++i) {
       Rig().Frame(0.01, 0.01);
@@ -254,7 +254,7 @@ TEST_F(PhysicsTest, BallAlongASideWallKeepsItsSpeed) {
   // moving along it.
   TODEBox wall(&m.Space(), 10, 400, 40);
   wall.SetPosition(0, 300, 60);
-  TBall& b = Ball({5 + m.FBallRadius - 0.2f, 200, 60}, {0, 200, 0});
+  TBall& b = Ball({5 + m.Tuning().FBallRadius - 0.2f, 200, 60}, {0, 200, 0});
   b.SetGravity(false);
   for (int i = 0; i < 20; ++i) Rig().Frame(0.01, 0.01);
   EXPECT_NEAR(b.GetLinearVel().Y, 200, 1);
@@ -285,7 +285,7 @@ TEST_F(PhysicsTest, PitPlaneStopsBonesButNotBalls) {
 
 TEST_F(PhysicsTest, RocketStrikingIsMarkedWithoutContact) {
   TGameContext& m = M();
-  TBall& b = Ball({0, 300, m.FBallRadius}, {0, 0, 0});
+  TBall& b = Ball({0, 300, m.Tuning().FBallRadius}, {0, 0, 0});
   b.SetRocket(true);
   const dBodyID id = b.ID();
   // On the floor: no contact, not hit.
@@ -343,7 +343,7 @@ TEST_F(PhysicsTest, RollingSoundBySpeed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Vy);
     Sound().Calls.clear();
-    TBall& b = Ball({0, 300, m.FBallRadius - 0.5f}, {0, c.Vy, 0});
+    TBall& b = Ball({0, 300, m.Tuning().FBallRadius - 0.5f}, {0, c.Vy, 0});
     b.Rocket = c.Rocket;
     m.FRollSoundTime = 9;
     for (const auto& box : m.FTrackBoxes) UGameContext::NearCallback(&m, b.Sphere->ID(), box->ID());
@@ -412,7 +412,7 @@ TEST_F(PhysicsTest, RubberBallJumpsOffAQuibb) {
   EXPECT_GT(b.ContactDepth, 0);
   m.FContactGroup->Empty();
   // Bouncing on the floor once armed.
-  TBall& c = Ball({20, 300, m.FBallRadius - 0.5f}, {0, 100, 0});
+  TBall& c = Ball({20, 300, m.Tuning().FBallRadius - 0.5f}, {0, 100, 0});
   c.Rubber = true;
   c.SinceJump = 0.2f;
   c.BounceArmed = true;
@@ -428,7 +428,7 @@ TEST_F(PhysicsTest, SandBallBreaksOnAQuibbAndFellsIt) {
   Rig().Frame(0.01, 0.01);
   TQuibb& pin = HeadPin();
   const TGVector3 at = pin.GetPhysPosition();
-  TBall& b = Ball({at.X, at.Y - 30, m.FBallRadius}, {0, 100, 0});
+  TBall& b = Ball({at.X, at.Y - 30, m.Tuning().FBallRadius}, {0, 100, 0});
   b.Sand = true;
   for (int i = 0; i < 100 && !b.IsBroken(); ++i) Rig().Frame(0.01, 0.01);
   EXPECT_TRUE(b.IsBroken());
@@ -440,7 +440,7 @@ TEST_F(PhysicsTest, BrokenRagdollIsRebuiltWithItsNumber) {
   Rig().Frame(0.01, 0.01);
   for (const int32_t levelId : {0, 1}) {
     SCOPED_TRACE(levelId);
-    Rig().Game->SetLevel(levelId);
+    m.EnterLevel(levelId);
     TQuibb* pin = m.QuibbByNumber(4);
     pin->Hit({0, 0, 1});
     m.FTrackedQuibb = pin;
@@ -533,11 +533,12 @@ TEST_F(PhysicsTest, LaneWidthEasesToItsTargetWithoutOvershoot) {
 // nothing goes NaN and the fallen ragdolls hold together.
 void ExpectCentredThrowFellsTheRack(MatchRig& Rig, TGameContext& M) {
   Rig.Frame(0.01, 0.01);
-  TGVector3 from = M.FThrowPosition;
-  from.Z = M.FBallRadius;
+  TGVector3 from = M.Tuning().FThrowPosition;
+  from.Z = M.Tuning().FBallRadius;
   TBall& b = M.CreateBall();
   b.SetPosition(from);
-  b.SetLinearVel(UGUtils::Vec3Scale(M.FLaneForward, M.FThrowForceMin + M.FThrowForceRange));
+  b.SetLinearVel(
+      UGUtils::Vec3Scale(M.Tuning().FLaneForward, M.Tuning().FThrowForceMin + M.Tuning().FThrowForceRange));
   b.SetEnabled(true);
   Rig.Run(4);
   EXPECT_GE(M.FallenCount(), 7);

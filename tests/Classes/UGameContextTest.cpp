@@ -63,8 +63,8 @@ TEST_F(MatchTest, LaneBoxesAndPlanesReadBackFromODE) {
   Rig().LoadLevel(FixtureLevel());
   TGameContext& m = M();
   // The shipped throw: from (0, 0, 5) along +Y.
-  ExpectVec(m.FLaneForward, {0, 1, 0});
-  const TGVector3 S = m.FLaneSide;
+  ExpectVec(m.Tuning().FLaneForward, {0, 1, 0});
+  const TGVector3 S = m.Tuning().FLaneSide;
   ASSERT_NEAR(std::fabs(S.X), 1, kEps);
   // W 70, Fd 880, Bd 60, N 100, H 0, B -80, R 10, D 80, C 300: the lane's
   // middle lies at y 410.
@@ -277,10 +277,10 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
     float Radius, Mass;
   };
   const Case cases[] = {
-      {{}, m.FBallRadius, m.FBallMass},
-      {{large}, m.FBallRadius * 2, m.FLargeBallMass},
-      {{small}, m.FBallRadius / 2, m.FBallMass},
-      {{large, small}, m.FBallRadius, m.FBallMass},
+      {{}, m.Tuning().FBallRadius, m.Tuning().FBallMass},
+      {{large}, m.Tuning().FBallRadius * 2, m.Tuning().FLargeBallMass},
+      {{small}, m.Tuning().FBallRadius / 2, m.Tuning().FBallMass},
+      {{large, small}, m.Tuning().FBallRadius, m.Tuning().FBallMass},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Active.size());
@@ -378,10 +378,10 @@ TEST_F(MatchTest, NewRackStandsTenQuibbsInRowsFromTheFront) {
   EXPECT_EQ(m.FLastThrowPins, -1);
   EXPECT_TRUE(m.FFirstThrowOfFrame);
   ASSERT_EQ(m.QuibbCount(), 10);
-  const TGVector3 S = m.FLaneSide;
+  const TGVector3 S = m.Tuning().FLaneSide;
   // ThrowPosition (0, 0, 5), yaw 270: the head pin 820 ahead, on the floor,
   // the rows a triangle of side QuibbsDist.
-  const float d = m.FQuibbsDist;
+  const float d = m.Tuning().FQuibbsDist;
   int32_t k = 0;
   for (int32_t row = 0; row < 4; ++row)
     for (int32_t j = 0; j <= row; ++j, ++k) {
@@ -529,8 +529,8 @@ TEST_F(MatchTest, CrunchesDriftWithAFifthOfTheHitInAnyOfTheThreeSystems) {
 // it is drawn.
 struct WidthProbe : TBaseTrackObject {
   WidthProbe(TGameContext& M, int32_t L)
-      : TBaseTrackObject(*M.GameData(), M.World(), M.Space(), M.FLaneForward, M.FLaneSide, M.Particles(),
-                         M.ParticlesMul()),
+      : TBaseTrackObject(*M.GameData(), M.World(), M.Space(), M.Tuning().FLaneForward, M.Tuning().FLaneSide,
+                         M.Particles(), M.ParticlesMul()),
         Match(M),
         Layer(L) {}
   void InteractWithBall(TBall&) override {}
@@ -560,7 +560,8 @@ TEST_F(MatchTest, DrawTrackAtTheShownWidthWithWhatLiesOnTheLane) {
     m.FBonusItems.push_back(std::move(item));
   }
   // Resting on the floor: the darkest, largest shadow.
-  m.CreateBall().SetPosition({0, 100, m.FBallRadius}, m.FLaneForward, m.FLaneUp, m.FLaneSide);
+  m.CreateBall().SetPosition({0, 100, m.Tuning().FBallRadius}, m.Tuning().FLaneForward, m.Tuning().FLaneUp,
+                             m.Tuning().FLaneSide);
   m.SetTrackWidth(50);  // large runners wished, not yet shown
 
   TGGraphicsDevice& device = *Rig().Game->Device;
@@ -639,3 +640,29 @@ TEST_F(MatchTest, EveryShippedLevelLoadsAndDrawsWithItsSet) {
 }
 
 }  // namespace
+
+// The level comes to the match once: the id and its element are the match's
+// from then on, and an id without its element leaves them as they were.
+TEST_F(MatchTest, TheLevelIsHandedOverOnce) {
+  const IGXMLCollectionPtr levels = Rig().Game->FGameConfig->GetCollection("Level");
+  const IGXMLNode& level = M().EnterLevel(1);
+  EXPECT_EQ(&level, levels->Item(1).get());
+  EXPECT_EQ(&M().Level(), &level);
+  EXPECT_EQ(M().LevelId(), 1);
+  EXPECT_FALSE(AnyErrorOf([&] { M().EnterLevel(levels->Count()); }).empty());
+  EXPECT_EQ(M().LevelId(), 1);
+}
+
+// The widgets are found once per level; a screen that goes takes them along
+// and the next need finds them on the screen shown then.
+TEST_F(MatchTest, WidgetsAreBoundOncePerLevel) {
+  Rig().LoadLevel(FixtureLevel());
+  const TMatchWidgets& w = M().Widgets();
+  EXPECT_EQ(w.Screen, &Rig().Screen());
+  EXPECT_EQ(w.RightPanel, &Rig().Screen().GetChild("RightPanel"));
+  EXPECT_EQ(w.BonusButtons[4], &Rig().Screen().GetChild("RightPanel").GetChild("Bkg").GetChild("Bonus5"));
+  EXPECT_EQ(w.Cards[1].Shadow, &Rig().Screen().GetChild("MPScorePanel").GetChild("Shadow2"));
+  EXPECT_EQ(w.DicePhotos[1][TMatchWidgets::dfWin], &Rig().Screen().GetChild("DicePhoto2Win"));
+  M().UnbindScreen();
+  EXPECT_EQ(M().Widgets().Particles, &Rig().Screen().GetChild("Particles"));
+}

@@ -142,7 +142,11 @@ struct ShootTest : ::testing::Test {
     G().SetLevel(0);
     M().FDiceMode = false;
     Rig().LoadShippedLevel(0);
-    M().FQuibbFallTime = 2;
+    {
+      TMatchTuning t = M().Tuning();
+      t.FQuibbFallTime = 2;
+      M().SetTuning(t);
+    }
     M().FFirstThrowOfFrame = true;
     Rig().Sound->Calls.clear();
     UGUtils::RandSeed(11);
@@ -154,7 +158,7 @@ struct ShootTest : ::testing::Test {
   TBall& NewBall(const TGVector3& P, const TGVector3& V = {0, 0, 0}) {
     TBall& b = M().CreateBall();
     M().FCurrentBall = &b;
-    b.SetPosition(P, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+    b.SetPosition(P, M().Tuning().FLaneForward, M().Tuning().FLaneUp, M().Tuning().FLaneSide);
     b.SetVelocity(V);
     return b;
   }
@@ -224,10 +228,10 @@ TEST_F(ShootTest, ControlEndsPastItsDistanceTheRubberBallsFurther) {
   for (const bool rubber : {false, true}) {
     SCOPED_TRACE(rubber ? "rubber" : "plain");
     SetUp();
-    TBall& b = NewBall({0, M().FMaxControlDist - 20, OnLane()}, {0, 400, 0});
+    TBall& b = NewBall({0, M().Tuning().FMaxControlDist - 20, OnLane()}, {0, 400, 0});
     b.Rubber = rubber;
     TShootBallState& s = Shoot();
-    const float limit = rubber ? M().FTrFwdDist : M().FMaxControlDist;
+    const float limit = rubber ? M().FTrFwdDist : M().Tuning().FMaxControlDist;
     bool was = true;
     for (int32_t i = 0; i < 30 && Alive(); ++i) {
       b.SetVelocity({0, 400, 0});
@@ -261,8 +265,8 @@ TEST_F(ShootTest, TheGutterEndsControlAndIsHeardOnceWithNothingDown) {
     Knock(0, c.down);
     TShootBallState& s = Shoot();
     for (int32_t i = 0; i < 10; ++i) {
-      b.SetPosition({M().FTrackWidthTarget / 2 + 5, y, gutterZ}, M().FLaneForward, M().FLaneUp,
-                    M().FLaneSide);
+      b.SetPosition({M().FTrackWidthTarget / 2 + 5, y, gutterZ}, M().Tuning().FLaneForward,
+                    M().Tuning().FLaneUp, M().Tuning().FLaneSide);
       Frame();
     }
     EXPECT_FALSE(s.HasControl());
@@ -338,7 +342,7 @@ TEST_F(ShootTest, PinFallSoundsFollowTheCountDown) {
     SCOPED_TRACE(c.name);
     SetUp();
     M().FFirstThrowOfFrame = false;  // no replay
-    TBall& b = NewBall({0, M().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
+    TBall& b = NewBall({0, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
     b.Rubber = c.rubber;
     Shoot();
     int32_t down = 0;
@@ -352,7 +356,7 @@ TEST_F(ShootTest, PinFallSoundsFollowTheCountDown) {
 }
 
 TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
-  TBall& b = NewBall({0, M().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
+  TBall& b = NewBall({0, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
   (void)b;
   Knock(0, 10);
   TShootBallState& s = Shoot();
@@ -370,7 +374,7 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
     EXPECT_EQ(M().FCelebrationArmed, s.ReplayClock() - 0.25f <= 0.8f * total) << s.ReplayClock();
     // In the middle of the path the world runs at the slow motion's pace.
     if (std::fabs(s.ReplayClock() - total / 2) < 0.2f) {
-      EXPECT_NEAR(M().FStepLength, 0.01f * M().FStrikeSloMoTimeScale, 1e-6f);
+      EXPECT_NEAR(M().FStepLength, 0.01f * M().Tuning().FStrikeSloMoTimeScale, 1e-6f);
       heldSlow = true;
     }
   }
@@ -390,7 +394,7 @@ TEST_F(ShootTest, AComputersStrikeCelebratesAtOnceWithoutAReplay) {
   M().FPlayer = 1;
   ASSERT_TRUE(M().IsCurrentPlayerComputer());
   M().FFirstThrowOfFrame = true;
-  NewBall({0, M().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
+  NewBall({0, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
   Knock(0, 10);
   TShootBallState& s = Shoot();
   ASSERT_TRUE(Frame());
@@ -402,9 +406,13 @@ TEST_F(ShootTest, AComputersStrikeCelebratesAtOnceWithoutAReplay) {
 
 TEST_F(ShootTest, ASpareOfTwoOrMoreGivesFourPhotosSpacedOut) {
   ASSERT_FALSE(M().FDrawWater);
-  M().FQuibbFallTime = 10;
+  {
+    TMatchTuning t = M().Tuning();
+    t.FQuibbFallTime = 10;
+    M().SetTuning(t);
+  }
   M().FFirstThrowOfFrame = false;
-  NewBall({0, M().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
+  NewBall({0, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
   Knock(0, 10);
   TShootBallState& s = Shoot();
   std::vector<float> at;
@@ -425,10 +433,14 @@ TEST_F(ShootTest, ASpareOfTwoOrMoreGivesFourPhotosSpacedOut) {
 }
 
 TEST_F(ShootTest, ALonePinOfASpareGivesNoBurst) {
-  M().FQuibbFallTime = 10;
+  {
+    TMatchTuning t = M().Tuning();
+    t.FQuibbFallTime = 10;
+    M().SetTuning(t);
+  }
   M().FFirstThrowOfFrame = false;
   for (int32_t i = M().QuibbCount() - 1; i >= 1; --i) M().FreeQuibb(size_t(i));
-  NewBall({0, M().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
+  NewBall({0, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
   Knock(0, 1);
   TShootBallState& s = Shoot();
   for (int32_t i = 0; i < 100; ++i) ASSERT_TRUE(Frame());
@@ -441,7 +453,7 @@ TEST_F(ShootTest, TheLonePinZoomFreezesTheWorldForASecondAndKeepsTheWideView) {
   for (int32_t i = M().QuibbCount() - 1; i >= 1; --i) M().FreeQuibb(size_t(i));
   const TGVector3 pin = M().QuibbAt(0)->GetPhysPosition();
   const float fov = M().Camera().Fov;
-  TBall& b = NewBall({pin.X, M().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
+  TBall& b = NewBall({pin.X, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
   TShootBallState& s = Shoot();
   ASSERT_TRUE(Frame(0.05));
   ASSERT_TRUE(s.IsZoom());
@@ -478,17 +490,18 @@ TEST_F(ShootTest, TheRubberBallJumpsOnlyOnTheLaneAndNotTooOften) {
   EXPECT_GT(b.GetLinearVel().Z, 0);
   // Within the cooldown or off the lane it does not jump again.
   b.Jumped = false;
-  b.SetPosition({0, 110, OnLane()}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  b.SetPosition({0, 110, OnLane()}, M().Tuning().FLaneForward, M().Tuning().FLaneUp, M().Tuning().FLaneSide);
   Frame(0.01);
   EXPECT_EQ(Heard("RBJump"), 1);
   b.JumpCooldown = 0;
-  b.SetPosition({0, 120, OnLane() + 30}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  b.SetPosition({0, 120, OnLane() + 30}, M().Tuning().FLaneForward, M().Tuning().FLaneUp,
+                M().Tuning().FLaneSide);
   Frame(0.01);
   EXPECT_EQ(Heard("RBJump"), 1);
   // Released, the button jumps no more.
   in.Buttons = 0;
   Q().MouseUp(0, in);
-  b.SetPosition({0, 130, OnLane()}, M().FLaneForward, M().FLaneUp, M().FLaneSide);
+  b.SetPosition({0, 130, OnLane()}, M().Tuning().FLaneForward, M().Tuning().FLaneUp, M().Tuning().FLaneSide);
   b.JumpCooldown = 0;
   Frame(0.01);
   EXPECT_EQ(Heard("RBJump"), 1);

@@ -215,7 +215,7 @@ struct ThrowStatesTest : ::testing::Test {
     return in;
   }
   TGVector3 ThrowForward(float Angle) const {
-    TGVector3 a = M().FThrowAngles, f, s, u;
+    TGVector3 a = M().Tuning().FThrowAngles, f, s, u;
     a.Y += Angle;
     UGUtils::AnglesToAxes(a, f, s, u);
     return f;
@@ -303,8 +303,12 @@ TEST_F(ThrowStatesTest, GlideTakesTheShortArcAndFreezesWithTheClock) {
   EXPECT_EQ(TReturnCameraInPositionState::GlideFraction(0, 1.5f), 0);
   EXPECT_EQ(TReturnCameraInPositionState::GlideFraction(1.5f, 1.5f), 1);
 
-  const TGVector3 saved = M().FThrowAngles;
-  M().FThrowAngles = {0, 10, 0};
+  const TGVector3 saved = M().Tuning().FThrowAngles;
+  {
+    TMatchTuning t = M().Tuning();
+    t.FThrowAngles = {0, 10, 0};
+    M().SetTuning(t);
+  }
   M().Camera().SetRotation({0, -10, 0});  // 350 once wrapped
   TGameState::Create<TReturnCameraInPositionState>(Q);
   Frame(0);
@@ -324,7 +328,11 @@ TEST_F(ThrowStatesTest, GlideTakesTheShortArcAndFreezesWithTheClock) {
   Frame(0.1);
   EXPECT_NEAR(M().Camera().Angles.Y, 10, 1e-3);
   EXPECT_NE(HeadAs<TCreateNewBallState>(), nullptr);
-  M().FThrowAngles = saved;
+  {
+    TMatchTuning t = M().Tuning();
+    t.FThrowAngles = saved;
+    M().SetTuning(t);
+  }
 }
 
 TEST_F(ThrowStatesTest, HumanSlidesAimsCancelsAndThrows) {
@@ -348,7 +356,8 @@ TEST_F(ThrowStatesTest, HumanSlidesAimsCancelsAndThrows) {
     Frames(c.seconds);
     EXPECT_NEAR(s.SideOffset(), c.want, 0.05f) << c.mouseSide;
   }
-  EXPECT_NEAR(ball.GetPosition().X, M().FThrowPosition.X + M().FLaneSide.X * s.SideOffset(), 1e-3);
+  EXPECT_NEAR(ball.GetPosition().X, M().Tuning().FThrowPosition.X + M().Tuning().FLaneSide.X * s.SideOffset(),
+              1e-3);
 
   // A paused clock holds everything.
   const float side = s.SideOffset();
@@ -384,11 +393,11 @@ TEST_F(ThrowStatesTest, HumanSlidesAimsCancelsAndThrows) {
   Q.MouseUp(0, At(w / 2 + 200, 250, 0));
   const TGVector3 v = ball.GetLinearVel();
   const TGVector3 want =
-      UGUtils::Vec3Scale(ThrowForward(3), M().FThrowForceMin + 0.5f * M().FThrowForceRange);
+      UGUtils::Vec3Scale(ThrowForward(3), M().Tuning().FThrowForceMin + 0.5f * M().Tuning().FThrowForceRange);
   EXPECT_NEAR(v.X, want.X, 1e-2);
   EXPECT_NEAR(v.Y, want.Y, 1e-2);
   EXPECT_NEAR(v.Z, want.Z, 1e-2);
-  EXPECT_FLOAT_EQ(M().FLastThrowForce, 0.5f);
+  EXPECT_FLOAT_EQ(M().LastThrowForce(), 0.5f);
   EXPECT_EQ(s.Status(), TGameState::gsFinished);
   Frame(0);
   EXPECT_NE(HeadAs<TShootBallState>(), nullptr);
@@ -423,8 +432,8 @@ TEST_F(ThrowStatesTest, ComputerPausesSlidesEasesAndThrows) {
   const TGVector3 v = M().FCurrentBall->GetLinearVel();
   EXPECT_EQ(plan.Force, 1);
   EXPECT_EQ(plan.Side, 0);
-  const TGVector3 want =
-      UGUtils::Vec3Scale(ThrowForward(plan.Angle), M().FThrowForceMin + M().FThrowForceRange);
+  const TGVector3 want = UGUtils::Vec3Scale(ThrowForward(plan.Angle),
+                                            M().Tuning().FThrowForceMin + M().Tuning().FThrowForceRange);
   EXPECT_NEAR(v.X, want.X, 1e-2);
   EXPECT_NEAR(v.Y, want.Y, 1e-2);
 }

@@ -135,7 +135,7 @@ TEST(GameScreenGLTest, AMatchFromTheMenuThrowsScoresAndLeavesBack) {
   // The lane in front of the rack, and the front quibb standing out from it.
   int32_t qx, qy, lx, ly;
   const TGVector3 head = match.QuibbByNumber(0)->GetPhysPosition();
-  const TGVector3 before = UGUtils::Vec3AddScaled(head, match.FLaneForward, -40);
+  const TGVector3 before = UGUtils::Vec3AddScaled(head, match.Tuning().FLaneForward, -40);
   ASSERT_TRUE(OnScreen(*match.FCamera, head, qx, qy));
   ASSERT_TRUE(OnScreen(*match.FCamera, {before.X, before.Y, 0}, lx, ly))
       << before.X << " " << before.Y << " camera " << match.FCamera->Position.X << " "

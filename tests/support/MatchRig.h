@@ -241,9 +241,11 @@ struct MatchRig {
     Level = UGXML::LoadXML(Xml);
     Match().LoadLevelData(*Level);
   }
-  // The shipped root Level number Index.
+  // The shipped root Level number Index, handed to the match as the game
+  // screen hands it.
   void LoadShippedLevel(int32_t Index) {
     Level = Game->FGameConfig->GetCollection("Level")->Item(Index);
+    Match().EnterLevel(Index);
     Match().LoadLevelData(*Level);
   }
   // A one-player or two-player match of the guest (and the first computer
