@@ -7,7 +7,6 @@
 #include "UBonusItem.h"
 #include "UGBassEngine.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UMegatron.h"
 #include "UQuibb.h"
@@ -197,7 +196,7 @@ void TGameContext::ApplyBonusEffect(TBonus B) {
       ball->StartTransformEffect();
       return;
     case TBonus::Megatron: {
-      auto& machine = UGameContext::ChildAs<TMegatron>(GameScreen(), "Megatron");
+      auto& machine = UGWidget::ChildAs<TMegatron>(GameScreen(), "Megatron", "TGameContext.ApplyBonusEffect");
       machine.OnResult = [this](TGWidget& Sender, int32_t R1, int32_t R2, int32_t R3) {
         OnMegatronDone(Sender, R1, R2, R3);
       };

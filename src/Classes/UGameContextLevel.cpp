@@ -17,14 +17,11 @@
 #include "UGWidImage.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UModalDialog.h"
 #include "UODEWrapper.h"
 #include "USceneDecorations.h"
-
-using UGameContext::ChildAs;
 
 namespace {
 constexpr const char* kLoadWhere = "TGameContext.LoadLevelData";
@@ -308,7 +305,8 @@ void TGameContext::BindScorePanels() {
     panel.GetChild("Bkg").OnDraw = [this](TGWidget& Sender) { DrawScoreOverlay(Sender); };
   }
   TGWidget& mp = screen.GetChild("MPScorePanel");
-  for (const char* shadow : {"Shadow1", "Shadow2"}) ChildAs<TSoftTurningImage>(mp, shadow).SnapNext();
+  for (const char* shadow : {"Shadow1", "Shadow2"})
+    UGWidget::ChildAs<TSoftTurningImage>(mp, shadow, "TGameContext.BindScorePanels").SnapNext();
 }
 
 void TGameContext::StartStoryBriefing() {
@@ -316,8 +314,10 @@ void TGameContext::StartStoryBriefing() {
   FCinematic = true;
   FGameData->GameTimer->Paused = true;
   if (TPlayer* profile = FGameData->GetCurrentPlayer()) profile->LastStoryResult = 0;
-  auto& dialog = ChildAs<TModalDialog>(GameScreen(), "StoryDialog");
-  ChildAs<TGWidButton>(dialog, "Ok").Caption = textcodec::Utf8ToCp1251("Старт");
+  auto& dialog =
+      UGWidget::ChildAs<TModalDialog>(GameScreen(), "StoryDialog", "TGameContext.StartStoryBriefing");
+  UGWidget::ChildAs<TGWidButton>(dialog, "Ok", "TGameContext.StartStoryBriefing").Caption =
+      textcodec::Utf8ToCp1251("Старт");
   dialog.DialogShow([this](TGWidget& Sender) { StoryStartConfirmed(Sender); },
                     [this](TGWidget& Sender) { RestoreMusic(Sender); });
 }
@@ -325,7 +325,8 @@ void TGameContext::StartStoryBriefing() {
 void TGameContext::ShowGoalScore() {
   TGWidget& goal = GameScreen().GetChild("SPScorePanel").GetChild("GoalScore");
   const TPlayer* first = FGameData->FPlayer1;
-  ChildAs<TGWidImage>(goal, "Num").SetFrame(first ? first->Challenge : 0);
+  UGWidget::ChildAs<TGWidImage>(goal, "Num", "TGameContext.ShowGoalScore")
+      .SetFrame(first ? first->Challenge : 0);
 }
 
 // ------------------------------------------------------------ the ball

@@ -20,7 +20,6 @@
 #include "UGWidLabel.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UQuibb.h"
@@ -30,7 +29,6 @@
 
 namespace {
 
-using UGameContext::ChildAs;
 using UGUtils::IntToStr;
 
 constexpr uint8_t kStoryMode = 3;
@@ -85,8 +83,8 @@ TGVector3 Unit(TGVector3 V) {
 
 void TGameContext::DrawScorePanels() {
   TGWidget& screen = GameScreen();
-  auto& sp = ChildAs<TRollOutPanel>(screen, "SPScorePanel");
-  auto& mp = ChildAs<TRollOutPanel>(screen, "MPScorePanel");
+  auto& sp = UGWidget::ChildAs<TRollOutPanel>(screen, "SPScorePanel", "TGameContext.DrawScorePanels");
+  auto& mp = UGWidget::ChildAs<TRollOutPanel>(screen, "MPScorePanel", "TGameContext.DrawScorePanels");
   const std::array<TPlayer*, 2> profiles = {FGameData->FPlayer1, FGameData->FPlayer2};
   const auto show = [](TGWidget& W, bool On) {
     if (W.Visible() != On) W.SetVisible(On);
@@ -96,21 +94,24 @@ void TGameContext::DrawScorePanels() {
     show(sp, true);
     const TPlayerRec& rec = FPlayerRecs[0];
     const TPlayer* profile = profiles[0];
-    ChildAs<TGWidImage>(sp, "PlayerAvatar").SetSeqId(rec.Avatar);
-    ChildAs<TGWidLabel>(sp, "PlayerName").SetCaption(rec.Name);
-    ChildAs<TTrophyThumbDraw>(sp, "PlayerTrophy").TrophyBits = profile ? profile->Trophies : 0;
-    ChildAs<TGWidLabel>(sp, "PlayerAISkill").SetCaption(profile ? profile->GetSkillName() : std::string());
+    UGWidget::ChildAs<TGWidImage>(sp, "PlayerAvatar", "TGameContext.DrawScorePanels").SetSeqId(rec.Avatar);
+    UGWidget::ChildAs<TGWidLabel>(sp, "PlayerName", "TGameContext.DrawScorePanels").SetCaption(rec.Name);
+    UGWidget::ChildAs<TTrophyThumbDraw>(sp, "PlayerTrophy", "TGameContext.DrawScorePanels").TrophyBits =
+        profile ? profile->Trophies : 0;
+    UGWidget::ChildAs<TGWidLabel>(sp, "PlayerAISkill", "TGameContext.DrawScorePanels")
+        .SetCaption(profile ? profile->GetSkillName() : std::string());
   } else {
     show(sp, false);
     show(mp, true);
     const bool story = FGameData->FGameMode == kStoryMode;
     for (int32_t i = 0; i < 2; ++i) {
       const std::string n = IntToStr(i + 1);
-      auto& card = ChildAs<TRollOutPanel>(mp, "Player" + n + "Panel");
-      auto& name = ChildAs<TGWidLabel>(mp, "Player" + n + "Name");
-      auto& avatar = ChildAs<TGWidImage>(card, "Avatar");
-      auto& trophies = ChildAs<TTrophyThumbDraw>(card, "Trophy");
-      auto& skill = ChildAs<TGWidLabel>(card, "AISkill");
+      auto& card =
+          UGWidget::ChildAs<TRollOutPanel>(mp, "Player" + n + "Panel", "TGameContext.DrawScorePanels");
+      auto& name = UGWidget::ChildAs<TGWidLabel>(mp, "Player" + n + "Name", "TGameContext.DrawScorePanels");
+      auto& avatar = UGWidget::ChildAs<TGWidImage>(card, "Avatar", "TGameContext.DrawScorePanels");
+      auto& trophies = UGWidget::ChildAs<TTrophyThumbDraw>(card, "Trophy", "TGameContext.DrawScorePanels");
+      auto& skill = UGWidget::ChildAs<TGWidLabel>(card, "AISkill", "TGameContext.DrawScorePanels");
       const TPlayer* profile = profiles[size_t(i)];
       if (story && i == 0) {
         // Santa is the story's opponent, with no trophies and no skill.
@@ -130,7 +131,7 @@ void TGameContext::DrawScorePanels() {
   }
 
   // The skip hint lives beside the panels, straight under the screen.
-  auto& hint = ChildAs<TGWidLabel>(screen, "SkipLabel");
+  auto& hint = UGWidget::ChildAs<TGWidLabel>(screen, "SkipLabel", "TGameContext.DrawScorePanels");
   if (FSkipHintTime >= 0) {
     FSkipHintTime += float(FGameData->InterfaceTimer->Delta);
     show(hint, true);

@@ -9,7 +9,6 @@
 #include "UGSeqPool.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 
@@ -71,7 +70,8 @@ void TGameContext::DrawScoreSheet(int32_t Player, double X, double Y) {
                                             true);
   // The sheet of the player not shown (and both in the dice duel) is shaded.
   TGWidget& panel = GameScreen().GetChild("MPScorePanel");
-  UGameContext::ChildAs<TSoftTurningImage>(panel, "Shadow" + UGUtils::IntToStr(Player + 1))
+  UGWidget::ChildAs<TSoftTurningImage>(panel, "Shadow" + UGUtils::IntToStr(Player + 1),
+                                       "TGameContext.DrawScoreSheet")
       .SetState(FShownPlayer != Player || FDiceMode);
 }
 

@@ -8,7 +8,6 @@
 #include "UGTimer.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UMegatron.h"
@@ -108,7 +107,7 @@ void TGameContext::NewRack() {
   SnapTrackWidth();
 
   TGWidget& screen = GameScreen();
-  UGameContext::ChildAs<TFlyingBonusIcons>(screen, "FlyingIcons").Clear();
+  UGWidget::ChildAs<TFlyingBonusIcons>(screen, "FlyingIcons", "TGameContext.NewRack").Clear();
   for (int32_t i = kFirstCelebration; i < UGameContext::kAnimotionCount; ++i)
     if (i != kMenuMask) FAnimotions[size_t(i)]->SetVisible(false);
 
@@ -136,7 +135,7 @@ void TGameContext::NewRack() {
   }
 
   for (int32_t i = 0; i < FPlayerCount; ++i) FPlayerRecs[size_t(i)].MayUseBonus = true;
-  UGameContext::ChildAs<TMegatron>(screen, "Megatron").Abort();
+  UGWidget::ChildAs<TMegatron>(screen, "Megatron", "TGameContext.NewRack").Abort();
   FParticles->Clear();
   FParticlesMul->Clear();
   for (auto& system : FCrunchSystems) system->Clear();

@@ -776,6 +776,16 @@ void UGameData::RegisterResourceClasses() {
   UCustomMesh::RegisterClasses();
 }
 
+TGameData* UGameData::FindGame(TGAppData* AppData) {
+  return dynamic_cast<TGameData*>(AppData);
+}
+
+TGameData& UGameData::GameOf(TGAppData* AppData, const std::string& Where) {
+  TGameData* game = FindGame(AppData);
+  if (!game) UGUtils::RaiseError(Where, "runs only under the game's own root");
+  return *game;
+}
+
 void TGameData::RegisterResourceClasses() {
   UGameData::RegisterResourceClasses();
 }

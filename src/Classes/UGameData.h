@@ -97,6 +97,13 @@ void CheckResourceCache(TGResManager& Resources, const IGXMLNode& Config, IGProg
 // known before a set is activated.
 void RegisterResourceClasses();
 
+// The game's root behind a widget's AppData, or nullptr for a widget built
+// under another root (the engine's own screens and rigs).
+TGameData* FindGame(TGAppData* AppData);
+// The same for code that works only inside the game: another root raises,
+// naming Where (the caller).
+TGameData& GameOf(TGAppData* AppData, const std::string& Where);
+
 }  // namespace UGameData
 
 // A stored player profile: the user's settings, statistics, trophies,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "KeyMap.h"
 #include "UAIStuff.h"
 #include "UBall.h"
 #include "UCamera.h"
@@ -12,7 +13,6 @@
 #include "UGUtils.h"
 #include "UGWidButton.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UMegatron.h"
@@ -284,7 +284,8 @@ void TCreateNewBallState::Enter() {
   FAIBonusDelay = 0;
 
   // The opponent's bad bonus comes first.
-  TRollOutPanel& panel = UGameContext::ChildAs<TRollOutPanel>(c.GameScreen(), "RightPanel");
+  TRollOutPanel& panel =
+      UGWidget::ChildAs<TRollOutPanel>(c.GameScreen(), "RightPanel", "TCreateNewBallState.Enter");
   const int32_t n = c.ShowBonusPanel(true);
   if (n <= 0) {
     panel.SetShown(false);
@@ -394,7 +395,8 @@ bool TCreateNewBallState::RunShowcase(float Dt) {
 bool TCreateNewBallState::OfferGoodBonus() {
   if (FGoodOffered) return true;
   TGameContext& c = Context();
-  TRollOutPanel& panel = UGameContext::ChildAs<TRollOutPanel>(c.GameScreen(), "RightPanel");
+  TRollOutPanel& panel =
+      UGWidget::ChildAs<TRollOutPanel>(c.GameScreen(), "RightPanel", "TCreateNewBallState.OfferGoodBonus");
   if (panel.Visible()) return false;
   c.DropRandomBonuses();
   const int32_t n = c.ShowBonusPanel(false);
@@ -514,7 +516,8 @@ void TCreateNewBallState::Leave() {
   for (const char* name : {"ThrowForce", "SideArrows", "ThrowDiceMsg"})
     screen.GetChild(name).SetVisible(false);
   // The slot machine must not report to a state that is gone.
-  if (FSlotMachineRunning) UGameContext::ChildAs<TMegatron>(screen, "Megatron").OnResult = nullptr;
+  if (FSlotMachineRunning)
+    UGWidget::ChildAs<TMegatron>(screen, "Megatron", "TCreateNewBallState.Leave").OnResult = nullptr;
   ClosePanel();
   c.SetIdle(false);
 }
@@ -573,7 +576,8 @@ void TCreateNewBallState::MouseUp(uint8_t Button, TGInputState Input) {
 }
 
 void TCreateNewBallState::ShowForce(float Value) const {
-  VertBar& bar = UGameContext::ChildAs<VertBar>(Context().GameScreen(), "ThrowForce");
+  VertBar& bar =
+      UGWidget::ChildAs<VertBar>(Context().GameScreen(), "ThrowForce", "TCreateNewBallState.ShowForce");
   bar.SetVisible(true);
   bar.SetValue(Value);
 }
@@ -655,14 +659,15 @@ void TCreateNewBallState::StartShowcaseIf(bool WasUp) {
 void TCreateNewBallState::SetBonusButtons(bool Enabled) {
   TGWidget& bkg = Context().GameScreen().GetChild("RightPanel").GetChild("Bkg");
   for (int32_t k = 1; k <= kBonusButtons; ++k) {
-    TGWidButton& b = UGameContext::ChildAs<TGWidButton>(bkg, "Bonus" + UGUtils::IntToStr(k));
+    TGWidButton& b = UGWidget::ChildAs<TGWidButton>(bkg, "Bonus" + UGUtils::IntToStr(k),
+                                                    "TCreateNewBallState.SetBonusButtons");
     b.OnClick = Enabled ? TGNotifyEvent([this](TGWidget& W) { BonusButtonClick(W); }) : nullptr;
     b.OnMouseMove =
         Enabled ? TGMouseMoveEvent([this](TGWidget& W, const TGInputState& I) { BonusButtonHover(W, I); })
                 : nullptr;
     b.SetDisabled(!Enabled);
   }
-  TGWidButton& later = UGameContext::ChildAs<TGWidButton>(bkg, "MbLater");
+  TGWidButton& later = UGWidget::ChildAs<TGWidButton>(bkg, "MbLater", "TCreateNewBallState.SetBonusButtons");
   later.OnClick = Enabled ? TGNotifyEvent([this](TGWidget& W) { LaterClick(W); }) : nullptr;
   later.OnMouseMove =
       Enabled ? TGMouseMoveEvent([this](TGWidget& W, const TGInputState& I) { LaterHover(W, I); }) : nullptr;
@@ -690,7 +695,7 @@ void TCreateNewBallState::LaterClick(TGWidget& Sender) {
 void TCreateNewBallState::ClosePanel() {
   SetBonusButtons(false);
   TGWidget& screen = Context().GameScreen();
-  UGameContext::ChildAs<TRollOutPanel>(screen, "RightPanel").SetShown(false);
+  UGWidget::ChildAs<TRollOutPanel>(screen, "RightPanel", "TCreateNewBallState.ClosePanel").SetShown(false);
   for (const auto& cloud : kClouds) screen.GetChild(cloud[0]).GetChild(cloud[1]).SetVisible(false);
 }
 
@@ -704,7 +709,8 @@ void TCreateNewBallState::BonusButtonClick(TGWidget& Button) {
     c.ActivateBonus(r);
     StartShowcaseIf(wasUp);
   } else {
-    TMegatron& m = UGameContext::ChildAs<TMegatron>(c.GameScreen(), "Megatron");
+    TMegatron& m =
+        UGWidget::ChildAs<TMegatron>(c.GameScreen(), "Megatron", "TCreateNewBallState.BonusButtonClick");
     m.OnResult = [this](TGWidget& S, int32_t R1, int32_t R2, int32_t R3) { MegatronDone(S, R1, R2, R3); };
     m.DialogShow(nullptr, nullptr);
     m.Start(!FChoosingBad);
@@ -798,4 +804,12 @@ void TWaitRocketFuseBurnState::Update() {
 
 void TWaitRocketFuseBurnState::Leave() {
   TGameCommonState::Leave();
+}
+
+void UThrowStates::BindDevKeys(TDevKeys& Keys) {
+  Keys.Bind(platform::vk::Space, [](TGameState& S) {
+    if (!UGameCommonState::RestartRack(S)) return;
+    TGameState::Create<TCreateNewBallState>(S.Queue());
+    S.Finish();
+  });
 }

@@ -28,7 +28,7 @@ void ResetMenuShownOnce() {
 using namespace UMenuScreen;
 
 TGameData* TMenuScreen::Game() const {
-  return dynamic_cast<TGameData*>(AppData);
+  return UGameData::FindGame(AppData);
 }
 
 TGWidget& TMenuScreen::Dialog(const std::string& DialogName) const {

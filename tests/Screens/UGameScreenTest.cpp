@@ -290,7 +290,7 @@ TEST_F(GameScreenTest, ALayoutLackingAChildRaisesNamingIt) {
   G().SetRootWidget(TGWidget::CreateAbstract(&G(), *G().StyleManager,
                                              *TGXMLWidgetParams::CreateNamed(*layout, "GameScreen")));
   EXPECT_EQ(testsupport::ErrorOf([&] { Rig().GameScreen().Options(); }),
-            "TGWidget.GetChild: Child \"OptionsDialog\" not found in \"GameScreen\"");
+            "TGameScreen.OptionsDialog: Child \"OptionsDialog\" not found in \"GameScreen\"");
 }
 
 TEST_F(GameScreenTest, TheScreenFreesItsStatesWithoutTheirLeaveAndKeepsTheMatch) {
