@@ -19,6 +19,7 @@
 #include "UGWidCheckBox.h"
 #include "UGWidLabel.h"
 #include "UGWidScreen.h"
+#include "UGameContext.h"
 #include "UStretchButton.h"
 
 namespace {

@@ -32,11 +32,11 @@
 #include "TextCodec.h"
 #include "TrophyNames.h"
 #include "UGAppData.h"
-#include "UGameContext.h"
 #include "UProgressWindow.h"
 #include "UUtils.h"
 #include "ValueStream.h"
 
+class TGameContext;
 class TGameData;
 class TGWidLabel;
 

@@ -4,6 +4,7 @@
 
 #include "UCustomizeDialog.h"
 #include "UEffects.h"
+#include "UGameContext.h"
 #include "UGameData.h"
 #include "UModalDialog.h"
 #include "UMultiplayerDialog.h"

@@ -5,6 +5,7 @@
 
 #include "TextCodec.h"
 #include "UGWidLabel.h"
+#include "UGameContext.h"
 #include "UGameData.h"
 #include "UMenuScreen.h"
 #include "UTrophyThumbDraw.h"

@@ -17,6 +17,7 @@
 #include "TextCodec.h"
 #include "UGRandomScript.h"
 #include "UGWidLabel.h"
+#include "UGameContext.h"
 #include "USingleplayerDialog.h"
 
 namespace {
