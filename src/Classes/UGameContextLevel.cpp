@@ -299,7 +299,7 @@ void TGameContext::BindScorePanels() {
     TGWidget& panel = screen.GetChild(panelName);
     TGWidget& markers = panel.GetChild("CorpseMarker");
     for (int32_t i = 0; i < 10; ++i)
-      markers.GetChild("P" + UGUtils::IntToStr(i)).OnClick = [this](TGWidget& Sender) {
+      markers.GetChild(UGameContext::CorpseMarkerName(i)).OnClick = [this](TGWidget& Sender) {
         CorpseMarkerClick(Sender);
       };
     panel.GetChild("Bkg").OnDraw = [this](TGWidget& Sender) { DrawScoreOverlay(Sender); };

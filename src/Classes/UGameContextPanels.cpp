@@ -142,12 +142,21 @@ void TGameContext::DrawScorePanels() {
   }
 }
 
+std::string UGameContext::CorpseMarkerName(int32_t Pin) {
+  // Appended, not "P" + the number: GCC 12 at -O3 takes the insertion of a
+  // literal before a temporary string for a possible overlap and warns
+  // (-Wrestrict) where none can be.
+  std::string name = "P";
+  name += UGUtils::IntToStr(Pin);
+  return name;
+}
+
 void TGameContext::UpdateCorpseMarkers() {
   TGWidget& markers =
       GameScreen().GetChild(FPlayerCount == 1 ? "SPScorePanel" : "MPScorePanel").GetChild("CorpseMarker");
   std::array<TGWidget*, kMarkers> pins{};
   for (int32_t i = 0; i < kMarkers; ++i) {
-    pins[size_t(i)] = &markers.GetChild("P" + IntToStr(i));
+    pins[size_t(i)] = &markers.GetChild(UGameContext::CorpseMarkerName(i));
     pins[size_t(i)]->SetVisible(false);
   }
   for (const auto& q : FQuibbs)
