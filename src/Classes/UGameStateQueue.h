@@ -84,6 +84,7 @@ class TDevKeys {
   void Bind(uint8_t Key, TAction Action) { FActions[Key] = std::move(Action); }
   // Runs Key's action on State; false when the key has none.
   bool Run(uint8_t Key, TGameState& State) const;
+  bool IsBound(uint8_t Key) const { return static_cast<bool>(FActions[Key]); }
 
  private:
   std::array<TAction, 256> FActions;
