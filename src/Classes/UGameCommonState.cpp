@@ -68,11 +68,6 @@ void TGameCommonState::DrawDevTextCentred(const std::string& Text, double Y) con
   font.DrawText(Text, kDevTextColor, std::round((GameData().Device->Width - w) / 2), Y);
 }
 
-TGameWidParticles& TGameCommonState::GameParticles() const {
-  return UGWidget::ChildAs<TGameWidParticles>(Context().GameScreen(), "Particles",
-                                              "TGameCommonState.GameParticles");
-}
-
 void TGameCommonState::Draw() {
   Context().Draw();
   if (Context().FCheatStrikeMode) DrawDevText("CheatStrikeMode enabled", 3, 500);
@@ -99,6 +94,7 @@ void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {
 
 namespace {
 
+// The game screen's "Particles" widget, which the firework keys set off.
 TGameWidParticles& ParticlesOf(const TGameState& State) {
   return UGWidget::ChildAs<TGameWidParticles>(State.Context().GameScreen(), "Particles",
                                               "TGameCommonState.KeyDown");

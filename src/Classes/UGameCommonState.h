@@ -18,8 +18,6 @@
 #include "UAddMath.h"
 #include "UGameStateQueue.h"
 
-class TGameWidParticles;
-
 class TGameCommonState : public TGameState {
  public:
   using TGameState::TGameState;
@@ -47,8 +45,6 @@ class TGameCommonState : public TGameState {
   }
 
  protected:
-  // The game screen's "Particles" widget, which the firework keys set off.
-  TGameWidParticles& GameParticles() const;
   // Font and colour of the developer's texts.
   void DrawDevText(const std::string& Text, double X, double Y) const;
   void DrawDevTextCentred(const std::string& Text, double Y) const;
