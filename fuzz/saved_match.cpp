@@ -1,8 +1,10 @@
 // The saved story match's reader on any bytes, for a one- and a two-player
 // match: the input as the stream, hex-encoded as the profile keeps it, and
 // as the stored text itself. Each is refused with a reason, or gives a copy
-// whose values are in range, that a player can finish from where it stands
-// (every roll accepted), and that writes and reads back equal.
+// whose values are in range (strike counters within a game's twelve, marks
+// and totals as short as the rules print them), that a player can finish
+// from where it stands (every roll accepted), and that writes and reads
+// back equal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +23,8 @@ bool InRange(const UScoring::TSavedMatch& M, int32_t PlayerCount) {
     return false;
   for (const UScoring::TSavedPlayer& p : M.Players) {
     if (p.LastScoredFrame < -1 || p.LastScoredFrame > 9 || p.BonusCount < 0 || p.BonusCount > 10 ||
-        p.ConsecutiveStrikes < 0 || p.StrikesThisGame < 0)
+        p.ConsecutiveStrikes < 0 || p.StrikesThisGame < 0 || p.StrikesThisGame > 12 ||
+        p.ConsecutiveStrikes > p.StrikesThisGame)
       return false;
     for (int32_t k = 0; k < p.BonusCount; ++k)
       if (p.Bonuses[static_cast<size_t>(k)] < 0 || p.Bonuses[static_cast<size_t>(k)] >= kBonusTypes)
@@ -30,6 +33,10 @@ bool InRange(const UScoring::TSavedMatch& M, int32_t PlayerCount) {
       if (f.PendingBonus < 0 || f.PendingBonus > 2 || f.Total < 0 || f.Total > 300) return false;
       for (int32_t t : f.Throws)
         if (t < 0 || t > 10) return false;
+      // A mark is a count, "X" or "/"; a total at most "300".
+      for (const std::string& m : f.ThrowPrint)
+        if (m.size() > 2) return false;
+      if (f.TotalPrint.size() > 3) return false;
     }
   }
   return true;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: build.sh FOLDER [cmake options...]
-# (options given again to a configured folder are applied before the build)
+# (options given again to a configured folder are applied before the build).
+# ZV_TARGETS (names separated by blanks) builds only those and what they
+# need, in place of everything; ZV_JOBS caps the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -11,4 +13,6 @@ elif [ $# -gt 0 ]; then
   # Options given to a configured folder take effect as well.
   cmake -S . -B "$dir" "$@"
 fi
-cmake --build "$dir" -j "${ZV_JOBS:-$(nproc)}"
+targets=()
+for t in ${ZV_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$dir" -j "${ZV_JOBS:-$(nproc)}" "${targets[@]}"

@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
-jobs=$(nproc)
+# ZV_JOBS caps the parallel builds and tests (build.sh reads it too).
+jobs=${ZV_JOBS:-$(nproc)}
 # CI builds fail on any compiler warning.
 werror=()
 if [ "${CI:-}" = "true" ]; then werror=(-DZORVEX_WERROR=ON); fi

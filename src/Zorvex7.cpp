@@ -2,6 +2,7 @@
 // form and its message loop.
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -46,6 +47,10 @@ int RunGame() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit (ulimit -f) fails as a full disk does,
+  // through the same error path that keeps the old file and says so,
+  // instead of ending the game without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Every file of the game is addressed from the data folder.
   const std::optional<std::string> data = platform::FindDataFolder(args, platform::ExecutableFolder());

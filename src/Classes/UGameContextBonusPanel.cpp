@@ -277,8 +277,9 @@ void TGameContext::DropRandomBonuses() {
   const double r = UGUtils::Random();
   const DropTypeArray* table = &FDrop;
   if (FPlayerCount < 2) {
+    // The last challenge has its own, sparer table.
     const TPlayer* profile = FGameData->FPlayer1;
-    table = profile && profile->Stage == 9 ? &FSPLastDrop : &FSPDrop;
+    table = profile && profile->Challenge == 9 ? &FSPLastDrop : &FSPDrop;
   } else if (IsCurrentPlayerComputer()) {
     table = &FCompDrop;
   }
@@ -367,10 +368,13 @@ bool TGameContext::QuibbSelfActivateBonus() {
 
 bool TGameContext::QuibbSelfActivateBonus(const IGXMLNode& Table) {
   const uint8_t mode = FGameData->FGameMode;
-  if (FPlayerCount != 1 || FThrow != 0 || mode == 2) return false;
+  // The quibbs play it on a full rack only, the tenth frame's fresh racks too.
+  if (FPlayerCount != 1 || !FFirstThrowOfFrame || mode == 2) return false;
   if (mode == 1 && FAutoBonusCount >= 5) return false;
+  // The further the player has come in the challenges, the more often the
+  // shipped table lets them play it.
   const TPlayer* profile = FGameData->FPlayer1;
-  const int32_t stage = profile ? std::clamp(profile->Stage, 0, 9) : 0;
+  const int32_t stage = profile ? std::clamp(profile->Challenge, 0, 9) : 0;
   const std::string name = UGameContext::DrawTrickBonus(Table, stage, UGUtils::Random());
   if (name.empty() || name == "None") return false;
   const int32_t index = FindBonusType(name);

@@ -220,9 +220,9 @@ void TGameContext::CelebrateAllDown() {
         FPendingStrike = true;
         break;
     }
-    ++p.ConsecutiveStrikes;
-    ++p.StrikesThisGame;
-    if (TPlayer* profile = TurnProfile()) ++profile->Strikes;
+    // The counters stop at their largest value: an edited profile may hold it.
+    UScoring::CountStrike(p);
+    if (TPlayer* profile = TurnProfile()) profile->Strikes = UScoring::OneMore(profile->Strikes);
     IGBassEngine& sound = *FGameData->Sound;
     if (FPendingTripleStrike)
       sound.PlaySound("Turkey");

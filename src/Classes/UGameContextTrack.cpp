@@ -4,6 +4,7 @@
 #include "UBall.h"
 #include "UBonusItem.h"
 #include "UCrunchSprite.h"
+#include "UDebugPrimitives.h"
 #include "UGResManager.h"
 #include "UGSprite.h"
 #include "UGameContext.h"
@@ -19,6 +20,20 @@ constexpr float kCrunchDrift = 0.2f;
 // The physics steps' nominal length, against which a ball's position is
 // carried on past its last step.
 constexpr float kNominalStep = 0.01f;
+
+// The lane's texture is the level's own art, from the level's file in
+// levels/ (named after its resource set). The core configuration reads
+// every file of that folder, so a file that is gone leaves no error of its
+// own: the texture it would have brought names it.
+IGTexturePtr LaneTexture(const TGResManager& Res, const std::string& Name) {
+  try {
+    return UDebugPrimitives::SequenceFrameTexture(Res, Name, 0);
+  } catch (const TMyException& E) {
+    UGUtils::RaiseError("TGameContext.DrawTrack", "the lane texture of the level is missing (" +
+                                                      std::string(E.what()) + "): the level file levels/" +
+                                                      Res.GetResourceSet() + ".xml is missing or damaged");
+  }
+}
 }  // namespace
 
 UTrackMesh::TTrackMeasures TGameContext::TrackMeasures() const {
@@ -52,7 +67,7 @@ void TGameContext::DrawTrack() {
   axes.U = FLaneUp;
 
   TTrackDrawParts parts;
-  parts.Texture = UDebugPrimitives::SequenceFrameTexture(res, FTrackTexture, 0);
+  parts.Texture = LaneTexture(res, FTrackTexture);
   const float texW = parts.Texture ? float(parts.Texture->Width()) : 0,
               texH = parts.Texture ? float(parts.Texture->Height()) : 0;
   BuildTrackMesh(measures, FTrackWidth, axes, texW, texH, FTrackMesh);

@@ -36,6 +36,16 @@ int32_t StandingFor(const std::array<int32_t, 3>& T, int32_t Frame, int32_t Thro
   }
 }
 
+// Whether throw Throw of frame Frame, whose earlier throws are T, meets a
+// full rack: every first throw, and in the tenth a throw after a strike
+// or a spare.
+bool FreshRack(const std::array<int32_t, 3>& T, int32_t Frame, int32_t Throw) {
+  if (Throw == 0) return true;
+  if (Frame != 9) return false;
+  if (Throw == 1) return T[0] == 10;
+  return Throw == 2 && ((T[0] == 10 && T[1] == 10) || (T[0] < 10 && T[0] + T[1] == 10));
+}
+
 // Why the rules cannot hold the roll; empty when they can.
 std::string RefusalOf(const TPlayerRec& P, int32_t Frame, int32_t Throw, int32_t Pins) {
   if (P.LastScoredFrame >= 9) return "the tenth frame is already scored";
@@ -108,12 +118,9 @@ void MarkTenthFrame(TFrameScoreRec& F, int32_t Throw, int32_t Pins, TThrowResult
   }
 }
 
-}  // namespace
-
-TThrowResult ScoreThrow(TPlayerRec& P, int32_t Frame, int32_t Throw, int32_t Pins) {
-  const std::string refusal = RefusalOf(P, Frame, Throw, Pins);
-  if (!refusal.empty()) UGUtils::RaiseError("UScoring.ScoreThrow", refusal);
-
+// Enters a roll the rules hold (RefusalOf gave nothing): the bonuses, the
+// mark, and the frame's total once it is over.
+TThrowResult EnterThrow(TPlayerRec& P, int32_t Frame, int32_t Throw, int32_t Pins) {
   TThrowResult r;
   PayPendingBonuses(P, Frame, Pins);
   TFrameScoreRec& f = P.Frames[static_cast<size_t>(Frame)];
@@ -128,15 +135,44 @@ TThrowResult ScoreThrow(TPlayerRec& P, int32_t Frame, int32_t Throw, int32_t Pin
     r.NewRack = true;
     f.Total = 0;
     for (int32_t t = 0; t <= Throw; ++t) f.Total += f.Throws[static_cast<size_t>(t)];
-    if (f.PendingBonus > 0) {
-      UGUtils::Log("wait for " + IntToStr(f.PendingBonus) + " bonus");
-    } else {
+    if (f.PendingBonus == 0) {
       if (Frame > 0) f.Total += P.Frames[static_cast<size_t>(Frame - 1)].Total;
       f.TotalPrint = IntToStr(f.Total);
       P.LastScoredFrame = Frame;
     }
   }
   return r;
+}
+
+// The next throw of a sheet after a roll that gave R, as the match moves on
+// for a lone player: past the tenth the frame is 10.
+void Advance(const TThrowResult& R, int32_t& Frame, int32_t& Throw) {
+  if (R.FrameOver) {
+    Throw = 0;
+    ++Frame;
+  } else {
+    ++Throw;
+  }
+}
+
+}  // namespace
+
+TThrowResult ScoreThrow(TPlayerRec& P, int32_t Frame, int32_t Throw, int32_t Pins) {
+  const std::string refusal = RefusalOf(P, Frame, Throw, Pins);
+  if (!refusal.empty()) UGUtils::RaiseError("UScoring.ScoreThrow", refusal);
+  const TThrowResult r = EnterThrow(P, Frame, Throw, Pins);
+  const int32_t pending = P.Frames[static_cast<size_t>(Frame)].PendingBonus;
+  if (r.FrameOver && pending > 0) UGUtils::Log("wait for " + IntToStr(pending) + " bonus");
+  return r;
+}
+
+int32_t OneMore(int32_t V) {
+  return V < INT32_MAX ? V + 1 : V;
+}
+
+void CountStrike(TPlayerRec& P) {
+  P.ConsecutiveStrikes = OneMore(P.ConsecutiveStrikes);
+  P.StrikesThisGame = OneMore(P.StrikesThisGame);
 }
 
 int32_t PlayerTotal(const TPlayerRec& P) {
@@ -148,12 +184,7 @@ int32_t PlayerTotal(const TPlayerRec& P) {
 
 bool TScoreSheet::Roll(int32_t Pins) {
   Last = ScoreThrow(Player, Frame, Throw, Pins);
-  if (!Last.FrameOver) {
-    ++Throw;
-    return false;
-  }
-  Throw = 0;
-  ++Frame;
+  Advance(Last, Frame, Throw);
   return Over();
 }
 
@@ -272,9 +303,65 @@ std::string PlayerProblem(const TSavedPlayer& P, int32_t BonusTypes) {
   return {};
 }
 
+// A player's sheet played again from blank: every throw that has a mark,
+// in the order the match throws them, and where that leaves the sheet.
+struct TReplay {
+  TPlayerRec Sheet;
+  int32_t Frame = 0;
+  int32_t Throw = 0;
+  // Throws made on a full rack: only these can be strikes.
+  int32_t FreshRacks = 0;
+  std::string Problem;
+};
+
+TReplay Replay(const TSavedPlayer& P) {
+  TReplay r;
+  for (int32_t f = 0; f < 10; ++f) {
+    const TFrameScoreRec& fr = P.Frames[static_cast<size_t>(f)];
+    for (int32_t t = 0; t < 3; ++t) {
+      if (fr.ThrowPrint[static_cast<size_t>(t)].empty()) continue;
+      const std::string where = "frame " + IntToStr(f) + ", throw " + IntToStr(t) + ": ";
+      if (r.Frame != f || r.Throw != t) {
+        r.Problem = where + "a mark where the sheet has no throw to make";
+        return r;
+      }
+      const int32_t pins = fr.Throws[static_cast<size_t>(t)];
+      r.Problem = RefusalOf(r.Sheet, f, t, pins);
+      if (!r.Problem.empty()) {
+        r.Problem = where + r.Problem;
+        return r;
+      }
+      if (FreshRack(r.Sheet.Frames[static_cast<size_t>(f)].Throws, f, t)) ++r.FreshRacks;
+      Advance(EnterThrow(r.Sheet, f, t, pins), r.Frame, r.Throw);
+    }
+  }
+  return r;
+}
+
+// Why a player's sheet and counters are not what the rules make of its
+// throws; empty when they are. The throws with a mark are played again:
+// every throw, mark, total and pending bonus must come out as stored (an
+// edited total or mark is refused here), and the strike counters can be
+// no more than the throws made on a full rack.
+std::string AgreementProblem(const TSavedPlayer& P, TReplay& R) {
+  R = Replay(P);
+  if (!R.Problem.empty()) return R.Problem;
+  for (size_t f = 0; f < P.Frames.size(); ++f)
+    if (!(R.Sheet.Frames[f] == P.Frames[f]))
+      return "frame " + IntToStr(static_cast<int64_t>(f)) + " does not agree with its throws";
+  if (R.Sheet.LastScoredFrame != P.LastScoredFrame)
+    return "the last scored frame " + IntToStr(P.LastScoredFrame) + " does not agree with the throws";
+  const std::string racks = "0.." + IntToStr(R.FreshRacks);
+  if (P.StrikesThisGame > R.FreshRacks) return Outside("the strike count", P.StrikesThisGame, racks);
+  if (P.ConsecutiveStrikes > P.StrikesThisGame)
+    return Outside("the strike streak", P.ConsecutiveStrikes, "0.." + IntToStr(P.StrikesThisGame));
+  return {};
+}
+
 // Why the turn cannot be played on; empty when it can. A save always
-// stands at the start of a rack of the player to throw.
-std::string TurnProblem(const TSavedMatch& M, int32_t PlayerCount) {
+// stands at the start of a rack of the player to throw, where that
+// player's sheet stops; the other player has thrown this frame or not.
+std::string TurnProblem(const TSavedMatch& M, int32_t PlayerCount, const std::array<TReplay, 2>& Sheets) {
   if (M.FFrame < 0 || M.FFrame > 9) return Outside("the frame", M.FFrame, "0..9");
   const std::string players = "0.." + IntToStr(PlayerCount - 1);
   if (M.FPlayer < 0 || M.FPlayer >= PlayerCount) return Outside("the player to throw", M.FPlayer, players);
@@ -282,16 +369,21 @@ std::string TurnProblem(const TSavedMatch& M, int32_t PlayerCount) {
     return Outside("the shown player", M.FShownPlayer, players);
 
   const TSavedPlayer& p = M.Players[static_cast<size_t>(M.FPlayer)];
-  const auto& t = p.Frames[static_cast<size_t>(M.FFrame)].Throws;
-  bool rackStart = M.FThrow == 0;
-  if (M.FFrame == 9 && M.FThrow == 1) rackStart = t[0] == 10;
-  if (M.FFrame == 9 && M.FThrow == 2)
-    rackStart = (t[0] == 10 && t[1] == 10) || (t[0] < 10 && t[0] + t[1] == 10);
-  if (!rackStart)
+  if (!FreshRack(p.Frames[static_cast<size_t>(M.FFrame)].Throws, M.FFrame, M.FThrow))
     return "throw " + IntToStr(M.FThrow) + " of frame " + IntToStr(M.FFrame) + " is not the start of a rack";
   // The frame being played is not scored yet (nor, then, the tenth).
   if (p.LastScoredFrame >= M.FFrame)
     return "the player to throw has frame " + IntToStr(p.LastScoredFrame) + " scored already";
+  const TReplay& thrower = Sheets[static_cast<size_t>(M.FPlayer)];
+  if (thrower.Frame != M.FFrame || thrower.Throw != M.FThrow)
+    return "the player to throw has marks up to frame " + IntToStr(thrower.Frame) + ", throw " +
+           IntToStr(thrower.Throw) + ", not the saved turn";
+  if (PlayerCount == 2) {
+    const TReplay& other = Sheets[static_cast<size_t>(1 - M.FPlayer)];
+    if (other.Throw != 0 || other.Frame < M.FFrame || other.Frame > M.FFrame + 1)
+      return "the other player has marks up to frame " + IntToStr(other.Frame) + ", throw " +
+             IntToStr(other.Throw) + ", out of step with frame " + IntToStr(M.FFrame);
+  }
   return {};
 }
 
@@ -319,11 +411,13 @@ TSavedMatchRead ReadSavedMatch(std::string_view Bytes, int32_t PlayerCount, int3
     out.Problem = e.what();
     return out;
   }
+  std::array<TReplay, 2> sheets;
   for (size_t p = 0; p < scratch.Players.size() && out.Problem.empty(); ++p) {
-    const std::string problem = PlayerProblem(scratch.Players[p], BonusTypes);
+    std::string problem = PlayerProblem(scratch.Players[p], BonusTypes);
+    if (problem.empty()) problem = AgreementProblem(scratch.Players[p], sheets[p]);
     if (!problem.empty()) out.Problem = "player " + IntToStr(static_cast<int64_t>(p)) + ", " + problem;
   }
-  if (out.Problem.empty()) out.Problem = TurnProblem(scratch, PlayerCount);
+  if (out.Problem.empty()) out.Problem = TurnProblem(scratch, PlayerCount, sheets);
   if (out.Problem.empty()) out.Match = std::move(scratch);
   return out;
 }

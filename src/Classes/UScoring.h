@@ -70,6 +70,13 @@ struct TThrowResult {
 // "UScoring.ScoreThrow" and leaves P as it was.
 TThrowResult ScoreThrow(TPlayerRec& P, int32_t Frame, int32_t Throw, int32_t Pins);
 
+// V plus one, or V when it is already the largest an int32_t holds: the
+// counters a match keeps stop there rather than run over.
+int32_t OneMore(int32_t V);
+
+// A strike thrown: one more in P's streak and in the game's strikes.
+void CountStrike(TPlayerRec& P);
+
 // The running total shown under the sheet: the last final cumulative total
 // plus every pin thrown in later frames, counted while bonuses are pending.
 int32_t PlayerTotal(const TPlayerRec& P);
@@ -150,7 +157,13 @@ struct TSavedMatchRead {
 // player's tenth not yet scored, and per player last scored frame -1..9,
 // throws 0..10, totals 0..300, pending bonuses 0..2, streaks >= 0 and at
 // most ten held bonuses, each below BonusTypes (the bonus table's size).
-// Never raises on bad bytes.
+// Each sheet must also be what the rules make of its throws: the throws
+// that have a mark, played again in order from a blank sheet, give every
+// stored throw, mark, total and pending bonus and the last scored frame;
+// the player to throw stands where those throws end and the other player
+// of two is at the same frame or one further; the strikes of the game are
+// no more than the throws made on a full rack, and the streak no more
+// than those. Never raises on bad bytes.
 TSavedMatchRead ReadSavedMatch(std::string_view Bytes, int32_t PlayerCount, int32_t BonusTypes);
 
 // The same from the profile's hexadecimal text; text that is not whole

@@ -14,6 +14,18 @@ using UGUtils::Vec3AddScaled;
 // Angles this close to zero draw the unrotated quad.
 constexpr float kNoAngle = 0.0001f;
 
+// The unit vector along A x B (the zero vector stays zero), worked out
+// here rather than by the maths library's calls so that the draw loop keeps
+// it inline: every streak of a frame takes one. The same operations in the
+// same order as the library's cross product and normalisation, so the
+// quads come out to the bit.
+TGVector3 UnitCross(const TGVector3& A, const TGVector3& B) {
+  TGVector3 c{A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
+  const float l = std::sqrt(c.X * c.X + c.Y * c.Y + c.Z * c.Z);
+  if (l != 0.0f) c = UGUtils::Vec3Scale(c, 1.0f / l);
+  return c;
+}
+
 // The six vertices of one particle's quad, C0 C1 C2 C2 C1 C3, for a camera
 // at CameraPos whose side and up axes are Side and Up. A function of its own
 // in this file so that the compiler folds it into the draw loop.
@@ -47,8 +59,7 @@ void FillQuad(const TParticleDrawRec& Rec, const TGVector3& Side, const TGVector
     along = UGUtils::Vec3Scale(u, s);
     across = UGUtils::Vec3Scale(r, s);
   } else if (Rec.Align == paStreak) {
-    TGVector3 r = UGUtils::Vec3Cross(Rec.Direction, UGUtils::Vec3Sub(CameraPos, p));
-    UGUtils::Vec3Normalize(r);
+    const TGVector3 r = UnitCross(Rec.Direction, UGUtils::Vec3Sub(CameraPos, p));
     along = Rec.Direction;
     across = UGUtils::Vec3Scale(r, s);
   } else {
@@ -57,13 +68,20 @@ void FillQuad(const TParticleDrawRec& Rec, const TGVector3& Side, const TGVector
   const TGVector3 top = UGUtils::Vec3Add(p, along), bottom = UGUtils::Vec3Sub(p, along);
   const TGVector3 c0 = UGUtils::Vec3Sub(top, across), c1 = UGUtils::Vec3Add(top, across);
   const TGVector3 c2 = UGUtils::Vec3Sub(bottom, across), c3 = UGUtils::Vec3Add(bottom, across);
+  // The shared corners are written twice from these copies, never read
+  // back from the buffer: a read of a vertex just stored field by field
+  // waits for the stores to land, twice a particle.
   const uint32_t color = Rec.Color;
-  Out[0] = {c0.X, c0.Y, c0.Z, color, Rec.U0, Rec.V0};
-  Out[1] = {c1.X, c1.Y, c1.Z, color, Rec.U1, Rec.V0};
-  Out[2] = {c2.X, c2.Y, c2.Z, color, Rec.U0, Rec.V1};
-  Out[3] = Out[2];
-  Out[4] = Out[1];
-  Out[5] = {c3.X, c3.Y, c3.Z, color, Rec.U1, Rec.V1};
+  const TVertexCT v0{c0.X, c0.Y, c0.Z, color, Rec.U0, Rec.V0};
+  const TVertexCT v1{c1.X, c1.Y, c1.Z, color, Rec.U1, Rec.V0};
+  const TVertexCT v2{c2.X, c2.Y, c2.Z, color, Rec.U0, Rec.V1};
+  const TVertexCT v3{c3.X, c3.Y, c3.Z, color, Rec.U1, Rec.V1};
+  Out[0] = v0;
+  Out[1] = v1;
+  Out[2] = v2;
+  Out[3] = v2;
+  Out[4] = v1;
+  Out[5] = v3;
 }
 
 }  // namespace

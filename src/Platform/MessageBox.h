@@ -15,7 +15,9 @@ using MessageBoxFunction =
 
 // Shows a modal box with one OK button, no owner window; returns when it is
 // closed. The text always goes to stderr as well; with a video driver that
-// has no window system ("offscreen", "dummy") stderr is all there is.
+// has no window system ("offscreen", "dummy") stderr is all there is. On
+// Linux the box is shown by a child process that ends with the game, also
+// a killed one; a SIGTERM to it, or to the game while it is open, closes it.
 void ShowMessageBox(const std::string& Text, const std::string& Caption, MessageIcon Icon);
 
 // Installs Box in place of the real box (nullptr restores the real one) and

@@ -1,6 +1,7 @@
 #include "UScreenFades.h"
 
 #include <memory>
+#include <utility>
 
 #include "UEffects.h"
 #include "UGameData.h"
@@ -14,8 +15,9 @@ void RequestMenu(TGWidget& Screen) {
   game->SetNextScreen(UGameData::kMenuScreen);
 }
 
-void Install(TGWidScreen& Screen) {
-  Screen.GetChild(kBack).OnClick = [&Screen](TGWidget&) { Screen.Hide(); };
+void Install(TGWidScreen& Screen, std::function<void()> Back) {
+  if (!Back) Back = [&Screen] { Screen.Hide(); };
+  Screen.GetChild(kBack).OnClick = [Back = std::move(Back)](TGWidget&) { Back(); };
   Screen.ShowEffect = std::make_shared<TFadeEffect>(*Screen.AppData, Screen, true, false, kFadeTime);
   Screen.HideEffect = std::make_shared<TFadeEffect>(*Screen.AppData, Screen, true, true, kFadeTime);
   Screen.OnEffectFinished = [](TGWidget& Sender) {

@@ -33,7 +33,6 @@ TGWidAnimotion& TTropheysScreen::Poem() const {
 
 void TTropheysScreen::Loaded() {
   TGWidScreen::Loaded();
-  GetChild(UScreenFades::kBack).OnClick = [this](TGWidget&) { BackClick(); };
   TGWidget& button = GetChild("ScrollBtn");
   button.OnClick = [this](TGWidget&) { OpenPoem(); };
   button.OnMouseMove = [this](TGWidget&, const TGInputState& In) { ShowTipAt(kPoemTip, In.X, In.Y); };
@@ -56,7 +55,8 @@ void TTropheysScreen::Loaded() {
     trap->SetVisible(true);
     AddWidget(std::move(trap));
   }
-  UScreenFades::Install(*this);
+  // "Back" rolls the poem up first, as Esc does.
+  UScreenFades::Install(*this, [this] { BackClick(); });
 }
 
 void TTropheysScreen::AfterScreenToFront() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "TextCodec.h"
 #include "UGWidScreen.h"
 
 class TGWidAnimotion;
@@ -48,7 +49,7 @@ class TTropheysScreen : public TGWidScreen {
   TTip& Tip() const;
   TGWidAnimotion& Poem() const;
 
-  static constexpr const char* kPoemTip = "Квиббийская поэма";
+  static inline const std::string kPoemTip = textcodec::Utf8ToCp1251("Квиббийская поэма");
   static constexpr const char* kPoemTrack = "Poem";
   static constexpr const char* kMenuTrack = "Loop";
 };

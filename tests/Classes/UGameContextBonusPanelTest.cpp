@@ -52,6 +52,7 @@ struct BonusPanelTest : ::testing::Test {
     M().FPlayer = 0;
     M().FFrame = 0;
     M().FThrow = 0;
+    M().FFirstThrowOfFrame = true;
     M().FDiceMode = false;
     M().FReverseOrder = false;
     M().FPhrase.clear();
@@ -391,6 +392,28 @@ TEST_F(BonusPanelTest, DropsKeepApartAndEndWhenNoPlaceIsFree) {
   M().FBonusItems.clear();
 }
 
+TEST_F(BonusPanelTest, TheLastChallengeDropsFromItsOwnTable) {
+  // The story stage says nothing here: only the challenge reached counts.
+  M().FSPDrop = {{0, 1}};
+  M().FSPLastDrop = {{1, 1}};
+  TPlayer& guest = *Rig().Game->FPlayer1;
+  const struct {
+    int32_t Challenge, Stage;
+    bool Drops;
+  } cases[] = {{9, 0, true}, {9, 3, true}, {8, 3, false}, {0, 9, false}};
+  for (const auto& c : cases) {
+    guest.Challenge = c.Challenge;
+    guest.Stage = c.Stage;
+    M().FBonusItems.clear();
+    Dropped.clear();
+    M().DropRandomBonuses();
+    EXPECT_EQ(!Dropped.empty(), c.Drops) << "challenge " << c.Challenge << ", stage " << c.Stage;
+  }
+  guest.Challenge = 0;
+  guest.Stage = 0;
+  M().FBonusItems.clear();
+}
+
 // ------------------------------------------------------------ the quibbs' trick
 
 TEST(QuibbTrickTest, TheDrawWalksTheWeightsOfTheStage) {
@@ -435,8 +458,10 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnlyOnALonePlayersFirstThrow) {
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
   Rig().Game->FGameMode = 0;
   M().FThrow = 1;
+  M().FFirstThrowOfFrame = false;
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
   M().FThrow = 0;
+  M().FFirstThrowOfFrame = true;
   M().FPlayerCount = 2;
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
   M().FPlayerCount = 1;
@@ -455,6 +480,56 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnlyOnALonePlayersFirstThrow) {
   EXPECT_LT(Activated.size(), 200u);
   for (const int32_t b : Activated)
     EXPECT_FALSE(M().FBonusTypes[size_t(b)].Good) << M().FBonusTypes[size_t(b)].Name;
+}
+
+TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnEveryFullRackTheTenthFramesToo) {
+  const IGXMLNodePtr oil = UGXML::LoadXML("<T><Auto Bonus=\"Oil\" Chance=\"1\"/></T>");
+  const struct {
+    int32_t Frame, Throw;
+    bool FreshRack, Plays;
+  } cases[] = {
+      {0, 0, true, true},
+      {4, 1, false, false},
+      // After a strike, and after a spare or a second strike, in the tenth.
+      {9, 1, true, true},
+      {9, 2, true, true},
+      {9, 1, false, false},
+      {9, 2, false, false},
+  };
+  for (const auto& c : cases) {
+    M().FFrame = c.Frame;
+    M().FThrow = c.Throw;
+    M().FFirstThrowOfFrame = c.FreshRack;
+    M().FAutoBonusCount = 0;
+    EXPECT_EQ(M().QuibbSelfActivateBonus(*oil), c.Plays) << "frame " << c.Frame << ", throw " << c.Throw;
+  }
+  M().FFrame = 0;
+  M().FThrow = 0;
+  M().FFirstThrowOfFrame = true;
+}
+
+TEST_F(BonusPanelTest, TricksComeMoreOftenAsTheChallengesGoOn) {
+  // Weights that leave "None" nothing at the challenge given, whatever the
+  // story stage.
+  TPlayer& guest = *Rig().Game->FPlayer1;
+  const struct {
+    int32_t Challenge, Stage;
+    const char* Table;
+  } cases[] = {
+      {9, 0,
+       "<T><Auto Bonus=\"None\" Chance=\"9\" StageAccum=\"-1\"/><Auto Bonus=\"Oil\" Chance=\"1\"/></T>"},
+      {0, 3, "<T><Auto Bonus=\"None\" Chance=\"0\" StageAccum=\"1\"/><Auto Bonus=\"Oil\" Chance=\"1\"/></T>"},
+  };
+  for (const auto& c : cases) {
+    guest.Challenge = c.Challenge;
+    guest.Stage = c.Stage;
+    const IGXMLNodePtr table = UGXML::LoadXML(c.Table);
+    int32_t played = 0;
+    for (int32_t i = 0; i < 20; ++i) played += M().QuibbSelfActivateBonus(*table);
+    EXPECT_EQ(played, 20) << "challenge " << c.Challenge << ", stage " << c.Stage;
+  }
+  guest.Challenge = 0;
+  guest.Stage = 0;
 }
 
 // ------------------------------------------------------------ developer menu

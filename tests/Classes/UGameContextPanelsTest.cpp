@@ -127,6 +127,22 @@ TEST_F(PanelsTest, SixStrikesCallTheStreakAndTheSixthIsAStrikeWithSixPack) {
   EXPECT_EQ(G().FPlayer1->Strikes, before + 6);
 }
 
+// Counters already at the largest value they hold (an edited profile) stay
+// there: a strike never runs them over.
+TEST_F(PanelsTest, AStrikeKeepsCountersAtTheirLimit) {
+  const int32_t before = G().FPlayer1->Strikes;
+  TPlayerRec& p = M().FPlayerRecs[0];
+  p.ConsecutiveStrikes = p.StrikesThisGame = G().FPlayer1->Strikes = INT32_MAX;
+  M().NewRack();
+  M().CelebrateAllDown();
+  EXPECT_EQ(p.ConsecutiveStrikes, INT32_MAX);
+  EXPECT_EQ(p.StrikesThisGame, INT32_MAX);
+  EXPECT_EQ(G().FPlayer1->Strikes, INT32_MAX);
+  p.ConsecutiveStrikes = p.StrikesThisGame = 0;
+  G().FPlayer1->Strikes = before;
+  Rig().Frame(0.01, 0.01);
+}
+
 TEST_F(PanelsTest, ASpareIsASpareWhateverTheStreakAndAComputerWaits) {
   for (int32_t streak : {0, 2, 5}) {
     SCOPED_TRACE(streak);

@@ -595,6 +595,14 @@ TEST_F(MatchTest, DrawTrackAtTheShownWidthWithWhatLiesOnTheLane) {
   rec.KeepVertices = false;
   EXPECT_EQ(flatProbe.Seen.size(), 2u);
   EXPECT_TRUE(solidProbe.Seen.empty());
+  // The level's own art gone with its file: the error names the file, not
+  // only the texture it would have brought.
+  m.FTrackTexture = "level09/lane";
+  device.BeginFrame();
+  const std::string error = AnyErrorOf([&] { m.DrawTrack(); });
+  device.EndFrame();
+  EXPECT_NE(error.find("\"level09/lane\" not found"), std::string::npos) << error;
+  EXPECT_NE(error.find("the level file levels/Level01.xml is missing"), std::string::npos) << error;
   m.NewRack();
   res.SetResourceSet("MenuScreen");
 }

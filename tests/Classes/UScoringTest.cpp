@@ -8,7 +8,6 @@
 
 #include "CoreErrors.h"
 #include "ScoringGames.h"
-#include "TextCodec.h"
 #include "UGUtils.h"
 #include "UScoring.h"
 
@@ -124,7 +123,7 @@ TScoreSheet Played(std::initializer_list<int> Rolls) {
 
 // Two players mid-match with every kind of value in play: both at the start
 // of frame 4, player 1 (who throws first) to throw, bonuses held, a strike
-// waiting for its bonus, and texts beyond short ASCII.
+// waiting for its bonus and both strike counters in use.
 TSavedMatch Busy() {
   TSavedMatch m;
   TScoreSheet a = Played({10, 7, 3, 9, 0, 10});
@@ -139,8 +138,6 @@ TSavedMatch Busy() {
   m.Players[1].Agility = true;
   m.Players[1].SandwichDone = true;
   m.Players[1].StrikesThisGame = 1;
-  m.Players[1].Frames[7].TotalPrint = textcodec::Utf8ToCp1251("сэндвич");
-  m.Players[1].Frames[8].ThrowPrint[2] = std::string(300, 'x');  // the long string form
   m.FThrow = 0;
   m.FPlayer = 1;
   m.FFrame = 4;
@@ -169,11 +166,14 @@ TEST(UScoringSavedMatch, GoldenText) {
   TFrameScoreRec& f = m.Players[0].Frames[0];
   f.Throws[0] = 10;
   f.ThrowPrint[0] = "X";
-  f.Total = 300;
+  f.Total = 10;
+  f.PendingBonus = 2;
   m.Players[0].Fair = true;
   m.Players[0].Agility = true;
+  m.FFrame = 1;
+  m.FSavedMatchMarker = 300;  // the 16-bit form
 
-  const std::string zero = "2000", empty = "6000", minus1 = "20FF", no = "80", yes = "90";
+  const std::string zero = "2000", two = "2020", empty = "6000", minus1 = "20FF", no = "80", yes = "90";
   const std::string ten = "20A0",
                     x = "60"
                         "10"
@@ -183,10 +183,10 @@ TEST(UScoringSavedMatch, GoldenText) {
                         "C2"
                         "10";
   const std::string plainFrame = RepS(3, zero + empty) + zero + zero + empty + zero;
-  const std::string frame0 = ten + x + zero + empty + zero + empty + k300 + zero + empty + zero;
+  const std::string frame0 = ten + x + zero + empty + zero + empty + ten + two + empty + zero;
   const std::string player0 = frame0 + RepS(9, plainFrame) + minus1 + zero + zero + zero + yes + yes + no;
   const std::string player1 = RepS(10, plainFrame) + minus1 + zero + zero + zero + no + no + no;
-  const std::string turn = zero + zero + zero + zero + minus1 + no;
+  const std::string turn = zero + zero + "2010" + zero + k300 + no;
   const std::string golden = player0 + player1 + turn;
 
   EXPECT_EQ(UGUtils::StrToHex(UScoring::WriteSavedMatch(m)), golden);
@@ -269,7 +269,7 @@ TEST(UScoringSavedMatch, DamageIsRefused) {
       {"last scored frame 10", [](TSavedMatch& m) { m.Players[0].LastScoredFrame = 10; }, 2,
        "last scored frame"},
       {"the player to throw has scored this frame", [](TSavedMatch& m) { m.Players[1].LastScoredFrame = 4; },
-       2, "scored already"},
+       2, "last scored frame 4"},
       {"a throw of 11", [](TSavedMatch& m) { m.Players[1].Frames[6].Throws[2] = 11; }, 2, "frame 6"},
       {"a throw of -1", [](TSavedMatch& m) { m.Players[0].Frames[0].Throws[0] = -1; }, 2, "frame 0"},
       {"a total of 301", [](TSavedMatch& m) { m.Players[0].Frames[9].Total = 301; }, 2, "total 301"},
@@ -277,6 +277,59 @@ TEST(UScoringSavedMatch, DamageIsRefused) {
        "pending bonus 3"},
       {"negative strike streak", [](TSavedMatch& m) { m.Players[0].ConsecutiveStrikes = -1; }, 2, "streak"},
       {"negative strike count", [](TSavedMatch& m) { m.Players[1].StrikesThisGame = -1; }, 2, "strike count"},
+      // Values each in range that no match can reach together.
+      {"throws of 9 and 9",
+       [](TSavedMatch& m) {
+         m.Players[1].Frames[0].Throws = {9, 9, 0};
+       },
+       2, "frame 0, throw 1: 9 pins felled of 1 standing"},
+      {"a total of 300 in frame 0", [](TSavedMatch& m) { m.Players[0].Frames[0].Total = 300; }, 2,
+       "frame 0 does not agree"},
+      {"a mark of 300 bytes",
+       [](TSavedMatch& m) { m.Players[1].Frames[1].ThrowPrint[0] = std::string(300, '\xFF'); }, 2,
+       "frame 1 does not agree"},
+      {"a mark on a throw not yet made",
+       [](TSavedMatch& m) {
+         m.Players[0].Frames[6].Throws[0] = 4;
+         m.Players[0].Frames[6].ThrowPrint[0] = "4";
+       },
+       2, "frame 6, throw 0: a mark where"},
+      {"a spare printed as a number", [](TSavedMatch& m) { m.Players[0].Frames[1].ThrowPrint[1] = "3"; }, 2,
+       "frame 1 does not agree"},
+      {"a bonus already paid still pending", [](TSavedMatch& m) { m.Players[1].Frames[1].PendingBonus = 2; },
+       2, "frame 1 does not agree"},
+      {"the last scored frame ahead of the totals", [](TSavedMatch& m) { m.Players[0].LastScoredFrame = 3; },
+       2, "last scored frame 3 does not agree"},
+      {"the player to throw a frame ahead of its marks", [](TSavedMatch& m) { m.FFrame = 5; }, 2,
+       "not the saved turn"},
+      {"the other player two frames behind",
+       [](TSavedMatch& m) {
+         for (size_t f = 2; f < 4; ++f) m.Players[0].Frames[f] = TFrameScoreRec{};
+         m.Players[0].Frames[1].PendingBonus = 1;
+         m.Players[0].Frames[1].TotalPrint.clear();
+         m.Players[0].Frames[1].Total = 10;
+         m.Players[0].Frames[0].Total = 20;
+         m.Players[0].Frames[0].PendingBonus = 0;
+         m.Players[0].Frames[0].TotalPrint = "20";
+         m.Players[0].LastScoredFrame = 0;
+         m.Players[0].StrikesThisGame = 1;
+         m.Players[0].ConsecutiveStrikes = 0;
+       },
+       2, "other player has marks up to frame 2"},
+      // Counters beyond what the frames thrown can reach, up to the largest
+      // an int32_t holds (one more strike would run them over).
+      {"the largest strike count", [](TSavedMatch& m) { m.Players[0].StrikesThisGame = INT32_MAX; }, 2,
+       "strike count 2147483647"},
+      {"the largest streak and count",
+       [](TSavedMatch& m) {
+         m.Players[1].ConsecutiveStrikes = INT32_MAX;
+         m.Players[1].StrikesThisGame = INT32_MAX;
+       },
+       2, "player 1, the strike count 2147483647"},
+      {"more strikes than full racks", [](TSavedMatch& m) { m.Players[1].StrikesThisGame = 5; }, 2,
+       "strike count 5 is outside 0..4"},
+      {"a streak longer than the game's strikes", [](TSavedMatch& m) { m.Players[0].ConsecutiveStrikes = 4; },
+       2, "strike streak 4 is outside 0..3"},
   };
   for (const ValueCase& c : values) {
     SCOPED_TRACE(c.Name);

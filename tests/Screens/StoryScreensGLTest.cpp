@@ -164,9 +164,13 @@ TEST_F(StoryScreensGLTest, AStoryFromTheMenuThroughItsComicBriefingAndResult) {
   Rig.Run(1.0);
   shot = Rig.Screenshot();
   const uint32_t cup = PicturePixel(Ui() / "story_cup.png", 21, 20);
-  EXPECT_TRUE(NearRgb(shot.Get(100 + 70 + 21, 50 + 354 + 20), cup));         // won before
-  EXPECT_TRUE(NearRgb(shot.Get(100 + 128 + 21, 50 + 354 + 20), cup));        // just won
-  EXPECT_FALSE(NearRgb(shot.Get(100 + 430 + 21, 50 + 354 + 20), cup));       // the opponent's, faint
+  const auto cupCentre = [&](const char* Name) {
+    const TGVector2 at = story.GetChild(Name).GetAbsolutePos();
+    return shot.Get(int32_t(at.X) + 21, int32_t(at.Y) + 20);
+  };
+  EXPECT_TRUE(NearRgb(cupCentre("Pl1Cup1"), cup));                           // won before
+  EXPECT_TRUE(NearRgb(cupCentre("Pl1Cup2"), cup));                           // just won
+  EXPECT_FALSE(NearRgb(cupCentre("Pl2Cup1"), cup));                          // the opponent's, faint
   EXPECT_GT(BrightPixels(shot, 100 + 110 + 40, 50 + 430 + 10, 80, 20), 10);  // "Дальше  "
   ASSERT_EQ(Rig.Click(story.GetChild("Ok")), "");
   ASSERT_TRUE(Rig.RunUntil([&] { return Rig.Screen() == "Stage1Ending"; }, 30));

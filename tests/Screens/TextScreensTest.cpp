@@ -71,8 +71,10 @@ TEST(TextScreens, BackAndEscFadeOutThenTheMenuComes) {
     const char* Screen;
     bool ByEsc;
   };
+  // Every page that fades, the help and the scores too.
   for (const Case c : {Case{"DisclaimerScreen", false}, Case{"DisclaimerScreen", true},
-                       Case{"CreditsScreen", false}, Case{"CreditsScreen", true}}) {
+                       Case{"CreditsScreen", false}, Case{"CreditsScreen", true}, Case{"HelpScreen", false},
+                       Case{"HelpScreen", true}, Case{"ScoresScreen", false}, Case{"ScoresScreen", true}}) {
     SCOPED_TRACE(std::string(c.Screen) + (c.ByEsc ? " Esc" : " Back"));
     TextScreens r(std::string("fade_") + c.Screen);
     auto& s = r.Open<TGWidScreen>(c.Screen);

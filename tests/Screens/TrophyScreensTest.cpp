@@ -94,6 +94,30 @@ TEST(TropheysScreen, ThePoemPlaysOnceClosesItselfAndBackRollsItUpFirst) {
   EXPECT_TRUE(r.MenuAsked());
 }
 
+TEST(TropheysScreen, BackAndEscBothRollThePoemUpBeforeLeaving) {
+  for (const bool byEsc : {false, true}) {
+    SCOPED_TRACE(byEsc ? "Esc" : "Back");
+    MenuPagesRig r(byEsc ? "poem_esc" : "poem_back");
+    Profile(*r.Game, "Ordinary");
+    auto& s = r.Open<TTropheysScreen>("TropheysScreen");
+    r.Frames(6);
+    TGWidget& button = s.GetChild("ScrollBtn");
+    button.OnClick(button);
+    ASSERT_TRUE(s.GetChild("Scroll").Visible());
+    if (byEsc) {
+      s.KeyPress(UScreenFades::kEsc, r.Input);
+    } else {
+      TGWidget& back = s.GetChild(UScreenFades::kBack);
+      back.OnClick(back);
+    }
+    EXPECT_FALSE(s.GetChild("Scroll").Visible());
+    EXPECT_TRUE(s.Poem().Animotion->GetPaused());
+    EXPECT_EQ(r.Count("PlayMusic(Loop;1;1;0;-1)"), 1) << "the menu music is back";
+    r.Frames(6);
+    EXPECT_TRUE(r.MenuAsked());
+  }
+}
+
 TEST(TropheysScreen, TheTipOpensLeftOfTheMouseAndMirrorsNearTheLeftEdge) {
   MenuPagesRig r("tip");
   Profile(*r.Game, "Ordinary");
@@ -109,6 +133,14 @@ TEST(TropheysScreen, TheTipOpensLeftOfTheMouseAndMirrorsNearTheLeftEdge) {
   EXPECT_DOUBLE_EQ(tip.X, 30);
   s.MouseMove(r.Input);
   EXPECT_FALSE(tip.Visible());
+  // Over the scroll's button: the poem's name, one byte a letter as the
+  // fonts draw it.
+  TGWidget& button = s.GetChild("ScrollBtn");
+  button.OnMouseMove(button, r.Input);
+  EXPECT_TRUE(tip.Visible());
+  ASSERT_NE(tip.Label, nullptr);
+  EXPECT_EQ(tip.Label->Caption, textcodec::Utf8ToCp1251("Квиббийская поэма"));
+  EXPECT_EQ(tip.Label->Caption.size(), 17u);
 }
 
 // ------------------------------------------------------------ scores

@@ -13,6 +13,7 @@
 // number) keeps it to that one level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ TMatchRun PlayComputerMatch(GameScreenRig& Rig, int32_t Level, uint8_t Mode, uin
   for (size_t i = 0; i < game.BonusSlots.size(); ++i) game.BonusSlots[i] = int32_t(i);
   UGUtils::RandSeed(Seed);
   dRandSetSeed(Seed);
+  // The sound log holds this match's calls only, however many came before.
+  Rig.Sound->ClearLog();
   Rig.ToMenu();
   Rig.Enter(Level);
   TGameContext& m = Rig.Match();
@@ -134,9 +137,15 @@ void CheckRun(const GameScreenRig& Rig, const TMatchRun& Run) {
 // tests, so a parallel run plays them side by side.
 void PlayTheDuelToTheResult(uint8_t Mode) {
   GameScreenRig rig("computermatch");
+  // A call left from an earlier match: the soak plays hundreds in one rig,
+  // and a log that kept them all grew without bound.
+  rig.Sound->Calls.push_back("PlaySound(earlier match)");
   const TMatchRun run = PlayComputerMatch(rig, 0, Mode, 5);
   CheckRun(rig, run);
   EXPECT_EQ(run.Heads.front(), "new ball") << "the duel opens the match";
+  const std::vector<std::string>& calls = rig.Sound->Calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "PlaySound(earlier match)"), 0);
+  EXPECT_FALSE(calls.empty()) << "the match's own calls are kept";
 }
 
 TEST(ComputerMatch, TwoComputersPlayAStandardMatchToTheResult) {

@@ -4,7 +4,9 @@
 // event and expects the game to end with the error text on stderr. Nothing
 // waits for a person; the one real box of the test suite is this one. And
 // with the offscreen video driver beside that display the game shows no
-// box: the error goes to stderr and the game ends.
+// box: the error goes to stderr and the game ends. Killed with its box
+// open, the game leaves no box behind. (Here too, as it starts the game
+// the same way: the game under a file-size limit.)
 #include <gtest/gtest.h>
 
 #if ZV_HAVE_X11
@@ -154,47 +156,64 @@ fs::path BrokenData(const std::string& Name) {
   return data;
 }
 
+// The game started on a private X display over a broken configuration, as
+// from a desktop menu (SDL's X driver), up to the moment its error box shows.
+struct GameWithBox {
+  std::unique_ptr<Child> Server;
+  Display* D = nullptr;
+  std::unique_ptr<Child> Run;
+  Window Box = 0;
+  int Code = -1;  // the game's exit status, once it has ended
+
+  explicit GameWithBox(const std::string& Name) {
+    const std::string display = StartServer(Server);
+    if (display.empty() || !(D = XOpenDisplay(display.c_str()))) return;
+    // Windows come and go while the tree is walked (the game's own window is
+    // made and destroyed): a vanished window is not an error of the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // Under the leak checker the game's run ends in SDL's X box, which leaves
+    // blocks of the X libraries it loads and unloads; they are not the game's.
+    Run = std::make_unique<Child>(
+        std::vector<std::string>{Game(), "--data", BrokenData(Name).string()},
+        std::vector<std::string>{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
+    // The loading window bears the same title: the box is looked for once the
+    // game has reported the error, when the loading window is gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Box && (Code = Run->Poll()) < 0 && std::chrono::steady_clock::now() < deadline) {
+      if (Run->Text.find("TGConfigProcessor.Create") != std::string::npos)
+        Box = FindWindow(D, UGGameForm::kTitle);
+      if (!Box) WaitReadable(Run->Out, 50);
+    }
+  }
+  ~GameWithBox() {
+    Run.reset();
+    if (D) XCloseDisplay(D);
+  }
+  // Why no box is shown.
+  std::string Failure() const {
+    if (!D) return "no X server: " + (Server ? Server->Text : std::string());
+    return "no box; the game ended with " + std::to_string(Code) + ":\n" + Run->Text;
+  }
+  static std::string Game() { return std::string(ZV_BINARY_DIR) + "/zorvex7"; }
+};
+
 }  // namespace
 
 TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
-  const std::string game = std::string(ZV_BINARY_DIR) + "/zorvex7";
   if (!fs::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
-  ASSERT_TRUE(fs::exists(game));
-
-  std::unique_ptr<Child> server;
-  const std::string display = StartServer(server);
-  ASSERT_FALSE(display.empty()) << server->Text;
-  Display* d = XOpenDisplay(display.c_str());
-  ASSERT_NE(d, nullptr);
-  // Windows come and go while the tree is walked (the game's own window is
-  // made and destroyed): a vanished window is not an error of the test.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-
-  const fs::path data = BrokenData("brokenbox");
-  // Started as from a desktop menu: on the X display, with SDL's X driver.
-  // Under the leak checker the game's run ends in SDL's X box, which leaves
-  // blocks of the X libraries it loads and unloads; they are not the game's.
-  Child run({game, "--data", data.string()},
-            {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
-
+  ASSERT_TRUE(fs::exists(GameWithBox::Game()));
   // The box appears ...
+  GameWithBox g("brokenbox");
+  ASSERT_NE(g.Box, 0u) << g.Failure();
+  Child& run = *g.Run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  Window box = 0;
   int code = -1;
-  // The loading window bears the same title: the box is looked for once the
-  // game has reported the error, when the loading window is gone.
-  while (!box && (code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) {
-    if (run.Text.find("TGConfigProcessor.Create") != std::string::npos)
-      box = FindWindow(d, UGGameForm::kTitle);
-    if (!box) WaitReadable(run.Out, 50);
-  }
-  ASSERT_NE(box, 0u) << "no box; the game ended with " << code << ":\n" << run.Text;
   // ... and Return closes it, which ends the game. A key sent while the box
   // is still settling may be missed, so it is sent again until the game ends.
   auto next_press = std::chrono::steady_clock::now();
   while ((code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) {
     if (std::chrono::steady_clock::now() >= next_press) {
-      PressReturn(d, box);
+      PressReturn(g.D, g.Box);
       next_press += std::chrono::milliseconds(500);
     }
     WaitReadable(run.Out, 50);
@@ -204,13 +223,35 @@ TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
       << run.Text;
   EXPECT_NE(run.Text.find("CoreConfig.xml, line 3: "), std::string::npos) << run.Text;
   EXPECT_EQ(run.Text.find("message box not shown"), std::string::npos) << run.Text;
-  XCloseDisplay(d);
+}
+
+// The box does not outlive the game: killed outright, or sent a SIGTERM,
+// while its box is open, the game takes the box with it.
+TEST(FatalBoxOnX, TheBoxEndsWithTheGame) {
+  if (!fs::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(fs::exists(GameWithBox::Game()));
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    GameWithBox g("killedbox");
+    ASSERT_NE(g.Box, 0u) << g.Failure();
+    Child& run = *g.Run;
+    Display* d = g.D;
+    int code = -1;
+    kill(run.Pid, signal);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((code < 0 || FindWindow(d, UGGameForm::kTitle)) && std::chrono::steady_clock::now() < deadline) {
+      if (code < 0) code = run.Poll();
+      WaitReadable(run.Out, 50);
+    }
+    EXPECT_NE(code, -1) << "the game still runs";
+    EXPECT_EQ(FindWindow(d, UGGameForm::kTitle), 0u) << "the box is still shown";
+  }
 }
 
 TEST(FatalBoxOnX, WithTheOffscreenDriverBesideADisplayTheErrorGoesToStderr) {
   // The game draws offscreen although a display is there: no box can show,
   // so the error is written out and the game ends, never crashing in the box.
-  const std::string game = std::string(ZV_BINARY_DIR) + "/zorvex7";
+  const std::string game = GameWithBox::Game();
   if (!fs::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
   ASSERT_TRUE(fs::exists(game));
   std::unique_ptr<Child> server;
@@ -227,6 +268,23 @@ TEST(FatalBoxOnX, WithTheOffscreenDriverBesideADisplayTheErrorGoesToStderr) {
       << run.Text;
   // No attempt at a box at all.
   EXPECT_EQ(run.Text.find("message box not shown"), std::string::npos) << run.Text;
+}
+
+// Under a file-size limit of 0 every write of the game to a file fails:
+// the game reports what it could not do and ends with its own status, not
+// killed by the limit's signal (SIGXFSZ) without a word.
+TEST(FileSizeLimit, WritesPastTheLimitFailAsOnAFullDisk) {
+  const std::string game = GameWithBox::Game();
+  ASSERT_TRUE(fs::exists(game));
+  const fs::path data = BrokenData("sizelimit");
+  Child run({"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" --data \"$1\"", game, data.string()},
+            {"SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int code = -1;
+  while ((code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) WaitReadable(run.Out, 50);
+  EXPECT_EQ(code, 1) << run.Text;
+  EXPECT_NE(run.Text.find(UGGameForm::kTitle + ": TGConfigProcessor.Create: "), std::string::npos)
+      << run.Text;
 }
 
 #endif  // ZV_HAVE_X11

@@ -53,6 +53,15 @@ class RecordingSoundEngine : public TGSilentBassEngine {
   }
   void StopSound(const std::string& Name) override { Calls.push_back("StopSound(" + Name + ")"); }
   void StopAllSamples() override { Calls.push_back("StopAllSamples"); }
+
+  // Forgets what was logged so far: a rig that plays match after match
+  // clears it at each start, so the log holds one match and does not grow.
+  void ClearLog() {
+    Calls.clear();
+    Calls.shrink_to_fit();
+    Stopped.clear();
+    Stopped.shrink_to_fit();
+  }
 };
 
 }  // namespace testsupport

@@ -135,6 +135,9 @@ void GenerateImageFonts(const std::filesystem::path& dataDir) {
   WriteImageFont(dataDir, "12px", sysfont::SystemFont("Tahoma", 7.5, sysfont::kStyleRegular));
   // "18px": the names under the dice pictures, half as large again.
   WriteImageFont(dataDir, "18px", sysfont::SystemFont("Tahoma", 11.25, sysfont::kStyleRegular));
+  // "title": the whole-screen pages' headings, bold and outlined so they
+  // stand out over the pages' pictures.
+  WriteImageFont(dataDir, "title", sysfont::SystemFont("Tahoma", 20, sysfont::kStyleBold), 1);
   // The score sheet's: the throws' marks, the frames' totals and the match
   // total, white and outlined over the sheet's picture.
   for (const OutlinedFont& f : kOutlinedFonts)

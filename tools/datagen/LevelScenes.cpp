@@ -328,14 +328,18 @@ void WriteHall(const std::filesystem::path& Dir) {
     WriteStatic(mod / "hall.x", "bowling hall", mats, m);
   }
   WriteTexture(tex / "kickback.png", 64, [](int32_t x, int32_t y) {
-    const bool stripe = y > 40 && y < 48;
+    // The cream stripe runs along the top of the rail above the floor.
+    const bool stripe = y > 57 && y < 62;
     return Shade(stripe ? 0xF0E0C0 : 0xA02020, 0.8 + 0.3 * Grain(x, y, 8, 64, 8));
   });
   {
+    // The kickbacks: rails beside the pin deck from the pit's floor to a
+    // half a quibb's height, low enough that the sweep's view from beside
+    // the lane and the photographs from beside the deck see over them.
     const std::vector<XMaterialDef> mats = {Material("Panel", "kickback.png", 1, 20)};
     XMeshDef m = Mesh("Kickbacks", mats);
-    Block(m, {-53, 700, -80}, {-45, 960, 70}, 80, 0);
-    Block(m, {45, 700, -80}, {53, 960, 70}, 80, 0);
+    Block(m, {-53, 700, -80}, {-45, 960, 10}, 80, 0);
+    Block(m, {45, 700, -80}, {53, 960, 10}, 80, 0);
     WriteStatic(mod / "kickbacks.x", "hall's kickbacks", mats, m);
   }
   WriteTexture(tex / "hood.png", 128, [](int32_t x, int32_t y) {
@@ -642,14 +646,14 @@ void WriteKeep(const std::filesystem::path& Dir) {
     return joint ? 0x302820u : Shade(0x787060, 0.75 + 0.35 * Grain(x, y, 16, 128, 47));
   });
   {
-    // The gate behind the pit: a wall at y 891 (14 thick) with its opening
-    // for |x| < 49 up to 110; thrown quibbs bounce off it, the rocket flies
-    // through.
+    // The gate behind the pit: a wall at y 891 (14 thick), its gateway
+    // open for |x| < 49; thrown quibbs bounce off it, the rocket flies
+    // through. It stands 100 high, under the strike replay's camera as it
+    // comes in over it from behind the pit.
     const std::vector<XMaterialDef> mats = {Material("Gate", "gate.png", 1, 5)};
     XMeshDef m = Mesh("Gate", mats);
-    Block(m, {-260, 891, -80}, {-49, 905, 200}, 96, 0);
-    Block(m, {49, 891, -80}, {260, 905, 200}, 96, 0);
-    Block(m, {-49, 891, 110}, {49, 905, 200}, 96, 0);
+    Block(m, {-260, 891, -80}, {-49, 905, 100}, 96, 0);
+    Block(m, {49, 891, -80}, {260, 905, 100}, 96, 0);
     WriteStatic(mod / "gate.x", "keep's gate", mats, m);
   }
   WriteTexture(tex / "torch.png", 64, [](int32_t x, int32_t y) {
@@ -663,7 +667,9 @@ void WriteKeep(const std::filesystem::path& Dir) {
     return Shade(MixColour(0xFF4010, 0xFFE080, uint32_t(std::lround(std::clamp(a * 1.4, 0.0, 1.0) * 255))),
                  a);
   });
-  const double torchY[] = {100, 350, 600, 850};
+  // The torches along the lane, the last pair short of the rack: beside
+  // the pin deck a post would stand in the sweep's view from the side.
+  const double torchY[] = {100, 330, 560, 790};
   {
     const std::vector<XMaterialDef> mats = {Material("Torch", "torch.png", 1, 5)};
     XMeshDef m = Mesh("Torches", mats);

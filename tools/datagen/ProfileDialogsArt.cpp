@@ -40,8 +40,9 @@ double OutsideRoundedRect(double X, double Y, double L, double T, double R, doub
   return std::max(0.0, std::hypot(X - cx, Y - cy) - Radius);
 }
 
-// The two-player dialog: a framed panel over a dimmed menu, the players'
-// halves apart, and a sunken well under each bonus icon.
+// The two-player dialog: a framed panel over a dimmed menu and a sunken
+// well under each bonus icon; the location's picture stands between the
+// players' halves.
 void MultiplayerPanel(const std::filesystem::path& Ui) {
   constexpr int32_t kW = kMultiplayerPanelWidth, kH = kMultiplayerPanelHeight;
   constexpr double kL = 20, kT = 24, kR = kW - 20, kB = kH - 24;
@@ -57,8 +58,6 @@ void MultiplayerPanel(const std::filesystem::path& Ui) {
       const double in = std::min({x - kL, y - kT, kR - x, kB - y});
       uint32_t c = MixColour(0x24305A, 0x121830, uint32_t(y * 255 / (kH - 1)));
       if (in < 6) c = MixColour(0x9AB4E8, 0x2A3A62, uint32_t(in * 255 / 6));
-      // The line between the two players' halves.
-      if (x >= 398 && x <= 401 && y > 70 && y < 190) c = 0x3A4A7A;
       p.Put(x, y, c, 255);
     }
   for (int32_t slot = 0; slot < 20; ++slot) {

@@ -64,8 +64,12 @@ void Panel(RgbImage& Img, RgbImage& Alpha, double X0, double Y0, double W, doubl
 
 // A score card: paper with the ten frame columns (33 apart, the tenth 45
 // wide) from Left, each with its throw boxes along the top, and the total's
-// box from Left + 340.
-void Card(RgbImage& Img, RgbImage& Alpha, int32_t X0, int32_t Y0, int32_t W, int32_t H, int32_t Left) {
+// box from Left + 340. (Left, Top) is where the sheet is written from, so
+// that each throw's mark (11 in from the column and 11 apart, 9 down, in a
+// face 15 high) lands inside its box and the frame's total (centred 34
+// down) below them.
+void Card(RgbImage& Img, RgbImage& Alpha, int32_t X0, int32_t Y0, int32_t W, int32_t H, int32_t Left,
+          int32_t Top) {
   Panel(Img, Alpha, X0, Y0, W, H, 5, 0xE8E4D4, 1.0);
   const uint32_t line = 0x6A7890;
   const auto vline = [&](int32_t x, int32_t y0, int32_t y1) {
@@ -74,7 +78,7 @@ void Card(RgbImage& Img, RgbImage& Alpha, int32_t X0, int32_t Y0, int32_t W, int
   const auto hline = [&](int32_t x0, int32_t x1, int32_t y) {
     for (int32_t x = x0; x < x1; ++x) Img.Blend(x, y, line, 200);
   };
-  const int32_t top = Y0 + 5, bottom = Y0 + H - 5, mid = Y0 + 22;
+  const int32_t top = Y0 + 5, bottom = Y0 + H - 5, mid = Y0 + Top + 25;
   for (int32_t i = 0; i <= 10; ++i) vline(X0 + Left + 33 * std::min(i, 9) + (i == 10 ? 45 : 0), top, bottom);
   hline(X0 + Left, X0 + Left + 33 * 9 + 45, top);
   hline(X0 + Left, X0 + Left + 33 * 9 + 45, bottom - 1);
@@ -99,16 +103,18 @@ void WriteFrames(const std::filesystem::path& Dir) {
     Panel(img, alpha, 2, 0, 796, 82, 10, 0x3A6EA8, 0.85);
     WriteImage(Dir, "sp_frame", img, alpha);
   }
-  {  // The one-player sheet: its columns start 8 in, as the sheet is written.
+  {  // The one-player sheet, written from 8, 7 of its picture (the picture
+     // lies at 200, 4 of the screen, the sheet at 208, 11).
     RgbImage img(410, 60), alpha(410, 60);
-    Card(img, alpha, 0, 0, 410, 60, 8);
+    Card(img, alpha, 0, 0, 410, 60, 8, 7);
     WriteImage(Dir, "sheet", img, alpha);
   }
   {  // The two players' strip with their cards side by side.
     RgbImage img(800, 62), alpha(800, 62);
     Panel(img, alpha, 0, 0, 800, 62, 8, 0x3A6EA8, 0.85);
-    Card(img, alpha, 2, 1, 395, 59, 7);
-    Card(img, alpha, 399, 1, 395, 59, 7);
+    // The sheets are written from 9, 0 and 406, 0 of the strip.
+    Card(img, alpha, 2, 1, 395, 59, 7, -1);
+    Card(img, alpha, 399, 1, 395, 59, 7, -1);
     WriteImage(Dir, "mp_frame", img, alpha);
   }
   {  // The shade over a waiting player's card: a soft dark veil.

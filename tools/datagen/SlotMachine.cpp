@@ -97,28 +97,33 @@ void WriteCabinet(const std::filesystem::path& Dir) {
   WritePng(folder / "megatron_lamp_a.png", alpha);
 }
 
-// The bonus panel's backgrounds, 110 x 340, dark under the bright icons:
+// The bonus panel's backgrounds, 108 x 340 (at the right it ends at the
+// window's edge), dark under the bright icons:
 // red for the opponent's bad choice, green for the player's own; and the
-// phrase cloud over a score panel, 200 x 60, a white oval with an alpha
-// partner.
+// phrase cloud over a score panel, 240 x 72, a white rounded box with a
+// dark rim and an alpha partner.
 void WritePanelArt(const std::filesystem::path& Dir) {
   const auto folder = Dir / "gfx/ui/gamescreen";
   for (const auto& [name, base] : {std::pair{"red_bg", 0x4A1414u}, std::pair{"green_bg", 0x143A1Cu}}) {
-    RgbImage bg(110, 340, base);
+    RgbImage bg(108, 340, base);
     for (int32_t y = 0; y < 340; ++y)
-      for (int32_t x = 0; x < 110; ++x) {
-        const bool frame = x < 4 || y < 4 || x >= 106 || y >= 336;
+      for (int32_t x = 0; x < 108; ++x) {
+        const bool frame = x < 4 || y < 4 || x >= 104 || y >= 336;
         bg.Set(x, y,
                frame ? MixColour(base, 0xFFFFFF, 120) : MixColour(base, 0x000000, uint32_t(80 * y / 340)));
       }
     WritePng(folder / (std::string(name) + ".png"), bg);
   }
-  RgbImage cloud(200, 60, 0xFFFFFF), alpha(200, 60, 0);
-  for (int32_t y = 0; y < 60; ++y)
-    for (int32_t x = 0; x < 200; ++x) {
-      const double dx = (x + 0.5 - 100) / 98, dy = (y + 0.5 - 30) / 28;
-      const double d = std::sqrt(dx * dx + dy * dy);
-      cloud.Set(x, y, d > 0.94 ? 0x404040 : 0xFFFFFF);
+  // The cloud is a rounded box more than an oval, so that three lines of
+  // a phrase fit inside its opaque part and clear of its rim.
+  constexpr int32_t kCloudW = 240, kCloudH = 72;
+  RgbImage cloud(kCloudW, kCloudH, 0xFFFFFF), alpha(kCloudW, kCloudH, 0);
+  for (int32_t y = 0; y < kCloudH; ++y)
+    for (int32_t x = 0; x < kCloudW; ++x) {
+      const double dx = (x + 0.5 - kCloudW / 2.0) / (kCloudW / 2.0 - 2),
+                   dy = (y + 0.5 - kCloudH / 2.0) / (kCloudH / 2.0 - 2);
+      const double d = std::pow(std::pow(std::abs(dx), 4) + std::pow(std::abs(dy), 4), 0.25);
+      cloud.Set(x, y, d > 0.95 ? 0x404040 : 0xFFFFFF);
       alpha.Set(x, y, d > 1 ? 0 : 0xFFFFFFu);
     }
   WritePng(folder / "cloud.png", cloud);
