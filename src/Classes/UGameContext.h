@@ -546,6 +546,10 @@ class TGameContext {
   // The screen goes: nothing of it is kept (the next need finds them on the
   // screen shown then).
   void UnbindScreen();
+  // Expires with the match. The game data frees the match before the screen
+  // tree when the game ends, so a screen asks this, not the game data, whether
+  // there is still a match to unbind from.
+  std::weak_ptr<const void> Lifetime() const { return FLifetime; }
 
   // --- computer opponent
   // The computer opponent's skill, which picks its block of tuning values:
@@ -791,6 +795,7 @@ class TGameContext {
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;
   mutable TMatchWidgets FWidgets;
+  std::shared_ptr<const void> FLifetime = std::make_shared<int32_t>(0);
 
   // The table index of each known bonus (-1: not in the table).
   std::array<int32_t, UGameContext::kKnownBonusCount> FKnownBonuses;
