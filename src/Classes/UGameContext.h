@@ -41,6 +41,7 @@
 #include "UGTexture.h"
 #include "UGUtils.h"
 #include "UGXML.h"
+#include "UMatchCinematics.h"
 #include "UMatchTuning.h"
 #include "UMatchWidgets.h"
 #include "UScoring.h"
@@ -204,6 +205,9 @@ class TGameContext {
   const TMatchTuning& Tuning() const { return FTuning; }
   // Tests try the match under other values as a whole set.
   void SetTuning(const TMatchTuning& T) { FTuning = T; }
+  // The blast and the shark, started and drawn by the match's effects.
+  TMatchCinematics& Cinematics() { return FCinematics; }
+  const TMatchCinematics& Cinematics() const { return FCinematics; }
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node);
   // The slot machine's "Good" and "Bad" lists of the configuration root's
@@ -364,7 +368,7 @@ class TGameContext {
   void FollowFlyingQuibb();
   void DrawShark();
   float SharkFactor() const;
-  void StopShark() { FSharkActive = false; }
+  void StopShark() { FCinematics.StopShark(); }
   void PluxBurst(const TGVector3& Pos);
   void DrawIceFog();
   void DrawAuroras();
@@ -705,15 +709,6 @@ class TGameContext {
   bool FOilPaintMode = false;
 
   // Effects
-  TGVector3 FBoomPos{0, 0, 0};
-  float FBoomTime = 0;
-  bool FBoomActive = false;
-  int32_t FExtraBooms = 0;
-  bool FSharkActive = false;
-  TGVector3 FSharkStartPos{0, 0, 0}, FSharkVelocity{0, 0, 0};
-  float FSharkStartTime = 0;
-  float FSharkTime = 0;
-  float FSharkDuration = 0;
   bool FCelebrationArmed = false;
   bool FPhotoDrawing = false;
   // The render state camera's axes, set at the start of each scene.
@@ -791,6 +786,7 @@ class TGameContext {
   std::unique_ptr<T> NewLaneObject() const;
 
   TMatchTuning FTuning;
+  TMatchCinematics FCinematics;
   int32_t FLevelId = -1;
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;
