@@ -5,7 +5,9 @@
 // and the bonus table. Its parts with their own unit: the tuning values of
 // the "GameData" element (TMatchTuning, read-only through Tuning()), the
 // game screen's widgets it drives (TMatchWidgets, found once per level,
-// through Widgets()) and the bonus data (UBonusTypes.h). The screen hands a
+// through Widgets()), the overlay animotions with the waiting celebration
+// and the comments' memory (TMatchOverlay, through Overlay()) and the bonus
+// data (UBonusTypes.h). The screen hands a
 // level over once (EnterLevel); every level entered reuses the match through
 // LoadLevelData, which replaces what belongs to the level (obstacles,
 // decorations, colliders, lane geometry) and starts a new rack.
@@ -41,6 +43,7 @@
 #include "UGTexture.h"
 #include "UGUtils.h"
 #include "UGXML.h"
+#include "UMatchOverlay.h"
 #include "UMatchTuning.h"
 #include "UMatchWidgets.h"
 #include "UScoring.h"
@@ -74,8 +77,8 @@ class TRocketArea;
 class TSnowEffect;
 
 namespace UGameContext {
-// The overlay animotions, in the order of FAnimotions.
-inline constexpr int32_t kAnimotionCount = 16;
+// The overlay animotions, in the order of the overlay's.
+inline constexpr int32_t kAnimotionCount = TMatchOverlay::kAnimotionCount;
 inline constexpr std::array<const char*, kAnimotionCount> kAnimotionNames = {
     "Aurora1",     "Aurora2",     "Spare",       "Strike",    "DoubleStrike", "TripleStrike",
     "MenuMask",    "next_player", "dirty_trick", "YouLose",   "YouWin",       "LevelComplete",
@@ -202,6 +205,9 @@ class TGameContext {
   const TMatchTuning& Tuning() const { return FTuning; }
   // Tests try the match under other values as a whole set.
   void SetTuning(const TMatchTuning& T) { FTuning = T; }
+  // The overlay animotions, the waiting celebration and the comments' memory.
+  TMatchOverlay& Overlay() { return FOverlay; }
+  const TMatchOverlay& Overlay() const { return FOverlay; }
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node);
   // The slot machine's "Good" and "Bad" lists of the configuration root's
@@ -678,13 +684,6 @@ class TGameContext {
   // The slot machine's combinations: [0] the good list, [1] the bad one.
   std::array<std::vector<TMegatronComb>, 2> FMegatronCombs;
 
-  // Overlay animotions and celebrations
-  std::array<IGAnimotionPtr, UGameContext::kAnimotionCount> FAnimotions;
-  bool FPendingSpare = false, FPendingStrike = false, FPendingDoubleStrike = false,
-       FPendingTripleStrike = false, FPendingFourStrike = false, FPendingFiveStrike = false;
-  float FCelebrationDelay = 0;
-  std::array<std::array<int32_t, 2>, 4> FRecentComments{};
-
   // Quibbs' idle behaviour
   float FIdleTime = 0;
   float FNextIdlePick = 0;
@@ -708,7 +707,6 @@ class TGameContext {
   float FSharkStartTime = 0;
   float FSharkTime = 0;
   float FSharkDuration = 0;
-  bool FCelebrationArmed = false;
   bool FPhotoDrawing = false;
   // The render state camera's axes, set at the start of each scene.
   TGVector3 FCamForward{1, 0, 0}, FCamSide{0, 1, 0}, FCamUp{0, 0, 1};
@@ -785,6 +783,7 @@ class TGameContext {
   std::unique_ptr<T> NewLaneObject() const;
 
   TMatchTuning FTuning;
+  TMatchOverlay FOverlay;
   int32_t FLevelId = -1;
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;
