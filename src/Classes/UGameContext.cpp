@@ -36,7 +36,6 @@ IGXMLNodePtr FirstElement(const IGXMLNode& Root, const std::string& Name) {
 TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
   FActiveBonuses.fill(-1);
   FKnownBonuses.fill(-1);
-  for (auto& pair : FRecentComments) pair = {9999, 9999};
   // Every run plays differently.
   UGUtils::Randomize();
   FCamera = std::make_unique<TCamera>();
@@ -86,8 +85,8 @@ TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
   FWater = std::make_unique<TGWaterEffect>(game);
   FRocketArea = std::make_unique<TRocketArea>(game);
 
-  for (size_t i = 0; i < FAnimotions.size(); ++i)
-    FAnimotions[i] = ImportCustomAnimotion(UGameContext::kAnimotionNames[i]);
+  for (size_t i = 0; i < UGameContext::kAnimotionNames.size(); ++i)
+    FOverlay.SetAnimotion(i, ImportCustomAnimotion(UGameContext::kAnimotionNames[i]));
 
   // A broken bonus script stops the start, not the computer's first turn.
   FAIChoosesGoodBonus = FirstElement(config, "AIChoosesGoodBonus");

@@ -5,7 +5,9 @@
 // and the bonus table. Its parts with their own unit: the tuning values of
 // the "GameData" element (TMatchTuning, read-only through Tuning()), the
 // game screen's widgets it drives (TMatchWidgets, found once per level,
-// through Widgets()) and the bonus data (UBonusTypes.h). The screen hands a
+// through Widgets()), the overlay animotions with the waiting celebration
+// and the comments' memory (TMatchOverlay, through Overlay()) and the bonus
+// data (UBonusTypes.h). The screen hands a
 // level over once (EnterLevel); every level entered reuses the match through
 // LoadLevelData, which replaces what belongs to the level (obstacles,
 // decorations, colliders, lane geometry) and starts a new rack.
@@ -42,6 +44,7 @@
 #include "UGUtils.h"
 #include "UGXML.h"
 #include "UMatchCinematics.h"
+#include "UMatchOverlay.h"
 #include "UMatchTuning.h"
 #include "UMatchWidgets.h"
 #include "UScoring.h"
@@ -75,8 +78,8 @@ class TRocketArea;
 class TSnowEffect;
 
 namespace UGameContext {
-// The overlay animotions, in the order of FAnimotions.
-inline constexpr int32_t kAnimotionCount = 16;
+// The overlay animotions, in the order of the overlay's.
+inline constexpr int32_t kAnimotionCount = TMatchOverlay::kAnimotionCount;
 inline constexpr std::array<const char*, kAnimotionCount> kAnimotionNames = {
     "Aurora1",     "Aurora2",     "Spare",       "Strike",    "DoubleStrike", "TripleStrike",
     "MenuMask",    "next_player", "dirty_trick", "YouLose",   "YouWin",       "LevelComplete",
@@ -208,6 +211,9 @@ class TGameContext {
   // The blast and the shark, started and drawn by the match's effects.
   TMatchCinematics& Cinematics() { return FCinematics; }
   const TMatchCinematics& Cinematics() const { return FCinematics; }
+  // The overlay animotions, the waiting celebration and the comments' memory.
+  TMatchOverlay& Overlay() { return FOverlay; }
+  const TMatchOverlay& Overlay() const { return FOverlay; }
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node);
   // The slot machine's "Good" and "Bad" lists of the configuration root's
@@ -688,13 +694,6 @@ class TGameContext {
   // The slot machine's combinations: [0] the good list, [1] the bad one.
   std::array<std::vector<TMegatronComb>, 2> FMegatronCombs;
 
-  // Overlay animotions and celebrations
-  std::array<IGAnimotionPtr, UGameContext::kAnimotionCount> FAnimotions;
-  bool FPendingSpare = false, FPendingStrike = false, FPendingDoubleStrike = false,
-       FPendingTripleStrike = false, FPendingFourStrike = false, FPendingFiveStrike = false;
-  float FCelebrationDelay = 0;
-  std::array<std::array<int32_t, 2>, 4> FRecentComments{};
-
   // Quibbs' idle behaviour
   float FIdleTime = 0;
   float FNextIdlePick = 0;
@@ -709,7 +708,6 @@ class TGameContext {
   bool FOilPaintMode = false;
 
   // Effects
-  bool FCelebrationArmed = false;
   bool FPhotoDrawing = false;
   // The render state camera's axes, set at the start of each scene.
   TGVector3 FCamForward{1, 0, 0}, FCamSide{0, 1, 0}, FCamUp{0, 0, 1};
@@ -787,6 +785,7 @@ class TGameContext {
 
   TMatchTuning FTuning;
   TMatchCinematics FCinematics;
+  TMatchOverlay FOverlay;
   int32_t FLevelId = -1;
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;

@@ -353,7 +353,7 @@ bool TGameContext::QuibbSelfActivateBonus(const IGXMLNode& Table) {
     FActivateBonusHook(index);
   else
     ActivateBonus(index);
-  IGAnimotion& trick = *FAnimotions[8];  // "dirty_trick"
+  IGAnimotion& trick = FOverlay.Animotion(8);  // "dirty_trick"
   trick.SetTime(0);
   trick.SetVisible(true);
   ++FAutoBonusCount;

@@ -224,8 +224,8 @@ void TGameContext::DrawAuroras() {
     m.m[3][1] = 1000;
     m.m[3][2] = 400;
     const TWorldTransformGuard world(dev, m);
-    FAnimotions[0]->Draw(true);
-    FAnimotions[1]->Draw(true);
+    FOverlay.Animotion(0).Draw(true);
+    FOverlay.Animotion(1).Draw(true);
   }
   dev.PopState();
 }

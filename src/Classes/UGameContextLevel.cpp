@@ -125,7 +125,7 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
   FNextIdlePick = 0;
   FFearCheckTimer = 1.0f;
   FLastThrowForce = 0;
-  for (auto& pair : FRecentComments) pair = {9999, 9999};
+  FOverlay.ForgetComments();
 
   BindDicePhotos();
   ReadLevelAttributes(Level);

@@ -191,41 +191,41 @@ void TGameContext::StepCorpseMarkers() {
 // ---------------------------------------------------------------- celebrations
 
 void TGameContext::CelebrateAllDown() {
-  if (!FCelebrationArmed) return;
+  if (!FOverlay.CelebrationArmed()) return;
   TPlayerRec& p = FPlayerRecs.at(size_t(FPlayer));
   if (FFirstThrowOfFrame) {
     // The streak before this strike picks the celebration; the sixth and
     // later strikes of a streak are plain strikes again.
+    using C = TMatchOverlay::TCelebration;
     switch (p.ConsecutiveStrikes) {
       case 1:
-        FPendingDoubleStrike = true;
+        FOverlay.QueueCelebration(C::DoubleStrike);
         break;
       case 2:
-        FPendingTripleStrike = true;
+        FOverlay.QueueCelebration(C::TripleStrike);
         break;
       case 3:
-        FPendingFourStrike = true;
+        FOverlay.QueueCelebration(C::FourStrike);
         break;
       case 4:
-        FPendingFiveStrike = true;
+        FOverlay.QueueCelebration(C::FiveStrike);
         break;
       default:
-        FPendingStrike = true;
+        FOverlay.QueueCelebration(C::Strike);
         break;
     }
     // The counters stop at their largest value: an edited profile may hold it.
     UScoring::CountStrike(p);
     if (TPlayer* profile = TurnProfile()) profile->Strikes = UScoring::OneMore(profile->Strikes);
     IGBassEngine& sound = *FGameData->Sound;
-    if (FPendingTripleStrike)
+    if (FOverlay.IsPending(C::TripleStrike))
       sound.PlaySound("Turkey");
-    else if (FPendingStrike && p.ConsecutiveStrikes == 6)
+    else if (FOverlay.IsPending(C::Strike) && p.ConsecutiveStrikes == 6)
       sound.PlaySound("SixPack");
   } else {
-    FPendingSpare = true;
+    FOverlay.QueueCelebration(TMatchOverlay::TCelebration::Spare);
   }
-  FCelebrationArmed = false;
-  FCelebrationDelay = IsCurrentPlayerComputer() ? 1.5f : 0.0f;
+  FOverlay.DisarmCelebration(IsCurrentPlayerComputer() ? 1.5f : 0.0f);
 }
 
 // ---------------------------------------------------------------- comments
@@ -287,14 +287,7 @@ void TGameContext::AfterThrowComment() {
 uint32_t TGameContext::PlayTease() {
   const size_t g = FLastThrowPins < 0 ? 0 : FLastThrowPins == 0 ? 1 : FLastThrowPins <= 3 ? 2 : 3;
   const TTauntGroup& group = kTauntGroups[g];
-  std::array<int32_t, 2>& recent = FRecentComments[g];
-  int32_t n = 0;
-  for (int32_t i = 0; i < kTauntDraws; ++i) {
-    n = 1 + UGUtils::RandomInt(group.Count);
-    if (n == recent[0] || n == recent[1]) continue;
-    recent = {recent[1], n};
-    break;
-  }
+  const int32_t n = FOverlay.PickComment(g, group.Count, kTauntDraws);
   return FGameData->Sound->PlaySound(group.Sound + IntToStr(n));
 }
 
@@ -384,21 +377,17 @@ void TGameContext::ShowSkipHint(bool On) {
 }
 
 void TGameContext::ShowNextPlayer() {
-  IGAnimotion& a = *FAnimotions[kNextPlayer];
-  a.SetTime(0);
-  a.SetVisible(true);
+  FOverlay.Show(kNextPlayer);
 }
 
 void TGameContext::ShowDirtyTrick() {
-  IGAnimotion& a = *FAnimotions[kDirtyTrick];
-  a.SetTime(0);
-  a.SetVisible(true);
+  FOverlay.Show(kDirtyTrick);
 }
 
 IGAnimotion& TGameContext::GetAnimotion(int32_t I) const {
   if (I < 0 || I >= UGameContext::kAnimotionCount)
     UGUtils::RaiseError("TGameContext.GetAnimotion", "Range check error: " + IntToStr(I));
-  return *FAnimotions[size_t(I)];
+  return FOverlay.Animotion(size_t(I));
 }
 
 // ---------------------------------------------------------------- developer

@@ -531,31 +531,7 @@ void TGameContext::UpdateBonusItems(float Dt) {
 // first, the others dropped); the overlay animotions and particles move on.
 void TGameContext::UpdateOverlay(const TFrameTimes& T) {
   const float dt = T.Dt;
-  const std::array<bool*, 6> pending = {&FPendingSpare,        &FPendingStrike,     &FPendingDoubleStrike,
-                                        &FPendingTripleStrike, &FPendingFourStrike, &FPendingFiveStrike};
-  constexpr std::array<int32_t, 6> kCelebrations = {2, 3, 4, 5, 14, 15};
-  for (size_t i = 0; i < pending.size(); ++i) {
-    if (!*pending[i]) continue;
-    if (FCelebrationDelay > 0) {
-      FCelebrationDelay -= dt;
-    } else {
-      const IGAnimotionPtr& a = FAnimotions[size_t(kCelebrations[i])];
-      a->SetVisible(true);
-      a->SetTime(0);
-      for (bool* flag : pending) *flag = false;
-    }
-    break;
-  }
-
-  // The auroras drift at a fifth of the game's pace; the menu mask stays.
-  FAnimotions[0]->Update(dt * 0.2);
-  FAnimotions[1]->Update(dt * 0.2);
-  for (int32_t i = 2; i < UGameContext::kAnimotionCount; ++i) {
-    if (i == 6) continue;
-    const IGAnimotionPtr& a = FAnimotions[size_t(i)];
-    a->Update(T.Delta);
-    if (a->IsFinished()) a->SetVisible(false);
-  }
+  FOverlay.Update(dt, T.Delta);
 
   FParticles->Update(dt);
   FParticlesMul->Update(dt);

@@ -27,7 +27,7 @@ constexpr int32_t kLastStage = 3;
 constexpr int32_t kCupsToDecide = 2;
 constexpr int32_t kLastFrame = 9;
 constexpr int32_t kFullRack = 10;
-// The overlay animotions of the result, by their place in FAnimotions.
+// The overlay animotions of the result, by their place in the overlay.
 constexpr int32_t kYouLose = 9, kYouWin = 10, kLevelComplete = 11, kLevelFailed = 12, kDraw = 13;
 // The medal shows faintly until the dialog has arrived; its glow sits
 // this far from the medal's corner.
@@ -358,7 +358,7 @@ void TGameContext::ShowLoseAnimotion() {
   const TPlayer* p = FGameData->FPlayer1;
   const bool failed =
       FPlayerCount == 1 || (FGameData->FGameMode == kStoryMode && p && p->Cups2 == kCupsToDecide);
-  IGAnimotion& a = *FAnimotions[size_t(failed ? kLevelFailed : kYouLose)];
+  IGAnimotion& a = FOverlay.Animotion(size_t(failed ? kLevelFailed : kYouLose));
   a.SetTime(0);
   a.SetVisible(true);
   FGameData->Sound->PlaySound("YouLose");
@@ -368,7 +368,7 @@ void TGameContext::ShowWinAnimotion() {
   const TPlayer* p = FGameData->FPlayer1;
   const bool complete =
       FPlayerCount == 1 || (FGameData->FGameMode == kStoryMode && p && p->Cups1 == kCupsToDecide);
-  IGAnimotion& a = *FAnimotions[size_t(complete ? kLevelComplete : kYouWin)];
+  IGAnimotion& a = FOverlay.Animotion(size_t(complete ? kLevelComplete : kYouWin));
   a.SetTime(0);
   a.SetVisible(true);
   FGameData->Sound->PlaySound("YouWin");
@@ -376,7 +376,7 @@ void TGameContext::ShowWinAnimotion() {
 }
 
 void TGameContext::ShowDrawAnimotion() {
-  IGAnimotion& a = *FAnimotions[size_t(kDraw)];
+  IGAnimotion& a = FOverlay.Animotion(size_t(kDraw));
   a.SetTime(0);
   a.SetVisible(true);
   FGameData->Sound->PlaySound("YouLose");

@@ -20,9 +20,6 @@ constexpr double kColumnStep = 33, kColumnWidth = 34, kTenthWidth = 45;
 constexpr double kThrowStep = 11;
 constexpr double kThrowY = 9, kFrameTotalY = 34;
 constexpr double kTotalX = 360, kTotalY = 25;
-// The celebrations drawn over the sheets: 2..15 but the menu mask.
-constexpr int32_t kFirstCelebration = 2;
-constexpr int32_t kMenuMask = 6;
 constexpr const char* kBallPool = "BallTextures";
 
 // The loaded pool Id, or none.
@@ -74,8 +71,7 @@ void TGameContext::DrawScoreSheet(int32_t Player, double X, double Y) {
 
 void TGameContext::DrawScoreOverlay(TGWidget&) {
   DrawScoreSheets();
-  for (int32_t i = kFirstCelebration; i < UGameContext::kAnimotionCount; ++i)
-    if (i != kMenuMask) FAnimotions[size_t(i)]->Draw(true);
+  FOverlay.DrawCelebrations();
 }
 
 void TGameContext::LoadBallTextures(const std::string& Name1, const std::string& Name2) {

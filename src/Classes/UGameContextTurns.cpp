@@ -18,9 +18,6 @@
 #include "UTrackObjects.h"
 
 namespace {
-// The celebration animotions hidden by a new rack: 2..15 but the menu mask.
-constexpr int32_t kFirstCelebration = 2;
-constexpr int32_t kMenuMask = 6;
 constexpr size_t kNextPlayer = 7;
 constexpr uint8_t kStoryMode = 3;
 using UGUtils::IntToStr;
@@ -95,7 +92,7 @@ void TGameContext::NewRack() {
   FCinematics.StopShark();
   FCinematics.StopBoom();
   FCamera->Fov = FTuning.FCameraFov;
-  FCelebrationArmed = true;
+  FOverlay.ArmCelebration();
   FMusicFadeOut = false;
   FMusicFactor = 1;
   FFirstThrowOfFrame = true;
@@ -108,8 +105,7 @@ void TGameContext::NewRack() {
 
   const TMatchWidgets& w = Widgets();
   w.FlyingIcons->Clear();
-  for (int32_t i = kFirstCelebration; i < UGameContext::kAnimotionCount; ++i)
-    if (i != kMenuMask) FAnimotions[size_t(i)]->SetVisible(false);
+  FOverlay.HideCelebrations();
 
   FreeBallsAndItems();
   w.Warning->SetVisible(false);
@@ -256,7 +252,7 @@ bool TGameContext::IsNextPlayerComputer() const {
 
 void TGameContext::SetShownPlayer(int32_t Player) {
   if (Player != FShownPlayer) {
-    IGAnimotion& next = *FAnimotions[kNextPlayer];
+    IGAnimotion& next = FOverlay.Animotion(kNextPlayer);
     next.SetTime(0);
     next.SetVisible(true);
   }

@@ -28,8 +28,8 @@ TEST(MatchEffectsGLTest, AurorasStandInTheSkyAtTheLaneEnd) {
     TGGraphicsDevice& dev = *rig.Game->Device;
     rig.Delta(0, 0);
     for (int i = 0; i < 2; ++i) {
-      m.FAnimotions[size_t(i)]->SetVisible(true);
-      m.FAnimotions[size_t(i)]->SetTime(0);
+      m.Overlay().Animotion(size_t(i)).SetVisible(true);
+      m.Overlay().Animotion(size_t(i)).SetTime(0);
     }
     ASSERT_TRUE(dev.BeginFrame());
     dev.Clear(0xFF000000u, 1, 0);

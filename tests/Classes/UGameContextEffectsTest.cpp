@@ -271,8 +271,8 @@ TEST_F(EffectsTest, AurorasDrawTurnedUpAndLeaveTheWorldAtIdentity) {
   auto& rec = Rig().Rec();
   rec.KeepVertices = true;
   rec.ClearLog();
-  m.FAnimotions[0]->SetVisible(true);
-  m.FAnimotions[1]->SetVisible(true);
+  m.Overlay().Animotion(0).SetVisible(true);
+  m.Overlay().Animotion(1).SetVisible(true);
   TGGraphicsDevice& dev = *Rig().Game->Device;
   dev.BeginFrame();
   m.DrawAuroras();

@@ -35,9 +35,9 @@ TEST(MatchOverlayGLTest, MenuMaskAndABannerDrawFromTheMenuSet) {
     const auto draw = [&](int32_t Index, double Time) {
       EXPECT_TRUE(dev.BeginFrame());
       dev.Clear(0xFF000000u, 1, 0);
-      m.FAnimotions[size_t(Index)]->SetVisible(true);
-      m.FAnimotions[size_t(Index)]->SetTime(Time);
-      m.FAnimotions[size_t(Index)]->Draw(false);
+      m.Overlay().Animotion(size_t(Index)).SetVisible(true);
+      m.Overlay().Animotion(size_t(Index)).SetTime(Time);
+      m.Overlay().Animotion(size_t(Index)).Draw(false);
       dev.ApplyState(false);
       std::vector<uint32_t> img = gltest::ReadBackBuffer(*dev.D3DDevice);
       dev.EndFrame();

@@ -161,7 +161,7 @@ TEST_F(PanelsTest, ASpareIsASpareWhateverTheStreakAndAComputerWaits) {
   M().NewRack();
   M().FPlayerRecs[0].IsComputer = true;
   M().CelebrateAllDown();
-  EXPECT_FLOAT_EQ(M().FCelebrationDelay, 1.5f);
+  EXPECT_FLOAT_EQ(M().Overlay().CelebrationDelay(), 1.5f);
   Rig().Run(1.4);
   EXPECT_EQ(VisibleCelebration(), -1);
   Rig().Run(0.2);
@@ -289,7 +289,7 @@ TEST_F(PanelsTest, TauntsAvoidTheGroupsLastTwoUnderScriptedDraws) {
       {0, 11, "Loser11"}, {1, 9, "FewHit9"}, {3, 9, "FewHit9"}, {4, 12, "ManyHit12"}, {9, 12, "ManyHit12"}};
   for (const auto& g : groups) {
     SCOPED_TRACE(g.Pins);
-    for (auto& pair : M().FRecentComments) pair = {9999, 9999};
+    M().Overlay().ForgetComments();
     M().FLastThrowPins = g.Pins;
     ScriptedDraws script({ScriptedDraws::Int(g.Count - 1, g.Count)});
     M().PlayTease();
@@ -670,7 +670,7 @@ TEST_F(PanelsTest, JumpersBringTheirShieldOrFlagsBack) {
 TEST_F(PanelsTest, SmallOperations) {
   EXPECT_THROW(M().GetAnimotion(-1), TMyException);
   EXPECT_THROW(M().GetAnimotion(16), TMyException);
-  EXPECT_EQ(&M().GetAnimotion(6), M().FAnimotions[6].get());
+  EXPECT_EQ(&M().GetAnimotion(6), &M().Overlay().Animotion(6));
   for (auto [show, index] :
        {std::pair{&TGameContext::ShowNextPlayer, 7}, std::pair{&TGameContext::ShowDirtyTrick, 8}}) {
     IGAnimotion& a = M().GetAnimotion(index);

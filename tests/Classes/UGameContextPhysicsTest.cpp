@@ -496,15 +496,17 @@ TEST_F(PhysicsTest, IdlePicksGrowLivelierAndSpareTheHeadPinAndTheFallen) {
 
 TEST_F(PhysicsTest, CelebrationByPriorityAfterTheDelay) {
   TGameContext& m = M();
-  m.FPendingDoubleStrike = m.FPendingStrike = true;
-  m.FCelebrationDelay = 0.05f;
+  m.Overlay().QueueCelebration(TMatchOverlay::TCelebration::DoubleStrike);
+  m.Overlay().QueueCelebration(TMatchOverlay::TCelebration::Strike);
+  m.Overlay().DisarmCelebration(0.05f);
   Rig().Frame(0.03, 0.03);
   Rig().Frame(0.03, 0.03);
-  EXPECT_FALSE(m.FAnimotions[3]->GetVisible());
+  EXPECT_FALSE(m.Overlay().Animotion(3).GetVisible());
   Rig().Frame(0.03, 0.03);
-  EXPECT_TRUE(m.FAnimotions[3]->GetVisible());
-  EXPECT_FALSE(m.FAnimotions[4]->GetVisible());
-  EXPECT_FALSE(m.FPendingDoubleStrike || m.FPendingStrike);
+  EXPECT_TRUE(m.Overlay().Animotion(3).GetVisible());
+  EXPECT_FALSE(m.Overlay().Animotion(4).GetVisible());
+  EXPECT_FALSE(m.Overlay().IsPending(TMatchOverlay::TCelebration::DoubleStrike) ||
+               m.Overlay().IsPending(TMatchOverlay::TCelebration::Strike));
 }
 
 TEST_F(PhysicsTest, LaneWidthEasesToItsTargetWithoutOvershoot) {

@@ -369,11 +369,12 @@ TEST_F(MatchTest, NewRackStandsTenQuibbsInRowsFromTheFront) {
   TGameContext& m = M();
   m.FLastThrowPins = 7;
   m.FTrackedQuibb = m.QuibbAt(3);
-  for (const auto& a : m.FAnimotions) a->SetVisible(true);
+  for (size_t i = 0; i < size_t(UGameContext::kAnimotionCount); ++i)
+    m.Overlay().Animotion(i).SetVisible(true);
   m.NewRack();
   // The celebrations go; the menu mask and the auroras are left as they are.
-  for (size_t i = 0; i < m.FAnimotions.size(); ++i)
-    EXPECT_EQ(m.FAnimotions[i]->GetVisible(), i < 2 || i == 6) << i;
+  for (size_t i = 0; i < size_t(UGameContext::kAnimotionCount); ++i)
+    EXPECT_EQ(m.Overlay().Animotion(i).GetVisible(), i < 2 || i == 6) << i;
   EXPECT_EQ(m.FTrackedQuibb, nullptr);  // freed with its rack
   EXPECT_EQ(m.FLastThrowPins, -1);
   EXPECT_TRUE(m.FFirstThrowOfFrame);

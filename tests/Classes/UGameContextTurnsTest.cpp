@@ -215,7 +215,7 @@ TEST_F(TurnsTest, TurnOrderOfOneAndTwoPlayers) {
 TEST_F(TurnsTest, ShownPlayerChangePlaysNextPlayer) {
   TwoPlayers();
   TGameContext& m = M();
-  IGAnimotion& next = *m.FAnimotions[7];
+  IGAnimotion& next = m.Overlay().Animotion(7);
   ASSERT_FALSE(next.GetVisible());
   m.SetShownPlayer(1);
   EXPECT_EQ(m.FShownPlayer, 1);

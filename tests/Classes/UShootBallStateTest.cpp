@@ -371,7 +371,7 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
   while (s.ReplayClock() + 0.25f < total) {
     ASSERT_TRUE(Frame(0.25)) << "ended early at " << s.ReplayClock();
     // The strike is celebrated once the camera is four fifths along.
-    EXPECT_EQ(M().FCelebrationArmed, s.ReplayClock() - 0.25f <= 0.8f * total) << s.ReplayClock();
+    EXPECT_EQ(M().Overlay().CelebrationArmed(), s.ReplayClock() - 0.25f <= 0.8f * total) << s.ReplayClock();
     // In the middle of the path the world runs at the slow motion's pace.
     if (std::fabs(s.ReplayClock() - total / 2) < 0.2f) {
       EXPECT_NEAR(M().FStepLength, 0.01f * M().Tuning().FStrikeSloMoTimeScale, 1e-6f);
@@ -400,7 +400,8 @@ TEST_F(ShootTest, AComputersStrikeCelebratesAtOnceWithoutAReplay) {
   ASSERT_TRUE(Frame());
   EXPECT_FALSE(s.IsReplay());
   EXPECT_EQ(Heard("FullStrike"), 0);
-  EXPECT_TRUE(M().FPendingStrike || M().FPendingDoubleStrike);
+  EXPECT_TRUE(M().Overlay().IsPending(TMatchOverlay::TCelebration::Strike) ||
+              M().Overlay().IsPending(TMatchOverlay::TCelebration::DoubleStrike));
   EXPECT_FALSE(Rig().Screen().GetChild("Arrow").Visible());
 }
 
