@@ -175,9 +175,9 @@ TAniPathEffect::TAniPathEffect(TGAppData& AppData, const IGXMLNode& GameConfig, 
 }
 
 IGEffectPtr TAniPathEffect::Create(TGAppData* AppData, const IGXMLNode& Node, TGWidget& Widget) {
-  auto* game = dynamic_cast<TGameData*>(AppData);
-  ZV_ASSERT(game && game->FGameConfig);
-  return std::make_shared<TAniPathEffect>(*game, *game->FGameConfig, Node, Widget);
+  TGameData& game = UGameData::GameOf(AppData, "TAniPathEffect.Create");
+  ZV_ASSERT(game.FGameConfig);
+  return std::make_shared<TAniPathEffect>(game, *game.FGameConfig, Node, Widget);
 }
 
 void TAniPathEffect::MoveReels(double X, double Y) {

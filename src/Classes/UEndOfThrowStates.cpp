@@ -167,3 +167,11 @@ void TGameOverState::Update() {
   }
   if (CountDown(FDialogTimer, dt)) c.ShowGameOverDialog();
 }
+
+void UEndOfThrowStates::BindDevKeys(TDevKeys& Keys) {
+  Keys.Bind('X', [](TGameState& S) {
+    if (dynamic_cast<TGameOverState*>(&S)) return;
+    TGameState::Create<TGameOverState>(S.Queue());
+    S.Finish();
+  });
+}

@@ -75,3 +75,10 @@ class TGameOverState : public TGameCommonState {
   float FDialogTimer = -1;
   int32_t FResult = -1;
 };
+
+namespace UEndOfThrowStates {
+
+// The developer's key X: the match ends here, unless it is ending already.
+void BindDevKeys(TDevKeys& Keys);
+
+}  // namespace UEndOfThrowStates

@@ -7,20 +7,17 @@
 #include "UBall.h"
 #include "UCamera.h"
 #include "UCorpseCleaner.h"
-#include "UEndOfThrowStates.h"
 #include "UGFont.h"
 #include "UGGraphicsDevice.h"
 #include "UGTimer.h"
 #include "UGUtils.h"
 #include "UGXML.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UOilPath.h"
 #include "UParticleWidget.h"
 #include "UQuibb.h"
 #include "URocketArea.h"
-#include "UThrowStates.h"
 
 namespace {
 
@@ -71,10 +68,6 @@ void TGameCommonState::DrawDevTextCentred(const std::string& Text, double Y) con
   font.DrawText(Text, kDevTextColor, std::round((GameData().Device->Width - w) / 2), Y);
 }
 
-TGameWidParticles& TGameCommonState::GameParticles() const {
-  return *Context().Widgets().Particles;
-}
-
 void TGameCommonState::Draw() {
   Context().Draw();
   if (Context().FCheatStrikeMode) DrawDevText("CheatStrikeMode enabled", 3, 500);
@@ -94,122 +87,124 @@ void TGameCommonState::MouseDown(uint8_t Button, TGInputState Input) {
 
 void TGameCommonState::KeyDown(uint8_t Key, TGInputState Input) {
   (void)Input;
-  if (!GameData().IsDebugPlayer()) return;
-  TGameContext& c = Context();
-  TGTimer& timer = *GameData().GameTimer;
-  switch (Key) {
-    case platform::vk::Space: {
-      // A restart. In the dice duel it skips the duel: whoever was to
-      // throw the second die now throws second in the match.
-      if (c.FDiceMode) {
-        c.FDiceMode = false;
-        if (c.FPlayer == 1) c.FReverseOrder = true;
-        c.NewRack();
-      } else {
-        if (c.LevelId() < 0) break;
-        c.LoadLevelData(c.Level());
-        c.CorpseCleaner().SetActive(false);
-      }
-      c.ResetPhotos();
-      TGameState::Create<TCreateNewBallState>(Queue());
-      Finish();
-      break;
-    }
-    case 'M':
-      if (dynamic_cast<TThrowBallsState*>(this)) break;
-      TGameState::Create<TThrowBallsState>(Queue());
-      Finish();
-      break;
-    case 'D':
-      if (dynamic_cast<TOilPaintState*>(this)) break;
-      TGameState::Create<TOilPaintState>(Queue());
-      Finish();
-      break;
-    case 'X':
-      // The match ends here.
-      if (dynamic_cast<TGameOverState*>(this)) break;
-      TGameState::Create<TGameOverState>(Queue());
-      Finish();
-      break;
-    case 'J':
-      c.PluxBurst(kSplashPos);
-      break;
-    case 'P':
-      c.RequestPhoto();
-      break;
-    case 'T': {
-      // A look at the trophy dialog with any trophy, one at a time.
-      if (c.GameScreen().GetChild("TrophyDialog").Visible()) break;
-      const IGXMLNodePtr list = GameData().FGameConfig->GetCollection("Trophies")->Item(0);
-      const int32_t count = list->GetCollection("Trophy")->Count();
-      if (count > 0) c.ShowTrophyDialog(UGUtils::RandomInt(count), {}, nullptr);
-      break;
-    }
-    case 'W':
-      c.FDebugRagdolls = !c.FDebugRagdolls;
-      break;
-    case kKeyF2:
-      c.FShowCamPath = !c.FShowCamPath;
-      break;
-    case 'S':
-      c.FCheatStrikeMode = !c.FCheatStrikeMode;
-      break;
-    case 'O':
-      // The first quibb stays; freeing from the back keeps it first.
-      for (int32_t i = c.QuibbCount() - 1; i >= 1; --i) c.FreeQuibb(size_t(i));
-      break;
-    case platform::vk::OemComma:
-      c.SetTrackWidth(c.GetTrackWidth() + kLaneWidthStep);
-      break;
-    case platform::vk::OemPeriod:
-      c.SetTrackWidth(c.GetTrackWidth() - kLaneWidthStep);
-      break;
-    case platform::vk::Oem2:
-      c.SetTrackWidth(c.FTrWidth);
-      break;
-    case 'Q':
-      c.CorpseCleaner().SetActive(true);
-      break;
-    case platform::vk::OemMinus:
-      timer.Speed = std::max(timer.Speed / 2, kMinSpeed);
-      break;
-    case platform::vk::OemPlus:
-      timer.Speed = std::min(timer.Speed * 2, kMaxSpeed);
-      break;
-    case 'G':
-      for (int32_t i = 0; i < c.QuibbCount(); ++i) c.QuibbAt(i)->Hit(kKickForce);
-      break;
-    case kKeyF6: {
-      // A layout without the viewer has nothing to toggle.
-      if (TGWidget* viewer = c.GameScreen().FindChild("SequenceViewer"))
-        viewer->SetVisible(!viewer->Visible());
-      break;
-    }
-    case kKeyF7:
-      c.OpenBonusMenu(true);
-      break;
-    case kKeyF8:
-      c.OpenBonusMenu(false);
-      break;
-    case 'E':
-      GameParticles().Firework();
-      break;
-    case 'C':
-      GameParticles().StartFireworks();
-      break;
-    case 'R': {
-      TRocketArea& area = *c.FRocketArea;
-      if (area.Active()) {
-        area.Hide();
-      } else {
-        area.Show();
-        area.SetAngle(UGUtils::RandomRange(-kRocketAimSpread, kRocketAimSpread));
-      }
-      break;
-    }
-    default:
-      break;
+  if (GameData().IsDebugPlayer()) Queue().DevKeys().Run(Key, *this);
+}
+
+// ---------------------------------------------------------- developer keys
+
+namespace {
+
+// The game screen's "Particles" widget, which the firework keys set off.
+TGameWidParticles& ParticlesOf(const TGameState& State) {
+  return *State.Context().Widgets().Particles;
+}
+
+// The free-look states replace whatever runs, but never themselves: a
+// second press would throw away the camera the developer has flown.
+template <class T>
+void SwitchTo(TGameState& State) {
+  if (dynamic_cast<T*>(&State)) return;
+  TGameState::Create<T>(State.Queue());
+  State.Finish();
+}
+
+void ShowAnyTrophy(const TGameState& State) {
+  TGameContext& c = State.Context();
+  // One trophy at a time: a dialog already up stays as it is.
+  if (c.GameScreen().GetChild("TrophyDialog").Visible()) return;
+  const IGXMLNodePtr list = State.GameData().FGameConfig->GetCollection("Trophies")->Item(0);
+  const int32_t count = list->GetCollection("Trophy")->Count();
+  if (count > 0) c.ShowTrophyDialog(UGUtils::RandomInt(count), {}, nullptr);
+}
+
+void ToggleRocketArea(TGameContext& C) {
+  TRocketArea& area = *C.FRocketArea;
+  if (area.Active()) {
+    area.Hide();
+  } else {
+    area.Show();
+    area.SetAngle(UGUtils::RandomRange(-kRocketAimSpread, kRocketAimSpread));
   }
+}
+
+void ToggleSequenceViewer(const TGameContext& C) {
+  // A layout without the viewer has nothing to toggle.
+  if (TGWidget* viewer = C.GameScreen().FindChild("SequenceViewer")) viewer->SetVisible(!viewer->Visible());
+}
+
+// Keys that switch the match's debugging aids and cheats.
+void BindToggleKeys(TDevKeys& Keys) {
+  Keys.Bind('W', [](TGameState& S) { S.Context().FDebugRagdolls = !S.Context().FDebugRagdolls; });
+  Keys.Bind(kKeyF2, [](TGameState& S) { S.Context().FShowCamPath = !S.Context().FShowCamPath; });
+  Keys.Bind('S', [](TGameState& S) { S.Context().FCheatStrikeMode = !S.Context().FCheatStrikeMode; });
+  Keys.Bind(kKeyF6, [](TGameState& S) { ToggleSequenceViewer(S.Context()); });
+  Keys.Bind('R', [](TGameState& S) { ToggleRocketArea(S.Context()); });
+}
+
+// Keys that change the lane, the rack and the clock.
+void BindLaneKeys(TDevKeys& Keys) {
+  Keys.Bind('O', [](TGameState& S) {
+    TGameContext& c = S.Context();
+    // The first quibb stays; freeing from the back keeps it first.
+    for (int32_t i = c.QuibbCount() - 1; i >= 1; --i) c.FreeQuibb(size_t(i));
+  });
+  Keys.Bind('G', [](TGameState& S) {
+    TGameContext& c = S.Context();
+    for (int32_t i = 0; i < c.QuibbCount(); ++i) c.QuibbAt(i)->Hit(kKickForce);
+  });
+  Keys.Bind(platform::vk::OemComma,
+            [](TGameState& S) { S.Context().SetTrackWidth(S.Context().GetTrackWidth() + kLaneWidthStep); });
+  Keys.Bind(platform::vk::OemPeriod,
+            [](TGameState& S) { S.Context().SetTrackWidth(S.Context().GetTrackWidth() - kLaneWidthStep); });
+  Keys.Bind(platform::vk::Oem2, [](TGameState& S) { S.Context().SetTrackWidth(S.Context().FTrWidth); });
+  Keys.Bind('Q', [](TGameState& S) { S.Context().CorpseCleaner().SetActive(true); });
+  Keys.Bind(platform::vk::OemMinus, [](TGameState& S) {
+    TGTimer& timer = *S.GameData().GameTimer;
+    timer.Speed = std::max(timer.Speed / 2, kMinSpeed);
+  });
+  Keys.Bind(platform::vk::OemPlus, [](TGameState& S) {
+    TGTimer& timer = *S.GameData().GameTimer;
+    timer.Speed = std::min(timer.Speed * 2, kMaxSpeed);
+  });
+}
+
+// Keys that set off the match's shows: splash, photo, trophy, bonus menu,
+// fireworks.
+void BindShowKeys(TDevKeys& Keys) {
+  Keys.Bind('J', [](TGameState& S) { S.Context().PluxBurst(kSplashPos); });
+  Keys.Bind('P', [](TGameState& S) { S.Context().RequestPhoto(); });
+  Keys.Bind('T', [](TGameState& S) { ShowAnyTrophy(S); });
+  Keys.Bind(kKeyF7, [](TGameState& S) { S.Context().OpenBonusMenu(true); });
+  Keys.Bind(kKeyF8, [](TGameState& S) { S.Context().OpenBonusMenu(false); });
+  Keys.Bind('E', [](TGameState& S) { ParticlesOf(S).Firework(); });
+  Keys.Bind('C', [](TGameState& S) { ParticlesOf(S).StartFireworks(); });
+}
+
+}  // namespace
+
+void UGameCommonState::BindDevKeys(TDevKeys& Keys) {
+  BindToggleKeys(Keys);
+  BindLaneKeys(Keys);
+  BindShowKeys(Keys);
+  Keys.Bind('M', SwitchTo<TThrowBallsState>);
+  Keys.Bind('D', SwitchTo<TOilPaintState>);
+}
+
+bool UGameCommonState::RestartRack(const TGameState& State) {
+  TGameContext& c = State.Context();
+  if (c.FDiceMode) {
+    // In the dice duel a restart skips the duel: whoever was to throw the
+    // second die now throws second in the match.
+    c.FDiceMode = false;
+    if (c.FPlayer == 1) c.FReverseOrder = true;
+    c.NewRack();
+  } else {
+    if (c.LevelId() < 0) return false;
+    c.LoadLevelData(c.Level());
+    c.CorpseCleaner().SetActive(false);
+  }
+  c.ResetPhotos();
+  return true;
 }
 
 // ------------------------------------------------------------- mouse look

@@ -1,7 +1,10 @@
 // The base of every state of a match: the frame loop that drives the
 // physics at its fixed cadence, the match's drawing with the developer's
 // overlay texts, mouse presses routed past the developer bonus menu, the
-// last mouse position, and the developer keys (the developer profile only).
+// last mouse position, and the developer keys (the developer profile only),
+// read from the queue's table (TDevKeys): this unit binds the keys of the
+// states it holds, the units of the match's other states bind the keys that
+// hand over to them.
 // Concrete states override the hooks TimeScale .. GameMouseDown rather than
 // Update.
 //
@@ -14,8 +17,6 @@
 
 #include "UAddMath.h"
 #include "UGameStateQueue.h"
-
-class TGameWidParticles;
 
 class TGameCommonState : public TGameState {
  public:
@@ -31,7 +32,7 @@ class TGameCommonState : public TGameState {
   // The developer bonus menu takes the press first; what it leaves goes to
   // GameMouseDown.
   void MouseDown(uint8_t Button, TGInputState Input) override;
-  // The developer keys.
+  // The developer keys: the queue's table, for the developer profile only.
   void KeyDown(uint8_t Key, TGInputState Input) override;
 
   virtual float TimeScale() { return 1; }
@@ -44,8 +45,6 @@ class TGameCommonState : public TGameState {
   }
 
  protected:
-  // The game screen's "Particles" widget, which the firework keys set off.
-  TGameWidParticles& GameParticles() const;
   // Font and colour of the developer's texts.
   void DrawDevText(const std::string& Text, double X, double Y) const;
   void DrawDevTextCentred(const std::string& Text, double Y) const;
@@ -96,3 +95,17 @@ class TOilPaintState : public TThrowBallsState {
   // the paintable region; false when it does not.
   static bool OilPoint(const TGVector3& Pos, const TGVector3& Dir, TGVector2& P);
 };
+
+namespace UGameCommonState {
+
+// The developer keys that need no state of another unit: the aids, the
+// lane, the shows, and M and D for the free-look states.
+void BindDevKeys(TDevKeys& Keys);
+// The match set back for the restart key: the dice duel skipped (whoever
+// was to throw the second die throws second in the match), otherwise the
+// level loaded again with the corpse cleaner stopped; the photographs reset
+// either way. False, with nothing changed, when the level is not in the
+// configuration.
+bool RestartRack(const TGameState& State);
+
+}  // namespace UGameCommonState

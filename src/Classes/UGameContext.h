@@ -115,6 +115,8 @@ inline constexpr int32_t kMaxContacts = 6;
 }  // namespace UGameContext
 
 namespace UGameContext {
+// The score panel's corpse marker of pin Pin: "P0" .. "P9".
+std::string CorpseMarkerName(int32_t Pin);
 // The keys every "AISettings" block gives: chances of planning for pickups,
 // obstacles, magnets, sandpaper, oil and the strike line, the aiming error,
 // the rocket's and the rubber ball's steering, the bad control after oil.

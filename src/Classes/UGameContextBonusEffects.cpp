@@ -7,7 +7,6 @@
 #include "UBonusItem.h"
 #include "UGBassEngine.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UMegatron.h"
 #include "UQuibb.h"

@@ -17,14 +17,11 @@
 #include "UGWidImage.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UModalDialog.h"
 #include "UODEWrapper.h"
 #include "USceneDecorations.h"
-
-using UGameContext::ChildAs;
 
 namespace {
 constexpr const char* kLoadWhere = "TGameContext.LoadLevelData";
@@ -330,8 +327,10 @@ void TGameContext::StartStoryBriefing() {
   FCinematic = true;
   FGameData->GameTimer->Paused = true;
   if (TPlayer* profile = FGameData->GetCurrentPlayer()) profile->LastStoryResult = 0;
-  auto& dialog = ChildAs<TModalDialog>(GameScreen(), "StoryDialog");
-  ChildAs<TGWidButton>(dialog, "Ok").Caption = textcodec::Utf8ToCp1251("Старт");
+  auto& dialog =
+      UGWidget::ChildAs<TModalDialog>(GameScreen(), "StoryDialog", "TGameContext.StartStoryBriefing");
+  UGWidget::ChildAs<TGWidButton>(dialog, "Ok", "TGameContext.StartStoryBriefing").Caption =
+      textcodec::Utf8ToCp1251("Старт");
   dialog.DialogShow([this](TGWidget& Sender) { StoryStartConfirmed(Sender); },
                     [this](TGWidget& Sender) { RestoreMusic(Sender); });
 }

@@ -20,7 +20,6 @@
 #include "UGWidLabel.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UParticleWidget.h"
@@ -31,7 +30,6 @@
 
 namespace {
 
-using UGameContext::ChildAs;
 using UGUtils::IntToStr;
 
 constexpr uint8_t kStoryMode = 3;
@@ -140,6 +138,15 @@ void TGameContext::DrawScorePanels() {
   } else {
     show(hint, false);
   }
+}
+
+std::string UGameContext::CorpseMarkerName(int32_t Pin) {
+  // Appended, not "P" + the number: GCC 12 at -O3 takes the insertion of a
+  // literal before a temporary string for a possible overlap and warns
+  // (-Wrestrict) where none can be.
+  std::string name = "P";
+  name += UGUtils::IntToStr(Pin);
+  return name;
 }
 
 void TGameContext::UpdateCorpseMarkers() {

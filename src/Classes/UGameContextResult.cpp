@@ -12,14 +12,12 @@
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UModalDialog.h"
 #include "UParticleWidget.h"
 
 namespace {
 
-using UGameContext::ChildAs;
 using UGUtils::IntToStr;
 
 constexpr uint8_t kStoryMode = 3;
@@ -270,16 +268,19 @@ void TGameContext::ShowTrophyDialog(int32_t Trophy, const TGNotifyEvent& OnDone,
   const IGXMLNodePtr trophy =
       FGameData->FGameConfig->GetCollection("Trophies")->Item(0)->GetCollection("Trophy")->Item(Trophy);
   TModalDialog& dialog = *Widgets().TrophyDialog;
-  ChildAs<TGWidLabel>(dialog, "TrophyName").SetCaption(trophy->GetString("Title"));
-  ChildAs<TGWidLabel>(dialog, "TrophyDesc").SetCaption(trophy->GetString("Desc"));
+  UGWidget::ChildAs<TGWidLabel>(dialog, "TrophyName", "TGameContext.ShowTrophyDialog")
+      .SetCaption(trophy->GetString("Title"));
+  UGWidget::ChildAs<TGWidLabel>(dialog, "TrophyDesc", "TGameContext.ShowTrophyDialog")
+      .SetCaption(trophy->GetString("Desc"));
 
-  auto& image = ChildAs<TGWidImage>(dialog, "TrophyImage");
+  auto& image = UGWidget::ChildAs<TGWidImage>(dialog, "TrophyImage", "TGameContext.ShowTrophyDialog");
   image.SetSeqId("ui/trophiesicons/" + LowerAscii(trophy->GetString("Name")));
   image.Alpha = kMedalFaint;
   image.X = double(UGUtils::Round((dialog.Width() - image.Width()) / 2));
   image.Y = double(UGUtils::Round((dialog.Height() - image.Height()) / 2));
 
-  IGAnimotion& glow = *ChildAs<TGWidAnimotion>(dialog, "AniEffect").Animotion;
+  IGAnimotion& glow =
+      *UGWidget::ChildAs<TGWidAnimotion>(dialog, "AniEffect", "TGameContext.ShowTrophyDialog").Animotion;
   glow.SetTime(0);
   glow.SetPaused(true);
   glow.SetVisible(false);
@@ -302,21 +303,24 @@ void TGameContext::TrophyDialogShown(TGWidget& Sender) {
   // The hide effect finishes too; only the dialog's arrival is celebrated.
   if (!Sender.CurrentEffect || Sender.CurrentEffect != Sender.ShowEffect) return;
   Widgets().Particles->StartFireworks();
-  ChildAs<TGWidImage>(Sender, "TrophyImage").Alpha = 1.0;
-  IGAnimotion& glow = *ChildAs<TGWidAnimotion>(Sender, "AniEffect").Animotion;
+  UGWidget::ChildAs<TGWidImage>(Sender, "TrophyImage", "TGameContext.TrophyDialogShown").Alpha = 1.0;
+  IGAnimotion& glow =
+      *UGWidget::ChildAs<TGWidAnimotion>(Sender, "AniEffect", "TGameContext.TrophyDialogShown").Animotion;
   glow.SetPaused(false);
   glow.SetVisible(true);
 }
 
 void TGameContext::HideTrophyEffect(TGWidget& Sender) {
-  ChildAs<TGWidAnimotion>(Sender, "AniEffect").Animotion->SetVisible(false);
+  UGWidget::ChildAs<TGWidAnimotion>(Sender, "AniEffect", "TGameContext.HideTrophyEffect")
+      .Animotion->SetVisible(false);
 }
 
 void TGameContext::ShowNewBallDialog(const std::string& Thumb, const TGNotifyEvent& OnDone,
                                      TGWidget* Sender) {
   (void)Sender;
-  auto& dialog = ChildAs<TModalDialog>(GameScreen(), "NewBallDialog");
-  ChildAs<TGWidImage>(dialog, "BallTexture").SetSeqId(Thumb);
+  auto& dialog =
+      UGWidget::ChildAs<TModalDialog>(GameScreen(), "NewBallDialog", "TGameContext.ShowNewBallDialog");
+  UGWidget::ChildAs<TGWidImage>(dialog, "BallTexture", "TGameContext.ShowNewBallDialog").SetSeqId(Thumb);
   dialog.DialogShow(OnDone, OnDone);
   FGameData->Sound->PlaySound("GetTrophy");
 }
@@ -327,19 +331,21 @@ void TGameContext::ShowGameOverDialog() {
   TGWidget& screen = GameScreen();
   const TGNotifyEvent restore = [this](TGWidget& S) { RestoreMusic(S); };
   if (FPlayerCount == 1) {
-    ChildAs<TModalDialog>(screen, "SingleplayerContinueDialog").DialogShow(restore, restore);
+    UGWidget::ChildAs<TModalDialog>(screen, "SingleplayerContinueDialog", "TGameContext.ShowGameOverDialog")
+        .DialogShow(restore, restore);
     if (!FUnlockedBallThumb.empty()) ShowNewBallDialog(FUnlockedBallThumb, {}, nullptr);
   } else if (FGameData->FGameMode == kStoryMode) {
-    auto& dialog = ChildAs<TModalDialog>(screen, "StoryDialog");
+    auto& dialog = UGWidget::ChildAs<TModalDialog>(screen, "StoryDialog", "TGameContext.ShowGameOverDialog");
     const TPlayer* p = FGameData->FPlayer1;
-    ChildAs<TGWidButton>(dialog, "Ok").Caption =
+    UGWidget::ChildAs<TGWidButton>(dialog, "Ok", "TGameContext.ShowGameOverDialog").Caption =
         p && p->Cups2 == kCupsToDecide ? std::string("Try again") : textcodec::Utf8ToCp1251("Дальше  ");
     // Ok goes on with the story (the next comic or match); Cancel leaves for
     // the menu, which the dialog itself asks for after the music is back.
     dialog.DialogShow([this](TGWidget& S) { StoryDialogCancelled(S); }, restore);
     if (FDustTrophyNew) ShowTrophyDialog(FGameData->TrophyId("Dust"), {}, nullptr);
   } else {
-    auto& dialog = ChildAs<TModalDialog>(screen, "GameOverMPDialog");
+    auto& dialog =
+        UGWidget::ChildAs<TModalDialog>(screen, "GameOverMPDialog", "TGameContext.ShowGameOverDialog");
     // Only the result dialog's own class shows the numbers.
     if (auto* scores = dynamic_cast<GameOverScores*>(&dialog))
       scores->SetScores(GetPlayerTotal(0), GetPlayerTotal(1), FPlayerRecs[0].StrikesThisGame,

@@ -9,7 +9,6 @@
 #include "UGSeqPool.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 

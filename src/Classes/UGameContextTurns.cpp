@@ -8,7 +8,6 @@
 #include "UGTimer.h"
 #include "UGWidget.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UMegatron.h"

@@ -19,6 +19,7 @@
 #include "UGWidCheckBox.h"
 #include "UGWidLabel.h"
 #include "UGWidScreen.h"
+#include "UGameContext.h"
 #include "UStretchButton.h"
 
 namespace {
@@ -774,6 +775,16 @@ void TGameData::ApplyQuality() {
 
 void UGameData::RegisterResourceClasses() {
   UCustomMesh::RegisterClasses();
+}
+
+TGameData* UGameData::FindGame(TGAppData* AppData) {
+  return dynamic_cast<TGameData*>(AppData);
+}
+
+TGameData& UGameData::GameOf(TGAppData* AppData, const std::string& Where) {
+  TGameData* game = FindGame(AppData);
+  if (!game) UGUtils::RaiseError(Where, "runs only under the game's own root");
+  return *game;
 }
 
 void TGameData::RegisterResourceClasses() {

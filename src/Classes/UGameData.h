@@ -32,11 +32,11 @@
 #include "TextCodec.h"
 #include "TrophyNames.h"
 #include "UGAppData.h"
-#include "UGameContext.h"
 #include "UProgressWindow.h"
 #include "UUtils.h"
 #include "ValueStream.h"
 
+class TGameContext;
 class TGameData;
 class TGWidLabel;
 
@@ -96,6 +96,13 @@ void CheckResourceCache(TGResManager& Resources, const IGXMLNode& Config, IGProg
 // over the shipped configuration needs, since every type it names must be
 // known before a set is activated.
 void RegisterResourceClasses();
+
+// The game's root behind a widget's AppData, or nullptr for a widget built
+// under another root (the engine's own screens and rigs).
+TGameData* FindGame(TGAppData* AppData);
+// The same for code that works only inside the game: another root raises,
+// naming Where (the caller).
+TGameData& GameOf(TGAppData* AppData, const std::string& Where);
 
 }  // namespace UGameData
 

@@ -10,6 +10,13 @@ TGameData& TGameState::GameData() const {
   return FQueue.GameData();
 }
 
+bool TDevKeys::Run(uint8_t Key, TGameState& State) const {
+  const TAction& action = FActions[Key];
+  if (!action) return false;
+  action(State);
+  return true;
+}
+
 void TGameStateQueue::RemoveHead() {
   FStates.front()->Leave();
   // Leave may queue states; the head is still the first.

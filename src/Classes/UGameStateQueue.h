@@ -7,8 +7,14 @@
 // A state hands over by creating its successor, which joins the tail, and
 // finishing. The queue owns every state in it; the states it frees on its
 // own destruction do not get their Leave.
+//
+// The queue also holds the developer's keys of its match (TDevKeys): the
+// unit of each state binds the keys that hand over to it, so the base state
+// that reads the keys knows none of the states they lead to.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -68,6 +74,22 @@ class TGameState {
   TGameStateQueue& FQueue;
 };
 
+// What each developer key does to the running state of a match; a key
+// without an action does nothing.
+class TDevKeys {
+ public:
+  using TAction = std::function<void(TGameState& State)>;
+
+  // A later binding of the same key replaces the earlier one.
+  void Bind(uint8_t Key, TAction Action) { FActions[Key] = std::move(Action); }
+  // Runs Key's action on State; false when the key has none.
+  bool Run(uint8_t Key, TGameState& State) const;
+  bool IsBound(uint8_t Key) const { return static_cast<bool>(FActions[Key]); }
+
+ private:
+  std::array<TAction, 256> FActions;
+};
+
 class TGameStateQueue {
  public:
   TGameStateQueue(TGameData& AGameData, TGameContext& AContext) : FGameData(AGameData), FContext(AContext) {}
@@ -94,6 +116,9 @@ class TGameStateQueue {
   size_t Count() const { return FStates.size(); }
   TGameData& GameData() const { return FGameData; }
   TGameContext& Context() const { return FContext; }
+  // The developer keys of this match, bound by whoever starts it.
+  TDevKeys& DevKeys() { return FDevKeys; }
+  const TDevKeys& DevKeys() const { return FDevKeys; }
 
  private:
   friend class TGameState;
@@ -104,6 +129,7 @@ class TGameStateQueue {
   TGameData& FGameData;
   TGameContext& FContext;
   std::vector<std::unique_ptr<TGameState>> FStates;
+  TDevKeys FDevKeys;
 };
 
 template <class T, class... Args>

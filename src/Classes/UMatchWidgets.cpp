@@ -8,7 +8,6 @@
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
 #include "UGWidget.h"
-#include "UGameContextWidgets.h"
 #include "UGameMenus.h"
 #include "UMegatron.h"
 #include "UModalDialog.h"
@@ -17,7 +16,12 @@
 
 namespace {
 
-using UGameContext::ChildAs;
+// A widget the match drives, found as the class it is driven as; a missing
+// or changed one stops the level's load, naming the binding.
+template <class T>
+T* Bound(const TGWidget& Parent, const std::string& Name) {
+  return &UGWidget::ChildAs<T>(Parent, Name, "TGameContext.BindScreen");
+}
 using UGUtils::IntToStr;
 
 TMatchWidgets::TCloud CloudOf(const TGWidget& Panel, const std::string& Name) {
@@ -29,7 +33,7 @@ TMatchWidgets::TCloud CloudOf(const TGWidget& Panel, const std::string& Name) {
 
 TMatchWidgets::TScorePanel ScorePanelOf(const TGWidget& Screen, const std::string& Name) {
   TMatchWidgets::TScorePanel p;
-  p.Panel = &ChildAs<TRollOutPanel>(Screen, Name);
+  p.Panel = Bound<TRollOutPanel>(Screen, Name);
   p.Bkg = &p.Panel->GetChild("Bkg");
   const TGWidget& markers = p.Panel->GetChild("CorpseMarker");
   // The one-digit names are built by appending: GCC 12 at -O3 takes
@@ -43,25 +47,25 @@ TMatchWidgets::TScorePanel ScorePanelOf(const TGWidget& Screen, const std::strin
 }
 
 void BindBonusPanel(const TGWidget& Screen, TMatchWidgets& W) {
-  W.RightPanel = &ChildAs<TRollOutPanel>(Screen, "RightPanel");
+  W.RightPanel = Bound<TRollOutPanel>(Screen, "RightPanel");
   W.RightBkg = &W.RightPanel->GetChild("Bkg");
   const TGWidget& bkg = *W.RightBkg;
   for (int32_t k = 1; k <= TMatchWidgets::kBonusButtons; ++k)
-    W.BonusButtons[size_t(k - 1)] = &ChildAs<TGWidButton>(bkg, "Bonus" + IntToStr(k));
-  W.Later = &ChildAs<TGWidButton>(bkg, "MbLater");
-  W.FlyingIcons = &ChildAs<TFlyingBonusIcons>(Screen, "FlyingIcons");
-  W.Megatron = &ChildAs<TMegatron>(Screen, "Megatron");
+    W.BonusButtons[size_t(k - 1)] = Bound<TGWidButton>(bkg, "Bonus" + IntToStr(k));
+  W.Later = Bound<TGWidButton>(bkg, "MbLater");
+  W.FlyingIcons = Bound<TFlyingBonusIcons>(Screen, "FlyingIcons");
+  W.Megatron = Bound<TMegatron>(Screen, "Megatron");
 }
 
 void BindScorePanels(const TGWidget& Screen, TMatchWidgets& W) {
   W.SP = ScorePanelOf(Screen, "SPScorePanel");
   W.MP = ScorePanelOf(Screen, "MPScorePanel");
   const TGWidget& sp = *W.SP.Panel;
-  W.SPAvatar = &ChildAs<TGWidImage>(sp, "PlayerAvatar");
-  W.SPName = &ChildAs<TGWidLabel>(sp, "PlayerName");
-  W.SPTrophy = &ChildAs<TTrophyThumbDraw>(sp, "PlayerTrophy");
-  W.SPSkill = &ChildAs<TGWidLabel>(sp, "PlayerAISkill");
-  W.GoalNum = &ChildAs<TGWidImage>(sp.GetChild("GoalScore"), "Num");
+  W.SPAvatar = Bound<TGWidImage>(sp, "PlayerAvatar");
+  W.SPName = Bound<TGWidLabel>(sp, "PlayerName");
+  W.SPTrophy = Bound<TTrophyThumbDraw>(sp, "PlayerTrophy");
+  W.SPSkill = Bound<TGWidLabel>(sp, "PlayerAISkill");
+  W.GoalNum = Bound<TGWidImage>(sp.GetChild("GoalScore"), "Num");
   W.SPCloud = CloudOf(sp, "Clod");
   const TGWidget& mp = *W.MP.Panel;
   W.LeftCloud = CloudOf(mp, "LeftClod");
@@ -69,15 +73,15 @@ void BindScorePanels(const TGWidget& Screen, TMatchWidgets& W) {
   for (int32_t i = 0; i < 2; ++i) {
     const std::string n = IntToStr(i + 1);
     TMatchWidgets::TPlayerCard& card = W.Cards[size_t(i)];
-    card.Card = &ChildAs<TRollOutPanel>(mp, "Player" + n + "Panel");
-    card.Name = &ChildAs<TGWidLabel>(mp, "Player" + n + "Name");
-    card.Avatar = &ChildAs<TGWidImage>(*card.Card, "Avatar");
-    card.Trophy = &ChildAs<TTrophyThumbDraw>(*card.Card, "Trophy");
-    card.Skill = &ChildAs<TGWidLabel>(*card.Card, "AISkill");
-    card.Shadow = &ChildAs<TSoftTurningImage>(mp, "Shadow" + n);
+    card.Card = Bound<TRollOutPanel>(mp, "Player" + n + "Panel");
+    card.Name = Bound<TGWidLabel>(mp, "Player" + n + "Name");
+    card.Avatar = Bound<TGWidImage>(*card.Card, "Avatar");
+    card.Trophy = Bound<TTrophyThumbDraw>(*card.Card, "Trophy");
+    card.Skill = Bound<TGWidLabel>(*card.Card, "AISkill");
+    card.Shadow = Bound<TSoftTurningImage>(mp, "Shadow" + n);
   }
-  W.SkipLabel = &ChildAs<TGWidLabel>(Screen, "SkipLabel");
-  W.Particles = &ChildAs<TGameWidParticles>(Screen, "Particles");
+  W.SkipLabel = Bound<TGWidLabel>(Screen, "SkipLabel");
+  W.Particles = Bound<TGameWidParticles>(Screen, "Particles");
 }
 
 void BindPhotos(const TGWidget& Screen, TMatchWidgets& W) {
@@ -99,12 +103,12 @@ TMatchWidgets UMatchWidgets::Bind(TGWidget& Screen) {
   w.Screen = &Screen;
   // The pickups' icons first: a match starts by clearing them.
   BindBonusPanel(Screen, w);
-  w.ThrowForce = &ChildAs<VertBar>(Screen, "ThrowForce");
+  w.ThrowForce = Bound<VertBar>(Screen, "ThrowForce");
   w.SideArrows = &Screen.GetChild("SideArrows");
   w.Arrow = &Screen.GetChild("Arrow");
   w.ThrowDiceMsg = &Screen.GetChild("ThrowDiceMsg");
   w.Warning = &Screen.GetChild("Warning");
-  w.TrophyDialog = &ChildAs<TModalDialog>(Screen, "TrophyDialog");
+  w.TrophyDialog = Bound<TModalDialog>(Screen, "TrophyDialog");
   BindScorePanels(Screen, w);
   BindPhotos(Screen, w);
   return w;

@@ -25,9 +25,7 @@ constexpr double kStepsPerSecond = 10;
 const std::string kIconFolder = "ui/gamescreen/bonusicons/";
 
 TGameContext& MatchOf(TGAppData* AppData, const char* Where) {
-  auto* game = dynamic_cast<TGameData*>(AppData);
-  if (!game) UGUtils::RaiseError(Where, "no game data");
-  return game->GameContext();
+  return UGameData::GameOf(AppData, Where).GameContext();
 }
 
 void PlaySound(TGAppData* AppData, const char* Name) {

@@ -42,9 +42,7 @@ void TModalDialog::Cancel() {
 }
 
 TGameData& TModalDialog::GameData() const {
-  auto* game = dynamic_cast<TGameData*>(AppData);
-  if (!game) UGUtils::RaiseError("TModalDialog.GameData", "no game data");
-  return *game;
+  return UGameData::GameOf(AppData, "TModalDialog.GameData");
 }
 
 bool TModalDialog::DeveloperOverride() const {

@@ -72,7 +72,7 @@ TWidParticles::TWidParticles(TGAppData* AppData) : TGWidget(AppData) {
   ZV_ASSERT(AppData);
   System = std::make_unique<TParticleSystem>(*AppData, UParticleWidget::kCapacity, "Particles", psPoolPage,
                                              bmIntense);
-  if (auto* game = dynamic_cast<TGameData*>(AppData)) DescriptorSource = game->FGameConfig;
+  if (const TGameData* game = UGameData::FindGame(AppData)) DescriptorSource = game->FGameConfig;
 }
 
 TWidParticles::~TWidParticles() {
@@ -154,7 +154,7 @@ void TWidParticles::FireworkAt(const TGVector2& Point) {
 // ------------------------------------------------------------ TGameWidParticles
 
 TGameWidParticles::TGameWidParticles(TGAppData* AppData) : TWidParticles(AppData) {
-  if (auto* game = dynamic_cast<TGameData*>(AppData)) Intervals = &game->IntervalTimers();
+  if (TGameData* game = UGameData::FindGame(AppData)) Intervals = &game->IntervalTimers();
 }
 
 void TGameWidParticles::StartFireworks() {

@@ -11,6 +11,12 @@ namespace {
 
 using UGUtils::IntToStr;
 
+// The sheet's marks, one character each. Set as characters, not copied from
+// literals: GCC 12 at -O3 takes a literal copied into a string for a
+// possible overlap of the two and warns (-Wrestrict) where none can be.
+constexpr char kStrikeMark = 'X';
+constexpr char kSpareMark = '/';
+
 // How many quibbs stand for throw Throw of the frame whose earlier throws
 // are T; -1 when the frame has no such throw.
 int32_t StandingFor(const std::array<int32_t, 3>& T, int32_t Frame, int32_t Throw) {
@@ -68,13 +74,13 @@ void PayPendingBonuses(TPlayerRec& P, int32_t Frame, int32_t Pins) {
 // The marks of frames 0..8: a strike or the second throw ends the frame.
 void MarkOpenFrame(TFrameScoreRec& F, int32_t Throw, int32_t Pins, TThrowResult& R) {
   if (Throw == 0 && Pins == 10) {
-    F.ThrowPrint[0] = "X";
+    F.ThrowPrint[0] = kStrikeMark;
     F.PendingBonus = 2;
     R.FrameOver = true;
   } else if (Throw == 1) {
     R.FrameOver = true;
     if (F.Throws[0] + F.Throws[1] == 10) {
-      F.ThrowPrint[1] = "/";
+      F.ThrowPrint[1] = kSpareMark;
       F.PendingBonus = 1;
     }
   }
@@ -86,20 +92,20 @@ void MarkTenthFrame(TFrameScoreRec& F, int32_t Throw, int32_t Pins, TThrowResult
   switch (Throw) {
     case 0:
       if (Pins == 10) {
-        F.ThrowPrint[0] = "X";
+        F.ThrowPrint[0] = kStrikeMark;
         R.NewRack = true;
       }
       break;
     case 1:
       if (F.Throws[0] < 10) {
         if (F.Throws[0] + Pins >= 10) {
-          F.ThrowPrint[1] = "/";
+          F.ThrowPrint[1] = kSpareMark;
           R.NewRack = true;
         } else {
           R.FrameOver = true;
         }
       } else if (Pins == 10) {
-        F.ThrowPrint[1] = "X";
+        F.ThrowPrint[1] = kStrikeMark;
         R.NewRack = true;
       }
       // After a strike and a miss the third throw meets the quibbs left.
@@ -107,7 +113,7 @@ void MarkTenthFrame(TFrameScoreRec& F, int32_t Throw, int32_t Pins, TThrowResult
     default:
       // A spare made with the third throw keeps its number.
       R.FrameOver = true;
-      if (Pins == 10) F.ThrowPrint[2] = "X";
+      if (Pins == 10) F.ThrowPrint[2] = kStrikeMark;
       break;
   }
 }

@@ -14,7 +14,6 @@
 #include "UGUtils.h"
 #include "UGWidAnimotion.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UThrowStates.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "KeyMap.h"
 #include "UAIStuff.h"
 #include "UBall.h"
 #include "UCamera.h"
@@ -12,7 +13,6 @@
 #include "UGUtils.h"
 #include "UGWidButton.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UGameMenus.h"
 #include "UMegatron.h"
@@ -800,4 +800,12 @@ void TWaitRocketFuseBurnState::Update() {
 
 void TWaitRocketFuseBurnState::Leave() {
   TGameCommonState::Leave();
+}
+
+void UThrowStates::BindDevKeys(TDevKeys& Keys) {
+  Keys.Bind(platform::vk::Space, [](TGameState& S) {
+    if (!UGameCommonState::RestartRack(S)) return;
+    TGameState::Create<TCreateNewBallState>(S.Queue());
+    S.Finish();
+  });
 }

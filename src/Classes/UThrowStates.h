@@ -175,3 +175,10 @@ class TWaitRocketFuseBurnState : public TGameCommonState {
   void Enter() override;
   void Leave() override;
 };
+
+namespace UThrowStates {
+
+// The developer's restart key (Space): the rack set back, then a new ball.
+void BindDevKeys(TDevKeys& Keys);
+
+}  // namespace UThrowStates

@@ -11,7 +11,7 @@
 const TGWidgetClass TTrophyThumbDraw::Class{"TrophyThumbDraw", &CreateWidget<TTrophyThumbDraw>};
 
 TTrophyThumbDraw::TTrophyThumbDraw(TGAppData* AppData) : TGWidget(AppData) {
-  auto* game = dynamic_cast<TGameData*>(AppData);
+  const TGameData* game = UGameData::FindGame(AppData);
   if (!game || !game->FGameConfig) return;
   const IGXMLCollectionPtr lists = game->FGameConfig->GetCollection("Trophies");
   if (lists->Count() > 0) Trophies = lists->Item(0)->GetCollection("Trophy");

@@ -33,7 +33,7 @@ void TWidScrollLabel::ApplyXMLParams(const IGWidgetParams& Params) {
   TGWidget::ApplyXMLParams(Params);
   const IGXMLNodePtr n = Params.GetNode();
   if (!n->HasAttribute("TextBlock")) return;
-  auto* game = dynamic_cast<TGameData*>(AppData);
+  const TGameData* game = UGameData::FindGame(AppData);
   if (!game || !game->FGameConfig)
     UGUtils::RaiseError("TWidScrollLabel.ApplyXMLParams", "No game configuration");
   SetTextBlock(*game->FGameConfig, n->GetString("TextBlock"));

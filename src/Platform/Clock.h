@@ -1,6 +1,9 @@
-// The millisecond clock of the whole program (the multimedia clock the game
-// was designed around): 32 bits, wraps after about 49.7 days, so intervals
-// are always taken as modular differences. Tests install their own clock.
+// The millisecond clock of the whole program: the frame pacing, the game's
+// timers, the frame counter and the photographs' timing all read this one
+// clock, so they never disagree about how much time a frame took. It counts
+// in 32 bits and wraps after about 49.7 days; intervals are always taken as
+// modular differences, so a game left running across the wrap keeps its
+// pace. Tests install their own clock.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,5 @@
 #include "UComixScreen.h"
 
-#include "ScreenChildren.h"
 #include "UGameData.h"
 #include "UOptionsDialog.h"
 
@@ -11,7 +10,7 @@ constexpr const char* kWhere = "TComixScreen";
 }
 
 TGameData& TComixScreen::Game() const {
-  return ScreenChildren::GameOf(*this, kWhere);
+  return UGameData::GameOf(AppData, kWhere);
 }
 
 void TComixScreen::ApplyXMLParams(const IGWidgetParams& Params) {

@@ -1,7 +1,6 @@
 #include "UGameOverMPDialog.h"
 
 #include "D3DXMath.h"
-#include "ScreenChildren.h"
 #include "TextCodec.h"
 #include "UGFont.h"
 #include "UGWidAnimotion.h"
@@ -27,16 +26,14 @@ void SetWorld(TGAppData& App, const TGMatrix& M) {
 }
 }  // namespace
 
-using ScreenChildren::ChildAs;
-
 TGameData& TGameOverMPDialog::Game() const {
-  return ScreenChildren::GameOf(*this, kWhere);
+  return UGameData::GameOf(AppData, kWhere);
 }
 
 void TGameOverMPDialog::Loaded() {
   TModalDialog::Loaded();
   OnAfterDraw = [this](TGWidget& Sender) { DrawScores(Sender); };
-  auto& loop = ChildAs<TGWidAnimotion>(*this, UGameOverMPDialog::kWinLoop, kWhere);
+  auto& loop = UGWidget::ChildAs<TGWidAnimotion>(*this, UGameOverMPDialog::kWinLoop, kWhere);
   loop.OnBeforeDraw = [this](TGWidget&) {
     if (FirstWins()) SetWorld(*AppData, d3dx::MatrixTranslation(UGameOverMPDialog::kFirstPlayerShift, 0, 0));
   };
@@ -52,10 +49,10 @@ void TGameOverMPDialog::DialogShow(TGNotifyEvent OnOk, TGNotifyEvent OnCancel) {
   if (!Levels || Levels->GetCollection("Level")->Count() == 0)
     UGUtils::RaiseError("TGameOverMPDialog.DialogShow", "no scenes");
   UpdateView();
-  auto& loop = ChildAs<TGWidAnimotion>(*this, UGameOverMPDialog::kWinLoop, kWhere);
+  auto& loop = UGWidget::ChildAs<TGWidAnimotion>(*this, UGameOverMPDialog::kWinLoop, kWhere);
   loop.SetVisible(false);
   loop.Animotion->SetTime(0);
-  ChildAs<TGWidAnimotion>(*this, UGameOverMPDialog::kWin2, kWhere).Animotion->SetTime(0);
+  UGWidget::ChildAs<TGWidAnimotion>(*this, UGameOverMPDialog::kWin2, kWhere).Animotion->SetTime(0);
   Time = 0;
 }
 
@@ -76,21 +73,22 @@ void TGameOverMPDialog::UpdateView() {
   ZV_ASSERT(game.FPlayer1 && game.FPlayer2);
   const TPlayer& p1 = *game.FPlayer1;
   const TPlayer& p2 = *game.FPlayer2;
-  ChildAs<TGWidLabel>(*this, "Title", kWhere).SetCaption(p2.IsComputer() ? kVsComputer : kMultiplayer);
+  UGWidget::ChildAs<TGWidLabel>(*this, "Title", kWhere)
+      .SetCaption(p2.IsComputer() ? kVsComputer : kMultiplayer);
   const IGXMLNodePtr level = Levels->GetCollection("Level")->Item(game.SceneIdForCurLevel());
-  ChildAs<TGWidImage>(*this, "LocationImg", kWhere).SetSeqId(level->GetString("Thumb"));
-  ChildAs<TGWidLabel>(*this, "LocationName", kWhere).SetCaption(level->GetString("Name"));
-  ChildAs<TGWidImage>(*this, "Avatar1", kWhere).SetSeqId(p1.GetAvatarSeqId());
-  ChildAs<TGWidImage>(*this, "Avatar2", kWhere).SetSeqId(p2.GetAvatarSeqId());
-  ChildAs<TGWidLabel>(*this, "Player1Name", kWhere).SetCaption(p1.Name);
-  ChildAs<TGWidLabel>(*this, "Player2Name", kWhere).SetCaption(p2.Name);
-  ChildAs<TTrophyThumbDraw>(*this, "Player1Trophy", kWhere).TrophyBits = p1.Trophies;
-  ChildAs<TTrophyThumbDraw>(*this, "Player2Trophy", kWhere).TrophyBits = p2.Trophies;
-  ChildAs<TGWidLabel>(*this, "AISkill", kWhere).SetCaption(p2.GetSkillName());
+  UGWidget::ChildAs<TGWidImage>(*this, "LocationImg", kWhere).SetSeqId(level->GetString("Thumb"));
+  UGWidget::ChildAs<TGWidLabel>(*this, "LocationName", kWhere).SetCaption(level->GetString("Name"));
+  UGWidget::ChildAs<TGWidImage>(*this, "Avatar1", kWhere).SetSeqId(p1.GetAvatarSeqId());
+  UGWidget::ChildAs<TGWidImage>(*this, "Avatar2", kWhere).SetSeqId(p2.GetAvatarSeqId());
+  UGWidget::ChildAs<TGWidLabel>(*this, "Player1Name", kWhere).SetCaption(p1.Name);
+  UGWidget::ChildAs<TGWidLabel>(*this, "Player2Name", kWhere).SetCaption(p2.Name);
+  UGWidget::ChildAs<TTrophyThumbDraw>(*this, "Player1Trophy", kWhere).TrophyBits = p1.Trophies;
+  UGWidget::ChildAs<TTrophyThumbDraw>(*this, "Player2Trophy", kWhere).TrophyBits = p2.Trophies;
+  UGWidget::ChildAs<TGWidLabel>(*this, "AISkill", kWhere).SetCaption(p2.GetSkillName());
   const std::string winner = Score1 > Score2   ? p1.Name + kWinnerSuffix
                              : Score2 > Score1 ? p2.Name + kWinnerSuffix
                                                : kDraw;
-  ChildAs<TGWidLabel>(*this, "WinnerName", kWhere).SetCaption(winner);
+  UGWidget::ChildAs<TGWidLabel>(*this, "WinnerName", kWhere).SetCaption(winner);
 }
 
 void TGameOverMPDialog::DrawScores(TGWidget&) {

@@ -1,11 +1,12 @@
 #include "UGameScreen.h"
 
 #include "KeyMap.h"
+#include "UEndOfThrowStates.h"
 #include "UGTimer.h"
 #include "UGUtils.h"
 #include "UGXML.h"
+#include "UGameCommonState.h"
 #include "UGameContext.h"
-#include "UGameContextWidgets.h"
 #include "UGameData.h"
 #include "UModalDialog.h"
 #include "UParticleClasses.h"
@@ -16,18 +17,24 @@ const TGWidgetClass TGameScreen::Class{"GameScreen", &CreateWidget<TGameScreen>}
 namespace {
 
 TGameData* GameDataOf(TGAppData* AppData) {
-  auto* game = dynamic_cast<TGameData*>(AppData);
-  if (!game) UGUtils::RaiseError("TGameScreen.Create", "the game screen runs only under the game's own root");
-  return game;
+  return &UGameData::GameOf(AppData, "TGameScreen.Create");
 }
 
 }  // namespace
+
+std::unique_ptr<TGameStateQueue> UGameScreen::NewMatchQueue(TGameData& Game, TGameContext& Match) {
+  auto queue = std::make_unique<TGameStateQueue>(Game, Match);
+  UGameCommonState::BindDevKeys(queue->DevKeys());
+  UThrowStates::BindDevKeys(queue->DevKeys());
+  UEndOfThrowStates::BindDevKeys(queue->DevKeys());
+  return queue;
+}
 
 TGameScreen::TGameScreen(TGAppData* AppData)
     : TGWidScreen(AppData),
       FGame(GameDataOf(AppData)),
       FMatch(&FGame->GameContext()),
-      FQueue(std::make_unique<TGameStateQueue>(*FGame, *FMatch)) {
+      FQueue(UGameScreen::NewMatchQueue(*FGame, *FMatch)) {
   TGameContext* match = FMatch;
   OnAfterDraw = [match](TGWidget& Sender) { match->DrawOverlay(Sender); };
   OnBeforeDraw = [match](TGWidget& Sender) { match->HideParticlesWidget(Sender); };
@@ -68,7 +75,7 @@ void TGameScreen::AfterScreenToFront() {
   FMatch->LoadLevelData(level);
   // A screen brought to the front again starts the level over, not a second
   // chain of states behind the first.
-  FQueue = std::make_unique<TGameStateQueue>(*FGame, *FMatch);
+  FQueue = UGameScreen::NewMatchQueue(*FGame, *FMatch);
   if (FMatch->FDiceMode)
     TGameState::Create<TCreateNewBallState>(*FQueue);
   else
@@ -140,5 +147,5 @@ void TGameScreen::Exit() {
 }
 
 TModalDialog& TGameScreen::OptionsDialog() const {
-  return UGameContext::ChildAs<TModalDialog>(*this, UGameScreen::kOptionsDialog);
+  return UGWidget::ChildAs<TModalDialog>(*this, UGameScreen::kOptionsDialog, "TGameScreen.OptionsDialog");
 }

@@ -42,6 +42,10 @@ inline const std::string kTrackAttribute = "Track";
 inline constexpr double kMusicFadeTime = 1.0;
 // The story's game mode, the only one that leaves through "Exit1".
 inline constexpr uint8_t kStoryMode = 3;
+
+// An empty queue of states for a match, with every state's developer keys
+// bound.
+std::unique_ptr<TGameStateQueue> NewMatchQueue(TGameData& Game, TGameContext& Match);
 }  // namespace UGameScreen
 
 class TGameScreen : public TGWidScreen {

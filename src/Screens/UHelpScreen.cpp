@@ -86,7 +86,7 @@ void THelpScreen::SelectBonus(TGWidget& Sender) {
   TGWidget& page2 = GetChild("Page2");
   for (int32_t i = 0; i < page2.ChildCount(); ++i)
     if (auto* b = dynamic_cast<TBonusButton*>(&page2.Child(i))) b->Selected = b == &Sender;
-  auto* game = dynamic_cast<TGameData*>(AppData);
+  const TGameData* game = UGameData::FindGame(AppData);
   if (!game) return;
   const IGXMLNodePtr desc = game->GameList("HelpBonusDesc", "Desc")->Item(Sender.Tag);
   dynamic_cast<TGWidLabel&>(page2.GetChild("BonusTitle")).SetCaption(desc->GetString("Title"));

@@ -4,6 +4,7 @@
 
 #include "UCustomizeDialog.h"
 #include "UEffects.h"
+#include "UGameContext.h"
 #include "UGameData.h"
 #include "UModalDialog.h"
 #include "UMultiplayerDialog.h"
@@ -28,7 +29,7 @@ void ResetMenuShownOnce() {
 using namespace UMenuScreen;
 
 TGameData* TMenuScreen::Game() const {
-  return dynamic_cast<TGameData*>(AppData);
+  return UGameData::FindGame(AppData);
 }
 
 TGWidget& TMenuScreen::Dialog(const std::string& DialogName) const {

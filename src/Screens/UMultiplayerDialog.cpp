@@ -10,6 +10,7 @@
 #include "UGTimer.h"
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
+#include "UGameContext.h"
 #include "UGameData.h"
 #include "UMenuScreen.h"
 #include "UTip.h"

@@ -1,6 +1,5 @@
 #include "UOptionsDialog.h"
 
-#include "ScreenChildren.h"
 #include "UGameData.h"
 
 const TGWidgetClass TOptionsDialog::Class{"OptionsDialog", &CreateWidget<TOptionsDialog>};
@@ -10,15 +9,15 @@ constexpr const char* kWhere = "TOptionsDialog";
 }
 
 TGameData& TOptionsDialog::Game() const {
-  return ScreenChildren::GameOf(*this, kWhere);
+  return UGameData::GameOf(AppData, kWhere);
 }
 
 TGWidScrollBar& TOptionsDialog::Bar(const char* Name) const {
-  return ScreenChildren::ChildAs<TGWidScrollBar>(*this, Name, kWhere);
+  return UGWidget::ChildAs<TGWidScrollBar>(*this, Name, kWhere);
 }
 
 TGWidCheckBox& TOptionsDialog::Box(const char* Name) const {
-  return ScreenChildren::ChildAs<TGWidCheckBox>(*this, Name, kWhere);
+  return UGWidget::ChildAs<TGWidCheckBox>(*this, Name, kWhere);
 }
 
 void TOptionsDialog::Loaded() {
@@ -106,5 +105,5 @@ void TOptionsDialog::QualityClick(TGWidget& Sender) {
 
 TModalDialog& TOptionsDialog::MessageBox(const char* Name) const {
   if (!Parent()) UGUtils::RaiseError(kWhere, "the dialog has no screen");
-  return ScreenChildren::ChildAs<TModalDialog>(*Parent(), Name, kWhere);
+  return UGWidget::ChildAs<TModalDialog>(*Parent(), Name, kWhere);
 }

@@ -36,7 +36,7 @@ void TScoresScreen::AfterScreenToFront() {
 
 void TScoresScreen::BuildTable() {
   for (TScoreRec& r : Rows) r.Total = 0;
-  auto* game = dynamic_cast<TGameData*>(AppData);
+  const TGameData* game = UGameData::FindGame(AppData);
   if (!game) return;
   if (game->FDefaultScores) {
     const IGXMLCollectionPtr fakes = game->GameList("DefaultScores", "FakePlayer");
@@ -68,7 +68,7 @@ void TScoresScreen::AddScore(const std::string& Name, int32_t Total, int32_t Bes
 
 void TScoresScreen::DrawSelf() {
   TGWidScreen::DrawSelf();
-  auto* game = dynamic_cast<TGameData*>(AppData);
+  const TGameData* game = UGameData::FindGame(AppData);
   if (!game) return;
   TGFont& font = AppData->Resources->GetFont(kFont);
   const IGXMLCollectionPtr trophies = game->GameList("Trophies", "Trophy");

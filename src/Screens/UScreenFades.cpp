@@ -9,7 +9,7 @@
 namespace UScreenFades {
 
 void RequestMenu(TGWidget& Screen) {
-  auto* game = dynamic_cast<TGameData*>(Screen.AppData);
+  TGameData* game = UGameData::FindGame(Screen.AppData);
   if (!game) return;
   game->SetNextResourceSet(UGameData::kMenuScreen);
   game->SetNextScreen(UGameData::kMenuScreen);

@@ -31,22 +31,11 @@ constexpr TGVector3 kModelAngles{0, 90, 0};
 constexpr float kModelScale = 0.1f;
 
 TGameData& GameDataOf(TGAppData* AppData) {
-  auto* game = dynamic_cast<TGameData*>(AppData);
-  if (!game) UGUtils::RaiseError("TSequenceViewer.Create", "the viewer runs only under the game's own root");
-  return *game;
+  return UGameData::GameOf(AppData, "TSequenceViewer.Create");
 }
 
 IGXMLNodePtr SequencesOf(const TGameData& Game) {
   return Game.FGameConfig->GetCollection("AnimationSequences")->Item(0);
-}
-
-template <class T>
-T& ChildOf(const TGWidget& Parent, const std::string& Name) {
-  T* typed = dynamic_cast<T*>(&Parent.GetChild(Name));
-  if (!typed)
-    UGUtils::RaiseError("TSequenceViewer.Loaded",
-                        "Child \"" + Name + "\" of \"" + Parent.Name + "\" is not a " + T::Class.TypeName);
-  return *typed;
 }
 
 // The device state pushed for the view, popped however the view ends.
@@ -76,9 +65,13 @@ TSequenceViewer::TSequenceViewer(TGAppData* AppData, IGXMLNodePtr Sequences,
 
 void TSequenceViewer::Loaded() {
   TGWidget::Loaded();
-  ChildOf<TGWidget>(*this, kNextButton).OnClick = [this](TGWidget&) { NextSeq(); };
-  ChildOf<TGWidget>(*this, kPrevButton).OnClick = [this](TGWidget&) { PrevSeq(); };
-  auto& lerp = ChildOf<TGWidCheckBox>(*this, kLerpBox);
+  UGWidget::ChildAs<TGWidget>(*this, kNextButton, "TSequenceViewer.Loaded").OnClick = [this](TGWidget&) {
+    NextSeq();
+  };
+  UGWidget::ChildAs<TGWidget>(*this, kPrevButton, "TSequenceViewer.Loaded").OnClick = [this](TGWidget&) {
+    PrevSeq();
+  };
+  auto& lerp = UGWidget::ChildAs<TGWidCheckBox>(*this, kLerpBox, "TSequenceViewer.Loaded");
   // The box toggles before its click, so the handler reads the new state.
   lerp.OnClick = [this, &lerp](TGWidget&) { Lerp = lerp.Checked; };
   lerp.Checked = true;
@@ -95,7 +88,8 @@ std::string TSequenceViewer::SequenceName(int32_t I) const {
 }
 
 void TSequenceViewer::UpdateTitle() {
-  ChildOf<TGWidLabel>(*this, kTitle).SetCaption(Index == -1 ? kDefaultTitle : SequenceName(Index));
+  UGWidget::ChildAs<TGWidLabel>(*this, kTitle, "TSequenceViewer.UpdateTitle")
+      .SetCaption(Index == -1 ? kDefaultTitle : SequenceName(Index));
 }
 
 void TSequenceViewer::BeginBlend() {

@@ -5,6 +5,7 @@
 
 #include "TextCodec.h"
 #include "UGWidLabel.h"
+#include "UGameContext.h"
 #include "UGameData.h"
 #include "UMenuScreen.h"
 #include "UTrophyThumbDraw.h"
@@ -39,15 +40,8 @@ const std::string& ModeCaption(int32_t Mode) {
   return captions[Mode];
 }
 
-template <class T>
-T& ChildAs(const TGWidget& Parent, const std::string& Name) {
-  auto* w = dynamic_cast<T*>(&Parent.GetChild(Name));
-  if (!w) UGUtils::RaiseError("TSingleplayerDialog", "\"" + Name + "\" is not of the kind the dialog needs");
-  return *w;
-}
-
 void SetCaption(const TGWidget& Parent, const std::string& Name, const std::string& Text) {
-  ChildAs<TGWidLabel>(Parent, Name).SetCaption(Text);
+  UGWidget::ChildAs<TGWidLabel>(Parent, Name, "TSingleplayerDialog").SetCaption(Text);
 }
 
 }  // namespace
@@ -108,9 +102,7 @@ TSingleplayerDialog::TSingleplayerDialog(TGAppData* AppData)
 }
 
 TGameData& TSingleplayerDialog::Game() const {
-  auto* game = dynamic_cast<TGameData*>(AppData);
-  if (!game) UGUtils::RaiseError("TSingleplayerDialog", "needs the game's root");
-  return *game;
+  return UGameData::GameOf(AppData, "TSingleplayerDialog");
 }
 
 TPlayer& TSingleplayerDialog::Profile() const {
@@ -127,7 +119,8 @@ int32_t TSingleplayerDialog::LevelCount() const {
 }
 
 TGWidImage& TSingleplayerDialog::ChallengeButton(int32_t I) const {
-  return ChildAs<TGWidImage>(*this, UGUtils::IntToStr(kChallengeScores[size_t(I)]));
+  return UGWidget::ChildAs<TGWidImage>(*this, UGUtils::IntToStr(kChallengeScores[size_t(I)]),
+                                       "TSingleplayerDialog.ChallengeButton");
 }
 
 int32_t TSingleplayerDialog::ChallengeIndex(const TGWidget& Button) const {
@@ -194,11 +187,14 @@ void TSingleplayerDialog::PrevMode() {
 
 void TSingleplayerDialog::UpdateLocation() {
   const TPlayer& p = Profile();
-  ChildAs<TGWidImage>(*this, "Avatar").SetSeqId(p.GetAvatarSeqId());
+  UGWidget::ChildAs<TGWidImage>(*this, "Avatar", "TSingleplayerDialog.UpdateLocation")
+      .SetSeqId(p.GetAvatarSeqId());
   SetCaption(*this, "PlayerName", p.Name);
-  ChildAs<TTrophyThumbDraw>(*this, "TrophyThumbs").TrophyBits = p.Trophies;
+  UGWidget::ChildAs<TTrophyThumbDraw>(*this, "TrophyThumbs", "TSingleplayerDialog.UpdateLocation")
+      .TrophyBits = p.Trophies;
   const IGXMLNodePtr level = Level();
-  ChildAs<TGWidImage>(*this, "LocationImg").SetSeqId(level->GetString("Thumb"));
+  UGWidget::ChildAs<TGWidImage>(*this, "LocationImg", "TSingleplayerDialog.UpdateLocation")
+      .SetSeqId(level->GetString("Thumb"));
   SetCaption(*this, "LocationName", level->GetString("Name"));
   const int32_t stage = level->GetIntDef("NeedCompleteStage", -1);
   // A stage past the story's four is a broken configuration: at() raises.
@@ -259,7 +255,8 @@ void TSingleplayerDialog::MouseMove(const TGInputState& Input) {
 
 void TSingleplayerDialog::ShowModeInfo(bool Show) {
   for (const char* name : {"ModeName", "StdDesc", "NoBonusDesc", "BonusSetDesc"})
-    ChildAs<TGWidLabel>(*this, name).Color = Show ? 0xFFFFFFFFu : 0;
+    UGWidget::ChildAs<TGWidLabel>(*this, name, "TSingleplayerDialog.ShowModeInfo").Color =
+        Show ? 0xFFFFFFFFu : 0;
   GetChild("ModePrev").SetVisible(Show);
   GetChild("ModeNext").SetVisible(Show);
 }
@@ -275,24 +272,28 @@ void TSingleplayerDialog::ApplyInfoTexts() {
   SetCaption(*this, "Points", PointsText);
   SetCaption(*this, "Status", StatusText);
   SetCaption(*this, "Attempts", AttemptsText);
-  ChildAs<TGWidImage>(*this, "BallTexture").SetSeqId(BallThumb);
+  UGWidget::ChildAs<TGWidImage>(*this, "BallTexture", "TSingleplayerDialog.ApplyInfoTexts")
+      .SetSeqId(BallThumb);
 }
 
 void TSingleplayerDialog::ApplyInfoFade() {
   const uint32_t a = uint32_t(std::clamp<int64_t>(UGUtils::Round(InfoFade * 255.0), 0, 255));
   for (const char* name : {"Points", "Status", "Attempts"})
-    ChildAs<TGWidLabel>(*this, name).Color = (a << 24) | 0xFFFFFFu;
-  ChildAs<TGWidImage>(*this, "BallTexture").Alpha = InfoFade;
-  ChildAs<TGWidImage>(*this, "BallTextureBorder").Alpha = InfoFade;
+    UGWidget::ChildAs<TGWidLabel>(*this, name, "TSingleplayerDialog.ApplyInfoFade").Color =
+        (a << 24) | 0xFFFFFFu;
+  UGWidget::ChildAs<TGWidImage>(*this, "BallTexture", "TSingleplayerDialog.ApplyInfoFade").Alpha = InfoFade;
+  UGWidget::ChildAs<TGWidImage>(*this, "BallTextureBorder", "TSingleplayerDialog.ApplyInfoFade").Alpha =
+      InfoFade;
 }
 
 void TSingleplayerDialog::Update(int32_t Counter, const TGInputState& Input) {
   TModalDialog::Update(Counter, Input);
   const float dt = float(AppData->InterfaceTimer->Delta);
   ClickTimer += dt;
-  const bool changed = ChildAs<TGWidLabel>(*this, "Points").Caption != PointsText ||
-                       ChildAs<TGWidLabel>(*this, "Status").Caption != StatusText ||
-                       ChildAs<TGWidLabel>(*this, "Attempts").Caption != AttemptsText;
+  const bool changed =
+      UGWidget::ChildAs<TGWidLabel>(*this, "Points", "TSingleplayerDialog.Update").Caption != PointsText ||
+      UGWidget::ChildAs<TGWidLabel>(*this, "Status", "TSingleplayerDialog.Update").Caption != StatusText ||
+      UGWidget::ChildAs<TGWidLabel>(*this, "Attempts", "TSingleplayerDialog.Update").Caption != AttemptsText;
   if (changed) {
     InfoFade -= kInfoFadeSpeed * dt;
     if (!(InfoFade > 0)) {

@@ -55,7 +55,7 @@ void TSplashScreen::Update(int32_t Counter, const TGInputState& Input) {
       a = 0;
       if (Current == USplashScreen::kLogoCount - 1) {
         // The set stays the menu's.
-        if (auto* game = dynamic_cast<TGameData*>(AppData)) game->SetNextScreen(UGameData::kMenuScreen);
+        if (TGameData* game = UGameData::FindGame(AppData)) game->SetNextScreen(UGameData::kMenuScreen);
       } else {
         ++Current;
         Hold = 0;

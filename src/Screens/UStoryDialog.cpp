@@ -1,7 +1,6 @@
 #include "UStoryDialog.h"
 
 #include "D3DXMath.h"
-#include "ScreenChildren.h"
 #include "UGWidAnimotion.h"
 #include "UGWidImage.h"
 #include "UGWidLabel.h"
@@ -18,16 +17,14 @@ void SetWorld(TGAppData& App, const TGMatrix& M) {
 }
 }  // namespace
 
-using ScreenChildren::ChildAs;
-
 TGameData& TStoryDialog::Game() const {
-  return ScreenChildren::GameOf(*this, kWhere);
+  return UGameData::GameOf(AppData, kWhere);
 }
 
 void TStoryDialog::Loaded() {
   TModalDialog::Loaded();
   OnEffectFinished = [this](TGWidget& Sender) { EffectFinished(Sender); };
-  TGWidget& cup = ChildAs<TGWidAnimotion>(*this, UStoryDialog::kCupAni, kWhere);
+  TGWidget& cup = UGWidget::ChildAs<TGWidAnimotion>(*this, UStoryDialog::kCupAni, kWhere);
   // The animotion is laid out at the origin; the world transform carries it
   // onto the cup and is back to identity before anything else draws.
   cup.OnBeforeDraw = [this](TGWidget&) { SetWorld(*AppData, d3dx::MatrixTranslation(CupX, CupY, 0)); };
@@ -53,7 +50,7 @@ void TStoryDialog::EffectFinished(TGWidget&) {
   if (!CurrentEffect || CurrentEffect != ShowEffect) return;
   const TPlayer* profile = Game().FPlayer1;
   if (!profile || profile->LastStoryResult <= 0) return;
-  auto& cup = ChildAs<TGWidAnimotion>(*this, UStoryDialog::kCupAni, kWhere);
+  auto& cup = UGWidget::ChildAs<TGWidAnimotion>(*this, UStoryDialog::kCupAni, kWhere);
   cup.SetVisible(true);
   cup.Animotion->SetPaused(false);
 }
@@ -64,26 +61,26 @@ void TStoryDialog::UpdateView() {
   ZV_ASSERT(game.FPlayer1 && game.FPlayer2);
   const TPlayer& p = *game.FPlayer1;
   const TPlayer& o = *game.FPlayer2;
-  ChildAs<TGWidImage>(*this, "LocationImg", kWhere).SetSeqId(level->GetString("Thumb"));
-  ChildAs<TGWidLabel>(*this, "LocationName", kWhere).SetCaption(level->GetString("Name"));
-  ChildAs<TGWidImage>(*this, "Avatar2", kWhere).SetSeqId(o.GetAvatarSeqId());
-  ChildAs<TGWidLabel>(*this, "Player2Label", kWhere).SetCaption(o.Name);
-  ChildAs<TTrophyThumbDraw>(*this, "Player1Trophy", kWhere).TrophyBits = p.Trophies;
+  UGWidget::ChildAs<TGWidImage>(*this, "LocationImg", kWhere).SetSeqId(level->GetString("Thumb"));
+  UGWidget::ChildAs<TGWidLabel>(*this, "LocationName", kWhere).SetCaption(level->GetString("Name"));
+  UGWidget::ChildAs<TGWidImage>(*this, "Avatar2", kWhere).SetSeqId(o.GetAvatarSeqId());
+  UGWidget::ChildAs<TGWidLabel>(*this, "Player2Label", kWhere).SetCaption(o.Name);
+  UGWidget::ChildAs<TTrophyThumbDraw>(*this, "Player1Trophy", kWhere).TrophyBits = p.Trophies;
   const IGXMLNodePtr stage =
       game.FGameConfig->GetCollection("Story")->Item(0)->GetCollection("Stage")->Item(p.Stage);
-  ChildAs<TGWidLabel>(*this, "StoryDesc", kWhere).SetCaption(stage->GetString("ShortStory"));
+  UGWidget::ChildAs<TGWidLabel>(*this, "StoryDesc", kWhere).SetCaption(stage->GetString("ShortStory"));
 
   ZV_ASSERT(p.Cups1 <= 2 && p.Cups2 <= 2);
   // The cup just won is shown empty first; the animation fills it.
   const int32_t c1 = p.Cups1 - (p.LastStoryResult == 1 ? 1 : 0);
   const int32_t c2 = p.Cups2 - (p.LastStoryResult == 2 ? 1 : 0);
   const auto alpha = [](bool Won) { return Won ? 1.0 : UStoryDialog::kFaintCup; };
-  ChildAs<TGWidImage>(*this, "Pl1Cup1", kWhere).Alpha = alpha(c1 > 0);
-  ChildAs<TGWidImage>(*this, "Pl1Cup2", kWhere).Alpha = alpha(c1 > 1);
-  ChildAs<TGWidImage>(*this, "Pl2Cup1", kWhere).Alpha = alpha(c2 > 0);
-  ChildAs<TGWidImage>(*this, "Pl2Cup2", kWhere).Alpha = alpha(c2 > 1);
+  UGWidget::ChildAs<TGWidImage>(*this, "Pl1Cup1", kWhere).Alpha = alpha(c1 > 0);
+  UGWidget::ChildAs<TGWidImage>(*this, "Pl1Cup2", kWhere).Alpha = alpha(c1 > 1);
+  UGWidget::ChildAs<TGWidImage>(*this, "Pl2Cup1", kWhere).Alpha = alpha(c2 > 0);
+  UGWidget::ChildAs<TGWidImage>(*this, "Pl2Cup2", kWhere).Alpha = alpha(c2 > 1);
 
-  auto& cupAni = ChildAs<TGWidAnimotion>(*this, UStoryDialog::kCupAni, kWhere);
+  auto& cupAni = UGWidget::ChildAs<TGWidAnimotion>(*this, UStoryDialog::kCupAni, kWhere);
   cupAni.SetVisible(false);
   cupAni.Animotion->SetTime(0);
   cupAni.Animotion->SetPaused(true);

@@ -14,9 +14,7 @@ const TGWidgetClass TTropheysScreen::Class{"TropheysScreen", &CreateWidget<TTrop
 namespace {
 
 TGameData& Game(const TGWidget& W) {
-  auto* game = dynamic_cast<TGameData*>(W.AppData);
-  if (!game) UGUtils::RaiseError("TTropheysScreen", "no game data");
-  return *game;
+  return UGameData::GameOf(W.AppData, "TTropheysScreen");
 }
 
 }  // namespace

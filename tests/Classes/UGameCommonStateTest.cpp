@@ -59,7 +59,14 @@ struct CommonStateTest : ::testing::Test {
     }();
     return rig;
   }
+  // The developer keys as the game screen binds them for a match.
+  static void BindDevKeys(TGameStateQueue& Queue) {
+    UGameCommonState::BindDevKeys(Queue.DevKeys());
+    UThrowStates::BindDevKeys(Queue.DevKeys());
+    UEndOfThrowStates::BindDevKeys(Queue.DevKeys());
+  }
   void SetUp() override {
+    BindDevKeys(Q);
     Rig().Players(1);
     Rig().LoadShippedLevel(0);
     G().SetLevel(0);
@@ -145,6 +152,7 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     SCOPED_TRACE(dev ? "developer" : "another profile");
     Developer(dev);
     TGameStateQueue q(G(), M());
+    BindDevKeys(q);
     TGameState::Create<Hooks>(q, L);
     q.Update();
     Rig().LoadShippedLevel(0);
@@ -227,6 +235,7 @@ TEST_F(CommonStateTest, EndAndRestartKeys) {
   Rig().Players(2);
   Rig().LoadShippedLevel(0);
   TGameStateQueue q(G(), M());
+  BindDevKeys(q);
   TGameState::Create<Hooks>(q, L);
   q.Update();
   M().FDiceMode = true;

@@ -147,8 +147,13 @@ MATCHER_P(PointsNear, Expected, "") {
 
 std::string Show(const std::vector<TGVector2>& Points) {
   std::string s;
-  for (const TGVector2& p : Points)
-    s += "(" + UGUtils::FloatToText(p.X) + " " + UGUtils::FloatToText(p.Y) + ")";
+  // Appended piece by piece: "(" put before a temporary string makes GCC 12
+  // at -O3 warn of an overlap (-Wrestrict) that cannot happen.
+  for (const TGVector2& p : Points) {
+    s += "(";
+    s += UGUtils::FloatToText(p.X) + " " + UGUtils::FloatToText(p.Y);
+    s += ")";
+  }
   return s;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MatchRig.h"
+#include "TestSupport.h"
 #include "TextCodec.h"
 #include "UBall.h"
 #include "UCamera.h"
@@ -460,7 +461,7 @@ TEST_F(PanelsTest, MarkerClickTakesTheQuibbOffForTheDeveloperWithShift) {
   for (const char* panel : {"SPScorePanel", "MPScorePanel"})
     for (int32_t k = 0; k < 10; ++k)
       EXPECT_TRUE(
-          Screen().GetChild(panel).GetChild("CorpseMarker").GetChild("P" + std::to_string(k)).OnClick);
+          Screen().GetChild(panel).GetChild("CorpseMarker").GetChild(testsupport::Numbered("P", k)).OnClick);
   // A click of the mouse on the marker, as the player makes it.
   const auto click = [&] {
     M().DrawScorePanels();
@@ -596,7 +597,7 @@ TEST_F(PanelsTest, MarkersShowTheStandingQuibbsEveryStep) {
     TGWidget& markers =
         Screen().GetChild(players == 1 ? "SPScorePanel" : "MPScorePanel").GetChild("CorpseMarker");
     for (int32_t k = 0; k < 10; ++k)
-      EXPECT_EQ(markers.GetChild("P" + std::to_string(k)).Visible(), k != 0 && k != 4 && k != 9) << k;
+      EXPECT_EQ(markers.GetChild(testsupport::Numbered("P", k)).Visible(), k != 0 && k != 4 && k != 9) << k;
   }
 }
 

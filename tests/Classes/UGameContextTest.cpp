@@ -189,7 +189,7 @@ TEST_F(MatchTest, LevelRefusalsGiveTheirTexts) {
   icons.Name = "Icons";
   warning.Name = "FlyingIcons";
   EXPECT_EQ(AnyErrorOf([&] { Rig().LoadLevel(FixtureLevel()); }),
-            "TGameContext.ChildAs: Child \"FlyingIcons\" of \"GameScreen\" is not a FlyingBonusIcons");
+            "TGameContext.BindScreen: Child \"FlyingIcons\" of \"GameScreen\" is not a FlyingBonusIcons");
   icons.Name = "FlyingIcons";
   warning.Name = "Warning";
   Rig().LoadLevel(FixtureLevel());

@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 #include "UGResManager.h"
 #include "UGWidScreen.h"
+#include "UGameContext.h"
 #include "UGameData.h"
 
 namespace fs = std::filesystem;

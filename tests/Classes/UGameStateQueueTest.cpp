@@ -132,4 +132,18 @@ TEST_F(QueueTest, DestructionFreesTheStatesWithoutLeave) {
   EXPECT_EQ(log, (Log{"a.enter", "a.update", "a.free", "b.free"}));
 }
 
+// A queue starts with no developer key; a key bound again does only what
+// the last binding says, on the state it is given.
+TEST_F(QueueTest, DeveloperKeysRunTheirLastBindingOnTheGivenState) {
+  Probe& a = Add("a");
+  TDevKeys& keys = Q.DevKeys();
+  EXPECT_FALSE(keys.Run('X', a));
+  keys.Bind('X', [this](TGameState&) { L.push_back("first"); });
+  keys.Bind('X',
+            [this](TGameState& S) { L.push_back(S.Queue().Head() == &S ? "second on head" : "second"); });
+  EXPECT_TRUE(keys.Run('X', a));
+  EXPECT_FALSE(keys.Run('Y', a));
+  EXPECT_EQ(L, (Log{"second on head"}));
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "UGModel.h"
 #include "UGSprite.h"
 #include "UGXML.h"
+#include "UGameContext.h"
 #include "UParticleClasses.h"
 #include "USimpleParticles.h"
 #include "UTrackObjects.h"

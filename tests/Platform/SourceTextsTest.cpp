@@ -51,7 +51,11 @@ std::vector<Literal> Literals(const std::string& Src) {
     } else if (c == 'R' && i + 1 < Src.size() && Src[i + 1] == '"' &&
                (i == 0 || !(std::isalnum(static_cast<unsigned char>(Src[i - 1])) || Src[i - 1] == '_'))) {
       const size_t open = Src.find('(', i);
-      const std::string close = ")" + Src.substr(i + 2, open - i - 2) + "\"";
+      // Appended, not ")" + a temporary: GCC 12 at -O3 takes that for a
+      // possible overlap and warns (-Wrestrict).
+      std::string close = ")";
+      close.append(Src, i + 2, open - i - 2);
+      close += '"';
       const size_t end = Src.find(close, open);
       const size_t stop = end == std::string::npos ? Src.size() : end + close.size();
       out.push_back({line, Src.substr(i, stop - i), code});

@@ -152,7 +152,7 @@ struct MenuDialogsRig {
 
   // Profiles "P1".."PN" (the first current).
   void AddProfiles(int32_t N) const {
-    for (int32_t i = 1; i <= N; ++i) Game->AddPlayer("P" + std::to_string(i));
+    for (int32_t i = 1; i <= N; ++i) Game->AddPlayer(testsupport::Numbered("P", i));
     if (N > 0 && !Game->GetCurrentPlayer()) Game->SetCurrentPlayer(Game->GetPlayer(0));
   }
 

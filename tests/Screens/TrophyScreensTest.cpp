@@ -8,6 +8,7 @@
 
 #include "CoreErrors.h"
 #include "MenuPagesRig.h"
+#include "TestSupport.h"
 #include "UScreenFades.h"
 
 namespace {
@@ -156,7 +157,7 @@ TEST(ScoresScreen, TheTableKeepsTheNineHighestAndTheEarlierOfEqualTotals) {
   s.AddScore("zero", 0, 0, 0, 0);
   EXPECT_TRUE(Names(s).empty());
   for (int32_t t : {50, 70, 10, 90, 30, 110, 20, 80, 60, 100, 40})
-    s.AddScore("p" + std::to_string(t), t, 1, 0, 2);
+    s.AddScore(testsupport::Numbered("p", t), t, 1, 0, 2);
   EXPECT_EQ(Names(s), (std::vector<std::string>{"p110:110", "p100:100", "p90:90", "p80:80", "p70:70",
                                                 "p60:60", "p50:50", "p40:40", "p30:30"}));
   s.AddScore("late70", 70, 1, 0, 2);  // below the earlier 70

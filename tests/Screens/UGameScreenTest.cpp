@@ -255,6 +255,18 @@ TEST_F(GameScreenTest, ALevelWithoutMusicOrPastTheListRaises) {
   ToMenu();
 }
 
+// Every queue the screen makes carries the developer keys of the base state
+// and of the states they hand over to; the other keys stay the states' own.
+TEST_F(GameScreenTest, TheMatchQueueHasEveryStatesDeveloperKeys) {
+  const TGameScreen& s = Rig().Build();
+  const TDevKeys& keys = s.Queue().DevKeys();
+  for (const uint8_t k : {uint8_t(platform::vk::Space), uint8_t('X'), uint8_t('M'), uint8_t('D'),
+                          uint8_t('W'), uint8_t('G'), uint8_t('T'), uint8_t(platform::vk::OemPlus)})
+    EXPECT_TRUE(keys.IsBound(k)) << int(k);
+  for (const uint8_t k : {uint8_t('F'), uint8_t(platform::vk::Back), uint8_t('A')})
+    EXPECT_FALSE(keys.IsBound(k)) << int(k);
+}
+
 TEST_F(GameScreenTest, ALayoutLackingAChildRaisesNamingIt) {
   const struct {
     const char* Children;
@@ -290,7 +302,7 @@ TEST_F(GameScreenTest, ALayoutLackingAChildRaisesNamingIt) {
   G().SetRootWidget(TGWidget::CreateAbstract(&G(), *G().StyleManager,
                                              *TGXMLWidgetParams::CreateNamed(*layout, "GameScreen")));
   EXPECT_EQ(testsupport::ErrorOf([&] { Rig().GameScreen().Options(); }),
-            "TGWidget.GetChild: Child \"OptionsDialog\" not found in \"GameScreen\"");
+            "TGameScreen.OptionsDialog: Child \"OptionsDialog\" not found in \"GameScreen\"");
 }
 
 TEST_F(GameScreenTest, TheScreenFreesItsStatesWithoutTheirLeaveAndKeepsTheMatch) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MenuDialogsRig.h"
+#include "TestSupport.h"
 
 using menudialogs::MenuDialogsRig;
 
@@ -36,7 +37,7 @@ TEST(PlayersDialog, RowsPageOverTheProfiles) {
     ASSERT_TRUE(d.Visible());
     std::vector<std::string> first;
     for (int32_t i = 0; i < UPlayersDialog::kRowCount; ++i)
-      first.push_back(i >= c.Profiles ? "" : i == 0 ? "[P1]" : "P" + std::to_string(i + 1));
+      first.push_back(i >= c.Profiles ? "" : i == 0 ? "[P1]" : testsupport::Numbered("P", i + 1));
     EXPECT_EQ(Rows(d), first);
     for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(r.Click(d, "Down"));
     EXPECT_EQ(d.TopIndex, c.MaxTop);

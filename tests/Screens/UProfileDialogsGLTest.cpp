@@ -10,6 +10,7 @@
 #include "GLTestWindow.h"
 #include "MenuDialogsRig.h"
 #include "UGGraphicsDevice.h"
+#include "UGameContext.h"
 
 using menudialogs::MenuDialogsRig;
 

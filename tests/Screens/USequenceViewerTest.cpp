@@ -209,12 +209,12 @@ TEST(SequenceViewer, ASequenceTheManagerDoesNotKnowRaisesItsError) {
 TEST(SequenceViewer, AChildMissingOrOfAnotherClassRaisesNamingIt) {
   Viewer v;
   v.V.Child(2).Name = "Other";
-  EXPECT_EQ(ErrorOf([&] { v.V.Loaded(); }), "TGWidget.GetChild: Child \"Lerp\" not found in \"\"");
+  EXPECT_EQ(ErrorOf([&] { v.V.Loaded(); }), "TSequenceViewer.Loaded: Child \"Lerp\" not found in \"\"");
   v.V.Child(2).Name = "Lerp";
   v.V.Child(3).Name = "Other";
   v.Add<TGWidButton>("SeqTitle");
   EXPECT_EQ(ErrorOf([&] { v.V.Loaded(); }),
-            "TSequenceViewer.Loaded: Child \"SeqTitle\" of \"\" is not a Label");
+            "TSequenceViewer.UpdateTitle: Child \"SeqTitle\" of \"\" is not a Label");
 }
 
 // ------------------------------------------------ on the shipped game screen

@@ -14,9 +14,11 @@
 
 #include "CoreErrors.h"
 #include "MenuRig.h"
+#include "TestSupport.h"
 #include "TextCodec.h"
 #include "UGRandomScript.h"
 #include "UGWidLabel.h"
+#include "UGameContext.h"
 #include "USingleplayerDialog.h"
 
 namespace {
@@ -234,7 +236,7 @@ TEST(SingleplayerBonusTest, DrawsFallAtTheRunningSumsBoundaries) {
   // Twelve equal shares add up a hair below 1 in single precision: the
   // last draw there takes the last type, never the Oil.
   std::vector<std::pair<std::string, float>> twelve;
-  for (int i = 0; i < 12; ++i) twelve.push_back({"G" + std::to_string(i), 1});
+  for (int i = 0; i < 12; ++i) twelve.push_back({testsupport::Numbered("G", i), 1});
   UGUtils::ScriptRandom({0.99999994, 0, 0, 0, 0});
   USingleplayerDialog::FillRandomBonuses(Table(twelve), slots);
   EXPECT_EQ(slots[0], 13);

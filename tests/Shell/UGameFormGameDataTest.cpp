@@ -168,6 +168,25 @@ TEST_F(GameFormDataTest, ExitCodes) {
     EXPECT_FALSE(fs::exists(rig.SettingFile("DefaultScores")));
   }
   MessageBoxes().clear();
+  // A driver without the GL the game needs: the form's one box, code 1, and
+  // the start-up goes no further.
+  {
+    GameDataRig rig(Dir / "nogl");
+    testsupport::WriteLoaderPictures(rig.Dir);
+    testsupport::WriteFile(rig.Dir / TInfoForm::kFastLoadFile, "");
+    testsupport::InFolder here(rig.Dir);
+    bool ran = false;
+    const TGDeviceApiFactory noGL = [](const TGDeviceParamsRec&, std::string& Error) {
+      Error = "no context";
+      return std::shared_ptr<rdev::Api>();
+    };
+    EXPECT_EQ(UGameForm::RunGame([&](TGameForm&) { ran = true; }, noGL), 1);
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_NE(MessageBoxes()[0].Text.find("minimum system requirements"), std::string::npos);
+    EXPECT_EQ(MessageBoxes()[0].Caption, "Zorvex 7");
+  }
+  MessageBoxes().clear();
   // A run ended by the player saves the three keys: code 0.
   GameDataRig rig(Dir / "fine");
   testsupport::WriteLoaderPictures(rig.Dir);

@@ -156,8 +156,13 @@ TEST(GameScreenGLTest, AMatchFromTheMenuThrowsScoresAndLeavesBack) {
     player.Act(screen);
     form.FrameTick();
     const auto& heads = player.Heads;
+    // The throw is scored once the sweep has made way for the next throw:
+    // a fresh rack's tease after a strike, else the second ball's camera.
+    // Which of the two depends on how the rack falls, and the frames' real
+    // times, so the load on the machine, can tip it either way.
     scored = std::count(heads.begin(), heads.end(), std::string("shot")) == 1 &&
-             std::count(heads.begin(), heads.end(), std::string("sweep")) == 1 && heads.back() == "tease";
+             std::count(heads.begin(), heads.end(), std::string("sweep")) == 1 &&
+             (heads.back() == "tease" || heads.back() == "camera");
   }
   ASSERT_TRUE(scored) << ::testing::PrintToString(player.Heads);
   const TFrameScoreRec& first = match.FPlayerRecs[0].Frames[0];

@@ -1,5 +1,6 @@
 // Helpers shared by the tests.
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,15 @@ inline std::string AnyErrorOf(const std::function<void()>& f) {
     return e.what();
   }
   return "";
+}
+
+// Prefix followed by the number N ("P3", "Bonus12"): the numbered names of
+// profiles, markers and buttons. Appended, never "P" + a temporary string,
+// which GCC 12 at -O3 takes for a possible overlap and warns about.
+inline std::string Numbered(const std::string& Prefix, int64_t N) {
+  std::string name = Prefix;
+  name += std::to_string(N);
+  return name;
 }
 
 }  // namespace testsupport

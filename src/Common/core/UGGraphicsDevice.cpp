@@ -106,8 +106,9 @@ void TGGraphicsDevice::NoDevice(const std::string& Reason) {
       "\n"
       "Troubleshooting: install the latest graphics driver for your system "
       "(on Debian the Mesa packages libgl1-mesa-dri and libegl-mesa0 provide it).";
-  platform::ShowMessageBox(text, "Unable to run the game", platform::MessageIcon::Warning);
-  std::exit(1);
+  // Raised like every other start-up failure: the form shows it once and the
+  // game ends with a failure code, its settings and profiles untouched.
+  RaiseError("TGGraphicsDevice.Initialize", text);
 }
 
 void TGGraphicsDevice::Initialize(const TGDeviceParamsRec& Params) {

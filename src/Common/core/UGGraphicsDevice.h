@@ -136,6 +136,8 @@ class TGGraphicsDevice {
   void ToggleFullScreen();
   void NotifyDeviceObjects(TGDeviceEvent TGDeviceObjectRec::*Event);
   void MakeScreenShot();
+  // Raises the players' explanation of a driver without the GL the game
+  // needs, with the driver's own Reason.
   [[noreturn]] void NoDevice(const std::string& Reason);
   void Set2DProjection(const TGRect& Viewport, const TGVector2& Offset, double Zoom);
   void Set3DProjection(const TGRect& Viewport, const TGVector3& CameraPos, const TGVector3& CameraAngles,

@@ -338,6 +338,22 @@ namespace UGWidget {
 // checks it, tests add their own classes).
 std::vector<const TGWidgetClass*>& WidgetClasses();
 
+// Parent's child Name as the widget class T its caller uses it as, for every
+// screen, dialog and the match alike. A child that is missing or of another
+// class raises, naming Where (the caller), the child, the parent and the
+// class it should be: a layout that lost or changed a widget says which,
+// never a wrong cast.
+template <class T>
+T& ChildAs(const TGWidget& Parent, const std::string& Name, const std::string& Where) {
+  TGWidget* child = Parent.FindChild(Name);
+  if (!child) UGUtils::RaiseError(Where, "Child \"" + Name + "\" not found in \"" + Parent.Name + "\"");
+  T* typed = dynamic_cast<T*>(child);
+  if (!typed)
+    UGUtils::RaiseError(Where,
+                        "Child \"" + Name + "\" of \"" + Parent.Name + "\" is not a " + T::Class.TypeName);
+  return *typed;
+}
+
 }  // namespace UGWidget
 
 // A pre-order walk of a subtree, bounded by its start widget. It keeps no

@@ -155,21 +155,17 @@ TEST(DeviceSelectionTest, CreationFallsBackToSoftwareThenReportsTheResult) {
             "TGGraphicsDevice.Initialize: Failed to create D3D device (D3DERR_NOTAVAILABLE)");
 }
 
-TEST(DeviceSelectionDeathTest, NoGraphicsLibraryShowsTheBoxAndExitsWithOne) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        TGGraphicsDevice dev(nullptr, true, [](const TGDeviceParamsRec&, std::string& e) {
-          e = "no context";
-          return std::shared_ptr<rdev::Api>();
-        });
-        platform::SetMessageBoxFunction(
-            [](const std::string& text, const std::string& title, platform::MessageIcon) {
-              fprintf(stderr, "[%s] %s", title.c_str(), text.c_str());
-            });
-        dev.Initialize({});
-      },
-      ::testing::ExitedWithCode(1), "\\[Unable to run the game\\] Sorry, .*OpenGL 2.1.*no context");
+TEST(DeviceSelectionTest, NoGraphicsLibraryRaisesThePlayersExplanation) {
+  TGGraphicsDevice dev(nullptr, true, [](const TGDeviceParamsRec&, std::string& e) {
+    e = "no context";
+    return std::shared_ptr<rdev::Api>();
+  });
+  // The box is the form's to show, once; the device shows none.
+  const size_t boxes = testsupport::MessageBoxes().size();
+  const std::string e = ErrorOf([&] { dev.Initialize({}); });
+  EXPECT_EQ(e.rfind("TGGraphicsDevice.Initialize: Sorry, your system configuration", 0), 0u) << e;
+  EXPECT_NE(e.find("OpenGL 2.1 with framebuffer objects (no context)"), std::string::npos) << e;
+  EXPECT_EQ(testsupport::MessageBoxes().size(), boxes);
 }
 
 TEST(DeviceSelectionTest, PixelFormatNames) {
