@@ -42,6 +42,7 @@
 #include "UGTexture.h"
 #include "UGUtils.h"
 #include "UGXML.h"
+#include "UMatchCinematics.h"
 #include "UMatchPhysics.h"
 #include "UMatchTuning.h"
 #include "UMatchWidgets.h"
@@ -210,6 +211,9 @@ class TGameContext {
   const TMatchPhysics& Physics() const { return FPhysics; }
   // Tests try the match under other values as a whole set.
   void SetTuning(const TMatchTuning& T) { FTuning = T; }
+  // The blast and the shark, started and drawn by the match's effects.
+  TMatchCinematics& Cinematics() { return FCinematics; }
+  const TMatchCinematics& Cinematics() const { return FCinematics; }
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node);
   // The slot machine's "Good" and "Bad" lists of the configuration root's
@@ -370,7 +374,7 @@ class TGameContext {
   void FollowFlyingQuibb();
   void DrawShark();
   float SharkFactor() const;
-  void StopShark() { FSharkActive = false; }
+  void StopShark() { FCinematics.StopShark(); }
   void PluxBurst(const TGVector3& Pos);
   void DrawIceFog();
   void DrawAuroras();
@@ -552,6 +556,10 @@ class TGameContext {
   // The screen goes: nothing of it is kept (the next need finds them on the
   // screen shown then).
   void UnbindScreen();
+  // Expires with the match. The game data frees the match before the screen
+  // tree when the game ends, so a screen asks this, not the game data, whether
+  // there is still a match to unbind from.
+  std::weak_ptr<const void> Lifetime() const { return FLifetime; }
 
   // --- computer opponent
   // The computer opponent's skill, which picks its block of tuning values:
@@ -701,15 +709,6 @@ class TGameContext {
   bool FOilPaintMode = false;
 
   // Effects
-  TGVector3 FBoomPos{0, 0, 0};
-  float FBoomTime = 0;
-  bool FBoomActive = false;
-  int32_t FExtraBooms = 0;
-  bool FSharkActive = false;
-  TGVector3 FSharkStartPos{0, 0, 0}, FSharkVelocity{0, 0, 0};
-  float FSharkStartTime = 0;
-  float FSharkTime = 0;
-  float FSharkDuration = 0;
   bool FCelebrationArmed = false;
   bool FPhotoDrawing = false;
   // The render state camera's axes, set at the start of each scene.
@@ -782,10 +781,12 @@ class TGameContext {
 
   TMatchTuning FTuning;
   TMatchPhysics FPhysics;
+  TMatchCinematics FCinematics;
   int32_t FLevelId = -1;
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;
   mutable TMatchWidgets FWidgets;
+  std::shared_ptr<const void> FLifetime = std::make_shared<int32_t>(0);
 
   // The table index of each known bonus (-1: not in the table).
   std::array<int32_t, UGameContext::kKnownBonusCount> FKnownBonuses;

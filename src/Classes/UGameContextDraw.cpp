@@ -132,7 +132,7 @@ void TGameContext::DrawScene() {
   for (auto& ball : FBalls) ball->Draw(ahead);
   for (auto& q : FQuibbs) q->Draw(*FGameData, FDebugRagdolls);
   for (auto& p : FPenguins) p->Draw();
-  if (FSharkActive) DrawShark();
+  if (FCinematics.SharkActive()) DrawShark();
   if (FDrawWater) FWater->Draw();
 
   // The sky around the viewer at any distance, behind everything drawn.

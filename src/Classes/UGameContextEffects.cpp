@@ -63,11 +63,11 @@ void TGameContext::RocketImpact() {
   TBall* ball = FCurrentBall ? FCurrentBall : FBalls.empty() ? nullptr : FBalls.front().get();
   ZV_ASSERT(ball);
   const TGVector3 at = ball->GetPosition();
-  FExtraBooms = at.Y > kFarFlight ? 2 : 0;
+  FCinematics.SetExtraBooms(at.Y > kFarFlight ? 2 : 0);
   RocketBoom(at);
 
   for (auto& q : FQuibbs) {
-    TGVector3 d = UGUtils::Vec3Sub(q->GetPhysPosition(), FBoomPos);
+    TGVector3 d = UGUtils::Vec3Sub(q->GetPhysPosition(), FCinematics.BoomPos());
     const float len = UGUtils::Vec3Length(d);
     if (!(len < kBlastRadius)) continue;
     // A quibb right at the centre has no direction to fly: no push.
@@ -78,7 +78,8 @@ void TGameContext::RocketImpact() {
     auto* obstacle = dynamic_cast<TObstacleObject*>(t.get());
     if (!obstacle) continue;
     UGUtils::Log("got one");
-    if (UGUtils::Vec3Length(UGUtils::Vec3Sub(obstacle->GetPosition(), FBoomPos)) < kBlastRadius) {
+    if (UGUtils::Vec3Length(UGUtils::Vec3Sub(obstacle->GetPosition(), FCinematics.BoomPos())) <
+        kBlastRadius) {
       UGUtils::Log("accept");
       obstacle->Body->AddForce(0, 17000000, 0);
     }
@@ -86,9 +87,7 @@ void TGameContext::RocketImpact() {
 }
 
 void TGameContext::RocketBoom(const TGVector3& Pos) {
-  FBoomPos = Pos;
-  FBoomTime = 0;
-  FBoomActive = true;
+  FCinematics.StartBoom(Pos);
   FGameData->Sound->PlaySound("RocketBoom");
   for (int32_t i = 0; i < 101; ++i) {
     TGVector3 v = Uniform3(-100, 100, -100, 100, 0, 100);
@@ -99,9 +98,10 @@ void TGameContext::RocketBoom(const TGVector3& Pos) {
 }
 
 void TGameContext::DrawRocketBoom() {
-  if (!FBoomActive) return;
+  const TMatchCinematics& cine = FCinematics;
+  if (!cine.BoomActive()) return;
   TGSequence& seq = FGameData->Resources->GetSeq("effects/comboblow");
-  const int64_t k = UGUtils::Round(double(FBoomTime) * 15);
+  const int64_t k = UGUtils::Round(double(cine.BoomTime()) * 15);
   if (k >= 0 && k < seq.FrameCount()) {
     TGGraphicsDevice& dev = *FGameData->Device;
     // Facing the camera of the scene being drawn.
@@ -109,17 +109,15 @@ void TGameContext::DrawRocketBoom() {
     dev.State.ZEnable = false;
     dev.State.ZWrite = false;
     UDebugPrimitives::DrawSprite3D(dev, seq.GetFrame(int32_t(k)), UGUtils::Vec3Scale(FCamSide, 0.7f),
-                                   UGUtils::Vec3Scale(FCamUp, 0.7f), FBoomPos, bmIntense, 0xFFFFFFFFu);
+                                   UGUtils::Vec3Scale(FCamUp, 0.7f), FCinematics.BoomPos(), bmIntense,
+                                   0xFFFFFFFFu);
     dev.PopState();
     return;
   }
   if (k < seq.FrameCount()) return;
-  FBoomActive = false;
-  FBoomTime = 0;
-  if (FExtraBooms > 0) {
+  if (FCinematics.EndBoom()) {
     const TGVector3 offset = {UGUtils::RandomRange(-30, 30), 0, UGUtils::RandomRange(-40, -10)};
-    RocketBoom(UGUtils::Vec3Add(FBoomPos, offset));
-    --FExtraBooms;
+    RocketBoom(UGUtils::Vec3Add(cine.BoomPos(), offset));
   }
 }
 
@@ -152,18 +150,13 @@ void TGameContext::FollowFlyingQuibb() {
   FCamera->RotateSpeed = 10;
   FCamera->RotateTo(UGUtils::DirectionToAngles(UGUtils::Vec3Negate(d)));
 
-  if (!(p.Z < -50) || FSharkActive || !(v.Z < 0)) return;
+  if (!(p.Z < -50) || FCinematics.SharkActive() || !(v.Z < 0)) return;
   const float c = v.Z * v.Z + 2 * kFallDeceleration * (p.Z - kSeaDepth);
   if (!(c > 0)) return;
   const float t = (v.Z + std::sqrt(c)) / kFallDeceleration;
   // Already at or below the sea's depth: there is no fall left to show.
   if (!(t > 0)) return;
-  FSharkActive = true;
-  FSharkStartPos = p;
-  FSharkVelocity = v;
-  FSharkTime = 0;
-  FSharkStartTime = float(FGameTime);
-  FSharkDuration = t;
+  FCinematics.StartShark(p, v, float(FGameTime), t);
   TGVector3 splash = UGUtils::Vec3AddScaled(p, v, t);
   splash.Z = kSplashZ;
   splash = UGUtils::Vec3AddScaled(splash, {v.X, v.Y, 0}, -0.3f);
@@ -171,14 +164,15 @@ void TGameContext::FollowFlyingQuibb() {
 }
 
 void TGameContext::DrawShark() {
-  if (!FSharkActive) return;
-  const float d = float(FGameTime) - FSharkStartTime;
-  const float u = FSharkDuration - d / 2;
+  const TMatchCinematics& cine = FCinematics;
+  if (!cine.SharkActive()) return;
+  const float d = float(FGameTime) - cine.SharkStartTime();
+  const float u = cine.SharkDuration() - d / 2;
   TGModel& model = FGameData->Resources->GetModel("shark");
   if (model.AnimationSetCount() > 0) model.GetAnimationSet(0).SetTime(1.7f * d);
-  TGVector3 at = UGUtils::Vec3AddScaled(FSharkStartPos, FSharkVelocity, u);
+  TGVector3 at = UGUtils::Vec3AddScaled(cine.SharkStartPos(), cine.SharkVelocity(), u);
   at.Z += -35 * u * u + 12;
-  TGVector3 heading = FSharkVelocity;
+  TGVector3 heading = cine.SharkVelocity();
   heading.Z -= 35 * u;
   TGGraphicsDevice& dev = *FGameData->Device;
   dev.PushState();
@@ -189,11 +183,7 @@ void TGameContext::DrawShark() {
 }
 
 float TGameContext::SharkFactor() const {
-  if (!FSharkActive) return 1;
-  const float x = FSharkTime / FSharkDuration;
-  if (x < 0.1f) return 1;
-  if (x <= 0.95f) return 1 - (x - 0.1f) / 0.85f;
-  return 0;
+  return FCinematics.SharkFactor();
 }
 
 void TGameContext::PluxBurst(const TGVector3& Pos) {

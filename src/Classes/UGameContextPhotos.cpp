@@ -163,7 +163,7 @@ void TGameContext::ResetPhotos() {
 
 TGWidget* TGameContext::FreePhotoFrame(int32_t& Slot) const {
   const TMatchWidgets& w = Widgets();
-  Slot = FSharkActive ? UGUtils::RandomInt(3) : FDiceMode ? FPlayer : 0;
+  Slot = FCinematics.SharkActive() ? UGUtils::RandomInt(3) : FDiceMode ? FPlayer : 0;
   // The duel has one frame per player: with both showing there is none to
   // go to (and no third player's frame to look up).
   const int32_t frames = FDiceMode ? kDicePlayers : kPhotoFrames;
@@ -214,7 +214,7 @@ void TGameContext::TakePhoto() {
 }
 
 void TGameContext::SetupCameraForShot(TGVector3& Pos, TGVector3& Angles, float& Fov) {
-  if (FSharkActive) {
+  if (FCinematics.SharkActive()) {
     Fov = kSharkFov;
     return;
   }

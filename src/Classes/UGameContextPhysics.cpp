@@ -434,8 +434,8 @@ void TGameContext::FadeMusic(float Scale, float DeltaUi) {
 
 // The level's moving scenery and the effects' clocks; the quibbs' fright.
 void TGameContext::UpdateScene(const TFrameTimes& T) {
-  if (FSharkActive) FSharkTime += T.Delta;
-  if (FBoomActive) FBoomTime += T.Dt;
+  FCinematics.AdvanceShark(T.Delta);
+  FCinematics.AdvanceBoom(T.Dt);
   if (FDrawWater) FWater->Update(T.Dt);
   FOilPath->Time += T.Dt;
   for (auto& p : FPenguins) p->Update(T.Dt);

@@ -92,8 +92,8 @@ void TGameContext::NewRack() {
   FOilPath->Clear();
   FOilPaintMode = false;
   FCorpseCleaner->SetActive(false);
-  FSharkActive = false;
-  FBoomActive = false;
+  FCinematics.StopShark();
+  FCinematics.StopBoom();
   FCamera->Fov = FTuning.FCameraFov;
   FCelebrationArmed = true;
   FMusicFadeOut = false;

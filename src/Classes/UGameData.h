@@ -300,8 +300,6 @@ class TGameData : public TGAppData {
   bool IntervalElapsed(float Period) { return FIntervalTimers.Tick(Period); }
   TITimers& IntervalTimers() { return FIntervalTimers; }
   TGameContext& GameContext() const { return *FGameContext; }
-  // False once the match is gone (the game data shuts down before its tree).
-  bool HasGameContext() const { return FGameContext != nullptr; }
 
   // --- screen and level requests, carried out by the next frame
   void SetNextResourceSet(const std::string& Name) { FNextResourceSet = Name; }

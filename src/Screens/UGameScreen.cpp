@@ -34,6 +34,7 @@ TGameScreen::TGameScreen(TGAppData* AppData)
     : TGWidScreen(AppData),
       FGame(GameDataOf(AppData)),
       FMatch(&FGame->GameContext()),
+      FMatchLifetime(FMatch->Lifetime()),
       FQueue(UGameScreen::NewMatchQueue(*FGame, *FMatch)) {
   TGameContext* match = FMatch;
   OnAfterDraw = [match](TGWidget& Sender) { match->DrawOverlay(Sender); };
@@ -44,7 +45,7 @@ TGameScreen::~TGameScreen() {
   // The states go before the widgets they may point into, and the match
   // keeps none of them.
   FQueue.reset();
-  if (FGame->HasGameContext()) FMatch->UnbindScreen();
+  if (!FMatchLifetime.expired()) FMatch->UnbindScreen();
 }
 
 void TGameScreen::Loaded() {

@@ -96,6 +96,7 @@ class TGameScreen : public TGWidScreen {
 
   TGameData* FGame;
   TGameContext* FMatch;
+  std::weak_ptr<const void> FMatchLifetime;
   std::unique_ptr<TGameStateQueue> FQueue;
   // One pause of the game data per opened menu: a second Resume (Esc while
   // the menu is still fading out) must not release a pause someone else

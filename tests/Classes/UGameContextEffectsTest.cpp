@@ -97,20 +97,19 @@ TEST_F(EffectsTest, TrickCameraRunsFromItsStartToItsEnd) {
 
 TEST_F(EffectsTest, SharkFactorOverItsRun) {
   TGameContext& m = M();
-  m.FSharkActive = false;
+  m.StopShark();
   EXPECT_EQ(m.SharkFactor(), 1);
-  m.FSharkActive = true;
-  m.FSharkDuration = 2;
   struct Case {
     float Time, Factor;
   };
   for (const Case c : {Case{0, 1}, Case{0.19f, 1}, Case{0.2f, 1}, Case{1.05f, 0.5f}, Case{1.9f, 0},
                        Case{1.95f, 0}, Case{3, 0}}) {
-    m.FSharkTime = c.Time;
+    m.Cinematics().StartShark({0, 0, 0}, {0, 0, 0}, 0, 2);
+    m.Cinematics().AdvanceShark(c.Time);
     EXPECT_NEAR(m.SharkFactor(), c.Factor, 1e-5) << c.Time;
   }
   m.StopShark();
-  EXPECT_FALSE(m.FSharkActive);
+  EXPECT_FALSE(m.Cinematics().SharkActive());
 }
 
 TEST_F(EffectsTest, SharkTriggersOnceWithItsFallTimeAndSplash) {
@@ -118,17 +117,17 @@ TEST_F(EffectsTest, SharkTriggersOnceWithItsFallTimeAndSplash) {
   TQuibb& q = *m.QuibbAt(0);
   q.Hit({0, 0, 1});
   m.FTrackedQuibb = &q;
-  m.FSharkActive = false;
+  m.StopShark();
   m.FParticlesMul->Clear();
   m.FGameTime = 12;
   Place(q, {10, 950, -60}, {20, 100, -100});
   m.FollowFlyingQuibb();
-  ASSERT_TRUE(m.FSharkActive);
+  ASSERT_TRUE(m.Cinematics().SharkActive());
   const float t = (-100 + std::sqrt(10000.0f + 140 * 240)) / 70;
-  EXPECT_NEAR(m.FSharkDuration, 1.554f, 1e-3);
-  EXPECT_NEAR(m.FSharkDuration, t, 1e-4);
-  EXPECT_FLOAT_EQ(m.FSharkStartTime, 12);
-  EXPECT_NEAR(m.FSharkStartPos.Z, -60, 1e-3);
+  EXPECT_NEAR(m.Cinematics().SharkDuration(), 1.554f, 1e-3);
+  EXPECT_NEAR(m.Cinematics().SharkDuration(), t, 1e-4);
+  EXPECT_FLOAT_EQ(m.Cinematics().SharkStartTime(), 12);
+  EXPECT_NEAR(m.Cinematics().SharkStartPos().Z, -60, 1e-3);
   EXPECT_EQ(m.ParticlesMul().Count(), 31);
   // The splash: the landing point at Z -249, moved back by 0.3 s of the
   // flight along the ground.
@@ -153,11 +152,11 @@ TEST_F(EffectsTest, NoSharkAboveTheSeaLineOrWithNoFallLeft) {
   // Above -50; rising; no real root; already at and below the sea's depth.
   for (const Case c : {Case{-40, -100}, Case{-60, 10}, Case{-310, -10}, Case{-300, -100}, Case{-320, -100}}) {
     SCOPED_TRACE(c.Z);
-    m.FSharkActive = false;
+    m.StopShark();
     m.FParticlesMul->Clear();
     Place(q, {0, 950, c.Z}, {0, 100, c.Vz});
     m.FollowFlyingQuibb();
-    EXPECT_FALSE(m.FSharkActive);
+    EXPECT_FALSE(m.Cinematics().SharkActive());
     EXPECT_EQ(m.SharkFactor(), 1);
     EXPECT_FALSE(std::isnan(m.SharkFactor()));
     EXPECT_EQ(m.ParticlesMul().Count(), 0);
@@ -218,8 +217,8 @@ TEST_F(EffectsTest, BlastPushesQuibbsByDistance) {
       EXPECT_EQ(f[0], 0);
     }
     EXPECT_EQ(Count("StopSound(Firework)"), 1);
-    EXPECT_EQ(m.FExtraBooms, 0);
-    EXPECT_TRUE(m.FBoomActive);
+    EXPECT_EQ(m.Cinematics().ExtraBooms(), 0);
+    EXPECT_TRUE(m.Cinematics().BoomActive());
     Rig().Sound->Calls.clear();
   }
   // 101 sparks of the blast; the boom started.
@@ -236,15 +235,15 @@ TEST_F(EffectsTest, RocketBeyondTheFarLineExplodesThreeTimes) {
   TBall& b = m.CreateBall();
   b.SetPosition(TGVector3{0, 1600, 40});
   m.RocketImpact();
-  EXPECT_EQ(m.FExtraBooms, 2);
-  for (int i = 0; i < 1000 && m.FBoomActive; ++i) {
-    m.FBoomTime += 0.05f;
+  EXPECT_EQ(m.Cinematics().ExtraBooms(), 2);
+  for (int i = 0; i < 1000 && m.Cinematics().BoomActive(); ++i) {
+    m.Cinematics().AdvanceBoom(0.05f);
     m.DrawRocketBoom();
   }
-  EXPECT_FALSE(m.FBoomActive);
+  EXPECT_FALSE(m.Cinematics().BoomActive());
   EXPECT_EQ(Count("PlaySound(RocketBoom)"), 3);
-  EXPECT_EQ(m.FExtraBooms, 0);
-  EXPECT_LT(m.FBoomPos.Z, 40 - 10 + 1e-3);
+  EXPECT_EQ(m.Cinematics().ExtraBooms(), 0);
+  EXPECT_LT(m.Cinematics().BoomPos().Z, 40 - 10 + 1e-3);
 }
 
 TEST_F(EffectsTest, KnockAllAndTheCinematicFlag) {
@@ -303,11 +302,7 @@ TEST_F(EffectsTest, SharkRisesFromTheSplashAlongThePath) {
     ~SeaSet() { Res.SetResourceSet("MenuScreen"); }
   } sea(*Rig().Game->Resources);
   (void)Rig().Game->Resources->GetModel("shark");
-  m.FSharkActive = true;
-  m.FSharkStartPos = {10, 950, -60};
-  m.FSharkVelocity = {0, 100, -100};
-  m.FSharkDuration = 1.5f;
-  m.FSharkStartTime = 2;
+  m.Cinematics().StartShark({10, 950, -60}, {0, 100, -100}, 2, 1.5f);
   m.FGameTime = 3;  // d = 1, u = 1
   auto& rec = Rig().Rec();
   rec.KeepVertices = true;

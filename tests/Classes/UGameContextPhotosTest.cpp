@@ -95,12 +95,12 @@ struct PhotosTest : ::testing::Test {
     Rig().Game->Resources->SetResourceSet("Level01");
     Rig().LoadShippedLevel(0);
     M().ResetPhotos();
-    M().FSharkActive = false;
+    M().StopShark();
     UGUtils::SetLogSink([this](const std::string& Line) { Log.push_back(Line); });
   }
   void TearDown() override {
     UGUtils::SetLogSink(nullptr);
-    M().FSharkActive = false;
+    M().StopShark();
     M().FCurrentBall = nullptr;
   }
   TGameContext& M() const { return Rig().Match(); }
@@ -199,7 +199,7 @@ TEST_F(PhotosTest, TheDieIsSeenFromAboveAndTheSharkKeepsTheSceneCamera) {
     EXPECT_NEAR(pos.Y, 300, 1e-4f);
     EXPECT_NEAR(pos.Z, 12, 1e-4f);
   }
-  M().FSharkActive = true;
+  M().Cinematics().StartShark({0, 0, 0}, {0, 0, 0}, 0, 1);
   TGVector3 pos{1, 2, 3}, angles{4, 5, 6};
   float fov = 70;
   M().SetupCameraForShot(pos, angles, fov);

@@ -1,0 +1,58 @@
+// The match's short cinematic moments that run beside play: the rocket's
+// blast (its place, its clock, and the follow-up blasts of a far flight) and
+// the shark that rises to catch a quibb thrown off the lane's end (where it
+// leapt from, how fast, and how long its fall to the sea takes). The match
+// starts and draws them; this part keeps their state, so a blast or a shark
+// can only be started whole, advanced by the frame's clock, or stopped.
+#pragma once
+#include <cstdint>
+
+#include "UGUtils.h"
+
+class TMatchCinematics {
+ public:
+  // ---- the blast
+  // A new blast at Pos, its clock from zero.
+  void StartBoom(const TGVector3& Pos);
+  // How many blasts follow the current one, each a little off its place.
+  void SetExtraBooms(int32_t Count) { FExtraBooms = Count; }
+  // The current blast is over; true (and one fewer left) if another follows.
+  bool EndBoom();
+  void StopBoom() { FBoomActive = false; }
+  void AdvanceBoom(float Dt) {
+    if (FBoomActive) FBoomTime += Dt;
+  }
+  bool BoomActive() const { return FBoomActive; }
+  const TGVector3& BoomPos() const { return FBoomPos; }
+  float BoomTime() const { return FBoomTime; }
+  int32_t ExtraBooms() const { return FExtraBooms; }
+
+  // ---- the shark
+  // The quibb left the lane at Pos with Velocity at the match time Now, and
+  // reaches the sea after Duration seconds.
+  void StartShark(const TGVector3& Pos, const TGVector3& Velocity, float Now, float Duration);
+  void StopShark() { FSharkActive = false; }
+  void AdvanceShark(float Delta) {
+    if (FSharkActive) FSharkTime += Delta;
+  }
+  bool SharkActive() const { return FSharkActive; }
+  // The world's speed while the shark's catch plays: full at first, slowing
+  // to a standstill near the fall's end (the moment photographed); full with
+  // no shark.
+  float SharkFactor() const;
+  const TGVector3& SharkStartPos() const { return FSharkStartPos; }
+  const TGVector3& SharkVelocity() const { return FSharkVelocity; }
+  float SharkStartTime() const { return FSharkStartTime; }
+  float SharkDuration() const { return FSharkDuration; }
+
+ private:
+  TGVector3 FBoomPos{0, 0, 0};
+  float FBoomTime = 0;
+  bool FBoomActive = false;
+  int32_t FExtraBooms = 0;
+  bool FSharkActive = false;
+  TGVector3 FSharkStartPos{0, 0, 0}, FSharkVelocity{0, 0, 0};
+  float FSharkStartTime = 0;
+  float FSharkTime = 0;
+  float FSharkDuration = 0;
+};
