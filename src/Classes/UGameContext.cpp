@@ -51,14 +51,6 @@ TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
   FCameraEaseCurve->SetKey(0.6, 0.8);
   FCameraEaseCurve->SetKey(1, 1);
 
-  FWorld = std::make_unique<TODEWorld>();
-  dWorldSetQuickStepNumIterations(FWorld->ID(), 20);
-  FWorld->SetGravity(0, 0, -90);
-  FWorld->SetCFM(1e-5f);
-  FWorld->SetERP(0.2f);
-  FSpace = std::make_unique<TODESpaceHash>(nullptr);
-  FContactGroup = std::make_unique<TODEJointGroup>(0);
-
   TGameData& game = *FGameData;
   FSnow = std::make_unique<TSnowEffect>(game);
   FParticles = std::make_unique<TParticleSystem>(game, kParticleCapacity, "Particles", psPoolPage, 4);
@@ -67,8 +59,9 @@ TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
     FCrunchSystems[i] = std::make_unique<TParticleSystem>(
         game, kCrunchCapacity, UGameContext::kCrunchTextures[i], psSequenceFrame, 1);
 
-  FCorpseCleaner = std::make_unique<TCorpseCleaner>(game, kCleanerTravel, TGVector3{0, 0, 0},
-                                                    kCleanerVelocity, kCleanerStart, *FSpace, *FWorld);
+  FCorpseCleaner =
+      std::make_unique<TCorpseCleaner>(game, kCleanerTravel, TGVector3{0, 0, 0}, kCleanerVelocity,
+                                       kCleanerStart, FPhysics.Space(), FPhysics.World());
   FOilPath = std::make_unique<TOilPath>(game);
 
   const IGXMLNode& config = *game.FGameConfig;
@@ -101,9 +94,7 @@ TGameContext::~TGameContext() {
   FCamera.reset();
   FObstacles.clear();
   FPenguins.clear();
-  for (auto& plane : FPlanes) plane.reset();
-  FColliders.clear();
-  for (auto& box : FTrackBoxes) box.reset();
+  FPhysics.ReleaseLaneGeometry();
   FreeAllQuibbs();
   FBonusItems.clear();
   FTrackObjects.clear();
@@ -113,10 +104,7 @@ TGameContext::~TGameContext() {
   FFlightCurve.reset();
   FCorpseCleaner.reset();
   FCameraEaseCurve.reset();
-  if (FContactGroup) FContactGroup->Empty();
-  FContactGroup.reset();
-  FSpace.reset();
-  FWorld.reset();
+  FPhysics.Release();
   FSnow.reset();
   FParticles.reset();
   FParticlesMul.reset();

@@ -6,9 +6,11 @@
 // the "GameData" element (TMatchTuning, read-only through Tuning()), the
 // game screen's widgets it drives (TMatchWidgets, found once per level,
 // through Widgets()), the overlay animotions with the waiting celebration
-// and the comments' memory (TMatchOverlay, through Overlay()) and the bonus
-// data (UBonusTypes.h). The screen hands a
-// level over once (EnterLevel); every level entered reuses the match through
+// and the comments' memory (TMatchOverlay, through Overlay()), the lane's
+// physics with the collision pass (TMatchPhysics, through Physics()), the
+// rocket's blast and the shark (TMatchCinematics, through Cinematics()) and
+// the bonus data (UBonusTypes.h). The screen hands a level over once
+// (EnterLevel); every level entered reuses the match through
 // LoadLevelData, which replaces what belongs to the level (obstacles,
 // decorations, colliders, lane geometry) and starts a new rack.
 //
@@ -45,6 +47,7 @@
 #include "UGXML.h"
 #include "UMatchCinematics.h"
 #include "UMatchOverlay.h"
+#include "UMatchPhysics.h"
 #include "UMatchTuning.h"
 #include "UMatchWidgets.h"
 #include "UScoring.h"
@@ -86,6 +89,8 @@ inline constexpr std::array<const char*, kAnimotionCount> kAnimotionNames = {
     "LevelFailed", "Draw",        "FourStrike",  "FiveStrike"};
 inline constexpr int32_t kTrackBoxCount = 5;
 inline constexpr int32_t kPlaneCount = 7;
+static_assert(size_t(kTrackBoxCount) == TMatchPhysics::kTrackBoxes &&
+              size_t(kPlaneCount) == TMatchPhysics::kPlanes);
 // The pit plane's fixed distance along the lane axis.
 inline constexpr float kPitPlaneDistance = 805;
 // The textures of the three hit-sprite systems.
@@ -206,6 +211,8 @@ class TGameContext {
   void LoadGameData(const IGXMLNode& Node);
   // The tuning values, read-only for the whole run.
   const TMatchTuning& Tuning() const { return FTuning; }
+  TMatchPhysics& Physics() { return FPhysics; }
+  const TMatchPhysics& Physics() const { return FPhysics; }
   // Tests try the match under other values as a whole set.
   void SetTuning(const TMatchTuning& T) { FTuning = T; }
   // The blast and the shark, started and drawn by the match's effects.
@@ -536,9 +543,9 @@ class TGameContext {
   // --- what the rest of the game reaches
   TGameData* GameData() const { return FGameData; }
   TGameData* GetGameData() const { return FGameData; }
-  TODEWorld& World() const { return *FWorld; }
-  TODESpaceHash& Space() const { return *FSpace; }
-  TODEJointGroup& ContactGroup() const { return *FContactGroup; }
+  TODEWorld& World() const { return FPhysics.World(); }
+  TODESpaceHash& Space() const { return FPhysics.Space(); }
+  TODEJointGroup& ContactGroup() const { return FPhysics.ContactGroup(); }
   double GameTime() const { return FGameTime; }
   TCamera& Camera() const { return *FCamera; }
   TParticleSystem& Particles() const { return *FParticles; }
@@ -616,12 +623,6 @@ class TGameContext {
   int32_t FMouseX = 0, FMouseY = 0;
 
   // Physics and lane geometry
-  std::unique_ptr<TODEWorld> FWorld;
-  std::unique_ptr<TODESpaceHash> FSpace;
-  std::unique_ptr<TODEJointGroup> FContactGroup;
-  std::array<std::unique_ptr<TODEBox>, UGameContext::kTrackBoxCount> FTrackBoxes;
-  std::array<std::unique_ptr<TODEPlane>, UGameContext::kPlaneCount> FPlanes;
-  std::vector<std::unique_ptr<TODEBox>> FColliders;
   float FTrackWidthTarget = 0, FTrackWidth = 0;
   float FTrWidth = 0, FTrFwdDist = 0, FTrBackDist = 0, FTrBackSpaceDepth = 0, FTrBackSpaceFloor = 0,
         FTrRunnersWidth = 0, FTrFloorHeight = 0, FTrCeilingHeight = 0, FTrNonShrinkedSpace = 0;
@@ -712,12 +713,6 @@ class TGameContext {
   // The render state camera's axes, set at the start of each scene.
   TGVector3 FCamForward{1, 0, 0}, FCamSide{0, 1, 0}, FCamUp{0, 0, 1};
 
-  // Collision pass: the first error raised inside ODE's walk over the space
-  // (raised again once the walk is over, so the space is never left
-  // locked), and the sand balls hit in this pass, broken after the walk.
-  std::exception_ptr FCollideError;
-  std::vector<TBall*> FPendingBreaks;
-
  private:
   // Level loading's parts, in the order they run.
   void BindDicePhotos();
@@ -784,6 +779,7 @@ class TGameContext {
   std::unique_ptr<T> NewLaneObject() const;
 
   TMatchTuning FTuning;
+  TMatchPhysics FPhysics;
   TMatchCinematics FCinematics;
   TMatchOverlay FOverlay;
   int32_t FLevelId = -1;

@@ -210,8 +210,8 @@ void TGameContext::ApplyBonusEffect(TBonus B) {
 
 template <class T>
 std::unique_ptr<T> TGameContext::NewLaneObject() const {
-  return std::make_unique<T>(*FGameData, *FWorld, *FSpace, FTuning.FLaneForward, FTuning.FLaneSide,
-                             *FParticles, *FParticlesMul);
+  return std::make_unique<T>(*FGameData, FPhysics.World(), FPhysics.Space(), FTuning.FLaneForward,
+                             FTuning.FLaneSide, *FParticles, *FParticlesMul);
 }
 
 void TGameContext::AddLaneObjectsOf(TBonus B) {
@@ -339,8 +339,8 @@ void TGameContext::RecreateQuibbs(TBonus B) {
       }
     }
     FreeQuibb(i);
-    auto q = std::make_unique<TQuibb>(number, *FWorld, *FSpace, *FGameData, *FSequences, scale, startScale,
-                                      mass, shield, flag);
+    auto q = std::make_unique<TQuibb>(number, FPhysics.World(), FPhysics.Space(), *FGameData, *FSequences,
+                                      scale, startScale, mass, shield, flag);
     q->Position = at;
     q->Angles = {0, 0, 0};
     if (B == TBonus::LargeQuibbs || B == TBonus::SmallQuibbs) {

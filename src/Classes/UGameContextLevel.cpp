@@ -259,11 +259,9 @@ void TGameContext::BuildLaneGeometry() {
     return V;
   };
   const auto makeBox = [this](size_t I, const TGVector3& Dims, const TGQuaternion& Rot, const TGVector3& At) {
-    FTrackBoxes[I] = std::make_unique<TODEBox>(FSpace.get(), Dims.X, Dims.Y, Dims.Z);
-    FTrackBoxes[I]->SetQuaternion(Rot);
-    FTrackBoxes[I]->SetPosition(At.X, At.Y, At.Z);
+    FPhysics.PlaceTrackBox(I, Dims, Rot, At);
   };
-  for (auto& box : FTrackBoxes) box.reset();
+  FPhysics.ClearTrackBoxes();
   makeBox(0, {Fd + Bd - N, W, 500}, Q, Vec3AddScaled(withZ(M, H - 250), F, -N / 2));
   makeBox(1, {N, W, 500}, Q, Vec3AddScaled(withZ(P, H - 250), F, Fd - N / 2));
   makeBox(2, {Fd + Bd, W + 2 * R + 400, H - B - R / 2}, Q, withZ(M, H - (H - B) / 2 - R / 4));
@@ -295,14 +293,12 @@ void TGameContext::BuildLaneGeometry() {
   }};
   for (size_t i = 0; i < planes.size(); ++i) {
     const TPlaneRec& p = planes[i];
-    FPlanes[i].reset();
-    FPlanes[i] = std::make_unique<TODEPlane>(*FSpace, p.N.X, p.N.Y, p.N.Z, p.D);
-    FPlanes[i]->Tag = p.Tag;
+    FPhysics.PlacePlane(i, p.N, p.D, p.Tag);
   }
 }
 
 void TGameContext::LoadColliders(const IGXMLNode& Level) {
-  FColliders.clear();
+  FPhysics.ClearColliders();
   const IGXMLCollectionPtr list = Level.GetCollection("Collider");
   for (int32_t i = 0; i < list->Count(); ++i) {
     const IGXMLNode& e = *list->Item(i);
@@ -310,10 +306,10 @@ void TGameContext::LoadColliders(const IGXMLNode& Level) {
     if (type != "Box") UGUtils::RaiseError(kLoadWhere, "Unknown Collider type: " + type);
     const TGVector3 dims = e.GetVector("Dims");
     const TGVector3 origin = e.GetVector("Origin");
-    auto box = std::make_unique<TODEBox>(FSpace.get(), dims.X, dims.Y, dims.Z);
+    auto box = std::make_unique<TODEBox>(&FPhysics.Space(), dims.X, dims.Y, dims.Z);
     box->SetPosition(origin.X, origin.Y, origin.Z);
     box->SetQuaternion(UGUtils::AnglesToQuaternion(e.GetVectorSwappedDef("Angles", {0, 0, 0})));
-    FColliders.push_back(std::move(box));
+    FPhysics.AddCollider(std::move(box));
   }
 }
 
@@ -347,7 +343,7 @@ void TGameContext::ShowGoalScore() {
 // ------------------------------------------------------------ the ball
 
 TBall& TGameContext::CreateBall() {
-  FBalls.push_back(std::make_unique<TBall>(*FGameData, *FWorld, *FSpace, FTuning.FBallMass,
+  FBalls.push_back(std::make_unique<TBall>(*FGameData, FPhysics.World(), FPhysics.Space(), FTuning.FBallMass,
                                            FTuning.FBallRadius, *FParticles, *FParticlesMul, FDiceMode));
   TBall& ball = *FBalls.back();
   float radius = FTuning.FBallRadius;

@@ -83,19 +83,6 @@ float SquaredSpeed(const TGameODEBody& B) {
   return v.X * v.X + v.Y * v.Y + v.Z * v.Z;
 }
 
-// ODE's walk over the space runs the rules through this: an error must not
-// unwind through ODE (the space would stay locked), so the first one is kept
-// and raised again after the walk, and the rest of the pass is skipped.
-void GuardedNearCallback(void* Data, dGeomID A, dGeomID B) {
-  auto* match = static_cast<TGameContext*>(Data);
-  if (match->FCollideError) return;
-  try {
-    UGameContext::NearCallback(Data, A, B);
-  } catch (...) {
-    match->FCollideError = std::current_exception();
-  }
-}
-
 TODEGeom& CheckedGeom(dGeomID ID) {
   TODEGeom* g = TODEGeom::FromID(ID);
   if (!g) UGUtils::RaiseError("NearCallback", "Data pointer is 0!");
@@ -204,8 +191,7 @@ uint8_t ClassifyPair(const TGameContext& M, const TContactPair& P) {
     if (M.FCorpseCleaner->IsActive() && !(enA && enB)) return 0;
   }
   // A sand ball hit earlier in this pass is as good as broken.
-  for (TBall* ball : M.FPendingBreaks)
-    if (ball == a || ball == b) return 0;
+  if (M.Physics().IsBreaking(a) || M.Physics().IsBreaking(b)) return 0;
   const uint8_t type = UGameContext::GetContactType(P.GeomA, P.GeomB);
   if (type == 15)
     for (const TGameODEBody* body : {a, b})
@@ -249,7 +235,7 @@ bool SpecialContact(TGameContext& M, const TContactPair& P) {
   }
   if ((type == 4 || type == 11 || type == 12) && ball->Sand && !ball->IsBroken()) {
     // The pieces are made once ODE's walk over the space is over.
-    M.FPendingBreaks.push_back(ball);
+    M.Physics().QueueBreak(*ball);
     if (type == 12) return true;
     TQuibb& q = UGameContext::WhoIsQuibbHere(P.BodyA, P.BodyB);
     if (TBone* body1 = q.FindBone("Body1")) body1->SetEnabled(true);
@@ -345,7 +331,7 @@ void AttachContact(TGameContext& M, const TContactPair& P, bool PunchRule, float
       attachB = nullptr;
   }
   if (!attachA && !attachB) return;
-  const dJointID j = dJointCreateContact(M.FWorld->ID(), M.FContactGroup->ID(), &C);
+  const dJointID j = dJointCreateContact(M.World().ID(), M.ContactGroup().ID(), &C);
   dJointAttach(j, attachA, attachB);
 }
 
@@ -558,8 +544,8 @@ void TGameContext::RebuildBrokenQuibbs() {
     const bool tracked = FTrackedQuibb == &old;
     const int32_t number = old.Index;
     FreeQuibb(i);
-    auto q = std::make_unique<TQuibb>(number, *FWorld, *FSpace, *FGameData, *FSequences, FTuning.FQuibbsScale,
-                                      0.0f, FTuning.FQuibbsMass, false, false);
+    auto q = std::make_unique<TQuibb>(number, FPhysics.World(), FPhysics.Space(), *FGameData, *FSequences,
+                                      FTuning.FQuibbsScale, 0.0f, FTuning.FQuibbsMass, false, false);
     q->Position = {UGUtils::RandomRange(-16, 16), 888, FLevelId == 1 ? 400.0f : -70.0f};
     q->Angles = {0, 0, 0};
     q->PlaySequence("Idle");
@@ -584,17 +570,8 @@ void TGameContext::PhysicsStep() {
 
   // A NaN in the space stops ODE's walk over it, whatever put it there.
   RebuildBrokenQuibbs();
-  FCollideError = nullptr;
-  FPendingBreaks.clear();
-  FSpace->Collide(this, &GuardedNearCallback);
-  for (TBall* b : FPendingBreaks) b->SandBallBreak();
-  FPendingBreaks.clear();
-  if (FCollideError) {
-    FContactGroup->Empty();
-    std::rethrow_exception(std::exchange(FCollideError, nullptr));
-  }
-  dWorldQuickStep(FWorld->ID(), FStepLength);
-  FContactGroup->Empty();
+  FPhysics.Collide(this, &UGameContext::NearCallback);
+  FPhysics.Step(FStepLength);
 
   RebuildBrokenQuibbs();
 

@@ -43,8 +43,8 @@ UTrackMesh::TTrackMeasures TGameContext::TrackMeasures() const {
 void TGameContext::SetTrackWidth(float X) {
   const UTrackMesh::TTrackWidth w = UTrackMesh::TrackWidthFor(X, TrackMeasures());
   FTrackWidthTarget = w.Target;
-  if (FTrackBoxes[0]) FTrackBoxes[0]->SetLengths(w.Box0.X, w.Box0.Y, w.Box0.Z);
-  if (FTrackBoxes[1]) FTrackBoxes[1]->SetLengths(w.Box1.X, w.Box1.Y, w.Box1.Z);
+  FPhysics.ResizeTrackBox(0, w.Box0);
+  FPhysics.ResizeTrackBox(1, w.Box1);
 }
 
 void TGameContext::DrawTrack() {

@@ -123,8 +123,9 @@ void TGameContext::NewRack() {
             UGUtils::Vec3AddScaled(base, FTuning.FLaneForward, float(row) * 0.866f * FTuning.FQuibbsDist);
         at = UGUtils::Vec3AddScaled(at, FTuning.FLaneSide,
                                     -float(row) * FTuning.FQuibbsDist / 2 + float(j) * FTuning.FQuibbsDist);
-        auto q = std::make_unique<TQuibb>(number++, *FWorld, *FSpace, *FGameData, *FSequences,
-                                          FTuning.FQuibbsScale, 0.0f, FTuning.FQuibbsMass, false, false);
+        auto q =
+            std::make_unique<TQuibb>(number++, FPhysics.World(), FPhysics.Space(), *FGameData, *FSequences,
+                                     FTuning.FQuibbsScale, 0.0f, FTuning.FQuibbsMass, false, false);
         q->Position = at;
         q->Angles = {0, 0, 0};
         q->PlaySequence("Idle");

@@ -289,7 +289,7 @@ TEST_F(PhysicsTest, RocketStrikingIsMarkedWithoutContact) {
   b.SetRocket(true);
   const dBodyID id = b.ID();
   // On the floor: no contact, not hit.
-  UGameContext::NearCallback(&m, b.Sphere->ID(), m.FTrackBoxes[0]->ID());
+  UGameContext::NearCallback(&m, b.Sphere->ID(), m.Physics().TrackBox(0)->ID());
   EXPECT_EQ(dBodyGetNumJoints(id), 0);
   EXPECT_FALSE(b.PathEnded);
   // Against the sixth boundary plane: hit, still no contact.
@@ -320,7 +320,7 @@ TEST_F(PhysicsTest, FistPunchesAQuibbOnce) {
   int32_t sprites = 0;
   for (auto& system : m.FCrunchSystems) sprites += system->Count();
   EXPECT_EQ(sprites, 1);
-  m.FContactGroup->Empty();
+  m.ContactGroup().Empty();
 }
 
 // The geom of a body (every body here has one).
@@ -346,8 +346,9 @@ TEST_F(PhysicsTest, RollingSoundBySpeed) {
     TBall& b = Ball({0, 300, m.Tuning().FBallRadius - 0.5f}, {0, c.Vy, 0});
     b.Rocket = c.Rocket;
     m.FRollSoundTime = 9;
-    for (const auto& box : m.FTrackBoxes) UGameContext::NearCallback(&m, b.Sphere->ID(), box->ID());
-    m.FContactGroup->Empty();
+    for (const auto& box : m.Physics().TrackBoxes())
+      UGameContext::NearCallback(&m, b.Sphere->ID(), box->ID());
+    m.ContactGroup().Empty();
     int n = 0;
     for (const char* s : {"RollSlow", "RollNormal", "RollFast"})
       n += Count(std::string("PlaySound(") + s + ")");
@@ -372,7 +373,7 @@ TEST_F(PhysicsTest, JoinedOrSleepingPairsNeverTouchAndTheSweepNeedsBothAwake) {
     return n;
   };
   const auto touch = [&] {
-    m.FContactGroup->Empty();
+    m.ContactGroup().Empty();
     const int before = joints();
     UGameContext::NearCallback(&m, a.Geom().ID(), b.Geom().ID());
     return joints() > before;
@@ -395,7 +396,7 @@ TEST_F(PhysicsTest, JoinedOrSleepingPairsNeverTouchAndTheSweepNeedsBothAwake) {
   UGameContext::NearCallback(&m, a.Geom().ID(), b.Geom().ID());
   EXPECT_EQ(joints(), withJoint);
   dJointDestroy(j);
-  m.FContactGroup->Empty();
+  m.ContactGroup().Empty();
 }
 
 TEST_F(PhysicsTest, RubberBallJumpsOffAQuibb) {
@@ -410,17 +411,17 @@ TEST_F(PhysicsTest, RubberBallJumpsOffAQuibb) {
   EXPECT_EQ(Count("PlaySound(RBHit)"), 1);
   EXPECT_TRUE(pin.Punched);
   EXPECT_GT(b.ContactDepth, 0);
-  m.FContactGroup->Empty();
+  m.ContactGroup().Empty();
   // Bouncing on the floor once armed.
   TBall& c = Ball({20, 300, m.Tuning().FBallRadius - 0.5f}, {0, 100, 0});
   c.Rubber = true;
   c.SinceJump = 0.2f;
   c.BounceArmed = true;
-  for (const auto& box : m.FTrackBoxes) UGameContext::NearCallback(&m, c.Sphere->ID(), box->ID());
+  for (const auto& box : m.Physics().TrackBoxes()) UGameContext::NearCallback(&m, c.Sphere->ID(), box->ID());
   EXPECT_FALSE(c.BounceArmed);
   EXPECT_EQ(Count("PlaySound(RBBux)"), 1);
   EXPECT_FLOAT_EQ(c.SmokeTimer, 0.2f);
-  m.FContactGroup->Empty();
+  m.ContactGroup().Empty();
 }
 
 TEST_F(PhysicsTest, SandBallBreaksOnAQuibbAndFellsIt) {
@@ -680,12 +681,12 @@ TEST_F(PhysicsTest, SandPiecesMeetTheSweeperOnlyOnThePinDeck) {
     SCOPED_TRACE(y);
     piece.SetPosition(TGVector3{0, y, 50});
     sweeper.SetParams(0, -1, 0, -(y - 1));  // the piece pokes through
-    m.FContactGroup->Empty();
+    m.ContactGroup().Empty();
     const int before = dBodyGetNumJoints(piece.ID());
     UGameContext::NearCallback(&m, piece.Geom().ID(), sweeper.ID());
     EXPECT_EQ(dBodyGetNumJoints(piece.ID()) > before, y >= 750);
   }
-  m.FContactGroup->Empty();
+  m.ContactGroup().Empty();
 }
 
 }  // namespace

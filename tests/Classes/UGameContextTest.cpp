@@ -84,7 +84,7 @@ TEST_F(MatchTest, LaneBoxesAndPlanesReadBackFromODE) {
   };
   for (size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
-    const TODEBox& box = *m.FTrackBoxes[i];
+    const TODEBox& box = *m.Physics().TrackBox(i);
     ExpectVec(box.GetLengths(), boxes[i].Lengths);
     ExpectVec(GeomPos(box.ID()), boxes[i].Centre);
     ExpectVec(GeomAxis(box.ID(), 0), boxes[i].Along);
@@ -93,7 +93,7 @@ TEST_F(MatchTest, LaneBoxesAndPlanesReadBackFromODE) {
     EXPECT_EQ(TODEGeom::FromID(box.ID()), &box);
   }
   // The gutters' floor tops out at H - R/2.
-  EXPECT_NEAR(GeomPos(m.FTrackBoxes[2]->ID()).Z + 37.5f, -5, kEps);
+  EXPECT_NEAR(GeomPos(m.Physics().TrackBox(2)->ID()).Z + 37.5f, -5, kEps);
 
   struct Plane {
     TGVector3 N;
@@ -106,7 +106,7 @@ TEST_F(MatchTest, LaneBoxesAndPlanesReadBackFromODE) {
   };
   for (size_t i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
-    const TODEPlane& p = *m.FPlanes[i];
+    const TODEPlane& p = *m.Physics().Plane(i);
     dVector4 params;
     dGeomPlaneGetParams(p.ID(), params);
     ExpectVec({float(params[0]), float(params[1]), float(params[2])}, planes[i].N);
@@ -122,14 +122,14 @@ TEST_F(MatchTest, ColliderBoxTurnedByItsSwappedAngles) {
   Rig().LoadLevel(
       FixtureLevel("<Collider Type=\"Box\" Dims=\"10 20 30\" Origin=\"5 600 7\"/>"
                    "<Collider Type=\"Box\" Dims=\"4 4 4\" Origin=\"0 0 0\" Angles=\"90 0 0\"/>"));
-  ASSERT_EQ(M().FColliders.size(), 2u);
-  const TODEBox& plain = *M().FColliders[0];
+  ASSERT_EQ(M().Physics().Colliders().size(), 2u);
+  const TODEBox& plain = *M().Physics().Colliders()[0];
   ExpectVec(plain.GetLengths(), {10, 20, 30});
   ExpectVec(GeomPos(plain.ID()), {5, 600, 7});
   ExpectVec(GeomAxis(plain.ID(), 0), {1, 0, 0});
   EXPECT_EQ(TODEGeom::FromID(plain.ID()), &plain);
   // "90 0 0" is read as yaw 90: the box turns about the up axis only.
-  const TODEBox& turned = *M().FColliders[1];
+  const TODEBox& turned = *M().Physics().Colliders()[1];
   ExpectVec(GeomAxis(turned.ID(), 2), {0, 0, 1});
   EXPECT_NEAR(std::fabs(GeomAxis(turned.ID(), 0).Y), 1, kEps);
 }
@@ -252,7 +252,7 @@ TEST_F(MatchTest, ReloadingLeavesOnlyTheLastLevelsObjects) {
   Rig().LoadLevel(b);
   EXPECT_EQ(dSpaceGetNumGeoms(M().Space().ID()), geomsOfB);
   EXPECT_EQ(M().FPenguins.size(), 0u);
-  EXPECT_EQ(M().FColliders.size(), 2u);
+  EXPECT_EQ(M().Physics().Colliders().size(), 2u);
   EXPECT_EQ(M().FQuibbs.size(), 10u);
   ASSERT_EQ(M().FObstacles.size(), 1u);
   const TObstacle& o = *M().FObstacles[0];
@@ -482,7 +482,7 @@ TEST_F(MatchTest, LaneWidthResizesTheFloorBoxes) {
   TGameContext& m = M();
   const auto lengths = [&](size_t Box) {
     dVector3 l;
-    dGeomBoxGetLengths(m.FTrackBoxes[Box]->ID(), l);
+    dGeomBoxGetLengths(m.Physics().TrackBox(Box)->ID(), l);
     return TGVector3{float(l[0]), float(l[1]), float(l[2])};
   };
   // W 70, R 10: M 90. The end box never narrows below W; from M on both
@@ -626,7 +626,7 @@ TEST_F(MatchTest, EveryShippedLevelLoadsAndDrawsWithItsSet) {
     EXPECT_EQ(m.FTrackWidth, m.FTrWidth);
     EXPECT_FALSE(m.FObstacles.empty());
     EXPECT_EQ(m.FShotSpots.size(), 5u);
-    for (const auto& box : m.FTrackBoxes) {
+    for (const auto& box : m.Physics().TrackBoxes()) {
       const TGVector3 l = box->GetLengths();
       EXPECT_TRUE(l.X > 0 && l.Y > 0 && l.Z > 0);
     }
