@@ -40,17 +40,6 @@ TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
   UGUtils::Randomize();
   FCamera = std::make_unique<TCamera>();
 
-  FCamPathX = std::make_unique<TGCatmullRom>();
-  FCamPathY = std::make_unique<TGCatmullRom>();
-  FCamPathZ = std::make_unique<TGCatmullRom>();
-  FFlightCurve = std::make_unique<TGCatmullRom>();
-  FFlightCurve->SetKey(0, 0);
-  FFlightCurve->SetKey(1, 1);
-  FCameraEaseCurve = std::make_unique<TGCatmullRom>();
-  FCameraEaseCurve->SetKey(0, 0);
-  FCameraEaseCurve->SetKey(0.6, 0.8);
-  FCameraEaseCurve->SetKey(1, 1);
-
   TGameData& game = *FGameData;
   FSnow = std::make_unique<TSnowEffect>(game);
   FParticles = std::make_unique<TParticleSystem>(game, kParticleCapacity, "Particles", psPoolPage, 4);
@@ -98,12 +87,7 @@ TGameContext::~TGameContext() {
   FreeAllQuibbs();
   FBonusItems.clear();
   FTrackObjects.clear();
-  FCamPathX.reset();
-  FCamPathY.reset();
-  FCamPathZ.reset();
-  FFlightCurve.reset();
   FCorpseCleaner.reset();
-  FCameraEaseCurve.reset();
   FPhysics.Release();
   FSnow.reset();
   FParticles.reset();

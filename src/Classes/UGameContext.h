@@ -8,9 +8,10 @@
 // through Widgets()), the overlay animotions with the waiting celebration
 // and the comments' memory (TMatchOverlay, through Overlay()), the lane's
 // physics with the collision pass (TMatchPhysics, through Physics()), the
-// rocket's blast and the shark (TMatchCinematics, through Cinematics()) and
-// the bonus data (UBonusTypes.h). The screen hands a level over once
-// (EnterLevel); every level entered reuses the match through
+// level's camera path, the easing curves, the rocket's blast and the shark
+// (TMatchCinematics, through Cinematics()) and the bonus data
+// (UBonusTypes.h). The screen hands a level over once (EnterLevel); every
+// level entered reuses the match through
 // LoadLevelData, which replaces what belongs to the level (obstacles,
 // decorations, colliders, lane geometry) and starts a new rack.
 //
@@ -649,12 +650,6 @@ class TGameContext {
   TQuibb* FTrackedQuibb = nullptr;
 
   // Camera path and easing curves
-  std::unique_ptr<TGCatmullRom> FCamPathX, FCamPathY, FCamPathZ;
-  std::vector<float> FCamPathKeyTimes;
-  float FCamPathTotalTime = 0;
-  TGVector3 FCamPathLookTarget{0, 0, 0};
-  std::unique_ptr<TGCatmullRom> FCameraEaseCurve;
-  std::unique_ptr<TGCatmullRom> FFlightCurve;
 
   // Photographs
   std::array<IGTexturePtr, 2> FPhotoTargets;

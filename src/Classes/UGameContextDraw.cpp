@@ -210,11 +210,11 @@ void TGameContext::DrawCamPathView() {
   s.Stages[0].Op = soModulate;
   TGVector3 at;
   for (int32_t m = 0; m <= kCamPathSamples; ++m) {
-    CamPathPos(float(m) / kCamPathSamples * FCamPathTotalTime, at);
+    CamPathPos(float(m) / kCamPathSamples * FCinematics.CamPathTotalTime(), at);
     UDebugPrimitives::DrawBox(dev, at, {1, 1, 1}, {0, 0, 0});
   }
   s.MaterialDiffuse = kDevKeyColor;
-  for (const float t : FCamPathKeyTimes) {
+  for (const float t : FCinematics.CamPathKeyTimes()) {
     CamPathPos(t, at);
     UDebugPrimitives::DrawBox(dev, at, {3, 3, 3}, {0, 0, 0});
   }

@@ -233,17 +233,15 @@ void TGameContext::DrawAuroras() {
 // ---------------------------------------------------------------- camera helpers
 
 void TGameContext::CamPathPos(float T, TGVector3& Pos) const {
-  Pos = {float(FCamPathX->GetP(T)), float(FCamPathY->GetP(T)), float(FCamPathZ->GetP(T))};
+  FCinematics.CamPathPos(T, Pos);
 }
 
 void TGameContext::SetCamPathStart(const TGVector3& P) {
-  FCamPathX->SetKey(0, P.X);
-  FCamPathY->SetKey(0, P.Y);
-  FCamPathZ->SetKey(0, P.Z);
+  FCinematics.SetCamPathKey(0, P);
 }
 
 float TGameContext::FlightCurve(float X) const {
-  return float(FFlightCurve->GetP(UGUtils::ClampFloat(X, 0, 1)));
+  return FCinematics.FlightCurve(X);
 }
 
 float TGameContext::Ease(float X) {
@@ -253,7 +251,7 @@ float TGameContext::Ease(float X) {
 }
 
 void TGameContext::TrickCameraMove(float X) {
-  const float a = float(FCameraEaseCurve->GetP(X));
+  const float a = FCinematics.CameraEase(X);
   const TGVector3 from = {-25, 815, 8};
   const TGVector3 to = {34, 798, 27};
   const TGVector3 at = UGUtils::Vec3AddScaled(from, UGUtils::Vec3Sub(to, from), a);

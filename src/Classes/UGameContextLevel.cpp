@@ -207,29 +207,22 @@ void TGameContext::LoadDecorations(const IGXMLNode& Level) {
 void TGameContext::LoadCamPath(const IGXMLNode& Level) {
   const IGXMLNodePtr path = FirstChild(Level, "CamPath");
   const float scale = float(path->GetFloatDef("TimeScale", 1.0));
-  FCamPathTotalTime = float(path->GetFloat("TotalTime")) * scale;
-  FCamPathLookTarget = path->GetVector("LookTarget");
-  FCamPathX->Clear();
-  FCamPathY->Clear();
-  FCamPathZ->Clear();
-  FCamPathKeyTimes.clear();
+  const float total = float(path->GetFloat("TotalTime")) * scale;
+  FCinematics.ClearCamPath(total, path->GetVector("LookTarget"));
   const IGXMLCollectionPtr keys = path->GetCollection("Key");
   int32_t inside = 0;
   for (int32_t i = 0; i < keys->Count(); ++i) {
     const IGXMLNode& key = *keys->Item(i);
     const float t = float(key.GetFloat("Time")) * scale;
-    FCamPathKeyTimes.push_back(t);
-    if (t >= FCamPathTotalTime) continue;
-    const TGVector3 pos = key.GetVector("Pos");
-    FCamPathX->SetKey(t, pos.X);
-    FCamPathY->SetKey(t, pos.Y);
-    FCamPathZ->SetKey(t, pos.Z);
+    FCinematics.AddCamPathKeyTime(t);
+    if (t >= total) continue;
+    FCinematics.SetCamPathKey(t, key.GetVector("Pos"));
     ++inside;
   }
   // The fly-over divides by the total time and its curves need two keys:
   // a path that cannot be flown is refused here, not in the middle of a
   // match.
-  if (FCamPathTotalTime <= 0 || FCamPathX->Keys.size() < 2 || inside < 2)
+  if (total <= 0 || FCinematics.CamPathX().Keys.size() < 2 || inside < 2)
     UGUtils::RaiseError(kLoadWhere, "the CamPath of " + LevelName(Level, *FGameData) +
                                         " needs a TotalTime above 0 and two keys before its end");
 }

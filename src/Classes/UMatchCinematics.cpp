@@ -1,5 +1,42 @@
-// The blast's and the shark's state: starting, ending and the shark's fade.
+// The camera path's and the easing curves' keys, the blast's and the shark's
+// state: starting, ending and the shark's fade.
 #include "UMatchCinematics.h"
+
+TMatchCinematics::TMatchCinematics()
+    : FCamPathX(std::make_unique<TGCatmullRom>()),
+      FCamPathY(std::make_unique<TGCatmullRom>()),
+      FCamPathZ(std::make_unique<TGCatmullRom>()),
+      FCameraEaseCurve(std::make_unique<TGCatmullRom>()),
+      FFlightCurve(std::make_unique<TGCatmullRom>()) {
+  FFlightCurve->SetKey(0, 0);
+  FFlightCurve->SetKey(1, 1);
+  FCameraEaseCurve->SetKey(0, 0);
+  FCameraEaseCurve->SetKey(0.6, 0.8);
+  FCameraEaseCurve->SetKey(1, 1);
+}
+
+void TMatchCinematics::ClearCamPath(float TotalTime, const TGVector3& LookTarget) {
+  FCamPathTotalTime = TotalTime;
+  FCamPathLookTarget = LookTarget;
+  FCamPathX->Clear();
+  FCamPathY->Clear();
+  FCamPathZ->Clear();
+  FCamPathKeyTimes.clear();
+}
+
+void TMatchCinematics::SetCamPathKey(float T, const TGVector3& Pos) {
+  FCamPathX->SetKey(T, Pos.X);
+  FCamPathY->SetKey(T, Pos.Y);
+  FCamPathZ->SetKey(T, Pos.Z);
+}
+
+void TMatchCinematics::CamPathPos(float T, TGVector3& Pos) const {
+  Pos = {float(FCamPathX->GetP(T)), float(FCamPathY->GetP(T)), float(FCamPathZ->GetP(T))};
+}
+
+float TMatchCinematics::FlightCurve(float X) const {
+  return float(FFlightCurve->GetP(UGUtils::ClampFloat(X, 0, 1)));
+}
 
 void TMatchCinematics::StartBoom(const TGVector3& Pos) {
   FBoomPos = Pos;

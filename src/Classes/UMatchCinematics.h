@@ -1,16 +1,48 @@
-// The match's short cinematic moments that run beside play: the rocket's
+// The match's cinematic moments that run beside play: the level's camera
+// path the replay flies (its three curves, every key's time including those
+// past the end, the total time and the point it looks at), the easing curves
+// of the trick camera and of flights, the rocket's
 // blast (its place, its clock, and the follow-up blasts of a far flight) and
 // the shark that rises to catch a quibb thrown off the lane's end (where it
 // leapt from, how fast, and how long its fall to the sea takes). The match
-// starts and draws them; this part keeps their state, so a blast or a shark
+// starts and draws them; this part keeps their state, so a path is only
+// replaced whole by a level or has its start moved, and a blast or a shark
 // can only be started whole, advanced by the frame's clock, or stopped.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "UGAnimotion.h"
 #include "UGUtils.h"
 
 class TMatchCinematics {
  public:
+  TMatchCinematics();
+
+  // ---- the camera path
+  // A new path of TotalTime seconds looking at LookTarget, with no keys yet.
+  void ClearCamPath(float TotalTime, const TGVector3& LookTarget);
+  // Every key's time is kept (the developer view marks them all) ...
+  void AddCamPathKeyTime(float T) { FCamPathKeyTimes.push_back(T); }
+  // ... but only keys inside the path shape the curves; a key at T already
+  // there is replaced.
+  void SetCamPathKey(float T, const TGVector3& Pos);
+  void CamPathPos(float T, TGVector3& Pos) const;
+  float CamPathTotalTime() const { return FCamPathTotalTime; }
+  const TGVector3& CamPathLookTarget() const { return FCamPathLookTarget; }
+  const std::vector<float>& CamPathKeyTimes() const { return FCamPathKeyTimes; }
+  // The curves themselves, for checks of what a level loaded.
+  const TGCatmullRom& CamPathX() const { return *FCamPathX; }
+  const TGCatmullRom& CamPathY() const { return *FCamPathY; }
+  const TGCatmullRom& CamPathZ() const { return *FCamPathZ; }
+
+  // ---- the easing curves
+  // The flight curve at X, X held to 0..1.
+  float FlightCurve(float X) const;
+  const TGCatmullRom& FlightCurveSpline() const { return *FFlightCurve; }
+  float CameraEase(float X) const { return float(FCameraEaseCurve->GetP(X)); }
+
   // ---- the blast
   // A new blast at Pos, its clock from zero.
   void StartBoom(const TGVector3& Pos);
@@ -46,6 +78,12 @@ class TMatchCinematics {
   float SharkDuration() const { return FSharkDuration; }
 
  private:
+  std::unique_ptr<TGCatmullRom> FCamPathX, FCamPathY, FCamPathZ;
+  std::vector<float> FCamPathKeyTimes;
+  float FCamPathTotalTime = 0;
+  TGVector3 FCamPathLookTarget{0, 0, 0};
+  std::unique_ptr<TGCatmullRom> FCameraEaseCurve;
+  std::unique_ptr<TGCatmullRom> FFlightCurve;
   TGVector3 FBoomPos{0, 0, 0};
   float FBoomTime = 0;
   bool FBoomActive = false;

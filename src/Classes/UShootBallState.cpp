@@ -185,7 +185,7 @@ float TShootBallState::TimeScale() {
   TScaleCase k;
   k.Replay = FReplay;
   k.ReplayClock = FReplayClock;
-  k.PathTime = c.FCamPathTotalTime;
+  k.PathTime = c.Cinematics().CamPathTotalTime();
   k.SloMo = c.Tuning().FStrikeSloMoTimeScale;
   k.SloMoIn = c.Tuning().FStrikeSloMoInTime;
   k.SloMoOut = c.Tuning().FStrikeSloMoOutTime;
@@ -372,7 +372,7 @@ void TShootBallState::UpdateCamera() {
 void TShootBallState::ReplayCamera() {
   TGameContext& c = Context();
   TCamera& cam = c.Camera();
-  const float t = c.FCamPathTotalTime, clock = FReplayClock;
+  const float t = c.Cinematics().CamPathTotalTime(), clock = FReplayClock;
   TGVector3 pos;
   c.CamPathPos(clock, pos);
   cam.SetPosition(pos);
@@ -460,7 +460,7 @@ void TShootBallState::AfterControl(float Dt) {
     if (human) {
       FReplay = true;
       PlaySound("FullStrike");
-      FReplayTarget = c.FCamPathLookTarget;
+      FReplayTarget = c.Cinematics().CamPathLookTarget();
       FReplayAngles = c.Camera().Angles;
       c.SetCamPathStart(c.Camera().Position);
       FReplayClock = 0;
@@ -496,7 +496,7 @@ void TShootBallState::AfterControl(float Dt) {
   bool over = false;
   if (FReplay) {
     FReplayClock += float(GameData().GameTimer->Delta);
-    over = FReplayClock >= c.FCamPathTotalTime;
+    over = FReplayClock >= c.Cinematics().CamPathTotalTime();
   } else if (FFlight) {
     over = FAfterFlight > 1;
   } else {

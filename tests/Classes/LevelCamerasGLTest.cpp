@@ -198,11 +198,11 @@ struct LevelCameras {
     // The strike replay along the camera path, past its first fifth (where
     // the view still turns from the chase), its look point sliding toward
     // the idle sweeper over the last tenth.
-    const float T = m.FCamPathTotalTime;
+    const float T = m.Cinematics().CamPathTotalTime();
     for (int32_t k = 4; k < 20; ++k) {
       const float share = k == 19 ? 0.99f : 0.05f * float(k);
       const float c = share * T;
-      TGVector3 cam, look = m.FCamPathLookTarget;
+      TGVector3 cam, look = m.Cinematics().CamPathLookTarget();
       m.CamPathPos(c, cam);
       if (c > 0.9f * T)
         look = UGUtils::Vec3AddScaled(look, UGUtils::Vec3Sub(m.CorpseCleaner().GetPosition(), look),

@@ -237,7 +237,7 @@ TEST_F(DrawTest, SceneLayersComeInOrderWithTheirDepthSliceCameraAndBlending) {
   }
   // The computer's two check points (translucent boxes), the 1001 path
   // samples in the same colour, then one opaque box per path key.
-  ASSERT_EQ(rekColours.size(), 2 + 1001 + M().FCamPathKeyTimes.size());
+  ASSERT_EQ(rekColours.size(), 2 + 1001 + M().Cinematics().CamPathKeyTimes().size());
   EXPECT_EQ(rekColours[1002], 0x77u);
   EXPECT_EQ(rekColours.back(), 0xFFu);
   // Nothing after the developer views.

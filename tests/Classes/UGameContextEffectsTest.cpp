@@ -65,12 +65,12 @@ TEST(EffectCurves, EaseIsASmoothStepClampedToItsEnds) {
 
 TEST_F(EffectsTest, FlightCurveClampsAndThePathStartIsReplaced) {
   TGameContext& m = M();
-  EXPECT_FLOAT_EQ(m.FlightCurve(2), float(m.FFlightCurve->GetP(1)));
-  EXPECT_FLOAT_EQ(m.FlightCurve(-3), float(m.FFlightCurve->GetP(0)));
-  const size_t keys = m.FCamPathX->Keys.size();
+  EXPECT_FLOAT_EQ(m.FlightCurve(2), float(m.Cinematics().FlightCurveSpline().GetP(1)));
+  EXPECT_FLOAT_EQ(m.FlightCurve(-3), float(m.Cinematics().FlightCurveSpline().GetP(0)));
+  const size_t keys = m.Cinematics().CamPathX().Keys.size();
   m.SetCamPathStart({7, 8, 9});
   m.SetCamPathStart({1, 2, 3});
-  EXPECT_EQ(m.FCamPathX->Keys.size(), keys) << "the key at 0 is replaced, not added";
+  EXPECT_EQ(m.Cinematics().CamPathX().Keys.size(), keys) << "the key at 0 is replaced, not added";
   TGVector3 p;
   m.CamPathPos(0, p);
   EXPECT_FLOAT_EQ(p.X, 1);

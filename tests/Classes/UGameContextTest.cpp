@@ -206,16 +206,16 @@ TEST_F(MatchTest, CamPathTimesScaledAndKeysAtTheEndKeptOutOfTheCurves) {
   };
   Rig().LoadLevel(
       level("<Key Time=\"0\" Pos=\"0 0 0\"/><Key Time=\"2\" Pos=\"1 2 3\"/><Key Time=\"3\" Pos=\"4 5 6\"/>"));
-  EXPECT_EQ(M().FCamPathTotalTime, 10);
-  EXPECT_EQ(M().FCamPathKeyTimes, (std::vector<float>{0, 4, 6}));
-  EXPECT_EQ(M().FCamPathX->Keys.size(), 3u);
-  EXPECT_EQ(M().FCamPathZ->Keys.back().V, 6);
-  EXPECT_EQ(M().FCamPathY->Keys[1].T, 4);
-  ExpectVec(M().FCamPathLookTarget, {1, 2, 3});
+  EXPECT_EQ(M().Cinematics().CamPathTotalTime(), 10);
+  EXPECT_EQ(M().Cinematics().CamPathKeyTimes(), (std::vector<float>{0, 4, 6}));
+  EXPECT_EQ(M().Cinematics().CamPathX().Keys.size(), 3u);
+  EXPECT_EQ(M().Cinematics().CamPathZ().Keys.back().V, 6);
+  EXPECT_EQ(M().Cinematics().CamPathY().Keys[1].T, 4);
+  ExpectVec(M().Cinematics().CamPathLookTarget(), {1, 2, 3});
   // The last key (12 >= 10) has no position to read.
   Rig().LoadLevel(level("<Key Time=\"0\" Pos=\"0 0 0\"/><Key Time=\"2\" Pos=\"1 2 3\"/><Key Time=\"6\"/>"));
-  EXPECT_EQ(M().FCamPathKeyTimes, (std::vector<float>{0, 4, 12}));
-  EXPECT_EQ(M().FCamPathX->Keys.size(), 2u);
+  EXPECT_EQ(M().Cinematics().CamPathKeyTimes(), (std::vector<float>{0, 4, 12}));
+  EXPECT_EQ(M().Cinematics().CamPathX().Keys.size(), 2u);
   EXPECT_EQ(M().FShotSpots.size(), 2u);
 }
 

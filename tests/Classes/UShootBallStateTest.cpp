@@ -364,7 +364,7 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
   ASSERT_TRUE(s.IsReplay());
   EXPECT_EQ(Heard("FullStrike"), 1);
   EXPECT_TRUE(M().FCinematic);
-  const float total = M().FCamPathTotalTime;
+  const float total = M().Cinematics().CamPathTotalTime();
   ASSERT_GT(total, 1);
   M().FLastThrowPins = -1;  // the score's mark of a throw counted
   bool heldSlow = false;
