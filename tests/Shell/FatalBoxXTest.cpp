@@ -197,6 +197,17 @@ struct GameWithBox {
   static std::string Game() { return std::string(ZV_BINARY_DIR) + "/zorvex7"; }
 };
 
+// Waits up to a minute for a game over the broken data to end without a
+// box: it names the configuration's error and ends with a failure code.
+void ExpectTheConfigurationErrorAndEnd(Child& Run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int code = -1;
+  while ((code = Run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) WaitReadable(Run.Out, 50);
+  EXPECT_EQ(code, 1) << Run.Text;
+  EXPECT_NE(Run.Text.find(UGGameForm::kTitle + ": TGConfigProcessor.Create: "), std::string::npos)
+      << Run.Text;
+}
+
 }  // namespace
 
 TEST(FatalBoxOnX, ABrokenConfigurationShowsTheBoxWhichClosesOnReturn) {
@@ -260,12 +271,7 @@ TEST(FatalBoxOnX, WithTheOffscreenDriverBesideADisplayTheErrorGoesToStderr) {
   const fs::path data = BrokenData("offscreenbox");
   Child run({game, "--data", data.string()},
             {"DISPLAY=" + display, "SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0"});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int code = -1;
-  while ((code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) WaitReadable(run.Out, 50);
-  EXPECT_EQ(code, 1) << run.Text;
-  EXPECT_NE(run.Text.find(UGGameForm::kTitle + ": TGConfigProcessor.Create: "), std::string::npos)
-      << run.Text;
+  ExpectTheConfigurationErrorAndEnd(run);
   // No attempt at a box at all.
   EXPECT_EQ(run.Text.find("message box not shown"), std::string::npos) << run.Text;
 }
@@ -279,12 +285,7 @@ TEST(FileSizeLimit, WritesPastTheLimitFailAsOnAFullDisk) {
   const fs::path data = BrokenData("sizelimit");
   Child run({"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" --data \"$1\"", game, data.string()},
             {"SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0"});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int code = -1;
-  while ((code = run.Poll()) < 0 && std::chrono::steady_clock::now() < deadline) WaitReadable(run.Out, 50);
-  EXPECT_EQ(code, 1) << run.Text;
-  EXPECT_NE(run.Text.find(UGGameForm::kTitle + ": TGConfigProcessor.Create: "), std::string::npos)
-      << run.Text;
+  ExpectTheConfigurationErrorAndEnd(run);
 }
 
 #endif  // ZV_HAVE_X11
