@@ -9,11 +9,13 @@
 // and the comments' memory (TMatchOverlay, through Overlay()), the lane's
 // physics with the collision pass (TMatchPhysics, through Physics()), the
 // level's camera path, the easing curves, the rocket's blast and the shark
-// (TMatchCinematics, through Cinematics()) and the bonus data
-// (UBonusTypes.h). The screen hands a level over once (EnterLevel); every
-// level entered reuses the match through
-// LoadLevelData, which replaces what belongs to the level (obstacles,
-// decorations, colliders, lane geometry) and starts a new rack.
+// (TMatchCinematics, through Cinematics()), the turn book with the
+// players' records, the turn, the dice duel and the saved match's record
+// (TMatchTurns, through Turns()) and the bonus data (UBonusTypes.h). The
+// screen hands a level over once (EnterLevel); every level entered reuses
+// the match through LoadLevelData, which replaces what belongs to the
+// level (obstacles, decorations, colliders, lane geometry) and starts a
+// new rack.
 //
 // The implementation is split by subject: construction and destruction
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
@@ -50,6 +52,7 @@
 #include "UMatchOverlay.h"
 #include "UMatchPhysics.h"
 #include "UMatchTuning.h"
+#include "UMatchTurns.h"
 #include "UMatchWidgets.h"
 #include "UScoring.h"
 #include "UTrackMesh.h"
@@ -222,6 +225,11 @@ class TGameContext {
   // The overlay animotions, the waiting celebration and the comments' memory.
   TMatchOverlay& Overlay() { return FOverlay; }
   const TMatchOverlay& Overlay() const { return FOverlay; }
+  // The turn book: the players' records, the turn, the dice duel, the saved
+  // match's record. States read the turn here and move it through the
+  // match's scoring and turn operations.
+  TMatchTurns& Turns() { return FTurns; }
+  const TMatchTurns& Turns() const { return FTurns; }
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node);
   // The slot machine's "Good" and "Bad" lists of the configuration root's
@@ -405,7 +413,7 @@ class TGameContext {
 
   // --- scoring and turns
   // Counts the quibbs the throw felled and enters them in the current
-  // player's sheet; sets FFrameOver and FNewRack for NextTurn.
+  // player's sheet; the turn book keeps what it meant for NextTurn.
   void ScoreThrow();
   // Moves on to the next throw, player or frame: true once the last player
   // has finished the tenth frame (and nothing else is done then); otherwise
@@ -473,6 +481,8 @@ class TGameContext {
   void SetIdleMode(bool On);
   bool IsIdleMode() const { return FIdleTime > 0; }
   bool IsSkipHintShown() const { return FSkipHintTime >= 0; }
+  // How long the skip hint has blinked; -1 while it is hidden.
+  float SkipHintTime() const { return FSkipHintTime; }
   void ShowSkipHint(bool On);
   void ShowNextPlayer();
   void ShowDirtyTrick();
@@ -662,21 +672,6 @@ class TGameContext {
   std::vector<std::unique_ptr<TBonusItem>> FBonusItems;
   std::vector<std::unique_ptr<TBaseTrackObject>> FTrackObjects;
 
-  // Turn and score
-  std::array<TPlayerRec, 2> FPlayerRecs;
-  int32_t FPlayerCount = 1;
-  int32_t FThrow = 0, FPlayer = 0, FFrame = 0;
-  int32_t FShownPlayer = 0;
-  bool FFirstThrowOfFrame = false;
-  bool FFrameOver = false, FNewRack = false;
-  int32_t FLastThrowPins = -1;
-  bool FReverseOrder = false;
-  bool FDiceMode = false;
-  int32_t FSavedMatchMarker = -1;
-  float FSkipHintTime = -1;
-  std::string FUnlockedBallThumb;
-  bool FDustTrophyNew = false;
-
   // Bonuses and computer opponent
   std::array<int32_t, UGameContext::kActiveBonusSlots> FActiveBonuses;
   std::vector<TBonusType> FBonusTypes;
@@ -777,6 +772,9 @@ class TGameContext {
   TMatchPhysics FPhysics;
   TMatchCinematics FCinematics;
   TMatchOverlay FOverlay;
+  TMatchTurns FTurns;
+  // How long the skip hint has blinked; -1 while it is hidden.
+  float FSkipHintTime = -1;
   int32_t FLevelId = -1;
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;

@@ -64,7 +64,7 @@ bool IsBoxerSituation(const TGameContext& C) {
 bool BlockApplies(const TGameContext& C, const IGXMLNode& Block) {
   for (const char* active : {"Active", "Active2"})
     if (Block.HasAttribute(active) && !C.IsBonusActive(Block.GetString(active))) return false;
-  if (Block.GetBoolDef("FirstThrow", false) && !C.FFirstThrowOfFrame) return false;
+  if (Block.GetBoolDef("FirstThrow", false) && !C.Turns().IsFirstThrowOfFrame()) return false;
   if (Block.HasAttribute("Skill") && Block.GetInt("Skill") != C.AISkill()) return false;
   if (Block.HasAttribute("Bonuses") && Block.GetInt("Bonuses") != C.CountBonuses(C.FBonusPanelPlayer, true))
     return false;
@@ -80,7 +80,7 @@ struct TChoice {
 };
 
 int32_t DrawChoice(const TGameContext& C, const IGXMLNode& Block) {
-  const TPlayerRec& player = C.FPlayerRecs.at(size_t(C.FBonusPanelPlayer));
+  const TPlayerRec& player = C.Turns().Record(C.FBonusPanelPlayer);
   std::vector<TChoice> choices;
   double total = 0;
   const IGXMLCollectionPtr entries = Block.GetCollection("Choose");
@@ -388,7 +388,7 @@ void PlanStraightThrow(TGameContext& C, const TGVector2& Target) {
 // ------------------------------------------------------------ tuning values
 
 int32_t TGameContext::AISkill() const {
-  if (FPlayerCount < 2 || !FPlayerRecs[1].IsComputer || !FGameData->FPlayer2) return 0;
+  if (FTurns.PlayerCount() < 2 || !FTurns.Record(1).IsComputer || !FGameData->FPlayer2) return 0;
   return FGameData->FPlayer2->EffectiveSkill();
 }
 
@@ -470,7 +470,7 @@ void TGameContext::AIAddWorldCheckPoint(const TGVector3& Pos) {
 
 void TGameContext::AISetCheckPoints() {
   UGUtils::Log("AISetCheckPoints");
-  if (FDiceMode) {
+  if (FTurns.IsDiceMode()) {
     PlanDice(*this);
     return;
   }

@@ -37,7 +37,7 @@ std::string TGameContext::BonusDisplayName(int32_t Index) const {
 }
 
 int32_t TGameContext::CountBonuses(int32_t Player, bool Good) const {
-  const TPlayerRec& p = FPlayerRecs.at(size_t(Player));
+  const TPlayerRec& p = FTurns.Record(Player);
   const int32_t megatron = BonusIndex(TBonus::Megatron);
   int32_t n = 0;
   for (int32_t i = 0; i < p.BonusCount && i < kInventorySize; ++i) {
@@ -49,15 +49,9 @@ int32_t TGameContext::CountBonuses(int32_t Player, bool Good) const {
 }
 
 int32_t TGameContext::TakeBonus(int32_t Index) {
-  TPlayerRec& p = FPlayerRecs.at(size_t(FBonusPanelPlayer));
-  if (Index < 0 || Index >= p.BonusCount)
+  if (Index < 0 || Index >= FTurns.Record(FBonusPanelPlayer).BonusCount)
     UGUtils::RaiseError("TGameContext.TakeBonus", "no bonus " + UGUtils::IntToStr(Index));
-  const int32_t r = p.Bonuses[size_t(Index)];
-  p.Bonuses[size_t(Index)] = p.Bonuses[size_t(p.BonusCount - 1)];
-  --p.BonusCount;
-  p.MayUseBonus = false;
-  p.Fair = false;
-  return r;
+  return FTurns.TakeBonus(FBonusPanelPlayer, Index);
 }
 
 void TGameContext::AddTrackObject(std::unique_ptr<TBaseTrackObject> Obj) {
@@ -366,7 +360,8 @@ void TGameContext::RecreateQuibbs(TBonus B) {
 void TGameContext::CheckPickups() {
   // The sweeper's markers and jumps keep pace with the step before any pickup.
   StepCorpseMarkers();
-  TPlayerRec& player = FPlayerRecs.at(size_t(FPlayer));
+  const int32_t thrower = FTurns.Player();
+  const TPlayerRec& player = FTurns.Record(thrower);
   if (!FBalls.empty() && player.BonusCount < kInventorySize) {
     const TBall& ball = *FBalls.front();
     const TGVector3 c = ball.GetPosition();
@@ -387,7 +382,7 @@ void TGameContext::CheckPickups() {
       }
       if (held >= kSideLimit) continue;
       FGameData->Sound->PlaySound("BonusPickup");
-      player.Bonuses[size_t(player.BonusCount++)] = item->Bonus;
+      FTurns.AddBonus(thrower, item->Bonus);
       UGUtils::Log("bonus pickup: " + t.Name);
       item->Pick();
       break;
@@ -396,6 +391,6 @@ void TGameContext::CheckPickups() {
   // A ball in the gutter before the pins costs the agility trophy.
   if (FCurrentBall) {
     if (IsBallInGutter(*FCurrentBall) && FCurrentBall->GetPosition().Y < FTuning.FFirstQuibbDist)
-      player.Agility = false;
+      FTurns.LoseAgility(thrower);
   }
 }

@@ -111,18 +111,18 @@ std::string UGameContext::FillPhrase(const std::string& Phrase, const std::strin
 // ------------------------------------------------------------ the panel
 
 int32_t TGameContext::ShowBonusPanel(bool Bad) {
-  const int32_t chooser = Bad ? NextPlayerIndex() : FPlayer;
+  const int32_t chooser = Bad ? NextPlayerIndex() : FTurns.Player();
   const bool good = !Bad;
-  const bool forcedEmpty = Bad && FPlayerCount < 2;
+  const bool forcedEmpty = Bad && FTurns.PlayerCount() < 2;
   const std::string raw = RandomPhrase(*FGameData, Bad ? "BadBonus" : "GoodBonus");
   // A typed name may hold a placeholder: the names are put in one pass.
   const std::string phrase =
-      UGameContext::FillPhrase(raw, FPlayerRecs[size_t(chooser)].Name, FPlayerRecs[size_t(FPlayer)].Name);
+      UGameContext::FillPhrase(raw, FTurns.Record(chooser).Name, FTurns.Current().Name);
   FBonusPanelPlayer = chooser;
-  const TPlayerRec& rec = FPlayerRecs[size_t(chooser)];
+  const TPlayerRec& rec = FTurns.Record(chooser);
 
   int32_t n = 0;
-  if (rec.MayUseBonus && !forcedEmpty && !FDiceMode) n = CountOfSide(*this, rec, good);
+  if (rec.MayUseBonus && !forcedEmpty && !FTurns.IsDiceMode()) n = CountOfSide(*this, rec, good);
   if (n > kPanelButtons) UGUtils::Log("WARNING: more than five bonuses!");
 
   const TMatchWidgets& w = Widgets();
@@ -162,7 +162,7 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
   if (auto* image = dynamic_cast<TGWidImage*>(&bkg))
     image->SetSeqId(Bad ? "ui/gamescreen/red_bg" : "ui/gamescreen/green_bg");
 
-  if (FPlayerCount < 2) {
+  if (FTurns.PlayerCount() < 2) {
     roll.BaseX = 0;
     roll.RollAmount = -110;
     roll.Y = 190;
@@ -176,7 +176,7 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
 
 const TMatchWidgets::TCloud& TGameContext::ChooserCloud() const {
   const TMatchWidgets& w = Widgets();
-  if (FPlayerCount < 2) return w.SPCloud;
+  if (FTurns.PlayerCount() < 2) return w.SPCloud;
   return FBonusPanelPlayer == 1 ? w.RightCloud : w.LeftCloud;
 }
 
@@ -191,7 +191,7 @@ void TGameContext::ShowBonusHint(int32_t Index) {
   } else if (Index == -2) {
     text = ConfigElement(*FGameData, "BonusPhrases")->GetCollection("Later")->Item(0)->GetString("Text");
   } else if (Index >= 0 && Index < 10) {
-    const TPlayerRec& rec = FPlayerRecs[size_t(FBonusPanelPlayer)];
+    const TPlayerRec& rec = FTurns.Record(FBonusPanelPlayer);
     if (Index >= rec.BonusCount) return;
     const int32_t b = rec.Bonuses[size_t(Index)];
     if (b < 0 || size_t(b) >= FBonusTypes.size()) return;
@@ -204,7 +204,7 @@ void TGameContext::ShowBonusHint(int32_t Index) {
 }
 
 void TGameContext::FlyBonusIcon(const TGWidget& Button) {
-  const TPlayerRec& rec = FPlayerRecs[size_t(FBonusPanelPlayer)];
+  const TPlayerRec& rec = FTurns.Record(FBonusPanelPlayer);
   if (Button.Tag < 0 || Button.Tag >= rec.BonusCount) return;
   const int32_t t = rec.Bonuses[size_t(Button.Tag)];
   if (t < 0 || size_t(t) >= FBonusTypes.size()) return;
@@ -214,7 +214,7 @@ void TGameContext::FlyBonusIcon(const TGWidget& Button) {
   int32_t slot = 1;
   bool clockwise = false;
   TGVector2 end{125, 160};
-  if (FPlayerCount >= 2) {
+  if (FTurns.PlayerCount() >= 2) {
     if (FBonusPanelPlayer == 0) {
       clockwise = true;
       end = {317, 71};
@@ -227,26 +227,26 @@ void TGameContext::FlyBonusIcon(const TGWidget& Button) {
 }
 
 void TGameContext::SkipBonusChoice() {
-  FPlayerRecs[size_t(FBonusPanelPlayer)].MayUseBonus = false;
+  FTurns.ForgoBonus(FBonusPanelPlayer);
 }
 
 // ------------------------------------------------------------ random drops
 
 void TGameContext::DropRandomBonuses() {
   const uint8_t mode = FGameData->FGameMode;
-  if (mode == 1 || mode == 2 || FDiceMode) return;
-  const TPlayerRec& rec = FPlayerRecs[size_t(FPlayer)];
+  if (mode == 1 || mode == 2 || FTurns.IsDiceMode()) return;
+  const TPlayerRec& rec = FTurns.Current();
   bool good = CountOfSide(*this, rec, true) < 5;
-  bool bad = FPlayerCount >= 2 && CountOfSide(*this, rec, false) < 5;
-  if (FFrame == 9) {
-    if (FThrow == 2) good = false;
-    const int32_t last = FReverseOrder ? 0 : FPlayerCount - 1;
-    if (FPlayer == last) bad = false;
+  bool bad = FTurns.PlayerCount() >= 2 && CountOfSide(*this, rec, false) < 5;
+  if (FTurns.Frame() == 9) {
+    if (FTurns.Throw() == 2) good = false;
+    const int32_t last = FTurns.LastThrower();
+    if (FTurns.Player() == last) bad = false;
   }
   if (!good && !bad) return;
   const double r = UGUtils::Random();
   const DropTypeArray* table = &FDrop;
-  if (FPlayerCount < 2) {
+  if (FTurns.PlayerCount() < 2) {
     // The last challenge has its own, sparer table.
     const TPlayer* profile = FGameData->FPlayer1;
     table = profile && profile->Challenge == 9 ? &FSPLastDrop : &FSPDrop;
@@ -339,7 +339,7 @@ bool TGameContext::QuibbSelfActivateBonus() {
 bool TGameContext::QuibbSelfActivateBonus(const IGXMLNode& Table) {
   const uint8_t mode = FGameData->FGameMode;
   // The quibbs play it on a full rack only, the tenth frame's fresh racks too.
-  if (FPlayerCount != 1 || !FFirstThrowOfFrame || mode == 2) return false;
+  if (FTurns.PlayerCount() != 1 || !FTurns.IsFirstThrowOfFrame() || mode == 2) return false;
   if (mode == 1 && FAutoBonusCount >= 5) return false;
   // The further the player has come in the challenges, the more often the
   // shipped table lets them play it.

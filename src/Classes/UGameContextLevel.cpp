@@ -118,9 +118,7 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
   ResetMatch();
   FDebugBonusMenu = {false, false};
   FSkipHintTime = -1;
-  FDiceMode = IsDiceMatch();
-  FReverseOrder = false;
-  FSavedMatchMarker = -1;
+  FTurns.EnterLevel(IsDiceMatch());
   FIdleTime = 0;
   FNextIdlePick = 0;
   FFearCheckTimer = 1.0f;
@@ -337,7 +335,8 @@ void TGameContext::ShowGoalScore() {
 
 TBall& TGameContext::CreateBall() {
   FBalls.push_back(std::make_unique<TBall>(*FGameData, FPhysics.World(), FPhysics.Space(), FTuning.FBallMass,
-                                           FTuning.FBallRadius, *FParticles, *FParticlesMul, FDiceMode));
+                                           FTuning.FBallRadius, *FParticles, *FParticlesMul,
+                                           FTurns.IsDiceMode()));
   TBall& ball = *FBalls.back();
   float radius = FTuning.FBallRadius;
   if (IsBonusActive(TBonus::LargeBall)) radius *= 2;
@@ -350,12 +349,12 @@ TBall& TGameContext::CreateBall() {
   if (IsBonusActive(TBonus::Rocket)) ball.SetRocket(true);
   if (IsBonusActive(TBonus::RubberBall)) ball.Rubber = true;
   if (IsBonusActive(TBonus::SandBall)) ball.Sand = true;
-  ball.Texture = FPlayerRecs[size_t(FPlayer)].BallTexture;
+  ball.Texture = FTurns.Current().BallTexture;
   ball.ResetDisplayRadius();
-  if (FDiceMode) {
+  if (FTurns.IsDiceMode()) {
     ball.SetAutoDisable(true);
     ball.SetAutoDisableParams(0.1f, 0.1f, 0, 20);
-    ball.Texture = "models/items/dice" + UGUtils::IntToStr(FPlayer + 1);
+    ball.Texture = "models/items/dice" + UGUtils::IntToStr(FTurns.Player() + 1);
   }
   return ball;
 }

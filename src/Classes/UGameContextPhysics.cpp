@@ -154,7 +154,7 @@ TQuibb& UGameContext::WhoIsQuibbHere(TGameODEBody* A, TGameODEBody* B) {
 }
 
 TPlayer* TGameContext::TurnProfile() const {
-  return FPlayer == 0 ? FGameData->FPlayer1 : FGameData->FPlayer2;
+  return FTurns.Player() == 0 ? FGameData->FPlayer1 : FGameData->FPlayer2;
 }
 
 // ---------------------------------------------------------------- near callback

@@ -155,7 +155,8 @@ void TTeaseState::Enter() {
     for (const auto& h : kHiddenPins)
       if (q.Index == h[0] && stands(h[1])) hidden = true;
     if (hidden) continue;
-    q.PlaySequence(kIdleTaunts[UGUtils::RandomInt(c.FFirstThrowOfFrame ? kFirstThrowTaunts : kAllTaunts)]);
+    q.PlaySequence(
+        kIdleTaunts[UGUtils::RandomInt(c.Turns().IsFirstThrowOfFrame() ? kFirstThrowTaunts : kAllTaunts)]);
     q.Speed = UGUtils::RandomRange(kTauntSpeedMin, kTauntSpeedMax);
     FStarted = true;
   }
@@ -266,7 +267,7 @@ void TCreateNewBallState::Enter() {
   c.AIClearCheckPoints();
 
   // The die rolls on the whole floor, shown at full width at once.
-  if (c.FDiceMode) {
+  if (c.Turns().IsDiceMode()) {
     c.SetTrackWidth(2 * c.FTrRunnersWidth + c.FTrWidth);
     c.SnapTrackWidth();
   }
@@ -366,7 +367,7 @@ void TCreateNewBallState::RunAIBonusDelay(float Dt) {
 void TCreateNewBallState::SpinDie(float Dt) {
   FSpinClock += Dt;
   TBall& ball = *Context().FCurrentBall;
-  if (Context().FDiceMode) ball.SetRotation(Mul(kDieSpin, FSpinClock));
+  if (Context().Turns().IsDiceMode()) ball.SetRotation(Mul(kDieSpin, FSpinClock));
 }
 
 bool TCreateNewBallState::PanelOrSlotMachineHolds() const {
@@ -374,7 +375,7 @@ bool TCreateNewBallState::PanelOrSlotMachineHolds() const {
 }
 
 void TCreateNewBallState::ShowThrower() {
-  Context().SetShownPlayer(Context().FPlayer);
+  Context().SetShownPlayer(Context().Turns().Player());
 }
 
 // True while the view of new shields or flags goes on.
@@ -505,7 +506,7 @@ void TCreateNewBallState::PlaceBallAndCamera() {
 
 void TCreateNewBallState::Draw() {
   TGameCommonState::Draw();
-  if (Context().FDiceMode) Context().Widgets().ThrowDiceMsg->SetVisible(true);
+  if (Context().Turns().IsDiceMode()) Context().Widgets().ThrowDiceMsg->SetVisible(true);
 }
 
 void TCreateNewBallState::Leave() {
@@ -633,8 +634,9 @@ void TCreateNewBallState::Throw() {
   a.Y += FAngle;
   TGVector3 f, s, u;
   UGUtils::AnglesToAxes(a, f, s, u);
-  const float speed = c.FDiceMode ? kDieSpeedMin + kDieSpeedRange * FForce
-                                  : c.Tuning().FThrowForceMin + c.Tuning().FThrowForceRange * FForce;
+  const float speed = c.Turns().IsDiceMode()
+                          ? kDieSpeedMin + kDieSpeedRange * FForce
+                          : c.Tuning().FThrowForceMin + c.Tuning().FThrowForceRange * FForce;
   ball.SetVelocity(Mul(f, speed));
   c.ThrowMade(FForce);
   TGameState::Create<TShootBallState>(Queue());
@@ -735,13 +737,13 @@ void TCreateNewBallState::MegatronDone(TGWidget& Sender, int32_t R1, int32_t R2,
 void TCreateNewBallState::StartAIThrow() {
   TGameContext& c = Context();
   c.AISetCheckPoints();
-  const float half = (c.FDiceMode ? c.FTrWidth : c.FTrackWidthTarget) / 2;
+  const float half = (c.Turns().IsDiceMode() ? c.FTrWidth : c.FTrackWidthTarget) / 2;
   const TAIThrowPlan plan =
-      PlanAIThrow(c.FAICheckPoints, c.AISkill(), half - c.FCurrentBall->Radius(), c.FDiceMode);
+      PlanAIThrow(c.FAICheckPoints, c.AISkill(), half - c.FCurrentBall->Radius(), c.Turns().IsDiceMode());
   FAISide = plan.Side;
   FAIForce = plan.Force;
   FAIAngle = plan.Angle;
-  FAIClock = c.FDiceMode ? -1 - UGUtils::RandomRange(0, kAIDieHoldMax) : -1;
+  FAIClock = c.Turns().IsDiceMode() ? -1 - UGUtils::RandomRange(0, kAIDieHoldMax) : -1;
   FAIDuration = std::fabs(FAISide) / kAISlideSpeed;
 }
 

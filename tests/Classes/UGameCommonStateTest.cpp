@@ -238,17 +238,17 @@ TEST_F(CommonStateTest, EndAndRestartKeys) {
   BindDevKeys(q);
   TGameState::Create<Hooks>(q, L);
   q.Update();
-  M().FDiceMode = true;
-  M().FReverseOrder = false;
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.DiceMode = true});
+  M().Turns().ForceForTest({.ReverseOrder = false});
+  M().Turns().ForceForTest({.Player = 1});
   q.KeyDown(platform::vk::Space, {});
-  EXPECT_FALSE(M().FDiceMode);
-  EXPECT_TRUE(M().FReverseOrder);
+  EXPECT_FALSE(M().Turns().IsDiceMode());
+  EXPECT_TRUE(M().Turns().IsReverseOrder());
   EXPECT_EQ(q.Head()->Status(), TGameState::gsFinished);
   q.Update();
   EXPECT_NE(dynamic_cast<TCreateNewBallState*>(q.Head()), nullptr);
   EXPECT_FALSE(M().FCurrentBall->IsDice());
-  M().FReverseOrder = false;
+  M().Turns().ForceForTest({.ReverseOrder = false});
 }
 
 TEST_F(CommonStateTest, FreeLookStatesReplaceEachOtherButNotThemselves) {

@@ -37,8 +37,8 @@ struct BonusTest : ::testing::Test {
     UGUtils::RandSeed(5);
     dRandSetSeed(5);
     Rig().Sound->Calls.clear();
-    M().FPlayerRecs[0].BonusCount = 0;
-    M().FPlayerRecs[0].Agility = true;
+    M().Turns().RecordForTest(0).BonusCount = 0;
+    M().Turns().RecordForTest(0).Agility = true;
   }
   TGameContext& M() const { return Rig().Match(); }
   int32_t Index(TBonus B) const { return M().BonusIndex(B); }
@@ -73,7 +73,7 @@ struct BonusTest : ::testing::Test {
     return out;
   }
   void Hold(std::initializer_list<TBonus> Bonuses) const {
-    TPlayerRec& p = M().FPlayerRecs[0];
+    TPlayerRec& p = M().Turns().RecordForTest(0);
     p.BonusCount = 0;
     for (TBonus b : Bonuses) p.Bonuses[size_t(p.BonusCount++)] = Index(b);
   }
@@ -319,9 +319,9 @@ TEST_F(BonusTest, CountAndTakeTheInventory) {
   EXPECT_EQ(m.CountBonuses(0, true), 2) << "Rocket and Megatron, each once";
   EXPECT_EQ(m.CountBonuses(0, false), 3) << "Oil, Shock and Megatron";
   m.FBonusPanelPlayer = 0;
-  m.FPlayerRecs[0].MayUseBonus = m.FPlayerRecs[0].Fair = true;
+  m.Turns().RecordForTest(0).MayUseBonus = m.Turns().RecordForTest(0).Fair = true;
   EXPECT_EQ(m.TakeBonus(0), Index(TBonus::Oil));
-  const TPlayerRec& p = m.FPlayerRecs[0];
+  const TPlayerRec& p = m.Turns().Record(0);
   EXPECT_EQ(p.BonusCount, 3);
   EXPECT_EQ(p.Bonuses[0], Index(TBonus::Shock)) << "the last entry fills the gap";
   EXPECT_FALSE(p.MayUseBonus);
@@ -365,7 +365,7 @@ TEST_F(BonusTest, PickupsByTouchAndLimits) {
   for (const PickupCase& c : cases) {
     SCOPED_TRACE(c.What);
     m.NewRack();
-    TPlayerRec& p = m.FPlayerRecs[0];
+    TPlayerRec& p = m.Turns().RecordForTest(0);
     p.BonusCount = 0;
     for (TBonus b : c.Held) p.Bonuses[size_t(p.BonusCount++)] = Index(b);
     const int32_t before = p.BonusCount;
@@ -398,7 +398,7 @@ TEST_F(BonusTest, OnePickupAStepAndTheItemsLook) {
   EXPECT_FALSE(m.FBonusItems[1]->IsPicked());
   m.CheckPickups();
   EXPECT_TRUE(m.FBonusItems[1]->IsPicked());
-  EXPECT_EQ(m.FPlayerRecs[0].BonusCount, 2);
+  EXPECT_EQ(m.Turns().Record(0).BonusCount, 2);
 }
 
 TEST_F(BonusTest, AGutterBallBeforeThePinsCostsAgility) {
@@ -416,10 +416,10 @@ TEST_F(BonusTest, AGutterBallBeforeThePinsCostsAgility) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     m.NewRack();
-    m.FPlayerRecs[0].Agility = true;
+    m.Turns().RecordForTest(0).Agility = true;
     CurrentBall(Lane(c.Fwd, m.FTrWidth / 2 + 5, c.Z));
     m.CheckPickups();
-    EXPECT_EQ(m.FPlayerRecs[0].Agility, c.Agile);
+    EXPECT_EQ(m.Turns().Record(0).Agility, c.Agile);
   }
 }
 
@@ -430,8 +430,8 @@ TEST_F(BonusTest, PhysicsStepsCollectAPickupOnTheWay) {
   TBall& b = CurrentBall(Lane(60, 0, m.FTrFloorHeight + m.Tuning().FBallRadius));
   b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 300));
   Rig().Run(0.6);
-  EXPECT_EQ(m.FPlayerRecs[0].BonusCount, 1);
-  EXPECT_EQ(m.FPlayerRecs[0].Bonuses[0], Index(TBonus::Shock));
+  EXPECT_EQ(m.Turns().Record(0).BonusCount, 1);
+  EXPECT_EQ(m.Turns().Record(0).Bonuses[0], Index(TBonus::Shock));
 }
 
 TEST(DropTables, CumulativeChancesAndAnEmptyTable) {

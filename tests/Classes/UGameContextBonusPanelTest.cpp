@@ -48,21 +48,22 @@ struct BonusPanelTest : ::testing::Test {
   void SetUp() override {
     Rig().Players(1);
     Rig().LoadLevel(FixtureLevel());
-    M().FPlayerCount = 1;
-    M().FPlayer = 0;
-    M().FFrame = 0;
-    M().FThrow = 0;
-    M().FFirstThrowOfFrame = true;
-    M().FDiceMode = false;
-    M().FReverseOrder = false;
+    M().Turns().ForceForTest({.PlayerCount = 1,
+                              .Player = 0,
+                              .Frame = 0,
+                              .Throw = 0,
+                              .FirstThrowOfFrame = true,
+                              .DiceMode = false});
+    M().Turns().ForceForTest({.ReverseOrder = false});
     M().FPhrase.clear();
-    for (TPlayerRec& p : M().FPlayerRecs) {
+    for (const int32_t seat : {0, 1}) {
+      TPlayerRec& p = M().Turns().RecordForTest(seat);
       p.BonusCount = 0;
       p.MayUseBonus = true;
       p.IsComputer = false;
     }
-    M().FPlayerRecs[0].Name = "Ann";
-    M().FPlayerRecs[1].Name = "Bob";
+    M().Turns().RecordForTest(0).Name = "Ann";
+    M().Turns().RecordForTest(1).Name = "Bob";
     for (const char* cloud : {"SPScorePanel/Clod", "MPScorePanel/LeftClod", "MPScorePanel/RightClod"}) {
       const std::string path = cloud;
       Rig()
@@ -87,7 +88,7 @@ struct BonusPanelTest : ::testing::Test {
     M().FActivateBonusHook = nullptr;
   }
   void Hold(int32_t Player, const std::vector<int32_t>& Bonuses) const {
-    TPlayerRec& p = M().FPlayerRecs[size_t(Player)];
+    TPlayerRec& p = M().Turns().RecordForTest(Player);
     p.BonusCount = int32_t(Bonuses.size());
     for (size_t i = 0; i < Bonuses.size(); ++i) p.Bonuses[i] = Bonuses[i];
   }
@@ -144,7 +145,7 @@ TEST_F(BonusPanelTest, SixGoodOfferFiveButtonsSkippingTheOtherSide) {
 
 TEST_F(BonusPanelTest, MegatronIsOfferedOnBothSides) {
   Rig().Players(2);
-  M().FPlayerCount = 2;
+  M().Turns().ForceForTest({.PlayerCount = 2});
   Hold(0, {B(TBonus::Oil), B(TBonus::Megatron)});
   Hold(1, {B(TBonus::LargeBall), B(TBonus::Megatron)});
   // Player 1 may spoil player 0's throw: his bad panel holds the machine.
@@ -173,13 +174,12 @@ TEST_F(BonusPanelTest, EmptyPanelsShowNoButtonAndNoPhrase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Why);
-    M().FPlayerCount = c.Players;
-    M().FDiceMode = c.Dice;
+    M().Turns().ForceForTest({.PlayerCount = c.Players, .DiceMode = c.Dice});
     std::vector<int32_t> held;
     for (const TBonus b : c.Held) held.push_back(B(b));
     for (int32_t p = 0; p < 2; ++p) {
       Hold(p, held);
-      M().FPlayerRecs[size_t(p)].MayUseBonus = c.MayUse;
+      M().Turns().RecordForTest(p).MayUseBonus = c.MayUse;
     }
     EXPECT_EQ(M().ShowBonusPanel(c.Bad), 0);
     for (int32_t k = 1; k <= 5; ++k) EXPECT_FALSE(Button(k).Visible()) << k;
@@ -204,8 +204,7 @@ TEST_F(BonusPanelTest, PanelAndCloudStandByTheChooser) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Players) + " " + std::to_string(c.Thrower) + " " + std::to_string(c.Bad));
-    M().FPlayerCount = c.Players;
-    M().FPlayer = c.Thrower;
+    M().Turns().ForceForTest({.PlayerCount = c.Players, .Player = c.Thrower});
     Hold(0, {B(TBonus::Megatron)});
     Hold(1, {B(TBonus::Megatron)});
     TGWidget& cloud = Rig().Screen().GetChild(c.Panel).GetChild(c.Cloud);
@@ -221,7 +220,7 @@ TEST_F(BonusPanelTest, PanelAndCloudStandByTheChooser) {
 }
 
 TEST_F(BonusPanelTest, ComputerChoosingItsOwnBonusShowsNoPhrase) {
-  M().FPlayerRecs[0].IsComputer = true;
+  M().Turns().RecordForTest(0).IsComputer = true;
   Hold(0, {B(TBonus::LargeBall)});
   EXPECT_EQ(M().ShowBonusPanel(false), 1);
   EXPECT_FALSE(M().PhraseCloud().Visible());
@@ -246,9 +245,9 @@ TEST(BonusPhraseTest, NamesFillInOnePassEvenWhenTheyHoldPlaceholders) {
 
 TEST_F(BonusPanelTest, NamesHoldingPlaceholdersAreShownAsTyped) {
   Rig().Players(2);
-  M().FPlayerCount = 2;
-  M().FPlayerRecs[0].Name = "%User%";
-  M().FPlayerRecs[1].Name = "%Opponent%";
+  M().Turns().ForceForTest({.PlayerCount = 2});
+  M().Turns().RecordForTest(0).Name = "%User%";
+  M().Turns().RecordForTest(1).Name = "%Opponent%";
   Hold(1, {B(TBonus::Oil)});
   std::set<std::string> expected;
   for (const std::string& p : Phrases("BadBonus"))
@@ -268,7 +267,7 @@ TEST_F(BonusPanelTest, FlownIconTakesItsSlotAndSkipEndsTheChoice) {
   EXPECT_FALSE(icons.Slots[0]);
   EXPECT_TRUE(icons.Slots[1]);
   M().SkipBonusChoice();
-  EXPECT_FALSE(M().FPlayerRecs[0].MayUseBonus);
+  EXPECT_FALSE(M().Turns().Record(0).MayUseBonus);
 }
 
 // ------------------------------------------------------------ drop tables
@@ -311,17 +310,17 @@ TEST_F(BonusPanelTest, NoDropsFromAnEmptyTableOrOutsideTheNormalModes) {
     M().DropRandomBonuses();
   }
   Rig().Game->FGameMode = 0;
-  M().FDiceMode = true;
+  M().Turns().ForceForTest({.DiceMode = true});
   M().DropRandomBonuses();
   EXPECT_TRUE(Dropped.empty());
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
   M().DropRandomBonuses();
   EXPECT_EQ(Dropped.size(), 1u);
 }
 
 TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
   Rig().Players(2);
-  M().FPlayerCount = 2;
+  M().Turns().ForceForTest({.PlayerCount = 2});
   M().FDrop = {{1, 1}};
   M().FCompDrop = {{1, 1}};
   const struct {
@@ -335,10 +334,8 @@ TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Frame) + " " + std::to_string(c.Throw) + " " + std::to_string(c.Player) +
                  (c.Reverse ? " reverse" : ""));
-    M().FFrame = c.Frame;
-    M().FThrow = c.Throw;
-    M().FPlayer = c.Player;
-    M().FReverseOrder = c.Reverse;
+    M().Turns().ForceForTest({.Frame = c.Frame, .Throw = c.Throw});
+    M().Turns().ForceForTest({.Player = c.Player, .ReverseOrder = c.Reverse});
     bool good = false, bad = false;
     for (int32_t i = 0; i < 60; ++i) {
       M().FBonusItems.clear();
@@ -457,14 +454,12 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnlyOnALonePlayersFirstThrow) {
   Rig().Game->FGameMode = 2;
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
   Rig().Game->FGameMode = 0;
-  M().FThrow = 1;
-  M().FFirstThrowOfFrame = false;
+  M().Turns().ForceForTest({.Throw = 1, .FirstThrowOfFrame = false});
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
-  M().FThrow = 0;
-  M().FFirstThrowOfFrame = true;
-  M().FPlayerCount = 2;
+  M().Turns().ForceForTest({.Throw = 0, .FirstThrowOfFrame = true});
+  M().Turns().ForceForTest({.PlayerCount = 2});
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
-  M().FPlayerCount = 1;
+  M().Turns().ForceForTest({.PlayerCount = 1});
   EXPECT_EQ(M().FAutoBonusCount, 0);
 
   // An unknown name fails at use.
@@ -497,15 +492,11 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnEveryFullRackTheTenthFramesToo) {
       {9, 2, false, false},
   };
   for (const auto& c : cases) {
-    M().FFrame = c.Frame;
-    M().FThrow = c.Throw;
-    M().FFirstThrowOfFrame = c.FreshRack;
+    M().Turns().ForceForTest({.Frame = c.Frame, .Throw = c.Throw, .FirstThrowOfFrame = c.FreshRack});
     M().FAutoBonusCount = 0;
     EXPECT_EQ(M().QuibbSelfActivateBonus(*oil), c.Plays) << "frame " << c.Frame << ", throw " << c.Throw;
   }
-  M().FFrame = 0;
-  M().FThrow = 0;
-  M().FFirstThrowOfFrame = true;
+  M().Turns().ForceForTest({.Frame = 0, .Throw = 0, .FirstThrowOfFrame = true});
 }
 
 TEST_F(BonusPanelTest, TricksComeMoreOftenAsTheChallengesGoOn) {

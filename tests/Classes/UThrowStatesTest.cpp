@@ -141,10 +141,8 @@ struct ThrowStatesTest : ::testing::Test {
     Rig().Players(2);
     G().SetLevel(0);
     Rack();
-    M().FPlayer = 0;
-    M().FThrow = 0;
-    M().FFirstThrowOfFrame = true;
-    for (TPlayerRec& p : M().FPlayerRecs) p.BonusCount = 0;
+    M().Turns().ForceForTest({.Player = 0, .Throw = 0, .FirstThrowOfFrame = true});
+    for (const int32_t seat : {0, 1}) M().Turns().RecordForTest(seat).BonusCount = 0;
     // Random drops stay off the lane.
     M().FAddBonusItemHook = [](const TGVector3&, int32_t) {};
     M().FActivateBonusHook = [](int32_t) {};
@@ -165,7 +163,7 @@ struct ThrowStatesTest : ::testing::Test {
   // the dice duel, which this skips.
   void Rack() const {
     Rig().LoadShippedLevel(0);
-    M().FDiceMode = false;
+    M().Turns().ForceForTest({.DiceMode = false});
     M().NewRack();
   }
   TGWidget& Child(const std::string& Name) const { return M().GameScreen().GetChild(Name); }
@@ -173,7 +171,7 @@ struct ThrowStatesTest : ::testing::Test {
     return Child("RightPanel").GetChild("Bkg").GetChild("Bonus" + std::to_string(K));
   }
   void Hold(int32_t Player, const std::vector<TBonus>& Bonuses) const {
-    TPlayerRec& p = M().FPlayerRecs[size_t(Player)];
+    TPlayerRec& p = M().Turns().RecordForTest(Player);
     p.MayUseBonus = true;
     p.BonusCount = int32_t(Bonuses.size());
     for (size_t i = 0; i < Bonuses.size(); ++i) p.Bonuses[i] = M().BonusIndex(Bonuses[i]);
@@ -229,7 +227,7 @@ TEST_F(ThrowStatesTest, TeaseOverManySeeds) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       SCOPED_TRACE((first ? "first throw, seed " : "later throw, seed ") + std::to_string(seed));
       Rack();
-      M().FFirstThrowOfFrame = first;
+      M().Turns().ForceForTest({.FirstThrowOfFrame = first});
       UGUtils::RandSeed(seed);
       std::vector<std::string> before;
       for (int32_t i = 0; i < M().QuibbCount(); ++i) before.push_back(M().QuibbAt(i)->Sequence);
@@ -405,7 +403,7 @@ TEST_F(ThrowStatesTest, HumanSlidesAimsCancelsAndThrows) {
 }
 
 TEST_F(ThrowStatesTest, ComputerPausesSlidesEasesAndThrows) {
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   ASSERT_TRUE(M().IsCurrentPlayerComputer());
   TCreateNewBallState& s = NewBall();
   // The weakest computer throws from the middle at full force, at the
@@ -439,7 +437,7 @@ TEST_F(ThrowStatesTest, ComputerPausesSlidesEasesAndThrows) {
 }
 
 TEST_F(ThrowStatesTest, ComputerSlidesOverSideOverFifteenSeconds) {
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   TCreateNewBallState& s = NewBall();
   M().FAICheckPoints = {{12, 300}};
   // With a rocket bonus the computer plans no point of its own, so the
@@ -465,14 +463,14 @@ TEST_F(ThrowStatesTest, ComputerPressesTheBadBonusAfterTwoSeconds) {
   TCreateNewBallState& s = NewBall();
   ASSERT_TRUE(s.ChoosingBad());
   EXPECT_TRUE(Child("RightPanel").Visible());
-  EXPECT_EQ(M().FShownPlayer, 1);
+  EXPECT_EQ(M().Turns().ShownPlayer(), 1);
   Frames(1.99);
   EXPECT_TRUE(Button(1).Visible());
-  EXPECT_EQ(M().FPlayerRecs[1].BonusCount, 1);
+  EXPECT_EQ(M().Turns().Record(1).BonusCount, 1);
   Frames(0.02);
   EXPECT_FALSE(s.ChoosingBad());
   EXPECT_FALSE(Button(1).Visible());
-  EXPECT_EQ(M().FPlayerRecs[1].BonusCount, 0);
+  EXPECT_EQ(M().Turns().Record(1).BonusCount, 0);
   EXPECT_TRUE(M().IsBonusActive(TBonus::SmallBall));
   EXPECT_EQ(s.AIBonusDelay(), 0);
   // The thrower's own panel waits until the bad one has rolled out.
@@ -482,11 +480,11 @@ TEST_F(ThrowStatesTest, ComputerPressesTheBadBonusAfterTwoSeconds) {
   // Once the bad panel has rolled out the thrower's own comes; it is empty.
   Frames(1);
   EXPECT_TRUE(s.GoodOffered());
-  EXPECT_EQ(M().FShownPlayer, 0);
+  EXPECT_EQ(M().Turns().ShownPlayer(), 0);
 }
 
 TEST_F(ThrowStatesTest, ComputerThrowsOneSecondAfterItsGoodPanel) {
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   Hold(1, {TBonus::LargeBall});
   TCreateNewBallState& s = NewBall();
   ASSERT_FALSE(s.ChoosingBad());
@@ -502,12 +500,12 @@ TEST_F(ThrowStatesTest, ComputerThrowsOneSecondAfterItsGoodPanel) {
   const float clock = s.AIClock();
   EXPECT_LT(clock, -0.97f);
   // Without a pending delay nothing more is pressed and no new plan starts.
-  const int32_t held = M().FPlayerRecs[1].BonusCount;
+  const int32_t held = M().Turns().Record(1).BonusCount;
   for (int i = 0; i < 1000 && HeadAs<TCreateNewBallState>() == &s; ++i) {
     Frame(0.001);
     EXPECT_GT(s.AIClock(), clock - 1e-6);
   }
-  EXPECT_EQ(M().FPlayerRecs[1].BonusCount, held);
+  EXPECT_EQ(M().Turns().Record(1).BonusCount, held);
 }
 
 TEST_F(ThrowStatesTest, NoAimWhileTheSlotMachineTurns) {
@@ -572,7 +570,7 @@ TEST_F(ThrowStatesTest, RocketFiresOnThePressOnceArmedAndFliesItsPath) {
 }
 
 TEST_F(ThrowStatesTest, TheDieTumblesAndFliesAtItsOwnSpeed) {
-  M().FDiceMode = true;
+  M().Turns().ForceForTest({.DiceMode = true});
   TCreateNewBallState& s = NewBall();
   EXPECT_FLOAT_EQ(M().FTrackWidth, 2 * M().FTrRunnersWidth + M().FTrWidth);
   Frames(0.5);
@@ -583,19 +581,19 @@ TEST_F(ThrowStatesTest, TheDieTumblesAndFliesAtItsOwnSpeed) {
   Q.MouseUp(0, At(w / 2, 250, 0));
   const float speed = UGUtils::Vec3Length(M().FCurrentBall->GetLinearVel());
   EXPECT_NEAR(speed, 150, 1e-2);
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
 }
 
 TEST_F(ThrowStatesTest, TheComputerHoldsItsDieADrawnMomentLongerThanItsPause) {
-  M().FDiceMode = true;
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.DiceMode = true});
+  M().Turns().ForceForTest({.Player = 1});
   ASSERT_TRUE(M().IsCurrentPlayerComputer());
   // Every draw of the plan (aim noise, force, hold) is 0.75.
   ScriptedDraws d(std::vector<double>(64, 0.75));
   TCreateNewBallState& s = NewBall();
   Frame(0.01);
   EXPECT_NEAR(s.AIClock(), -1 - 0.75f + 0.01f, 1e-5);
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
 }
 
 }  // namespace
