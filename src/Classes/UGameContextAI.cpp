@@ -34,7 +34,7 @@ constexpr float kNoRoom = 9999;
 int32_t HeldIndex(const TGameContext& C, const TPlayerRec& Player, const std::string& Name) {
   for (int32_t i = 0; i < Player.BonusCount && i < kInventorySize; ++i) {
     const int32_t b = Player.Bonuses[size_t(i)];
-    if (b >= 0 && size_t(b) < C.FBonusTypes.size() && C.FBonusTypes[size_t(b)].Name == Name) return i;
+    if (const TBonusType* t = C.Bonuses().TypeAt(b); t && t->Name == Name) return i;
   }
   return -1;
 }
@@ -66,7 +66,8 @@ bool BlockApplies(const TGameContext& C, const IGXMLNode& Block) {
     if (Block.HasAttribute(active) && !C.IsBonusActive(Block.GetString(active))) return false;
   if (Block.GetBoolDef("FirstThrow", false) && !C.FFirstThrowOfFrame) return false;
   if (Block.HasAttribute("Skill") && Block.GetInt("Skill") != C.AISkill()) return false;
-  if (Block.HasAttribute("Bonuses") && Block.GetInt("Bonuses") != C.CountBonuses(C.FBonusPanelPlayer, true))
+  if (Block.HasAttribute("Bonuses") &&
+      Block.GetInt("Bonuses") != C.CountBonuses(C.Bonuses().PanelPlayer(), true))
     return false;
   if (Block.GetBoolDef("BoxerConditions", false) && !IsBoxerSituation(C)) return false;
   return true;
@@ -80,7 +81,7 @@ struct TChoice {
 };
 
 int32_t DrawChoice(const TGameContext& C, const IGXMLNode& Block) {
-  const TPlayerRec& player = C.FPlayerRecs.at(size_t(C.FBonusPanelPlayer));
+  const TPlayerRec& player = C.FPlayerRecs.at(size_t(C.Bonuses().PanelPlayer()));
   std::vector<TChoice> choices;
   double total = 0;
   const IGXMLCollectionPtr entries = Block.GetCollection("Choose");

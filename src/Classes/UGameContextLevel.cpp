@@ -116,7 +116,7 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
   FGameTime = 0;
   FDebugRagdolls = false;
   ResetMatch();
-  FDebugBonusMenu = {false, false};
+  FBonusBoard.CloseMenu();
   FSkipHintTime = -1;
   FDiceMode = IsDiceMatch();
   FReverseOrder = false;

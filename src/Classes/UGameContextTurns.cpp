@@ -28,7 +28,8 @@ bool TGameContext::IsDiceMatch() const {
 }
 
 void TGameContext::ResetMatch() {
-  FShownPlayer = FThrow = FPlayer = FFrame = FAutoBonusCount = 0;
+  FShownPlayer = FThrow = FPlayer = FFrame = 0;
+  FBonusBoard.ForgetTricks();
   const bool fair = FGameData->FGameMode != 2;
   for (TPlayerRec& p : FPlayerRecs) {
     p = TPlayerRec{};
@@ -99,7 +100,7 @@ void TGameContext::NewRack() {
   FLastThrowPins = -1;
   FNextIdlePick = 0;
 
-  FActiveBonuses.fill(-1);
+  FBonusBoard.FreeSlots();
   SetTrackWidth(FTrWidth);
   SnapTrackWidth();
 
