@@ -12,8 +12,8 @@
 // (TMatchCinematics, through Cinematics()), the bonus board with the bonus
 // table, the rack's active slots, the drop tables, the slot machine's lists
 // and the side panel's chooser (TMatchBonusBoard, through Bonuses()) and
-// the bonus data (UBonusTypes.h). The screen hands a level over once (EnterLevel); every
-// level entered reuses the match through
+// the bonus data (UBonusTypes.h). The screen hands a level over once
+// (EnterLevel); every level entered reuses the match through
 // LoadLevelData, which replaces what belongs to the level (obstacles,
 // decorations, colliders, lane geometry) and starts a new rack.
 //
@@ -21,8 +21,8 @@
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
 // loading and the lane's physics (UGameContextLevel.cpp), the lane's width
 // and drawing and the hit sprites (UGameContextTrack.cpp), the rack, the
-// players' records and the turns (UGameContextTurns.cpp), the score sheets and ball textures
-// (UGameContextSheets.cpp), the saved story match
+// players' records and the turns (UGameContextTurns.cpp), the score sheets
+// and ball textures (UGameContextSheets.cpp), the saved story match
 // (UGameContextSavedMatch.cpp), the frame update and the physics step
 // (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp),
 // the frame's picture (UGameContextDraw.cpp), the score panels,

@@ -22,22 +22,12 @@ using UGUtils::FloatToText;
 using UGUtils::IntToStr;
 
 constexpr char kNone[] = "None";
-constexpr int32_t kInventorySize = 10;
 // Oil patches are planned round as squares of this half size.
 constexpr float kOilHalfSize = 10;
 // A strip is not passed round when a pickup lies this near its span.
 constexpr float kPickupNearStrip = 15;
 // Rooms start beyond any lane width.
 constexpr float kNoRoom = 9999;
-
-// The inventory place of Player's first held bonus named Name, or -1.
-int32_t HeldIndex(const TGameContext& C, const TPlayerRec& Player, const std::string& Name) {
-  for (int32_t i = 0; i < Player.BonusCount && i < kInventorySize; ++i) {
-    const int32_t b = Player.Bonuses[size_t(i)];
-    if (const TBonusType* t = C.Bonuses().TypeAt(b); t && t->Name == Name) return i;
-  }
-  return -1;
-}
 
 // The standing quibbs are only 3, 5, 6 and 9, at least one on either side:
 // the split that gloves clear best.
@@ -88,7 +78,7 @@ int32_t DrawChoice(const TGameContext& C, const IGXMLNode& Block) {
   for (int32_t i = 0; i < entries->Count(); ++i) {
     const IGXMLNodePtr e = entries->Item(i);
     TChoice c{e->GetString("Bonus"), e->GetFloat("Chance"), -1};
-    c.Held = HeldIndex(C, player, c.Bonus);
+    c.Held = C.Bonuses().FindHeld(player, c.Bonus);
     if (c.Held < 0) continue;
     total += c.Chance;
     choices.push_back(std::move(c));

@@ -43,20 +43,6 @@ std::string RandomPhrase(const TGameData& Game, const std::string& Kind) {
   return phrases->Item(UGUtils::RandomInt(phrases->Count()))->GetString("Text");
 }
 
-// A bonus of the table offered on a side's panel: of that side, or the slot
-// machine, which either side may start.
-bool OfSide(const TMatchBonusBoard& Board, int32_t Bonus, bool Good) {
-  const TBonusType* t = Board.TypeAt(Bonus);
-  return t && (t->Good == Good || t->Name == UGameContext::BonusName(TBonus::Megatron));
-}
-
-int32_t CountOfSide(const TMatchBonusBoard& Board, const TPlayerRec& P, bool Good) {
-  int32_t n = 0;
-  for (int32_t i = 0; i < P.BonusCount && i < int32_t(P.Bonuses.size()); ++i)
-    if (OfSide(Board, P.Bonuses[size_t(i)], Good)) ++n;
-  return n;
-}
-
 const std::string& DisplayName(const TBonusType& T) {
   return T.PrintName.empty() ? T.Name : T.PrintName;
 }
@@ -121,7 +107,7 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
   const TPlayerRec& rec = FPlayerRecs[size_t(chooser)];
 
   int32_t n = 0;
-  if (rec.MayUseBonus && !forcedEmpty && !FDiceMode) n = CountOfSide(FBonusBoard, rec, good);
+  if (rec.MayUseBonus && !forcedEmpty && !FDiceMode) n = FBonusBoard.CountOffered(rec, good);
   if (n > kPanelButtons) UGUtils::Log("WARNING: more than five bonuses!");
 
   const TMatchWidgets& w = Widgets();
@@ -134,7 +120,7 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
     int32_t found = -1;
     if (left > 0)
       for (; next < rec.BonusCount && next < int32_t(rec.Bonuses.size()); ++next)
-        if (OfSide(FBonusBoard, rec.Bonuses[size_t(next)], good)) {
+        if (FBonusBoard.Offers(rec.Bonuses[size_t(next)], good)) {
           found = next++;
           break;
         }
@@ -236,8 +222,8 @@ void TGameContext::DropRandomBonuses() {
   const uint8_t mode = FGameData->FGameMode;
   if (mode == 1 || mode == 2 || FDiceMode) return;
   const TPlayerRec& rec = FPlayerRecs[size_t(FPlayer)];
-  bool good = CountOfSide(FBonusBoard, rec, true) < 5;
-  bool bad = FPlayerCount >= 2 && CountOfSide(FBonusBoard, rec, false) < 5;
+  bool good = FBonusBoard.CountOffered(rec, true) < 5;
+  bool bad = FPlayerCount >= 2 && FBonusBoard.CountOffered(rec, false) < 5;
   if (FFrame == 9) {
     if (FThrow == 2) good = false;
     const int32_t last = FReverseOrder ? 0 : FPlayerCount - 1;

@@ -127,6 +127,24 @@ int32_t TMatchBonusBoard::Take(TPlayerRec& P, int32_t Index) {
   return r;
 }
 
+bool TMatchBonusBoard::Offers(int32_t Index, bool Good) const {
+  const TBonusType* t = TypeAt(Index);
+  return t && (t->Good == Good || t->Name == UGameContext::BonusName(TBonus::Megatron));
+}
+
+int32_t TMatchBonusBoard::CountOffered(const TPlayerRec& P, bool Good) const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < P.BonusCount && i < int32_t(P.Bonuses.size()); ++i)
+    if (Offers(P.Bonuses[size_t(i)], Good)) ++n;
+  return n;
+}
+
+int32_t TMatchBonusBoard::FindHeld(const TPlayerRec& P, const std::string& Name) const {
+  for (int32_t i = 0; i < P.BonusCount && i < kInventorySize; ++i)
+    if (const TBonusType* t = TypeAt(P.Bonuses[size_t(i)]); t && t->Name == Name) return i;
+  return -1;
+}
+
 // ------------------------------------------------------------ the slots
 
 bool TMatchBonusBoard::IsActive(const std::string& Name) const {

@@ -73,6 +73,13 @@ class TMatchBonusBoard {
   // and returns its bonus; P may use no more this rack and is no longer
   // fair. An entry P does not hold raises at "TGameContext.TakeBonus".
   static int32_t Take(TPlayerRec& P, int32_t Index);
+  // A bonus the side panel offers on the good (Good) or the bad side: one
+  // of that kind, or the slot machine, which either side may start.
+  bool Offers(int32_t Index, bool Good) const;
+  // P's held bonuses the panel of that side offers.
+  int32_t CountOffered(const TPlayerRec& P, bool Good) const;
+  // The inventory place of P's first held bonus named Name, or -1.
+  int32_t FindHeld(const TPlayerRec& P, const std::string& Name) const;
 
   // --- the active slots of the rack
   bool IsActive(TBonus B) const {

@@ -1,9 +1,11 @@
 // The bonus board on its own, from a small table: the known bonuses follow
-// the table that is in use, a slot holding an index outside the table is
-// never taken for a bonus, and the random drop draws only among the types
-// left, by their weights, until nothing weighs anything.
+// the table that is in use, a slot or an inventory entry holding an index
+// outside the table is never taken for a bonus, the slot machine counts on
+// both sides, and the random drop draws only among the types left, by their
+// weights, until nothing weighs anything.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "UGXML.h"
 #include "UMatchBonusBoard.h"
 #include "UScoring.h"
@@ -48,6 +50,26 @@ TEST_F(BonusBoardTest, ADamagedSlotIsNoBonus) {
   EXPECT_EQ(Board.Slots()[2], 1) << "the damaged slots are kept, the next free one taken";
   Board.FreeSlots();
   EXPECT_FALSE(Board.IsActive(TBonus::Oil));
+}
+
+TEST_F(BonusBoardTest, TheInventoryCountsItsKindsAndSkipsADamagedEntry) {
+  std::vector<TBonusType> withMachine = Board.Types();
+  withMachine.push_back({"Megatron", "", "megatron", "", true, 1});
+  Board.SetTypesForTest(withMachine);
+  TPlayerRec p;
+  p.Bonuses = {9, 1, 3, 0, 1, -1};
+  p.BonusCount = 6;
+  EXPECT_EQ(Board.CountHeld(p, true), 2) << "Megatron and Rocket";
+  EXPECT_EQ(Board.CountHeld(p, false), 3) << "both Oils and Megatron";
+  EXPECT_EQ(Board.CountOffered(p, true), 2);
+  EXPECT_EQ(Board.CountOffered(p, false), 3);
+  EXPECT_EQ(Board.FindHeld(p, "Oil"), 1);
+  EXPECT_EQ(Board.FindHeld(p, "Boxer"), -1);
+  EXPECT_EQ(TMatchBonusBoard::Take(p, 1), 1);
+  EXPECT_EQ(p.Bonuses[1], -1) << "the last entry fills the gap";
+  EXPECT_EQ(p.BonusCount, 5);
+  EXPECT_NE(testsupport::AnyErrorOf([&] { TMatchBonusBoard::Take(p, 5); }).find("no bonus 5"),
+            std::string::npos);
 }
 
 TEST_F(BonusBoardTest, TheDropDrawsAmongTheTypesLeftByWeight) {
