@@ -46,7 +46,7 @@ inline void BuildScene(TScene Scene) {
   UGUtils::RandSeed(3);
   dRandSetSeed(3);
   TGameContext& m = rig.Match();
-  m.FActiveBonuses.fill(-1);
+  m.Bonuses().FreeSlots();
   rig.Frame(0.01, 0.01);
   TBall& b = m.CreateBall();
   TGVector3 from = m.Tuning().FThrowPosition;

@@ -122,8 +122,8 @@ TGVector3 AimPoint(const TGameContext& Context, const TQuibb& Q) {
 bool IsPickupUnreachable(const TGameContext& Context, const TBonusItem& Pickup) {
   const TGameContext& c = Context;
   if (c.Turns().Frame() == 9) {
-    const bool good = Pickup.Bonus >= 0 && size_t(Pickup.Bonus) < c.FBonusTypes.size() &&
-                      c.FBonusTypes[size_t(Pickup.Bonus)].Good;
+    const TBonusType* type = c.Bonuses().TypeAt(Pickup.Bonus);
+    const bool good = type && type->Good;
     // A bad bonus picked by the last thrower of the match hurts nobody, and
     // a good one picked on the last throw of a frame is never used.
     const int32_t lastThrower = c.Turns().LastThrower();

@@ -11,19 +11,20 @@
 // level's camera path, the easing curves, the rocket's blast and the shark
 // (TMatchCinematics, through Cinematics()), the turn book with the
 // players' records, the turn, the dice duel and the saved match's record
-// (TMatchTurns, through Turns()) and the bonus data (UBonusTypes.h). The
-// screen hands a level over once (EnterLevel); every level entered reuses
-// the match through LoadLevelData, which replaces what belongs to the
-// level (obstacles, decorations, colliders, lane geometry) and starts a
-// new rack.
+// (TMatchTurns, through Turns()), the bonus board with the bonus table, the
+// rack's active slots, the drop tables, the slot machine's lists and the
+// side panel's chooser (TMatchBonusBoard, through Bonuses()) and the bonus
+// data (UBonusTypes.h). The screen hands a level over once (EnterLevel);
+// every level entered reuses the match through LoadLevelData, which
+// replaces what belongs to the level (obstacles, decorations, colliders,
+// lane geometry) and starts a new rack.
 //
 // The implementation is split by subject: construction and destruction
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
 // loading and the lane's physics (UGameContextLevel.cpp), the lane's width
-// and drawing and the hit sprites (UGameContextTrack.cpp), the bonus table
-// (UGameContextBonuses.cpp), the rack, the players' records and the turns
-// (UGameContextTurns.cpp), the score sheets and ball textures
-// (UGameContextSheets.cpp), the saved story match
+// and drawing and the hit sprites (UGameContextTrack.cpp), the rack, the
+// players' records and the turns (UGameContextTurns.cpp), the score sheets
+// and ball textures (UGameContextSheets.cpp), the saved story match
 // (UGameContextSavedMatch.cpp), the frame update and the physics step
 // (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp),
 // the frame's picture (UGameContextDraw.cpp), the score panels,
@@ -48,6 +49,7 @@
 #include "UGTexture.h"
 #include "UGUtils.h"
 #include "UGXML.h"
+#include "UMatchBonusBoard.h"
 #include "UMatchCinematics.h"
 #include "UMatchOverlay.h"
 #include "UMatchPhysics.h"
@@ -230,13 +232,16 @@ class TGameContext {
   // match's scoring and turn operations.
   TMatchTurns& Turns() { return FTurns; }
   const TMatchTurns& Turns() const { return FTurns; }
+  // The bonus table, the rack's active slots, the drop tables, the slot
+  // machine's lists and the side panel's chooser.
+  TMatchBonusBoard& Bonuses() { return FBonusBoard; }
+  const TMatchBonusBoard& Bonuses() const { return FBonusBoard; }
   // The "Bonus" table of a "Bonuses" element.
-  void LoadBonuses(const IGXMLNode& Node);
+  void LoadBonuses(const IGXMLNode& Node) { FBonusBoard.Load(Node); }
   // The slot machine's "Good" and "Bad" lists of the configuration root's
-  // first "Megatron" element. A list that could not choose (missing, no
-  // "Comb", a negative Chance, no total above 0) or that names "Megatron"
-  // raises "Megatron/<list>: ..." from "TGameContext.LoadMegatron".
-  void LoadMegatron(const IGXMLNode& Root);
+  // first "Megatron" element (a list that could not choose raises, see
+  // TMatchBonusBoard::LoadMegatron).
+  void LoadMegatron(const IGXMLNode& Root) { FBonusBoard.LoadMegatron(Root); }
 
   // --- level
   // The level Id the match is to play (its "Level" element of the
@@ -270,13 +275,13 @@ class TGameContext {
   void SpawnCrunch(const TGVector3& Pos, const TGVector3& Velocity);
 
   // --- bonuses
-  int32_t FindBonusType(const std::string& Name) const;
-  bool IsBonusActive(TBonus B) const;
-  bool IsBonusActive(const std::string& Name) const;
+  int32_t FindBonusType(const std::string& Name) const { return FBonusBoard.Find(Name); }
+  bool IsBonusActive(TBonus B) const { return FBonusBoard.IsActive(B); }
+  bool IsBonusActive(const std::string& Name) const { return FBonusBoard.IsActive(Name); }
   // The table index of a known bonus, -1 when the table lacks it.
-  int32_t BonusIndex(TBonus B) const { return FKnownBonuses[size_t(B)]; }
+  int32_t BonusIndex(TBonus B) const { return FBonusBoard.Index(B); }
   // The name a bonus is shown by: its PrintName, else its Name.
-  std::string BonusDisplayName(int32_t Index) const;
+  std::string BonusDisplayName(int32_t Index) const { return FBonusBoard.DisplayName(Index); }
   // Player's held bonuses of that kind, and every held "Megatron" whatever
   // its kind (the slot machine is offered on both sides); each once.
   int32_t CountBonuses(int32_t Player, bool Good) const;
@@ -330,11 +335,6 @@ class TGameContext {
   bool BonusMenuClick(const TGVector2& Point);
   // The name of the pickup under the mouse.
   void DrawPickupName();
-  // A test may watch the bonuses the panel, the drops and the tricks choose
-  // instead of playing them: while set, these take the activation of a
-  // bonus and the placing of a pickup.
-  std::function<void(int32_t)> FActivateBonusHook;
-  std::function<void(const TGVector3&, int32_t)> FAddBonusItemHook;
 
   // --- players and rack
   void ResetMatch();
@@ -672,18 +672,9 @@ class TGameContext {
   std::vector<std::unique_ptr<TBonusItem>> FBonusItems;
   std::vector<std::unique_ptr<TBaseTrackObject>> FTrackObjects;
 
-  // Bonuses and computer opponent
-  std::array<int32_t, UGameContext::kActiveBonusSlots> FActiveBonuses;
-  std::vector<TBonusType> FBonusTypes;
-  DropTypeArray FDrop, FSPDrop, FSPLastDrop, FCompDrop;
-  int32_t FBonusPanelPlayer = 0;
+  // Computer opponent
   IGXMLNodePtr FAIChoosesGoodBonus;
   std::vector<TGVector2> FAICheckPoints;
-  std::string FPhrase;
-  int32_t FAutoBonusCount = 0;
-  bool FMegatronGood = false;
-  // The slot machine's combinations: [0] the good list, [1] the bad one.
-  std::array<std::vector<TMegatronComb>, 2> FMegatronCombs;
 
   // Quibbs' idle behaviour
   float FIdleTime = 0;
@@ -695,7 +686,6 @@ class TGameContext {
   bool FCheatStrikeMode = false;
   bool FDebugRagdolls = false;
   bool FShowCamPath = false;
-  std::array<bool, 2> FDebugBonusMenu{};
   bool FOilPaintMode = false;
 
   // Effects
@@ -775,12 +765,10 @@ class TGameContext {
   TMatchTurns FTurns;
   // How long the skip hint has blinked; -1 while it is hidden.
   float FSkipHintTime = -1;
+  TMatchBonusBoard FBonusBoard;
   int32_t FLevelId = -1;
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;
   mutable TMatchWidgets FWidgets;
   std::shared_ptr<const void> FLifetime = std::make_shared<int32_t>(0);
-
-  // The table index of each known bonus (-1: not in the table).
-  std::array<int32_t, UGameContext::kKnownBonusCount> FKnownBonuses;
 };

@@ -116,7 +116,7 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
   FGameTime = 0;
   FDebugRagdolls = false;
   ResetMatch();
-  FDebugBonusMenu = {false, false};
+  FBonusBoard.CloseMenu();
   FSkipHintTime = -1;
   FTurns.EnterLevel(IsDiceMatch());
   FIdleTime = 0;

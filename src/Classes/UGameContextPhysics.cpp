@@ -388,7 +388,7 @@ int32_t TGameContext::Update(float TimeScale) {
   UpdateBonusItems(t.Dt);
   UpdateOverlay(t);
   UpdateTrackWidth(t.Dt);
-  FMegatronGood = true;
+  FBonusBoard.ChooseMegatronSide(true);
   return steps;
 }
 

@@ -29,7 +29,7 @@ bool TGameContext::LoadSavedMatch() {
   TPlayer* profile = FGameData->GetCurrentPlayer();
   if (!profile || profile->SavedMatch.empty()) return false;
   const UScoring::TSavedMatchRead read =
-      UScoring::ReadSavedMatchText(profile->SavedMatch, FTurns.PlayerCount(), int32_t(FBonusTypes.size()));
+      UScoring::ReadSavedMatchText(profile->SavedMatch, FTurns.PlayerCount(), FBonusBoard.TypeCount());
   if (!read.Match) {
     // A damaged save would fail every later entry of the story: it goes,
     // and this match starts fresh.

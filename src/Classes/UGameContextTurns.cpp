@@ -27,7 +27,7 @@ bool TGameContext::IsDiceMatch() const {
 }
 
 void TGameContext::ResetMatch() {
-  FAutoBonusCount = 0;
+  FBonusBoard.ForgetTricks();
   FTurns.StartMatch(FGameData->IsSinglePlayerGame() ? 1 : 2, FGameData->FGameMode != 2);
   const std::array<TPlayer*, 2> profiles = {FGameData->FPlayer1, FGameData->FPlayer2};
   for (int32_t i = 0; i < FTurns.PlayerCount(); ++i) {
@@ -85,7 +85,7 @@ void TGameContext::NewRack() {
   FTurns.StartRack();
   FNextIdlePick = 0;
 
-  FActiveBonuses.fill(-1);
+  FBonusBoard.FreeSlots();
   SetTrackWidth(FTrWidth);
   SnapTrackWidth();
 

@@ -18,7 +18,7 @@
 class TMatchTurns {
  public:
   static constexpr int32_t kMaxPlayers = 2;
-  static constexpr int32_t kInventorySize = 10;
+  static constexpr int32_t kInventorySize = ::kInventorySize;
 
   // What the match set-up gives one player from a profile.
   struct TSeat {

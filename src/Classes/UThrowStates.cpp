@@ -329,7 +329,7 @@ void TCreateNewBallState::Update() {
 
 // A slot machine opened from the bad panel plays for a bad bonus.
 void TCreateNewBallState::SetMegatronSide() {
-  Context().FMegatronGood = !FChoosingBad;
+  Context().Bonuses().ChooseMegatronSide(!FChoosingBad);
 }
 
 // The computer presses its bonus once the delay runs out, and only then:

@@ -175,12 +175,15 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     EXPECT_FLOAT_EQ(M().GetTrackWidth(), width);
     // F7 and F8 open the bonus menu to activate or to drop; E and C set off
     // the game screen's fireworks.
-    M().FDebugBonusMenu = {false, false};
+    const auto menu = [&] {
+      return std::array<bool, 2>{M().Bonuses().IsMenuOpen(), M().Bonuses().MenuActivatesNow()};
+    };
+    M().Bonuses().CloseMenu();
     q.KeyDown(uint8_t(platform::vk::F1 + 7), {});
-    EXPECT_EQ(M().FDebugBonusMenu, (std::array<bool, 2>{dev, false}));
+    EXPECT_EQ(menu(), (std::array<bool, 2>{dev, false}));
     q.KeyDown(uint8_t(platform::vk::F1 + 6), {});
-    EXPECT_EQ(M().FDebugBonusMenu, (std::array<bool, 2>{dev, dev}));
-    M().FDebugBonusMenu = {false, false};
+    EXPECT_EQ(menu(), (std::array<bool, 2>{dev, dev}));
+    M().Bonuses().CloseMenu();
     auto& fireworks = dynamic_cast<TGameWidParticles&>(M().GameScreen().GetChild("Particles"));
     fireworks.FireworksTimer = 0;
     const int32_t sparks = fireworks.System->Count();

@@ -76,7 +76,7 @@ struct AITest : ::testing::Test {
     M().NewRack();
     SetSkill(1);
     M().FAIChoosesGoodBonus = ShippedScript();
-    M().FBonusPanelPlayer = 1;
+    M().Bonuses().SetPanelPlayer(1);
     M().Turns().ForceForTest({.Player = 1, .Frame = 0, .Throw = 0});
     M().AIClearCheckPoints();
   }
@@ -88,7 +88,7 @@ struct AITest : ::testing::Test {
   static void SetSkill(int32_t K) { Rig().Game->FSkillOverride = K; }
   static void Activate(std::initializer_list<TBonus> Bonuses) {
     size_t slot = 0;
-    for (const TBonus b : Bonuses) M().FActiveBonuses[slot++] = M().BonusIndex(b);
+    for (const TBonus b : Bonuses) M().Bonuses().SetSlotForTest(slot++, M().BonusIndex(b));
   }
   static void Hold(int32_t Player, const std::vector<int32_t>& Bonuses) {
     TPlayerRec& p = M().Turns().RecordForTest(Player);
@@ -293,7 +293,7 @@ TEST_F(AITest, TheFirstBlockWhoseConditionsHoldDecides) {
     SCOPED_TRACE(c.Situation);
     SetSkill(1);
     M().Turns().ForceForTest({.FirstThrowOfFrame = false});
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     M().NewRack();
     M().Turns().ForceForTest({.FirstThrowOfFrame = false});
     Hold(1, held);
@@ -452,8 +452,8 @@ TEST_F(AITest, StrikeLinesSweepAFullRack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Situation);
     M().NewRack();
-    M().FActiveBonuses.fill(-1);
-    for (size_t i = 0; i < c.Active.size(); ++i) M().FActiveBonuses[i] = B(c.Active[i]);
+    M().Bonuses().FreeSlots();
+    for (size_t i = 0; i < c.Active.size(); ++i) M().Bonuses().SetSlotForTest(i, B(c.Active[i]));
     if (c.Pickup) AddPickup(TBonus::LargeBall, -15, 400);
     SetSkill(c.Skill);
     M().AIClearCheckPoints();
@@ -762,16 +762,16 @@ struct ComputerTurnTest : AITest {
       p.MayUseBonus = true;
     }
     // Random drops stay off the lane, and the quibbs play no trick.
-    M().FAddBonusItemHook = [](const TGVector3&, int32_t) {};
-    M().FActivateBonusHook = [](int32_t) {};
+    M().Bonuses().WatchPickups([](const TGVector3&, int32_t) {});
+    M().Bonuses().WatchActivations([](int32_t) {});
     auto& panel = dynamic_cast<TRollOutPanel&>(M().GameScreen().GetChild("RightPanel"));
     panel.SetVisible(false);
     panel.Progress = 1;
     panel.Rolling = false;
   }
   void TearDown() override {
-    M().FAddBonusItemHook = nullptr;
-    M().FActivateBonusHook = nullptr;
+    M().Bonuses().WatchPickups(nullptr);
+    M().Bonuses().WatchActivations(nullptr);
     AITest::TearDown();
   }
   // One frame through the queue; the side panel rolls as the game screen
@@ -847,7 +847,7 @@ TEST_F(ComputerTurnTest, TheComputersRocketFiresOnItsOwnTowardsItsQuibb) {
   SetSkill(2);
   M().Turns().ForceForTest({.Player = 1});
   Keep({9});
-  M().FActiveBonuses[0] = B(TBonus::Rocket);
+  M().Bonuses().SetSlotForTest(0, B(TBonus::Rocket));
   TGameState::Create<TCreateNewBallState>(*Queue);
   Frame(0);
   ASSERT_TRUE(M().FCurrentBall->Rocket);

@@ -44,7 +44,7 @@ struct BonusTest : ::testing::Test {
   int32_t Index(TBonus B) const { return M().BonusIndex(B); }
   void Activate(TBonus B) const { M().ActivateBonus(Index(B)); }
   int32_t SlotsTaken() const {
-    return int32_t(std::count_if(M().FActiveBonuses.begin(), M().FActiveBonuses.end(),
+    return int32_t(std::count_if(M().Bonuses().Slots().begin(), M().Bonuses().Slots().end(),
                                  [](int32_t s) { return s != -1; }));
   }
   int Played(const std::string& Name) const {
@@ -314,11 +314,11 @@ TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
 TEST_F(BonusTest, CountAndTakeTheInventory) {
   TGameContext& m = M();
   Hold({TBonus::Oil, TBonus::Megatron, TBonus::Rocket, TBonus::Shock});
-  const bool megatronGood = m.FBonusTypes[size_t(Index(TBonus::Megatron))].Good;
+  const bool megatronGood = m.Bonuses().Types()[size_t(Index(TBonus::Megatron))].Good;
   ASSERT_TRUE(megatronGood) << "shipped as a good bonus";
   EXPECT_EQ(m.CountBonuses(0, true), 2) << "Rocket and Megatron, each once";
   EXPECT_EQ(m.CountBonuses(0, false), 3) << "Oil, Shock and Megatron";
-  m.FBonusPanelPlayer = 0;
+  m.Bonuses().SetPanelPlayer(0);
   m.Turns().RecordForTest(0).MayUseBonus = m.Turns().RecordForTest(0).Fair = true;
   EXPECT_EQ(m.TakeBonus(0), Index(TBonus::Oil));
   const TPlayerRec& p = m.Turns().Record(0);
@@ -326,10 +326,14 @@ TEST_F(BonusTest, CountAndTakeTheInventory) {
   EXPECT_EQ(p.Bonuses[0], Index(TBonus::Shock)) << "the last entry fills the gap";
   EXPECT_FALSE(p.MayUseBonus);
   EXPECT_FALSE(p.Fair);
-  EXPECT_EQ(m.BonusDisplayName(Index(TBonus::Oil)), m.FBonusTypes[size_t(Index(TBonus::Oil))].PrintName);
-  const std::string keep = std::exchange(m.FBonusTypes[0].PrintName, "");
-  EXPECT_EQ(m.BonusDisplayName(0), m.FBonusTypes[0].Name);
-  m.FBonusTypes[0].PrintName = keep;
+  EXPECT_EQ(m.BonusDisplayName(Index(TBonus::Oil)),
+            m.Bonuses().Types()[size_t(Index(TBonus::Oil))].PrintName);
+  const std::vector<TBonusType> shipped = m.Bonuses().Types();
+  std::vector<TBonusType> unprinted = shipped;
+  unprinted[0].PrintName.clear();
+  m.Bonuses().SetTypesForTest(unprinted);
+  EXPECT_EQ(m.BonusDisplayName(0), m.Bonuses().Types()[0].Name);
+  m.Bonuses().SetTypesForTest(shipped);
 }
 
 struct PickupCase {
@@ -389,8 +393,8 @@ TEST_F(BonusTest, OnePickupAStepAndTheItemsLook) {
   m.AddBonusItem(at, Index(TBonus::Oil));
   m.AddBonusItem(at, Index(TBonus::Rocket));
   const TBonusItem& first = *m.FBonusItems[0];
-  EXPECT_EQ(first.IconName, "bad/" + m.FBonusTypes[size_t(Index(TBonus::Oil))].Tex);
-  EXPECT_EQ(m.FBonusItems[1]->IconName, "good/" + m.FBonusTypes[size_t(Index(TBonus::Rocket))].Tex);
+  EXPECT_EQ(first.IconName, "bad/" + m.Bonuses().Types()[size_t(Index(TBonus::Oil))].Tex);
+  EXPECT_EQ(m.FBonusItems[1]->IconName, "good/" + m.Bonuses().Types()[size_t(Index(TBonus::Rocket))].Tex);
   EXPECT_FLOAT_EQ(first.Rotation.Y, m.Tuning().FThrowAngles.Y + 90);
   CurrentBall({at.X, at.Y, at.Z + 7.5f});
   m.CheckPickups();

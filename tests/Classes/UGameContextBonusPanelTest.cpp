@@ -55,7 +55,7 @@ struct BonusPanelTest : ::testing::Test {
                               .FirstThrowOfFrame = true,
                               .DiceMode = false});
     M().Turns().ForceForTest({.ReverseOrder = false});
-    M().FPhrase.clear();
+    M().Bonuses().SetPhrase("");
     for (const int32_t seat : {0, 1}) {
       TPlayerRec& p = M().Turns().RecordForTest(seat);
       p.BonusCount = 0;
@@ -73,19 +73,19 @@ struct BonusPanelTest : ::testing::Test {
           .SetVisible(false);
     }
     Dropped.clear();
-    M().FAddBonusItemHook = [this](const TGVector3& Pos, int32_t Bonus) {
+    M().Bonuses().WatchPickups([this](const TGVector3& Pos, int32_t Bonus) {
       Dropped.push_back(Bonus);
       auto item = std::make_unique<TBonusItem>(*Rig().Game);
       item->Position = Pos;
       item->Bonus = Bonus;
       M().FBonusItems.push_back(std::move(item));
-    };
+    });
     Activated.clear();
-    M().FActivateBonusHook = [this](int32_t Bonus) { Activated.push_back(Bonus); };
+    M().Bonuses().WatchActivations([this](int32_t Bonus) { Activated.push_back(Bonus); });
   }
   void TearDown() override {
-    M().FAddBonusItemHook = nullptr;
-    M().FActivateBonusHook = nullptr;
+    M().Bonuses().WatchPickups(nullptr);
+    M().Bonuses().WatchActivations(nullptr);
   }
   void Hold(int32_t Player, const std::vector<int32_t>& Bonuses) const {
     TPlayerRec& p = M().Turns().RecordForTest(Player);
@@ -97,7 +97,7 @@ struct BonusPanelTest : ::testing::Test {
     return dynamic_cast<TGVisImage&>(s.GetVisual("Normal")).SeqId;
   }
   std::string Icon(TBonus Which) const {
-    return "ui/gamescreen/bonusicons/" + M().FBonusTypes[size_t(B(Which))].Tex;
+    return "ui/gamescreen/bonusicons/" + M().Bonuses().Types()[size_t(B(Which))].Tex;
   }
   std::string CloudText() const {
     return dynamic_cast<TGWidLabel&>(M().PhraseCloud().GetChild("Text")).Caption;
@@ -132,15 +132,15 @@ TEST_F(BonusPanelTest, SixGoodOfferFiveButtonsSkippingTheOtherSide) {
   }
   EXPECT_EQ(dynamic_cast<TGWidImage&>(Bkg()).SeqId, "ui/gamescreen/green_bg");
   EXPECT_TRUE(M().PhraseCloud().Visible());
-  EXPECT_EQ(CloudText(), M().FPhrase);
+  EXPECT_EQ(CloudText(), M().Bonuses().Phrase());
 
   // The hints: the phrase, the "Later" text and a bonus's description.
   M().ShowBonusHint(2);
-  EXPECT_EQ(CloudText(), M().FBonusTypes[size_t(B(TBonus::Boxer))].Desc);
+  EXPECT_EQ(CloudText(), M().Bonuses().Types()[size_t(B(TBonus::Boxer))].Desc);
   M().ShowBonusHint(-2);
   EXPECT_EQ(CloudText(), Phrases("Later")[0]);
   M().ShowBonusHint(-1);
-  EXPECT_EQ(CloudText(), M().FPhrase);
+  EXPECT_EQ(CloudText(), M().Bonuses().Phrase());
 }
 
 TEST_F(BonusPanelTest, MegatronIsOfferedOnBothSides) {
@@ -150,12 +150,12 @@ TEST_F(BonusPanelTest, MegatronIsOfferedOnBothSides) {
   Hold(1, {B(TBonus::LargeBall), B(TBonus::Megatron)});
   // Player 1 may spoil player 0's throw: his bad panel holds the machine.
   EXPECT_EQ(M().ShowBonusPanel(true), 1);
-  EXPECT_EQ(M().FBonusPanelPlayer, 1);
+  EXPECT_EQ(M().Bonuses().PanelPlayer(), 1);
   EXPECT_EQ(Button(1).Tag, 1);
   EXPECT_FALSE(Button(2).Visible());
   EXPECT_EQ(dynamic_cast<TGWidImage&>(Bkg()).SeqId, "ui/gamescreen/red_bg");
   EXPECT_EQ(M().ShowBonusPanel(false), 1);
-  EXPECT_EQ(M().FBonusPanelPlayer, 0);
+  EXPECT_EQ(M().Bonuses().PanelPlayer(), 0);
   EXPECT_EQ(Button(1).Tag, 1);
   EXPECT_EQ(NormalSeq(1), Icon(TBonus::Megatron));
 }
@@ -301,10 +301,12 @@ TEST(DropTableTest, ChancesBecomeCumulativeShares) {
 // ------------------------------------------------------------ random drops
 
 TEST_F(BonusPanelTest, NoDropsFromAnEmptyTableOrOutsideTheNormalModes) {
-  M().FSPDrop = UGameContext::LoadDropTable(*UGXML::LoadXML("<B/>")->GetCollection("Drop"));
+  M().Bonuses().SetDropTableForTest(
+      TMatchBonusBoard::TDropTable::Story,
+      UGameContext::LoadDropTable(*UGXML::LoadXML("<B/>")->GetCollection("Drop")));
   for (int32_t i = 0; i < 20; ++i) M().DropRandomBonuses();
   EXPECT_TRUE(Dropped.empty());
-  M().FSPDrop = {{1, 1}};
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Story, {{1, 1}});
   for (const uint8_t mode : {1, 2}) {
     Rig().Game->FGameMode = mode;
     M().DropRandomBonuses();
@@ -321,8 +323,8 @@ TEST_F(BonusPanelTest, NoDropsFromAnEmptyTableOrOutsideTheNormalModes) {
 TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
   Rig().Players(2);
   M().Turns().ForceForTest({.PlayerCount = 2});
-  M().FDrop = {{1, 1}};
-  M().FCompDrop = {{1, 1}};
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Match, {{1, 1}});
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Computer, {{1, 1}});
   const struct {
     int32_t Frame, Throw, Player;
     bool Reverse, Good, Bad;
@@ -341,7 +343,7 @@ TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
       M().FBonusItems.clear();
       Dropped.clear();
       M().DropRandomBonuses();
-      for (const int32_t b : Dropped) (M().FBonusTypes[size_t(b)].Good ? good : bad) = true;
+      for (const int32_t b : Dropped) (M().Bonuses().Types()[size_t(b)].Good ? good : bad) = true;
     }
     EXPECT_EQ(good, c.Good);
     EXPECT_EQ(bad, c.Bad);
@@ -350,23 +352,23 @@ TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
 }
 
 TEST_F(BonusPanelTest, EachHeldCopyHalvesTheDropWeight) {
-  M().FSPDrop = {{1, 1}};
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Story, {{1, 1}});
   Hold(0, {B(TBonus::Rocket), B(TBonus::Boxer), B(TBonus::Rocket)});
   M().DropRandomBonuses();
   ASSERT_EQ(Dropped.size(), 1u);
-  const auto weight = [&](TBonus b) { return M().FBonusTypes[size_t(B(b))].DropWeight; };
-  const auto chance = [&](TBonus b) { return M().FBonusTypes[size_t(B(b))].Chance; };
+  const auto weight = [&](TBonus b) { return M().Bonuses().Types()[size_t(B(b))].DropWeight; };
+  const auto chance = [&](TBonus b) { return M().Bonuses().Types()[size_t(B(b))].Chance; };
   EXPECT_FLOAT_EQ(weight(TBonus::Rocket), chance(TBonus::Rocket) / 4);
   EXPECT_FLOAT_EQ(weight(TBonus::Boxer), chance(TBonus::Boxer) / 2);
   EXPECT_FLOAT_EQ(weight(TBonus::LargeBall), chance(TBonus::LargeBall));
   // A lone player gets no bad drops.
-  for (const TBonusType& t : M().FBonusTypes)
-    EXPECT_EQ(t.DropExcluded, !t.Good || t.Name == M().FBonusTypes[size_t(Dropped[0])].Name) << t.Name;
+  for (const TBonusType& t : M().Bonuses().Types())
+    EXPECT_EQ(t.DropExcluded, !t.Good || t.Name == M().Bonuses().Types()[size_t(Dropped[0])].Name) << t.Name;
   M().FBonusItems.clear();
 }
 
 TEST_F(BonusPanelTest, DropsKeepApartAndEndWhenNoPlaceIsFree) {
-  M().FSPDrop = {{3, 1}};
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Story, {{3, 1}});
   M().DropRandomBonuses();
   // Three pickups of three types, each at least 300 from the others.
   ASSERT_LE(Dropped.size(), 3u);
@@ -391,8 +393,8 @@ TEST_F(BonusPanelTest, DropsKeepApartAndEndWhenNoPlaceIsFree) {
 
 TEST_F(BonusPanelTest, TheLastChallengeDropsFromItsOwnTable) {
   // The story stage says nothing here: only the challenge reached counts.
-  M().FSPDrop = {{0, 1}};
-  M().FSPLastDrop = {{1, 1}};
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Story, {{0, 1}});
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::StoryLast, {{1, 1}});
   TPlayer& guest = *Rig().Game->FPlayer1;
   const struct {
     int32_t Challenge, Stage;
@@ -441,16 +443,16 @@ TEST(QuibbTrickTest, TheDrawWalksTheWeightsOfTheStage) {
 
 TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnlyOnALonePlayersFirstThrow) {
   const IGXMLNodePtr oil = UGXML::LoadXML("<T><Auto Bonus=\"Oil\" Chance=\"1\"/></T>");
-  M().FAutoBonusCount = 0;
+  M().Bonuses().ForgetTricks();
   EXPECT_TRUE(M().QuibbSelfActivateBonus(*oil));
   EXPECT_EQ(Activated, std::vector<int32_t>{B(TBonus::Oil)});
-  EXPECT_EQ(M().FAutoBonusCount, 1);
+  EXPECT_EQ(M().Bonuses().TrickCount(), 1);
 
   Rig().Game->FGameMode = 1;
   int32_t played = 0;
   for (int32_t i = 0; i < 8; ++i) played += M().QuibbSelfActivateBonus(*oil);
   EXPECT_EQ(played, 4);  // five in all this match
-  M().FAutoBonusCount = 0;
+  M().Bonuses().ForgetTricks();
   Rig().Game->FGameMode = 2;
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
   Rig().Game->FGameMode = 0;
@@ -460,7 +462,7 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnlyOnALonePlayersFirstThrow) {
   M().Turns().ForceForTest({.PlayerCount = 2});
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
   M().Turns().ForceForTest({.PlayerCount = 1});
-  EXPECT_EQ(M().FAutoBonusCount, 0);
+  EXPECT_EQ(M().Bonuses().TrickCount(), 0);
 
   // An unknown name fails at use.
   EXPECT_EQ(ErrorOf([&] {
@@ -474,7 +476,7 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnlyOnALonePlayersFirstThrow) {
   EXPECT_FALSE(Activated.empty());
   EXPECT_LT(Activated.size(), 200u);
   for (const int32_t b : Activated)
-    EXPECT_FALSE(M().FBonusTypes[size_t(b)].Good) << M().FBonusTypes[size_t(b)].Name;
+    EXPECT_FALSE(M().Bonuses().Types()[size_t(b)].Good) << M().Bonuses().Types()[size_t(b)].Name;
 }
 
 TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnEveryFullRackTheTenthFramesToo) {
@@ -493,7 +495,7 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnEveryFullRackTheTenthFramesToo) {
   };
   for (const auto& c : cases) {
     M().Turns().ForceForTest({.Frame = c.Frame, .Throw = c.Throw, .FirstThrowOfFrame = c.FreshRack});
-    M().FAutoBonusCount = 0;
+    M().Bonuses().ForgetTricks();
     EXPECT_EQ(M().QuibbSelfActivateBonus(*oil), c.Plays) << "frame " << c.Frame << ", throw " << c.Throw;
   }
   M().Turns().ForceForTest({.Frame = 0, .Throw = 0, .FirstThrowOfFrame = true});
@@ -528,7 +530,7 @@ TEST_F(BonusPanelTest, TricksComeMoreOftenAsTheChallengesGoOn) {
 TEST_F(BonusPanelTest, BonusMenuTakesClicksStrictlyInsideALine) {
   TGFont& font = Rig().Game->Resources->GetFont("12px");
   double w = 0, h = 0;
-  const std::string first = "> " + M().FBonusTypes[0].PrintName;
+  const std::string first = "> " + M().Bonuses().Types()[0].PrintName;
   font.TextExtent(first, w, h);
   ASSERT_GT(w, 2);
   ASSERT_GT(h, 2);
@@ -537,11 +539,11 @@ TEST_F(BonusPanelTest, BonusMenuTakesClicksStrictlyInsideALine) {
   for (const TGVector2 p : {TGVector2{300, 121}, TGVector2{301, 120}, TGVector2{float(300 + w), 121},
                             TGVector2{301, float(120 + h)}, TGVector2{299, 130}}) {
     EXPECT_FALSE(M().BonusMenuClick(p)) << p.X << " " << p.Y;
-    EXPECT_TRUE(M().FDebugBonusMenu[0]);
+    EXPECT_TRUE(M().Bonuses().IsMenuOpen());
   }
   EXPECT_TRUE(Dropped.empty());
   EXPECT_TRUE(M().BonusMenuClick({301, 121}));
-  EXPECT_FALSE(M().FDebugBonusMenu[0]);
+  EXPECT_FALSE(M().Bonuses().IsMenuOpen());
   EXPECT_EQ(Dropped, std::vector<int32_t>{0});
   ASSERT_EQ(M().FBonusItems.size(), 1u);
   const TGVector3 at = M().FBonusItems[0]->Position;
@@ -555,8 +557,8 @@ TEST_F(BonusPanelTest, BonusMenuTakesClicksStrictlyInsideALine) {
   EXPECT_TRUE(M().BonusMenuClick({301, float(120 + 20 * 2 + 1)}));
   EXPECT_EQ(Activated, std::vector<int32_t>{2});
   M().OpenBonusMenu(true);
-  EXPECT_TRUE(M().BonusMenuClick({301, float(120 + 20 * M().FBonusTypes.size() + 1)}));
-  EXPECT_FALSE(M().FDebugBonusMenu[0]);
+  EXPECT_TRUE(M().BonusMenuClick({301, float(120 + 20 * M().Bonuses().Types().size() + 1)}));
+  EXPECT_FALSE(M().Bonuses().IsMenuOpen());
   EXPECT_EQ(Activated.size(), 1u);
   EXPECT_EQ(Dropped.size(), 1u);
   // A closed menu takes no click.
@@ -568,13 +570,13 @@ TEST_F(BonusPanelTest, MenuAndPickupNameDrawInTheirPlaces) {
   font.Draws.clear();
   M().OpenBonusMenu(false);
   M().DrawBonusMenu();
-  ASSERT_EQ(font.Draws.size(), M().FBonusTypes.size() + 2);
+  ASSERT_EQ(font.Draws.size(), M().Bonuses().Types().size() + 2);
   EXPECT_EQ(font.Draws[0].Text, "drop on track:");
-  EXPECT_EQ(font.Draws[1].Text, "> " + M().FBonusTypes[0].PrintName);
+  EXPECT_EQ(font.Draws[1].Text, "> " + M().Bonuses().Types()[0].PrintName);
   EXPECT_EQ(font.Draws.back().Text, "cancel");
   EXPECT_EQ(font.Draws.back().X, 300);
-  EXPECT_EQ(font.Draws.back().Y, 100 + 20 * double(M().FBonusTypes.size() + 1));
-  M().FDebugBonusMenu[0] = false;
+  EXPECT_EQ(font.Draws.back().Y, 100 + 20 * double(M().Bonuses().Types().size() + 1));
+  M().Bonuses().CloseMenu();
   font.Draws.clear();
 
   // Pickups along the ray through the mouse: the nearest not yet picked
@@ -602,7 +604,7 @@ TEST_F(BonusPanelTest, MenuAndPickupNameDrawInTheirPlaces) {
   place(250, B(TBonus::Magnet), false);
   M().DrawPickupName();
   ASSERT_EQ(font.Draws.size(), 1u);
-  EXPECT_EQ(font.Draws[0].Text, M().FBonusTypes[size_t(B(TBonus::Magnet))].PrintName);
+  EXPECT_EQ(font.Draws[0].Text, M().Bonuses().Types()[size_t(B(TBonus::Magnet))].PrintName);
   EXPECT_EQ(font.Draws[0].X, 378);
   EXPECT_EQ(font.Draws[0].Y, 268);
   M().FBonusItems.clear();

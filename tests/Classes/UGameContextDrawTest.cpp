@@ -78,7 +78,7 @@ struct DrawTest : ::testing::Test {
     Rig().Game->Resources->SetResourceSet("Level02");
     Rig().LoadShippedLevel(1);
     UGUtils::RandSeed(5);
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     Rig().Frame(0.01, 0.01);
     Rig().Sound->Calls.clear();
     FaceTheDeck();

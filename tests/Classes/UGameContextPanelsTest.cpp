@@ -65,9 +65,10 @@ struct PanelsTest : ::testing::Test {
       if (!Standing.count(k)) Fell(k);
   }
   void Activate(TBonus B) const {
-    for (int32_t& slot : M().FActiveBonuses)
-      if (slot < 0) {
-        slot = M().BonusIndex(B);
+    const TMatchBonusBoard::TSlots& slots = M().Bonuses().Slots();
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (slots[i] < 0) {
+        M().Bonuses().SetSlotForTest(i, M().BonusIndex(B));
         return;
       }
   }
@@ -370,7 +371,7 @@ TEST_F(PanelsTest, QuibbFearByTheBallsApproach) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Case);
     M().FBalls.clear();
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     for (TBonus b : row.Bonuses) Activate(b);
     BallAt(row.Pos, row.Vel);
     q.PlaySequence(row.Before);
@@ -413,7 +414,7 @@ TEST_F(PanelsTest, LastQuibbFearsABallOnItsPath) {
     SCOPED_TRACE(row.Case);
     q.PlaySequence("Idle");
     M().FBalls.clear();
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     if (row.Rubber) Activate(TBonus::RubberBall);
     BallAt({at.X + row.Side, at.Y - 300, r}, {0, 400, 30});
     if (row.Fallen) q.Hit({0, 100, 0});

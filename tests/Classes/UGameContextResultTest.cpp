@@ -100,7 +100,7 @@ struct ResultTest : ::testing::Test {
   void Fell(int32_t N) const {
     for (int32_t i = 0; i < N; ++i) M().QuibbAt(i)->Hit({0, 100, 0});
   }
-  void Activate(TBonus B) const { M().FActiveBonuses[0] = M().BonusIndex(B); }
+  void Activate(TBonus B) const { M().Bonuses().SetSlotForTest(0, M().BonusIndex(B)); }
   std::string TrophyName(int32_t Id) const {
     return G()
         .FGameConfig->GetCollection("Trophies")

@@ -284,8 +284,8 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Active.size());
-    m.FActiveBonuses.fill(-1);
-    for (size_t i = 0; i < c.Active.size(); ++i) m.FActiveBonuses[i] = c.Active[i];
+    m.Bonuses().FreeSlots();
+    for (size_t i = 0; i < c.Active.size(); ++i) m.Bonuses().SetSlotForTest(i, c.Active[i]);
     TBall& ball = m.CreateBall();
     EXPECT_EQ(&ball, m.FBalls.back().get());
     EXPECT_NEAR(ball.Radius(), c.Radius, kEps);
@@ -298,11 +298,11 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
   }
   EXPECT_EQ(m.FCurrentBall, nullptr);  // the caller's to set
 
-  m.FActiveBonuses.fill(-1);
-  m.FActiveBonuses[0] = m.BonusIndex(TBonus::Rocket);
-  m.FActiveBonuses[1] = m.BonusIndex(TBonus::RubberBall);
-  m.FActiveBonuses[2] = m.BonusIndex(TBonus::SandBall);
-  m.FActiveBonuses[3] = m.BonusIndex(TBonus::Boxer);
+  m.Bonuses().FreeSlots();
+  m.Bonuses().SetSlotForTest(0, m.BonusIndex(TBonus::Rocket));
+  m.Bonuses().SetSlotForTest(1, m.BonusIndex(TBonus::RubberBall));
+  m.Bonuses().SetSlotForTest(2, m.BonusIndex(TBonus::SandBall));
+  m.Bonuses().SetSlotForTest(3, m.BonusIndex(TBonus::Boxer));
   TBall& special = m.CreateBall();
   EXPECT_TRUE(special.Rocket);
   EXPECT_EQ(dBodyGetGravityMode(special.ID()), 0);
@@ -311,7 +311,7 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
   EXPECT_EQ(int(special.Gloves.size()), TBall::kGloveCount);
   m.NewRack();
   EXPECT_TRUE(m.FBalls.empty());
-  for (int32_t slot : m.FActiveBonuses) EXPECT_EQ(slot, -1);
+  for (int32_t slot : m.Bonuses().Slots()) EXPECT_EQ(slot, -1);
 }
 
 TEST_F(MatchTest, DiceModeInATwoPlayerMatchOutsideTheStory) {
@@ -414,10 +414,11 @@ TEST_F(MatchTest, ResetMatchClearsBothRecordsAndDealsTheBonusSet) {
   m.Turns().RecordForTest(1).LastScoredFrame = 5;
   m.Turns().RecordForTest(0).Frames[3].ThrowPrint[1] = "/";
   m.Turns().ForceForTest({.Frame = 4});
-  m.FAutoBonusCount = 2;
+  m.Bonuses().CountTrick();
+  m.Bonuses().CountTrick();
   Rig().LoadLevel(FixtureLevel());
   EXPECT_EQ(m.Turns().Frame(), 0);
-  EXPECT_EQ(m.FAutoBonusCount, 0);
+  EXPECT_EQ(m.Bonuses().TrickCount(), 0);
   for (int32_t p = 0; p < 2; ++p) {
     SCOPED_TRACE(p);
     const TPlayerRec& r = m.Turns().Record(p);

@@ -383,7 +383,7 @@ TEST_F(TurnsTest, StoryMatchSavedAfterEveryRackToItsEnd) {
   // Twelve racks after the first player's throws, ten after the second's.
   EXPECT_EQ(DataWrites - before, 22);
   const UScoring::TSavedMatchRead last =
-      UScoring::ReadSavedMatchText(StoryProfile().SavedMatch, 2, int32_t(m.FBonusTypes.size()));
+      UScoring::ReadSavedMatchText(StoryProfile().SavedMatch, 2, int32_t(m.Bonuses().Types().size()));
   ASSERT_TRUE(last.Match) << last.Problem;
   EXPECT_EQ(last.Match->FFrame, 9);
   EXPECT_EQ(last.Match->FThrow, 2);
@@ -453,7 +453,7 @@ TEST_F(TurnsTest, DamagedSavesStartFresh) {
   const std::string good = StoryProfile().SavedMatch;
   ASSERT_FALSE(good.empty());
   const std::string bytes = UGUtils::HexToStr(good);
-  const int32_t bonusTypes = int32_t(M().FBonusTypes.size());
+  const int32_t bonusTypes = int32_t(M().Bonuses().Types().size());
   auto edited = [&](auto Edit) {
     UScoring::TSavedMatch s = *UScoring::ReadSavedMatch(bytes, 2, bonusTypes).Match;
     Edit(s);

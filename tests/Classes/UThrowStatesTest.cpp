@@ -144,8 +144,8 @@ struct ThrowStatesTest : ::testing::Test {
     M().Turns().ForceForTest({.Player = 0, .Throw = 0, .FirstThrowOfFrame = true});
     for (const int32_t seat : {0, 1}) M().Turns().RecordForTest(seat).BonusCount = 0;
     // Random drops stay off the lane.
-    M().FAddBonusItemHook = [](const TGVector3&, int32_t) {};
-    M().FActivateBonusHook = [](int32_t) {};
+    M().Bonuses().WatchPickups([](const TGVector3&, int32_t) {});
+    M().Bonuses().WatchActivations([](int32_t) {});
     // The side panel rolled out, whatever an earlier test left.
     auto& panel = dynamic_cast<TRollOutPanel&>(Child("RightPanel"));
     panel.SetVisible(false);
@@ -154,8 +154,8 @@ struct ThrowStatesTest : ::testing::Test {
     Rig().Delta(0, 0);
   }
   void TearDown() override {
-    M().FAddBonusItemHook = nullptr;
-    M().FActivateBonusHook = nullptr;
+    M().Bonuses().WatchPickups(nullptr);
+    M().Bonuses().WatchActivations(nullptr);
   }
   TGameContext& M() const { return Rig().Match(); }
   TGameData& G() const { return *Rig().Game; }
@@ -270,14 +270,14 @@ TEST_F(ThrowStatesTest, TeaseOverManySeeds) {
 
 TEST_F(ThrowStatesTest, FlagsSkipTheTeaseAndAClickEndsIt) {
   // Flags up: straight on to the glide, within the same frame.
-  M().FActivateBonusHook = nullptr;
+  M().Bonuses().WatchActivations(nullptr);
   M().ActivateBonus(M().BonusIndex(TBonus::Flags));
   TGameState::Create<TTeaseState>(Q);
   Frame(0);
   EXPECT_NE(HeadAs<TReturnCameraInPositionState>(), nullptr);
 
   // A click skips the taunt; the dance and the long taunt go back to idle.
-  M().FActivateBonusHook = [](int32_t) {};
+  M().Bonuses().WatchActivations([](int32_t) {});
   Rack();
   TGameStateQueue q(G(), M());
   TGameState::Create<TTeaseState>(q);
@@ -442,9 +442,9 @@ TEST_F(ThrowStatesTest, ComputerSlidesOverSideOverFifteenSeconds) {
   M().FAICheckPoints = {{12, 300}};
   // With a rocket bonus the computer plans no point of its own, so the
   // plan is this one.
-  M().FActiveBonuses[0] = M().BonusIndex(TBonus::Rocket);
+  M().Bonuses().SetSlotForTest(0, M().BonusIndex(TBonus::Rocket));
   s.StartAIThrow();
-  M().FActiveBonuses[0] = -1;
+  M().Bonuses().SetSlotForTest(0, -1);
   EXPECT_NEAR(s.AIDuration(), 12.0f / 15, 1e-6);
   Frames(1.0);
   EXPECT_NEAR(s.SideOffset(), 0, 1e-4);
@@ -529,7 +529,7 @@ TEST_F(ThrowStatesTest, NoAimWhileTheSlotMachineTurns) {
 }
 
 TEST_F(ThrowStatesTest, ShowcaseOfNewShieldsEndsOnAClick) {
-  M().FActivateBonusHook = nullptr;
+  M().Bonuses().WatchActivations(nullptr);
   Hold(1, {TBonus::Shields});
   TCreateNewBallState& s = NewBall();
   ASSERT_TRUE(s.ChoosingBad());

@@ -428,10 +428,10 @@ TEST_F(ShippedLayout, EveryTextOfTheGameScreenLiesWholeOnItsOwnBackground) {
   };
   // Each player holding five bonuses of each side, the longest texts.
   std::vector<int32_t> good, bad;
-  for (size_t t = 0; t < M().FBonusTypes.size(); ++t)
-    (M().FBonusTypes[t].Good ? good : bad).push_back(int32_t(t));
+  for (size_t t = 0; t < M().Bonuses().Types().size(); ++t)
+    (M().Bonuses().Types()[t].Good ? good : bad).push_back(int32_t(t));
   const auto byLength = [&](int32_t A, int32_t B) {
-    return M().FBonusTypes[size_t(A)].Desc.size() > M().FBonusTypes[size_t(B)].Desc.size();
+    return M().Bonuses().Types()[size_t(A)].Desc.size() > M().Bonuses().Types()[size_t(B)].Desc.size();
   };
   std::sort(good.begin(), good.end(), byLength);
   std::sort(bad.begin(), bad.end(), byLength);
@@ -457,10 +457,10 @@ TEST_F(ShippedLayout, EveryTextOfTheGameScreenLiesWholeOnItsOwnBackground) {
         if (shown <= 0) continue;
         RollIn(panel);
         const std::string where = "GameScreen, " + std::to_string(players) + " players, panel of player " +
-                                  std::to_string(M().FBonusPanelPlayer + 1) +
+                                  std::to_string(M().Bonuses().PanelPlayer() + 1) +
                                   (badSide ? " (bad)" : " (good)");
         check.Check(screen, where + ", phrase");
-        for (int32_t hint = -2; hint < M().Turns().RecordForTest(M().FBonusPanelPlayer).BonusCount; ++hint) {
+        for (int32_t hint = -2; hint < M().Turns().Record(M().Bonuses().PanelPlayer()).BonusCount; ++hint) {
           if (hint == -1) continue;
           M().ShowBonusHint(hint);
           check.Check(screen, where + ", hint " + std::to_string(hint));
@@ -495,7 +495,7 @@ TEST_F(ShippedLayout, ATakenBonusLandsClearOfThePlayersNames) {
   mp.SetVisible(true);
   auto& icons = dynamic_cast<TFlyingBonusIcons&>(screen.GetChild("FlyingIcons"));
   int32_t good = 0;
-  while (!M().FBonusTypes[size_t(good)].Good) ++good;
+  while (!M().Bonuses().Types()[size_t(good)].Good) ++good;
   const std::string name = textcodec::Utf8ToCp1251("Константинопольский");
   for (int32_t p = 0; p < 2; ++p) {
     auto& label = dynamic_cast<TGWidLabel&>(mp.GetChild("Player" + std::to_string(p + 1) + "Name"));
