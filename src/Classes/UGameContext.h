@@ -8,8 +8,8 @@
 // through Widgets()), the overlay animotions with the waiting celebration
 // and the comments' memory (TMatchOverlay, through Overlay()), the lane's
 // physics with the collision pass (TMatchPhysics, through Physics()), the
-// level's camera path, the easing curves, the rocket's blast and the shark
-// (TMatchCinematics, through Cinematics()) and the bonus data
+// level's camera path, the easing curves, the rocket's blast, the shark and
+// the photographs (TMatchCinematics, through Cinematics()) and the bonus data
 // (UBonusTypes.h). The screen hands a level over once (EnterLevel); every
 // level entered reuses the match through
 // LoadLevelData, which replaces what belongs to the level (obstacles,
@@ -159,15 +159,6 @@ std::string FillPhrase(const std::string& Phrase, const std::string& User, const
 std::string DrawTrickBonus(const IGXMLNode& Table, int32_t Stage, double R);
 }  // namespace UGameContext
 
-// A camera spot of the level for the snapshot pictures.
-struct TShotSpot {
-  TGVector3 Pos{0, 0, 0};
-  float Score = 0;
-  bool Used = false;
-  TGVector3 Angles{0, 0, 0};
-  float Fov = 0;
-};
-
 // One static model of a level: drawn in its blending, optionally a
 // collision mesh in the match's space. Blending 5 ("Keep") collides but is
 // never drawn.
@@ -216,7 +207,8 @@ class TGameContext {
   const TMatchPhysics& Physics() const { return FPhysics; }
   // Tests try the match under other values as a whole set.
   void SetTuning(const TMatchTuning& T) { FTuning = T; }
-  // The blast and the shark, started and drawn by the match's effects.
+  // The blast, the shark and the photographs, started and drawn by the
+  // match's effects and its drawing pass.
   TMatchCinematics& Cinematics() { return FCinematics; }
   const TMatchCinematics& Cinematics() const { return FCinematics; }
   // The overlay animotions, the waiting celebration and the comments' memory.
@@ -651,11 +643,6 @@ class TGameContext {
 
   // Camera path and easing curves
 
-  // Photographs
-  std::array<IGTexturePtr, 2> FPhotoTargets;
-  bool FPhotoRequest = false;
-  std::vector<TShotSpot> FShotSpots;
-
   // Balls, items and lane objects
   std::vector<std::unique_ptr<TBall>> FBalls;
   TBall* FCurrentBall = nullptr;
@@ -704,7 +691,6 @@ class TGameContext {
   bool FOilPaintMode = false;
 
   // Effects
-  bool FPhotoDrawing = false;
   // The render state camera's axes, set at the start of each scene.
   TGVector3 FCamForward{1, 0, 0}, FCamSide{0, 1, 0}, FCamUp{0, 0, 1};
 
@@ -729,6 +715,9 @@ class TGameContext {
   // "Photo<n>", the first hidden one from the start slot on; null when
   // every one of them is showing.
   TGWidget* FreePhotoFrame(int32_t& Slot) const;
+  // Rates shot spot I by how squarely it sees the face of the quibb
+  // nearest to it, and aims its camera at that quibb's head.
+  void AimShotSpot(size_t I);
   // The frame update's stages, in the order they run.
   struct TFrameTimes {
     float Delta = 0;    // the game timer's step

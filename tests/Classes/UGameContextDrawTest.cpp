@@ -104,7 +104,7 @@ struct DrawTest : ::testing::Test {
       t.FTestBlurSteps = 0;
       M().SetTuning(t);
     }
-    M().FPhotoDrawing = false;
+    M().Cinematics().EndPhotoPass();
     M().FPlayerRecs[0].IsComputer = false;
     Rig().Game->FShowStats = false;
     Rig().Rec().KeepVertices = false;
@@ -249,7 +249,10 @@ TEST_F(DrawTest, ThePhotographIsLitFromTheCameraAndTheGameFromItsLight) {
   rec.KeepVertices = true;
   for (const bool photo : {false, true}) {
     SCOPED_TRACE(photo);
-    M().FPhotoDrawing = photo;
+    if (photo)
+      M().Cinematics().BeginPhotoPass();
+    else
+      M().Cinematics().EndPhotoPass();
     rec.Drawn.clear();
     DrawFrame();
     const Drawn* lane = nullptr;
@@ -286,7 +289,7 @@ TEST_F(DrawTest, EveryModeGivesTheRenderStateBack) {
          }
        }},
       {"camera path", [](TGameContext& m) { m.FShowCamPath = true; }},
-      {"photo", [](TGameContext& m) { m.FPhotoDrawing = true; }},
+      {"photo", [](TGameContext& m) { m.Cinematics().BeginPhotoPass(); }},
       {"check points",
        [](TGameContext& m) {
          m.FAICheckPoints = {{0, 300}};
@@ -335,7 +338,7 @@ TEST_F(DrawTest, BlurShowsTheSmallPictureOverTheWholeScreen) {
   ASSERT_FALSE(rec.Drawn.empty());
   const Drawn& shown = rec.Drawn.back();
   EXPECT_EQ(shown.Target, BackBuffer());
-  EXPECT_EQ(shown.Texture0, D3DTexture(M().FPhotoTargets[0]));
+  EXPECT_EQ(shown.Texture0, D3DTexture(M().Cinematics().PhotoTarget(0)));
   EXPECT_EQ(StateOf(shown, rdev::RS::AlphaBlendEnable), 0u);
   // Its corners: the screen's, and the target's rendered 256 x 192 part.
   struct V {
@@ -360,8 +363,8 @@ TEST_F(DrawTest, BlurShowsTheSmallPictureOverTheWholeScreen) {
   // two targets in turn.
   int32_t copies = 0;
   for (const Drawn& d : rec.Drawn)
-    if (d.Target != BackBuffer() &&
-        (d.Texture0 == D3DTexture(M().FPhotoTargets[0]) || d.Texture0 == D3DTexture(M().FPhotoTargets[1])))
+    if (d.Target != BackBuffer() && (d.Texture0 == D3DTexture(M().Cinematics().PhotoTarget(0)) ||
+                                     d.Texture0 == D3DTexture(M().Cinematics().PhotoTarget(1))))
       ++copies;
   EXPECT_EQ(copies, 2 * (1 + 2 * 2));
 }
