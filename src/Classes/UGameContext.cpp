@@ -77,8 +77,9 @@ TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
     FOverlay.SetAnimotion(i, ImportCustomAnimotion(UGameContext::kAnimotionNames[i]));
 
   // A broken bonus script stops the start, not the computer's first turn.
-  FAIChoosesGoodBonus = FirstElement(config, "AIChoosesGoodBonus");
-  ValidateAIChooseScript("AIChoosesGoodBonus", *FAIChoosesGoodBonus);
+  const IGXMLNodePtr script = FirstElement(config, "AIChoosesGoodBonus");
+  ValidateAIChooseScript("AIChoosesGoodBonus", *script);
+  FOpponent.UseBonusScript(script);
 }
 
 TGameContext::~TGameContext() {

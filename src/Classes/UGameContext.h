@@ -9,7 +9,9 @@
 // and the comments' memory (TMatchOverlay, through Overlay()), the lane's
 // physics with the collision pass (TMatchPhysics, through Physics()), the
 // level's camera path, the easing curves, the rocket's blast, the shark and
-// the photographs (TMatchCinematics, through Cinematics()) and the bonus data
+// the photographs (TMatchCinematics, through Cinematics()), the computer
+// opponent's bonus script, check points and settings block (TMatchOpponent,
+// through Opponent()) and the bonus data
 // (UBonusTypes.h). The screen hands a level over once (EnterLevel); every
 // level entered reuses the match through
 // LoadLevelData, which replaces what belongs to the level (obstacles,
@@ -47,6 +49,7 @@
 #include "UGUtils.h"
 #include "UGXML.h"
 #include "UMatchCinematics.h"
+#include "UMatchOpponent.h"
 #include "UMatchOverlay.h"
 #include "UMatchPhysics.h"
 #include "UMatchTuning.h"
@@ -214,6 +217,9 @@ class TGameContext {
   // The overlay animotions, the waiting celebration and the comments' memory.
   TMatchOverlay& Overlay() { return FOverlay; }
   const TMatchOverlay& Overlay() const { return FOverlay; }
+  // The computer opponent's bonus script, check points and settings block.
+  TMatchOpponent& Opponent() { return FOpponent; }
+  const TMatchOpponent& Opponent() const { return FOpponent; }
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node);
   // The slot machine's "Good" and "Bad" lists of the configuration root's
@@ -669,8 +675,6 @@ class TGameContext {
   std::vector<TBonusType> FBonusTypes;
   DropTypeArray FDrop, FSPDrop, FSPLastDrop, FCompDrop;
   int32_t FBonusPanelPlayer = 0;
-  IGXMLNodePtr FAIChoosesGoodBonus;
-  std::vector<TGVector2> FAICheckPoints;
   std::string FPhrase;
   int32_t FAutoBonusCount = 0;
   bool FMegatronGood = false;
@@ -748,12 +752,6 @@ class TGameContext {
   // Frees the balls and pickups of a throw (lane objects stay).
   void FreeBallsAndPickups();
 
-  // The "AISettings" block of the current skill, looked up again only when
-  // the skill changes (the lane objects read a value every step).
-  const IGXMLNode& AISettingsBlock(const char* Where) const;
-  mutable IGXMLNodePtr FAISettingsBlock;
-  mutable int32_t FAISettingsSkill = -1;
-
   // The bonus effects' parts.
   void ApplyBonusEffect(TBonus B);
   void AddLaneObjectsOf(TBonus B);
@@ -766,6 +764,7 @@ class TGameContext {
   TMatchPhysics FPhysics;
   TMatchCinematics FCinematics;
   TMatchOverlay FOverlay;
+  TMatchOpponent FOpponent;
   int32_t FLevelId = -1;
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;

@@ -175,7 +175,8 @@ void TGameContext::DrawScene() {
   s.ZEnable = true;
   DrawRocketBoom();
 
-  if (!FAICheckPoints.empty() && IsCurrentPlayerComputer() && FGameData->FShowStats) DrawAICheckPoints();
+  if (!FOpponent.CheckPoints().empty() && IsCurrentPlayerComputer() && FGameData->FShowStats)
+    DrawAICheckPoints();
   if (FShowCamPath) DrawCamPathView();
 }
 
@@ -191,7 +192,7 @@ void TGameContext::DrawAICheckPoints() {
   s.MaterialSpecular = 0;
   s.Stages[0].Texture = UDebugPrimitives::SequenceFrameTexture(*FGameData->Resources, "models/rek", 0);
   s.Stages[0].Op = soModulate;
-  for (const TGVector2& p : FAICheckPoints) {
+  for (const TGVector2& p : FOpponent.CheckPoints()) {
     TGVector3 at = UGUtils::Vec3AddScaled(FTuning.FThrowPosition, FTuning.FLaneForward, p.Y);
     at = UGUtils::Vec3AddScaled(at, FTuning.FLaneSide, p.X);
     UDebugPrimitives::DrawBox(dev, at, {4, 4, 4}, {0, 0, 180});

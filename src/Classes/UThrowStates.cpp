@@ -737,7 +737,7 @@ void TCreateNewBallState::StartAIThrow() {
   c.AISetCheckPoints();
   const float half = (c.FDiceMode ? c.FTrWidth : c.FTrackWidthTarget) / 2;
   const TAIThrowPlan plan =
-      PlanAIThrow(c.FAICheckPoints, c.AISkill(), half - c.FCurrentBall->Radius(), c.FDiceMode);
+      PlanAIThrow(c.Opponent().CheckPoints(), c.AISkill(), half - c.FCurrentBall->Radius(), c.FDiceMode);
   FAISide = plan.Side;
   FAIForce = plan.Force;
   FAIAngle = plan.Angle;

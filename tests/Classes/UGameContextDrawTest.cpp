@@ -97,7 +97,7 @@ struct DrawTest : ::testing::Test {
     Names[D3DTexture(M().FWater->Texture()).get()] = "sea";
   }
   void TearDown() override {
-    M().FAICheckPoints.clear();
+    M().AIClearCheckPoints();
     M().FShowCamPath = false;
     {
       TMatchTuning t = M().Tuning();
@@ -151,7 +151,8 @@ struct DrawTest : ::testing::Test {
     M().ParticlesMul().AddParticle(
         std::make_unique<TSpark>(TGVector3{0, 400, 20}, TGVector3{0, 0, 10}, 1, 0));
     M().SpawnCrunch({0, 600, 20}, {0, 0, 0});
-    M().FAICheckPoints = {{0, 400}, {5, 600}};
+    M().AIAddCheckPoint({0, 400});
+    M().AIAddCheckPoint({5, 600});
     M().FPlayerRecs[0].IsComputer = true;
     Rig().Game->FShowStats = true;
     M().FShowCamPath = true;
@@ -292,7 +293,8 @@ TEST_F(DrawTest, EveryModeGivesTheRenderStateBack) {
       {"photo", [](TGameContext& m) { m.Cinematics().BeginPhotoPass(); }},
       {"check points",
        [](TGameContext& m) {
-         m.FAICheckPoints = {{0, 300}};
+         m.AIClearCheckPoints();
+         m.AIAddCheckPoint({0, 300});
          m.FPlayerRecs[0].IsComputer = true;
          m.GameData()->FShowStats = true;
        }},
