@@ -492,7 +492,7 @@ void TakeOnePhoto(MatchRig& Rig) {
   TGameContext& m = Rig.Match();
   m.ResetPhotos();
   UGUtils::RandSeed(11);
-  m.FPhotoRequest = true;
+  m.Cinematics().QueuePhoto();
   m.TakePhoto();
 }
 

@@ -31,6 +31,14 @@ constexpr int32_t kCrunchCapacity = 10;
 IGXMLNodePtr FirstElement(const IGXMLNode& Root, const std::string& Name) {
   return Root.GetCollection(Name)->Item(0);
 }
+
+// The pictures' two render targets; the first is drawn into with depth.
+void MakePhotoTargets(TGGraphicsDevice& Device, TMatchCinematics& Cinematics) {
+  IGTexturePtr first = Device.CreateRenderTargetTexture(kPhotoSize, kPhotoSize, false, true);
+  IGTexturePtr second = Device.CreateRenderTargetTexture(kPhotoSize, kPhotoSize, false, true);
+  first->SetUserObject(Device.CreateDepthStencilSurface(kPhotoSize, kPhotoSize));
+  Cinematics.SetPhotoTargets(std::move(first), std::move(second));
+}
 }  // namespace
 
 TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
@@ -58,9 +66,7 @@ TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
   LoadMegatron(config);
   LoadGameData(*FirstElement(config, "GameData"));
 
-  for (IGTexturePtr& target : FPhotoTargets)
-    target = game.Device->CreateRenderTargetTexture(kPhotoSize, kPhotoSize, false, true);
-  FPhotoTargets[0]->SetUserObject(game.Device->CreateDepthStencilSurface(kPhotoSize, kPhotoSize));
+  MakePhotoTargets(*game.Device, FCinematics);
 
   FWater = std::make_unique<TGWaterEffect>(game);
   FRocketArea = std::make_unique<TRocketArea>(game);
@@ -69,8 +75,9 @@ TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
     FOverlay.SetAnimotion(i, ImportCustomAnimotion(UGameContext::kAnimotionNames[i]));
 
   // A broken bonus script stops the start, not the computer's first turn.
-  FAIChoosesGoodBonus = FirstElement(config, "AIChoosesGoodBonus");
-  ValidateAIChooseScript("AIChoosesGoodBonus", *FAIChoosesGoodBonus);
+  const IGXMLNodePtr script = FirstElement(config, "AIChoosesGoodBonus");
+  ValidateAIChooseScript("AIChoosesGoodBonus", *script);
+  FOpponent.UseBonusScript(script);
 }
 
 TGameContext::~TGameContext() {

@@ -8,16 +8,18 @@
 // through Widgets()), the overlay animotions with the waiting celebration
 // and the comments' memory (TMatchOverlay, through Overlay()), the lane's
 // physics with the collision pass (TMatchPhysics, through Physics()), the
-// level's camera path, the easing curves, the rocket's blast and the shark
-// (TMatchCinematics, through Cinematics()), the turn book with the
-// players' records, the turn, the dice duel and the saved match's record
-// (TMatchTurns, through Turns()), the bonus board with the bonus table, the
-// rack's active slots, the drop tables, the slot machine's lists and the
-// side panel's chooser (TMatchBonusBoard, through Bonuses()) and the bonus
-// data (UBonusTypes.h). The screen hands a level over once (EnterLevel);
-// every level entered reuses the match through LoadLevelData, which
-// replaces what belongs to the level (obstacles, decorations, colliders,
-// lane geometry) and starts a new rack.
+// level's camera path, the easing curves, the rocket's blast, the shark and
+// the photographs (TMatchCinematics, through Cinematics()), the turn book
+// with the players' records, the turn, the dice duel and the saved match's
+// record (TMatchTurns, through Turns()), the bonus board with the bonus
+// table, the rack's active slots, the drop tables, the slot machine's lists
+// and the side panel's chooser (TMatchBonusBoard, through Bonuses()), the
+// computer opponent's bonus script, check points and settings block
+// (TMatchOpponent, through Opponent()) and the bonus data (UBonusTypes.h).
+// The screen hands a level over once (EnterLevel); every level entered
+// reuses the match through LoadLevelData, which replaces what belongs to
+// the level (obstacles, decorations, colliders, lane geometry) and starts a
+// new rack.
 //
 // The implementation is split by subject: construction and destruction
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
@@ -51,6 +53,7 @@
 #include "UGXML.h"
 #include "UMatchBonusBoard.h"
 #include "UMatchCinematics.h"
+#include "UMatchOpponent.h"
 #include "UMatchOverlay.h"
 #include "UMatchPhysics.h"
 #include "UMatchTuning.h"
@@ -164,15 +167,6 @@ std::string FillPhrase(const std::string& Phrase, const std::string& User, const
 std::string DrawTrickBonus(const IGXMLNode& Table, int32_t Stage, double R);
 }  // namespace UGameContext
 
-// A camera spot of the level for the snapshot pictures.
-struct TShotSpot {
-  TGVector3 Pos{0, 0, 0};
-  float Score = 0;
-  bool Used = false;
-  TGVector3 Angles{0, 0, 0};
-  float Fov = 0;
-};
-
 // One static model of a level: drawn in its blending, optionally a
 // collision mesh in the match's space. Blending 5 ("Keep") collides but is
 // never drawn.
@@ -221,7 +215,8 @@ class TGameContext {
   const TMatchPhysics& Physics() const { return FPhysics; }
   // Tests try the match under other values as a whole set.
   void SetTuning(const TMatchTuning& T) { FTuning = T; }
-  // The blast and the shark, started and drawn by the match's effects.
+  // The blast, the shark and the photographs, started and drawn by the
+  // match's effects and its drawing pass.
   TMatchCinematics& Cinematics() { return FCinematics; }
   const TMatchCinematics& Cinematics() const { return FCinematics; }
   // The overlay animotions, the waiting celebration and the comments' memory.
@@ -236,6 +231,9 @@ class TGameContext {
   // machine's lists and the side panel's chooser.
   TMatchBonusBoard& Bonuses() { return FBonusBoard; }
   const TMatchBonusBoard& Bonuses() const { return FBonusBoard; }
+  // The computer opponent's bonus script, check points and settings block.
+  TMatchOpponent& Opponent() { return FOpponent; }
+  const TMatchOpponent& Opponent() const { return FOpponent; }
   // The "Bonus" table of a "Bonuses" element.
   void LoadBonuses(const IGXMLNode& Node) { FBonusBoard.Load(Node); }
   // The slot machine's "Good" and "Bad" lists of the configuration root's
@@ -661,20 +659,12 @@ class TGameContext {
 
   // Camera path and easing curves
 
-  // Photographs
-  std::array<IGTexturePtr, 2> FPhotoTargets;
-  bool FPhotoRequest = false;
-  std::vector<TShotSpot> FShotSpots;
-
   // Balls, items and lane objects
   std::vector<std::unique_ptr<TBall>> FBalls;
   TBall* FCurrentBall = nullptr;
   std::vector<std::unique_ptr<TBonusItem>> FBonusItems;
   std::vector<std::unique_ptr<TBaseTrackObject>> FTrackObjects;
 
-  // Computer opponent
-  IGXMLNodePtr FAIChoosesGoodBonus;
-  std::vector<TGVector2> FAICheckPoints;
 
   // Quibbs' idle behaviour
   float FIdleTime = 0;
@@ -689,7 +679,6 @@ class TGameContext {
   bool FOilPaintMode = false;
 
   // Effects
-  bool FPhotoDrawing = false;
   // The render state camera's axes, set at the start of each scene.
   TGVector3 FCamForward{1, 0, 0}, FCamSide{0, 1, 0}, FCamUp{0, 0, 1};
 
@@ -714,6 +703,9 @@ class TGameContext {
   // "Photo<n>", the first hidden one from the start slot on; null when
   // every one of them is showing.
   TGWidget* FreePhotoFrame(int32_t& Slot) const;
+  // Rates shot spot I by how squarely it sees the face of the quibb
+  // nearest to it, and aims its camera at that quibb's head.
+  void AimShotSpot(size_t I);
   // The frame update's stages, in the order they run.
   struct TFrameTimes {
     float Delta = 0;    // the game timer's step
@@ -744,12 +736,6 @@ class TGameContext {
   // Frees the balls and pickups of a throw (lane objects stay).
   void FreeBallsAndPickups();
 
-  // The "AISettings" block of the current skill, looked up again only when
-  // the skill changes (the lane objects read a value every step).
-  const IGXMLNode& AISettingsBlock(const char* Where) const;
-  mutable IGXMLNodePtr FAISettingsBlock;
-  mutable int32_t FAISettingsSkill = -1;
-
   // The bonus effects' parts.
   void ApplyBonusEffect(TBonus B);
   void AddLaneObjectsOf(TBonus B);
@@ -766,6 +752,7 @@ class TGameContext {
   // How long the skip hint has blinked; -1 while it is hidden.
   float FSkipHintTime = -1;
   TMatchBonusBoard FBonusBoard;
+  TMatchOpponent FOpponent;
   int32_t FLevelId = -1;
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;

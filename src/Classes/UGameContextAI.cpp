@@ -326,7 +326,8 @@ bool PlanStrikeLine(TGameContext& C, const TSituation& S, int32_t Skill) {
     if (C.IsBonusActive(b)) return false;
   // The line comes in from the side the plan already leans to; the coin is
   // tossed only for a line that is thrown.
-  auto side = [&] { return C.FAICheckPoints.empty() ? SideOf(0) : SideOf(C.FAICheckPoints.back().X); };
+  const std::vector<TGVector2>& points = C.Opponent().CheckPoints();
+  auto side = [&] { return points.empty() ? SideOf(0) : SideOf(points.back().X); };
   if (C.IsBonusActive(TBonus::Flags)) {
     if ((Skill == 1 && S.LargeBall) || (Skill == 2 && S.LargeRunners)) {
       const float g = side();
@@ -355,7 +356,8 @@ bool PlanStrikeLine(TGameContext& C, const TSituation& S, int32_t Skill) {
 // edge late in the throw.
 void PlanEdgeApproach(TGameContext& C, const TGVector2& Target) {
   const float e = C.FTrFwdDist - C.FTrNonShrinkedSpace - 350;
-  if (!C.FAICheckPoints.empty() && !(C.FAICheckPoints.back().Y < e)) return;
+  const std::vector<TGVector2>& points = C.Opponent().CheckPoints();
+  if (!points.empty() && !(points.back().Y < e)) return;
   const float half = C.FTrackWidthTarget / 2;
   if (Target.X > half)
     C.AIAddCheckPoint({half - 10, e + 50});
@@ -366,7 +368,7 @@ void PlanEdgeApproach(TGameContext& C, const TGVector2& Target) {
 // With nothing else planned, a target near the middle is thrown at in a
 // nearly straight line.
 void PlanStraightThrow(TGameContext& C, const TGVector2& Target) {
-  if (!C.FAICheckPoints.empty() || !(std::fabs(Target.X) < 18)) return;
+  if (!C.Opponent().CheckPoints().empty() || !(std::fabs(Target.X) < 18)) return;
   const float x1 = Target.X + UGUtils::RandomRange(-6, 6);
   const float y1 = UGUtils::RandomRange(200, 300);
   C.AIAddCheckPoint({x1, y1});
@@ -383,24 +385,14 @@ int32_t TGameContext::AISkill() const {
   return FGameData->FPlayer2->EffectiveSkill();
 }
 
-const IGXMLNode& TGameContext::AISettingsBlock(const char* Where) const {
-  const int32_t skill = AISkill();
-  if (!FAISettingsBlock || skill != FAISettingsSkill) {
-    const IGXMLCollectionPtr blocks = FGameData->FGameConfig->GetCollection("AISettings");
-    if (skill < 0 || skill >= blocks->Count())
-      UGUtils::RaiseError(Where, "no AISettings block for skill " + IntToStr(skill));
-    FAISettingsBlock = blocks->Item(skill);
-    FAISettingsSkill = skill;
-  }
-  return *FAISettingsBlock;
-}
-
 float TGameContext::AIFloatSetting(const std::string& Name) const {
-  return float(AISettingsBlock("TGameContext.AIFloatSetting").GetFloat(Name));
+  return float(FOpponent.SettingsBlock(*FGameData->FGameConfig, AISkill(), "TGameContext.AIFloatSetting")
+                   .GetFloat(Name));
 }
 
 int32_t TGameContext::AIIntSetting(const std::string& Name) const {
-  return AISettingsBlock("TGameContext.AIIntSetting").GetInt(Name);
+  return FOpponent.SettingsBlock(*FGameData->FGameConfig, AISkill(), "TGameContext.AIIntSetting")
+      .GetInt(Name);
 }
 
 // ------------------------------------------------------------ the bonus script
@@ -433,7 +425,7 @@ void TGameContext::ValidateAIChooseScript(const std::string& ScriptName, const I
 }
 
 int32_t TGameContext::AIChooseBonus() const {
-  const IGXMLCollectionPtr blocks = FAIChoosesGoodBonus->GetCollection("If");
+  const IGXMLCollectionPtr blocks = FOpponent.BonusScript().GetCollection("If");
   for (int32_t i = 0; i < blocks->Count(); ++i) {
     const IGXMLNodePtr block = blocks->Item(i);
     if (BlockApplies(*this, *block)) return DrawChoice(*this, *block);
@@ -445,14 +437,12 @@ int32_t TGameContext::AIChooseBonus() const {
 
 void TGameContext::AIClearCheckPoints() {
   UGUtils::Log("AIClearCheckPoints");
-  FAICheckPoints.clear();
+  FOpponent.ClearCheckPoints();
 }
 
 void TGameContext::AIAddCheckPoint(const TGVector2& Point) {
   UGUtils::Log("AIAddCheckPoint: " + FloatToText(Point.X) + " " + FloatToText(Point.Y));
-  FAICheckPoints.push_back(Point);
-  for (size_t i = FAICheckPoints.size() - 1; i > 0 && FAICheckPoints[i - 1].Y > FAICheckPoints[i].Y; --i)
-    std::swap(FAICheckPoints[i - 1], FAICheckPoints[i]);
+  FOpponent.AddCheckPoint(Point);
 }
 
 void TGameContext::AIAddWorldCheckPoint(const TGVector3& Pos) {
@@ -476,7 +466,7 @@ void TGameContext::AISetCheckPoints() {
   PlanMagnets(*this, s);
   // Which way the plan leans so far decides the side of later detours.
   float lean = 0;
-  for (const TGVector2& p : FAICheckPoints) lean += p.X;
+  for (const TGVector2& p : FOpponent.CheckPoints()) lean += p.X;
   PlanStrips(*this, skill, lean);
   PlanShock(*this, s, lean);
   if (PlanStrikeLine(*this, s, skill)) return;

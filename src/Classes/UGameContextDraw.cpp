@@ -62,7 +62,7 @@ void TGameContext::Draw() {
   s.Fov = FCamera->Fov;
   s.Is3D = true;
   s.FarPlane = FMaxVisibleDistance;
-  if (FPhotoRequest) TakePhoto();
+  if (FCinematics.PhotoRequested()) TakePhoto();
 
   // The snow stands still while nobody can see it.
   TFrustumPlanes planes;
@@ -86,7 +86,7 @@ void TGameContext::Draw() {
     dev.State.ZWrite = false;
     dev.State.Lighting = false;
     dev.State.CullMode = 0;
-    dev.State.Stages[0].Texture = FPhotoTargets[0];
+    dev.State.Stages[0].Texture = FCinematics.PhotoTarget(0);
     // Only the rendered 256 x 192 corner of the target is shown.
     dev.DrawTexturedRect({0, 0}, {kScreenW, kScreenH}, {0, 0}, {1, kBlurV}, 0xFFFFFFFFu, bmNone);
     dev.PopState();
@@ -119,7 +119,7 @@ void TGameContext::DrawScene() {
   s.Lights[0].LightType = 3;
   s.Lights[0].Color = 0xFFFFFFu;
   // A photograph is lit from the camera.
-  s.Lights[0].Direction = FPhotoDrawing ? FCamForward : FLightVector;
+  s.Lights[0].Direction = FCinematics.PhotoDrawing() ? FCamForward : FLightVector;
   const double ahead = double(FStepLength) / kNominalStep * double(FStepAccumulator);
   const double dt = FGameData->GameTimer->Delta;
 
@@ -175,7 +175,8 @@ void TGameContext::DrawScene() {
   s.ZEnable = true;
   DrawRocketBoom();
 
-  if (!FAICheckPoints.empty() && IsCurrentPlayerComputer() && FGameData->FShowStats) DrawAICheckPoints();
+  if (!FOpponent.CheckPoints().empty() && IsCurrentPlayerComputer() && FGameData->FShowStats)
+    DrawAICheckPoints();
   if (FShowCamPath) DrawCamPathView();
 }
 
@@ -191,7 +192,7 @@ void TGameContext::DrawAICheckPoints() {
   s.MaterialSpecular = 0;
   s.Stages[0].Texture = UDebugPrimitives::SequenceFrameTexture(*FGameData->Resources, "models/rek", 0);
   s.Stages[0].Op = soModulate;
-  for (const TGVector2& p : FAICheckPoints) {
+  for (const TGVector2& p : FOpponent.CheckPoints()) {
     TGVector3 at = UGUtils::Vec3AddScaled(FTuning.FThrowPosition, FTuning.FLaneForward, p.Y);
     at = UGUtils::Vec3AddScaled(at, FTuning.FLaneSide, p.X);
     UDebugPrimitives::DrawBox(dev, at, {4, 4, 4}, {0, 0, 180});
@@ -225,7 +226,7 @@ void TGameContext::DrawBlurTest() {
   TGGraphicsDevice& dev = *FGameData->Device;
   TGDeviceStateRec& s = dev.State;
   dev.PushState();
-  s.RenderTarget = FPhotoTargets[0];
+  s.RenderTarget = FCinematics.PhotoTarget(0);
   s.Viewport = UGUtils::MakeRect(0, 0, kBlurW, kBlurH);
   dev.ClearDepth(1, 0);
   DrawScene();
@@ -255,7 +256,9 @@ void TGameContext::DrawBlurTest() {
       copy(float(-i), c, bmIntense);
     }
   };
-  pass(FPhotoTargets[0], FPhotoTargets[1], true);
-  pass(FPhotoTargets[1], FPhotoTargets[0], false);
+  const IGTexturePtr& first = FCinematics.PhotoTarget(0);
+  const IGTexturePtr& second = FCinematics.PhotoTarget(1);
+  pass(first, second, true);
+  pass(second, first, false);
   dev.PopState();
 }

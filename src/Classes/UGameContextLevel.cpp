@@ -227,14 +227,9 @@ void TGameContext::LoadCamPath(const IGXMLNode& Level) {
 
 void TGameContext::LoadShotSpots(const IGXMLNode& Level) {
   const IGXMLNodePtr spots = FirstChild(Level, "ShotSpots");
-  FShotSpots.clear();
+  FCinematics.ClearShotSpots();
   const IGXMLCollectionPtr list = spots->GetCollection("Spot");
-  for (int32_t i = 0; i < list->Count(); ++i) {
-    TShotSpot s;
-    s.Pos = list->Item(i)->GetVector("Pos");
-    s.Used = false;
-    FShotSpots.push_back(s);
-  }
+  for (int32_t i = 0; i < list->Count(); ++i) FCinematics.AddShotSpot(list->Item(i)->GetVector("Pos"));
 }
 
 void TGameContext::BuildLaneGeometry() {

@@ -62,15 +62,16 @@ class TDiceNameGuard {
   TGGraphicsDevice& FDevice;
 };
 
-// FPhotoDrawing while the scene is drawn for a picture, and the render
-// state popped, also when the drawing raises.
+// The picture's pass ended and the render state popped once the scene is
+// drawn for a picture, also when the drawing raises.
 class TPhotoPassGuard {
  public:
-  TPhotoPassGuard(TGGraphicsDevice& Device, bool& Drawing) : FDevice(Device), FDrawing(Drawing) {
+  TPhotoPassGuard(TGGraphicsDevice& Device, TMatchCinematics& Cinematics)
+      : FDevice(Device), FCinematics(Cinematics) {
     FDevice.PushState();
   }
   ~TPhotoPassGuard() {
-    FDrawing = false;
+    FCinematics.EndPhotoPass();
     FDevice.PopState();
   }
   TPhotoPassGuard(const TPhotoPassGuard&) = delete;
@@ -78,7 +79,7 @@ class TPhotoPassGuard {
 
  private:
   TGGraphicsDevice& FDevice;
-  bool& FDrawing;
+  TMatchCinematics& FCinematics;
 };
 
 std::shared_ptr<rdev::Surface> LevelZero(const IGTexturePtr& Texture, const char* Query, const char* Level) {
@@ -149,7 +150,7 @@ int32_t UGameContext::DieFace(const TGVector3& F, const TGVector3& S, const TGVe
 // ------------------------------------------------------------ requests
 
 void TGameContext::RequestPhoto() {
-  FPhotoRequest = true;
+  FCinematics.QueuePhoto();
   FGameData->Sound->PlaySound("Photo");
 }
 
@@ -158,7 +159,7 @@ void TGameContext::ResetPhotos() {
   for (TGWidget* frame : w.Photos) frame->SetVisible(false);
   for (const auto& frames : w.DicePhotos)
     for (TGWidget* frame : frames) frame->SetVisible(false);
-  for (TShotSpot& spot : FShotSpots) spot.Used = false;
+  FCinematics.FreeShotSpots();
 }
 
 TGWidget* TGameContext::FreePhotoFrame(int32_t& Slot) const {
@@ -181,7 +182,7 @@ void TGameContext::TakePhoto() {
   int32_t slot = 0;
   TGWidget* frame = FreePhotoFrame(slot);
   if (!frame) {
-    FPhotoRequest = false;
+    FCinematics.DropPhotoRequest();
     return;
   }
   UGUtils::Log("make shot " + IntToStr(slot));
@@ -190,17 +191,17 @@ void TGameContext::TakePhoto() {
 
   TGGraphicsDevice& dev = *FGameData->Device;
   {
-    TPhotoPassGuard pass(dev, FPhotoDrawing);
+    TPhotoPassGuard pass(dev, FCinematics);
     TGDeviceStateRec& s = dev.State;
-    s.RenderTarget = FPhotoTargets[0];
+    s.RenderTarget = FCinematics.PhotoTarget(0);
     s.Viewport = UGUtils::MakeRect(0, 0, kPhotoSide, kPhotoSide);
     dev.Clear(0, 1.0f, 0);
     // The pushed state holds the scene camera; the shot camera replaces it.
     SetupCameraForShot(s.CameraPos, s.CameraAngles, s.Fov);
-    FPhotoDrawing = true;
+    FCinematics.BeginPhotoPass();
     DrawScene();
   }
-  CopyShotImage(FPhotoTargets[0], destination);
+  CopyShotImage(FCinematics.PhotoTarget(0), destination);
 
   frame->Show();
   if (auto* animated = dynamic_cast<TGWidAnimotion*>(frame); animated && animated->Animotion)
@@ -211,7 +212,7 @@ void TGameContext::TakePhoto() {
   } else {
     frame->OnDraw = nullptr;
   }
-  FPhotoRequest = false;
+  FCinematics.DropPhotoRequest();
 }
 
 void TGameContext::SetupCameraForShot(TGVector3& Pos, TGVector3& Angles, float& Fov) {
@@ -230,56 +231,40 @@ void TGameContext::SetupCameraForShot(TGVector3& Pos, TGVector3& Angles, float& 
     return;
   }
 
-  for (TShotSpot& spot : FShotSpots) {
-    spot.Score = 1;
-    const TQuibb* nearest = nullptr;
-    TGVector3 d{0, 0, 0};
-    float m = kNoQuibb;
-    for (const auto& q : FQuibbs) {
-      const TGVector3 to = UGUtils::Vec3Sub(q->GetPhysPosition(), spot.Pos);
-      const float sq = UGUtils::Vec3Dot(to, to);
-      if (sq < m) {
-        m = sq;
-        d = to;
-        nearest = q.get();
-      }
-    }
-    // A quibb right at the spot leaves D zero: it stays zero, never NaN.
-    UGUtils::Vec3Normalize(d);
-    if (nearest) {
-      const TBone* head = nearest->FindBone("Head");
-      if (!head) UGUtils::RaiseError(kShotWhere, "no bone Head");
-      TGVector3 hf, hs, hu;
-      UGUtils::AnglesToAxes(head->GetRotation(), hf, hs, hu);
-      spot.Score = 1 - UGUtils::Vec3Dot(d, hu);
-      spot.Angles = UGUtils::DirectionToAngles(d);
-      spot.Angles.Z = UGUtils::RandomRange(-kSpotRoll, kSpotRoll);
-      const float fov = std::atan(kHeadSize / std::sqrt(m)) * 180.0f / d3dx::kPi;
-      spot.Fov = std::clamp(fov, kSpotFovLo, kSpotFovHi);
-    }
-    if (spot.Used) spot.Score = 0;
-  }
+  for (size_t i = 0; i < FCinematics.ShotSpotCount(); ++i) AimShotSpot(i);
+  if (!FCinematics.TakeBestShotSpot(Pos, Angles, Fov)) UGUtils::RaiseError(kShotWhere, "no spots");
+}
 
-  float best = 0;
-  int32_t n = 0;
-  for (const TShotSpot& spot : FShotSpots) {
-    if (n == 0 || spot.Score > best) {
-      best = spot.Score;
-      n = 0;
+void TGameContext::AimShotSpot(size_t I) {
+  const TGVector3 at = FCinematics.ShotSpot(I).Pos;
+  const TQuibb* nearest = nullptr;
+  TGVector3 d{0, 0, 0};
+  float m = kNoQuibb;
+  for (const auto& q : FQuibbs) {
+    const TGVector3 to = UGUtils::Vec3Sub(q->GetPhysPosition(), at);
+    const float sq = UGUtils::Vec3Dot(to, to);
+    if (sq < m) {
+      m = sq;
+      d = to;
+      nearest = q.get();
     }
-    if (spot.Score == best) ++n;
   }
-  if (n == 0) UGUtils::RaiseError(kShotWhere, "no spots");
-  const int32_t k = int32_t(UGUtils::Round(UGUtils::Random() * (n - 1)));
-  int32_t seen = 0;
-  for (TShotSpot& spot : FShotSpots) {
-    if (spot.Score != best || seen++ != k) continue;
-    Pos = spot.Pos;
-    Angles = spot.Angles;
-    Fov = spot.Fov;
-    spot.Used = true;
+  // With no quibb the spot is as good as any and keeps its last camera.
+  if (!nearest) {
+    FCinematics.RateShotSpot(I, 1);
     return;
   }
+  // A quibb right at the spot leaves D zero: it stays zero, never NaN.
+  UGUtils::Vec3Normalize(d);
+  const TBone* head = nearest->FindBone("Head");
+  if (!head) UGUtils::RaiseError(kShotWhere, "no bone Head");
+  TGVector3 hf, hs, hu;
+  UGUtils::AnglesToAxes(head->GetRotation(), hf, hs, hu);
+  FCinematics.RateShotSpot(I, 1 - UGUtils::Vec3Dot(d, hu));
+  TGVector3 angles = UGUtils::DirectionToAngles(d);
+  angles.Z = UGUtils::RandomRange(-kSpotRoll, kSpotRoll);
+  const float fov = std::atan(kHeadSize / std::sqrt(m)) * 180.0f / d3dx::kPi;
+  FCinematics.AimShotSpot(I, angles, std::clamp(fov, kSpotFovLo, kSpotFovHi));
 }
 
 void TGameContext::CopyShotImage(const IGTexturePtr& Source, const IGTexturePtr& Destination) {

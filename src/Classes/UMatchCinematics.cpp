@@ -1,5 +1,5 @@
 // The camera path's and the easing curves' keys, the blast's and the shark's
-// state: starting, ending and the shark's fade.
+// state: starting, ending and the shark's fade; the shot spots' choice.
 #include "UMatchCinematics.h"
 
 TMatchCinematics::TMatchCinematics()
@@ -68,4 +68,53 @@ float TMatchCinematics::SharkFactor() const {
   if (x < 0.1f) return 1;
   if (x <= 0.95f) return 1 - (x - 0.1f) / 0.85f;
   return 0;
+}
+
+void TMatchCinematics::SetPhotoTargets(IGTexturePtr First, IGTexturePtr Second) {
+  FPhotoTargets = {std::move(First), std::move(Second)};
+}
+
+void TMatchCinematics::AddShotSpot(const TGVector3& Pos) {
+  TShotSpot s;
+  s.Pos = Pos;
+  s.Used = false;
+  FShotSpots.push_back(s);
+}
+
+void TMatchCinematics::FreeShotSpots() {
+  for (TShotSpot& spot : FShotSpots) spot.Used = false;
+}
+
+void TMatchCinematics::RateShotSpot(size_t I, float Score) {
+  TShotSpot& spot = FShotSpots[I];
+  spot.Score = spot.Used ? 0 : Score;
+}
+
+void TMatchCinematics::AimShotSpot(size_t I, const TGVector3& Angles, float Fov) {
+  FShotSpots[I].Angles = Angles;
+  FShotSpots[I].Fov = Fov;
+}
+
+bool TMatchCinematics::TakeBestShotSpot(TGVector3& Pos, TGVector3& Angles, float& Fov) {
+  float best = 0;
+  int32_t n = 0;
+  for (const TShotSpot& spot : FShotSpots) {
+    if (n == 0 || spot.Score > best) {
+      best = spot.Score;
+      n = 0;
+    }
+    if (spot.Score == best) ++n;
+  }
+  if (n == 0) return false;
+  const int32_t k = int32_t(UGUtils::Round(UGUtils::Random() * (n - 1)));
+  int32_t seen = 0;
+  for (TShotSpot& spot : FShotSpots) {
+    if (spot.Score != best || seen++ != k) continue;
+    Pos = spot.Pos;
+    Angles = spot.Angles;
+    Fov = spot.Fov;
+    spot.Used = true;
+    return true;
+  }
+  return true;
 }

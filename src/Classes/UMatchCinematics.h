@@ -4,17 +4,32 @@
 // of the trick camera and of flights, the rocket's
 // blast (its place, its clock, and the follow-up blasts of a far flight) and
 // the shark that rises to catch a quibb thrown off the lane's end (where it
-// leapt from, how fast, and how long its fall to the sea takes). The match
-// starts and draws them; this part keeps their state, so a path is only
-// replaced whole by a level or has its start moved, and a blast or a shark
-// can only be started whole, advanced by the frame's clock, or stopped.
+// leapt from, how fast, and how long its fall to the sea takes), and the
+// photographs: the two render targets a picture is drawn and blurred in,
+// the request the next drawing pass answers, the pass itself (the scene is
+// lit from the camera then) and the level's shot spots with their ratings.
+// The match starts and draws them; this part keeps their state, so a path
+// is only replaced whole by a level or has its start moved, a blast or a
+// shark can only be started whole, advanced by the frame's clock, or
+// stopped, and a shot spot is only rated, aimed, taken or freed.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "UGAnimotion.h"
+#include "UGTexture.h"
 #include "UGUtils.h"
+
+// A camera spot of the level for the snapshot pictures.
+struct TShotSpot {
+  TGVector3 Pos{0, 0, 0};
+  float Score = 0;
+  bool Used = false;
+  TGVector3 Angles{0, 0, 0};
+  float Fov = 0;
+};
 
 class TMatchCinematics {
  public:
@@ -77,6 +92,39 @@ class TMatchCinematics {
   float SharkStartTime() const { return FSharkStartTime; }
   float SharkDuration() const { return FSharkDuration; }
 
+  // ---- the photographs
+  // The two render targets of the run (the first carries the depth surface
+  // a picture is drawn with), made once by the match.
+  void SetPhotoTargets(IGTexturePtr First, IGTexturePtr Second);
+  const IGTexturePtr& PhotoTarget(size_t I) const { return FPhotoTargets[I]; }
+  // A picture is wanted: the next drawing pass takes it and drops the
+  // request, also when every frame is showing.
+  void QueuePhoto() { FPhotoRequest = true; }
+  void DropPhotoRequest() { FPhotoRequest = false; }
+  bool PhotoRequested() const { return FPhotoRequest; }
+  // The scene is being drawn for a picture (and so lit from the camera).
+  void BeginPhotoPass() { FPhotoDrawing = true; }
+  void EndPhotoPass() { FPhotoDrawing = false; }
+  bool PhotoDrawing() const { return FPhotoDrawing; }
+
+  // ---- the shot spots
+  // A level's spots replace the last level's; each starts free.
+  void ClearShotSpots() { FShotSpots.clear(); }
+  void AddShotSpot(const TGVector3& Pos);
+  size_t ShotSpotCount() const { return FShotSpots.size(); }
+  const TShotSpot& ShotSpot(size_t I) const { return FShotSpots[I]; }
+  // Every spot may be taken again (the frames were emptied).
+  void FreeShotSpots();
+  // A spot already taken is marked so (tests force one).
+  void MarkShotSpotUsed(size_t I) { FShotSpots[I].Used = true; }
+  // How well spot I frames the scene now; a spot taken scores nothing.
+  void RateShotSpot(size_t I, float Score);
+  // The camera spot I would take; it keeps the last one until aimed again.
+  void AimShotSpot(size_t I, const TGVector3& Angles, float Fov);
+  // Takes one of the best rated spots, the draw choosing among equals
+  // (rounded half to even), and gives its camera; false with no spots.
+  bool TakeBestShotSpot(TGVector3& Pos, TGVector3& Angles, float& Fov);
+
  private:
   std::unique_ptr<TGCatmullRom> FCamPathX, FCamPathY, FCamPathZ;
   std::vector<float> FCamPathKeyTimes;
@@ -93,4 +141,8 @@ class TMatchCinematics {
   float FSharkStartTime = 0;
   float FSharkTime = 0;
   float FSharkDuration = 0;
+  std::array<IGTexturePtr, 2> FPhotoTargets;
+  bool FPhotoRequest = false;
+  bool FPhotoDrawing = false;
+  std::vector<TShotSpot> FShotSpots;
 };

@@ -327,7 +327,7 @@ float TShootBallState::AISteer() const {
   lane.ThrowPosition = c.Tuning().FThrowPosition;
   lane.Forward = c.Tuning().FLaneForward;
   lane.Side = c.Tuning().FLaneSide;
-  return AISteer(ball, lane, c.FAICheckPoints, c.AISkill(), FSteer);
+  return AISteer(ball, lane, c.Opponent().CheckPoints(), c.AISkill(), FSteer);
 }
 
 // ------------------------------------------------------------ the frame

@@ -738,8 +738,8 @@ void TCreateNewBallState::StartAIThrow() {
   TGameContext& c = Context();
   c.AISetCheckPoints();
   const float half = (c.Turns().IsDiceMode() ? c.FTrWidth : c.FTrackWidthTarget) / 2;
-  const TAIThrowPlan plan =
-      PlanAIThrow(c.FAICheckPoints, c.AISkill(), half - c.FCurrentBall->Radius(), c.Turns().IsDiceMode());
+  const TAIThrowPlan plan = PlanAIThrow(c.Opponent().CheckPoints(), c.AISkill(),
+                                        half - c.FCurrentBall->Radius(), c.Turns().IsDiceMode());
   FAISide = plan.Side;
   FAIForce = plan.Force;
   FAIAngle = plan.Angle;

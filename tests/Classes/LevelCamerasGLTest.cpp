@@ -228,7 +228,7 @@ TEST(LevelCamerasGLTest, EveryCameraOfTheMatchSeesItsSubjectOnEveryShippedLevel)
     for (const View& v : t.RackViews(name)) t.ExpectRack(v);
 
     // The photographs: each shot spot in turn, as the match chooses them.
-    for (size_t k = 0; k < m.FShotSpots.size(); ++k) {
+    for (size_t k = 0; k < m.Cinematics().ShotSpotCount(); ++k) {
       View v{name + "-photo" + std::to_string(k), {}, {}, 0};
       m.SetupCameraForShot(v.Pos, v.Angles, v.Fov);
       t.ExpectRack(v);

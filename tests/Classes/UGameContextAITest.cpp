@@ -75,12 +75,12 @@ struct AITest : ::testing::Test {
     M().Turns().ForceForTest({.DiceMode = false});
     M().NewRack();
     SetSkill(1);
-    M().FAIChoosesGoodBonus = ShippedScript();
+    M().Opponent().UseBonusScript(ShippedScript());
     M().Bonuses().SetPanelPlayer(1);
     M().Turns().ForceForTest({.Player = 1, .Frame = 0, .Throw = 0});
     M().AIClearCheckPoints();
   }
-  void TearDown() override { M().FAIChoosesGoodBonus = ShippedScript(); }
+  void TearDown() override { M().Opponent().UseBonusScript(ShippedScript()); }
 
   static IGXMLNodePtr ShippedScript() {
     return Rig().Game->FGameConfig->GetCollection("AIChoosesGoodBonus")->Item(0);
@@ -131,7 +131,7 @@ struct AITest : ::testing::Test {
   static TGVector2 LaneOf(int32_t Quibb) { return Lane(M().QuibbByNumber(Quibb)->Position); }
   static std::vector<TGVector2> Plan() {
     M().AISetCheckPoints();
-    return M().FAICheckPoints;
+    return M().Opponent().CheckPoints();
   }
 };
 
@@ -247,16 +247,16 @@ TEST(AIScript, ABrokenScriptStopsTheStart) {
 }
 
 TEST_F(AITest, TheFirstBlockWhoseConditionsHoldDecides) {
-  M().FAIChoosesGoodBonus = UGXML::LoadXML(
-      "<S>"
-      "<If Active=\"Oil\" Active2=\"Magnet\"><Choose Bonus=\"Boxer\" Chance=\"1\"/></If>"
-      "<If FirstThrow=\"1\"><Choose Bonus=\"Rocket\" Chance=\"1\"/></If>"
-      "<If Skill=\"2\"><Choose Bonus=\"Large ball\" Chance=\"1\"/></If>"
-      "<If Bonuses=\"3\"><Choose Bonus=\"Extra speed\" Chance=\"1\"/></If>"
-      "<If BoxerConditions=\"1\"><Choose Bonus=\"Sand ball\" Chance=\"1\"/></If>"
-      "<If Active=\"Scratch\"/>"
-      "<If><Choose Bonus=\"Rubber ball\" Chance=\"1\"/></If>"
-      "</S>");
+  M().Opponent().UseBonusScript(
+      UGXML::LoadXML("<S>"
+                     "<If Active=\"Oil\" Active2=\"Magnet\"><Choose Bonus=\"Boxer\" Chance=\"1\"/></If>"
+                     "<If FirstThrow=\"1\"><Choose Bonus=\"Rocket\" Chance=\"1\"/></If>"
+                     "<If Skill=\"2\"><Choose Bonus=\"Large ball\" Chance=\"1\"/></If>"
+                     "<If Bonuses=\"3\"><Choose Bonus=\"Extra speed\" Chance=\"1\"/></If>"
+                     "<If BoxerConditions=\"1\"><Choose Bonus=\"Sand ball\" Chance=\"1\"/></If>"
+                     "<If Active=\"Scratch\"/>"
+                     "<If><Choose Bonus=\"Rubber ball\" Chance=\"1\"/></If>"
+                     "</S>"));
   // Held: 0 Boxer, 1 Rocket, 2 Large ball, 3 Extra speed, 4 Sand ball, 5
   // Rubber ball, 6 Oil (bad: not counted among the good ones).
   Hold(1, {B(TBonus::Boxer), B(TBonus::Rocket), B(TBonus::LargeBall), B(TBonus::ExtraSpeed),
@@ -310,9 +310,9 @@ TEST_F(AITest, TheFirstBlockWhoseConditionsHoldDecides) {
 }
 
 TEST_F(AITest, OnlyHeldChoicesAreDrawnAndTheFirstHeldPlaceIsGiven) {
-  M().FAIChoosesGoodBonus = UGXML::LoadXML(
+  M().Opponent().UseBonusScript(UGXML::LoadXML(
       "<S><If><Choose Bonus=\"None\" Chance=\"100\"/><Choose Bonus=\"Boxer\" Chance=\"1\"/>"
-      "<Choose Bonus=\"Rocket\" Chance=\"0\"/><Choose Bonus=\"Large ball\" Chance=\"3\"/></If></S>");
+      "<Choose Bonus=\"Rocket\" Chance=\"0\"/><Choose Bonus=\"Large ball\" Chance=\"3\"/></If></S>"));
   Hold(1, {B(TBonus::Oil), B(TBonus::LargeBall), B(TBonus::Boxer), B(TBonus::LargeBall), B(TBonus::Rocket)});
   // Shares: Boxer 0.25, Rocket 0, Large ball 0.75; "None" takes no part.
   const struct {
@@ -332,11 +332,11 @@ TEST_F(AITest, OnlyHeldChoicesAreDrawnAndTheFirstHeldPlaceIsGiven) {
 
 TEST_F(AITest, ADrawAboveTheLastShareAfterRoundingTakesTheLastChoice) {
   // Seven shares of 1/7 add up to a hair below 1.
-  M().FAIChoosesGoodBonus = UGXML::LoadXML(
+  M().Opponent().UseBonusScript(UGXML::LoadXML(
       "<S><If><Choose Bonus=\"Large ball\" Chance=\"1\"/><Choose Bonus=\"Boxer\" Chance=\"1\"/>"
       "<Choose Bonus=\"Small runners\" Chance=\"1\"/><Choose Bonus=\"Extra speed\" Chance=\"1\"/>"
       "<Choose Bonus=\"Large quibbs\" Chance=\"1\"/><Choose Bonus=\"Rocket\" Chance=\"1\"/>"
-      "<Choose Bonus=\"Rubber ball\" Chance=\"1\"/></If></S>");
+      "<Choose Bonus=\"Rubber ball\" Chance=\"1\"/></If></S>"));
   Hold(1, {B(TBonus::LargeBall), B(TBonus::Boxer), B(TBonus::SmallRunners), B(TBonus::ExtraSpeed),
            B(TBonus::LargeQuibbs), B(TBonus::Rocket), B(TBonus::RubberBall)});
   ScriptedDraws draws({std::nextafter(1.0, 0.0)});
@@ -355,7 +355,7 @@ TEST_F(AITest, CheckPointsStaySortedAlongTheLaneAndAreLogged) {
   M().AIAddCheckPoint({4, 450});
   M().AIAddWorldCheckPoint(World(-7.25f, 100, 30));
   UGUtils::SetLogSink(old);
-  EXPECT_THAT(M().FAICheckPoints,
+  EXPECT_THAT(M().Opponent().CheckPoints(),
               PointsNear(std::vector<TGVector2>{{-7.25f, 100}, {-2, 200}, {4, 450}, {1.5f, 700}, {3, 700}}));
   EXPECT_EQ(log, (std::vector<std::string>{"AIClearCheckPoints", "AIAddCheckPoint: 1,5 700",
                                            "AIAddCheckPoint: -2 200", "AIAddCheckPoint: 3 700",
@@ -382,7 +382,7 @@ TEST_F(AITest, EachSkillAimsAtItsTargetAlongAStraightLine) {
     M().AIClearCheckPoints();
     ScriptedDraws draws({0.5, 0.5, 0.5, 0.5, 0.5});
     EXPECT_THAT(Plan(), PointsNear(std::vector<TGVector2>{{c.Target.X, 250}, {c.Target.X, 550}, c.Target}))
-        << Show(M().FAICheckPoints);
+        << Show(M().Opponent().CheckPoints());
     EXPECT_EQ(draws.Left(), 0u);
   }
   // The weakest goes for the front-most quibb, the others for the one with
@@ -406,14 +406,15 @@ TEST_F(AITest, DiceAimAtThoseThrownAndARocketPlansNothing) {
   M().FCurrentBall = &M().CreateBall();
   ScriptedDraws draws({0.5, 0.9, 0.5, 0.25});
   M().AISetCheckPoints();
-  EXPECT_THAT(M().FAICheckPoints, PointsNear(std::vector<TGVector2>{{0, 504}})) << Show(M().FAICheckPoints);
+  EXPECT_THAT(M().Opponent().CheckPoints(), PointsNear(std::vector<TGVector2>{{0, 504}}))
+      << Show(M().Opponent().CheckPoints());
   TBall& first = *M().FCurrentBall;
   first.SetPosition(World(20, 600, 5));
   M().FCurrentBall = &M().CreateBall();
   M().AIClearCheckPoints();
   M().AISetCheckPoints();
-  EXPECT_THAT(M().FAICheckPoints, PointsNear(std::vector<TGVector2>{{20, 597.5f}}))
-      << Show(M().FAICheckPoints);
+  EXPECT_THAT(M().Opponent().CheckPoints(), PointsNear(std::vector<TGVector2>{{20, 597.5f}}))
+      << Show(M().Opponent().CheckPoints());
 
   M().Turns().ForceForTest({.DiceMode = false});
   M().NewRack();
@@ -484,7 +485,7 @@ TEST_F(AITest, ATargetBeyondTheLaneEdgeIsComeAtFromTheEdge) {
     const TGVector2 target = LaneOf(quibb);
     ASSERT_GT(std::fabs(target.X), 15);
     EXPECT_THAT(Plan(), PointsNear(std::vector<TGVector2>{{target.X > 0 ? 5.0f : -5.0f, 480}, target}))
-        << Show(M().FAICheckPoints);
+        << Show(M().Opponent().CheckPoints());
   }
 }
 
@@ -809,7 +810,7 @@ TEST_F(ComputerTurnTest, TheComputerPicksItsBonusThenThrowsAlongItsPlan) {
   Frame(0);
   auto* s = HeadAs<TCreateNewBallState>();
   ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(M().FAICheckPoints.empty());
+  EXPECT_TRUE(M().Opponent().CheckPoints().empty());
   // The good panel comes at once; its press a second later: the script's
   // skill-2 opening block takes the held large quibbs, offered on the
   // first button.
@@ -821,7 +822,7 @@ TEST_F(ComputerTurnTest, TheComputerPicksItsBonusThenThrowsAlongItsPlan) {
   EXPECT_TRUE(M().IsBonusActive(TBonus::LargeQuibbs));
   EXPECT_EQ(M().Turns().Record(1).BonusCount, 1);
   // The plan is made from the check points it set.
-  const std::vector<TGVector2> points = M().FAICheckPoints;
+  const std::vector<TGVector2> points = M().Opponent().CheckPoints();
   ASSERT_FALSE(points.empty()) << "no plan";
   const TAIThrowPlan plan = s->AIPlan();
   const TAIThrowPlan expected = TCreateNewBallState::PlanAIThrow(

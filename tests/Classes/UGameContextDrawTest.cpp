@@ -97,14 +97,14 @@ struct DrawTest : ::testing::Test {
     Names[D3DTexture(M().FWater->Texture()).get()] = "sea";
   }
   void TearDown() override {
-    M().FAICheckPoints.clear();
+    M().AIClearCheckPoints();
     M().FShowCamPath = false;
     {
       TMatchTuning t = M().Tuning();
       t.FTestBlurSteps = 0;
       M().SetTuning(t);
     }
-    M().FPhotoDrawing = false;
+    M().Cinematics().EndPhotoPass();
     M().Turns().RecordForTest(0).IsComputer = false;
     Rig().Game->FShowStats = false;
     Rig().Rec().KeepVertices = false;
@@ -151,7 +151,8 @@ struct DrawTest : ::testing::Test {
     M().ParticlesMul().AddParticle(
         std::make_unique<TSpark>(TGVector3{0, 400, 20}, TGVector3{0, 0, 10}, 1, 0));
     M().SpawnCrunch({0, 600, 20}, {0, 0, 0});
-    M().FAICheckPoints = {{0, 400}, {5, 600}};
+    M().AIAddCheckPoint({0, 400});
+    M().AIAddCheckPoint({5, 600});
     M().Turns().RecordForTest(0).IsComputer = true;
     Rig().Game->FShowStats = true;
     M().FShowCamPath = true;
@@ -249,7 +250,10 @@ TEST_F(DrawTest, ThePhotographIsLitFromTheCameraAndTheGameFromItsLight) {
   rec.KeepVertices = true;
   for (const bool photo : {false, true}) {
     SCOPED_TRACE(photo);
-    M().FPhotoDrawing = photo;
+    if (photo)
+      M().Cinematics().BeginPhotoPass();
+    else
+      M().Cinematics().EndPhotoPass();
     rec.Drawn.clear();
     DrawFrame();
     const Drawn* lane = nullptr;
@@ -286,10 +290,11 @@ TEST_F(DrawTest, EveryModeGivesTheRenderStateBack) {
          }
        }},
       {"camera path", [](TGameContext& m) { m.FShowCamPath = true; }},
-      {"photo", [](TGameContext& m) { m.FPhotoDrawing = true; }},
+      {"photo", [](TGameContext& m) { m.Cinematics().BeginPhotoPass(); }},
       {"check points",
        [](TGameContext& m) {
-         m.FAICheckPoints = {{0, 300}};
+         m.AIClearCheckPoints();
+         m.AIAddCheckPoint({0, 300});
          m.Turns().RecordForTest(0).IsComputer = true;
          m.GameData()->FShowStats = true;
        }},
@@ -335,7 +340,7 @@ TEST_F(DrawTest, BlurShowsTheSmallPictureOverTheWholeScreen) {
   ASSERT_FALSE(rec.Drawn.empty());
   const Drawn& shown = rec.Drawn.back();
   EXPECT_EQ(shown.Target, BackBuffer());
-  EXPECT_EQ(shown.Texture0, D3DTexture(M().FPhotoTargets[0]));
+  EXPECT_EQ(shown.Texture0, D3DTexture(M().Cinematics().PhotoTarget(0)));
   EXPECT_EQ(StateOf(shown, rdev::RS::AlphaBlendEnable), 0u);
   // Its corners: the screen's, and the target's rendered 256 x 192 part.
   struct V {
@@ -360,8 +365,8 @@ TEST_F(DrawTest, BlurShowsTheSmallPictureOverTheWholeScreen) {
   // two targets in turn.
   int32_t copies = 0;
   for (const Drawn& d : rec.Drawn)
-    if (d.Target != BackBuffer() &&
-        (d.Texture0 == D3DTexture(M().FPhotoTargets[0]) || d.Texture0 == D3DTexture(M().FPhotoTargets[1])))
+    if (d.Target != BackBuffer() && (d.Texture0 == D3DTexture(M().Cinematics().PhotoTarget(0)) ||
+                                     d.Texture0 == D3DTexture(M().Cinematics().PhotoTarget(1))))
       ++copies;
   EXPECT_EQ(copies, 2 * (1 + 2 * 2));
 }

@@ -44,13 +44,13 @@ TEST(PhotosGLTest, AMarkedTargetArrivesTonedAndUprightAndThePassKeepsTheStack) {
     ASSERT_TRUE(dev.BeginFrame());
     // The target: red over its top 64 rows, black below.
     dev.PushState();
-    dev.State.RenderTarget = m.FPhotoTargets[0];
+    dev.State.RenderTarget = m.Cinematics().PhotoTarget(0);
     dev.State.Viewport = UGUtils::MakeRect(0, 0, 256, 256);
     dev.Clear(0xFF000000u, 1, 0);
     dev.State.Viewport = UGUtils::MakeRect(0, 0, 256, 64);
     dev.Clear(0xFFFF0000u, 1, 0);
     dev.PopState();
-    m.CopyShotImage(m.FPhotoTargets[0], page);
+    m.CopyShotImage(m.Cinematics().PhotoTarget(0), page);
 
     // The page drawn plainly in the screen's corner.
     dev.Clear(0xFF0000FFu, 1, 0);
@@ -80,8 +80,8 @@ TEST(PhotosGLTest, AMarkedTargetArrivesTonedAndUprightAndThePassKeepsTheStack) {
     rig.Delta(0, 0);
     m.Draw();
     EXPECT_EQ(dev.StackDepth(), depth);
-    EXPECT_FALSE(m.FPhotoRequest);
-    EXPECT_FALSE(m.FPhotoDrawing);
+    EXPECT_FALSE(m.Cinematics().PhotoRequested());
+    EXPECT_FALSE(m.Cinematics().PhotoDrawing());
     dev.EndFrame();
     EXPECT_TRUE(rig.Screen().GetChild("Photo1").Visible());
     TGLockedRect locked;

@@ -129,21 +129,21 @@ TEST_F(PhotosTest, TheNearestQuibbSetsTheFieldOfView) {
   const struct { float Distance, Fov; } cases[] = {{16, 45}, {2.5f, 80}, {100, 10}, {0, 80}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Distance);
-    M().FShotSpots = {TShotSpot{}};
-    M().FShotSpots[0].Pos = UGUtils::Vec3Sub(q, {0, c.Distance, 0});
+    M().Cinematics().ClearShotSpots();
+    M().Cinematics().AddShotSpot(UGUtils::Vec3Sub(q, {0, c.Distance, 0}));
     ScriptedDraws draws({0.75, 0.5});
     TGVector3 pos{0, 0, 0}, angles{0, 0, 0};
     float fov = 0;
     M().SetupCameraForShot(pos, angles, fov);
     EXPECT_NEAR(fov, c.Fov, 0.01f);
-    EXPECT_TRUE(Same(pos, M().FShotSpots[0].Pos));
+    EXPECT_TRUE(Same(pos, M().Cinematics().ShotSpot(0).Pos));
     // The roll is the draw's, [-20, 20); a quibb right on the spot leaves no NaN.
     EXPECT_FLOAT_EQ(angles.Z, 10);
     EXPECT_TRUE(std::isfinite(angles.X) && std::isfinite(angles.Y));
     if (c.Distance > 0) {
       EXPECT_NEAR(angles.Y, UGUtils::DirectionToAngles({0, 1, 0}).Y, 0.5f);
     }
-    EXPECT_TRUE(M().FShotSpots[0].Used);
+    EXPECT_TRUE(M().Cinematics().ShotSpot(0).Used);
   }
 }
 
@@ -156,8 +156,8 @@ TEST_F(PhotosTest, EqualSpotsAreChosenByTheDrawRoundedHalfToEven) {
   } cases[] = {{2, 0.25, 0}, {2, 0.5, 0}, {2, 0.75, 1}, {3, 0.25, 0}, {3, 0.75, 2}, {3, 0.5, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Draw);
-    M().FShotSpots.assign(size_t(c.Spots), TShotSpot{});
-    for (int32_t i = 0; i < c.Spots; ++i) M().FShotSpots[size_t(i)].Pos = {float(i), 0, 0};
+    M().Cinematics().ClearShotSpots();
+    for (int32_t i = 0; i < c.Spots; ++i) M().Cinematics().AddShotSpot({float(i), 0, 0});
     ScriptedDraws draws({c.Draw});
     TGVector3 pos{9, 9, 9}, angles{0, 0, 0};
     float fov = 0;
@@ -165,16 +165,17 @@ TEST_F(PhotosTest, EqualSpotsAreChosenByTheDrawRoundedHalfToEven) {
     EXPECT_EQ(pos.X, float(c.Taken));
   }
   // A used spot scores nothing: the next picture comes from the other.
-  M().FShotSpots.assign(2, TShotSpot{});
-  M().FShotSpots[1].Pos = {1, 0, 0};
-  M().FShotSpots[0].Used = true;
+  M().Cinematics().ClearShotSpots();
+  M().Cinematics().AddShotSpot({0, 0, 0});
+  M().Cinematics().AddShotSpot({1, 0, 0});
+  M().Cinematics().MarkShotSpotUsed(0);
   TGVector3 pos{9, 9, 9}, angles{0, 0, 0};
   float fov = 0;
   M().SetupCameraForShot(pos, angles, fov);
   EXPECT_EQ(pos.X, 1);
   M().ResetPhotos();
-  EXPECT_FALSE(M().FShotSpots[0].Used || M().FShotSpots[1].Used);
-  M().FShotSpots.clear();
+  EXPECT_FALSE(M().Cinematics().ShotSpot(0).Used || M().Cinematics().ShotSpot(1).Used);
+  M().Cinematics().ClearShotSpots();
   try {
     M().SetupCameraForShot(pos, angles, fov);
     ADD_FAILURE() << "no spots taken";
@@ -216,12 +217,12 @@ TEST_F(PhotosTest, PicturesFillTheFreeFramesAndAFullSetTakesNone) {
                                                {"Photo1", "Photo2", "Photo3", "Photo4"}}) {
     Shoot();
     EXPECT_EQ(Visible(), want);
-    EXPECT_FALSE(M().FPhotoRequest);
+    EXPECT_FALSE(M().Cinematics().PhotoRequested());
   }
   EXPECT_NE(std::find(Log.begin(), Log.end(), "make shot 3"), Log.end());
   Log.clear();
   Shoot();
-  EXPECT_FALSE(M().FPhotoRequest);
+  EXPECT_FALSE(M().Cinematics().PhotoRequested());
   EXPECT_EQ(std::count_if(Log.begin(), Log.end(),
                           [](const std::string& L) { return L.rfind("make shot", 0) == 0; }),
             0);
@@ -251,14 +252,14 @@ TEST_F(PhotosTest, TheDuelsPicturesGoToTheThrowersFrameAndNoFurther) {
   EXPECT_NO_THROW(Shoot());
   EXPECT_TRUE(Log.empty() || std::none_of(Log.begin(), Log.end(),
                                           [](const std::string& L) { return L.rfind("make shot", 0) == 0; }));
-  EXPECT_FALSE(M().FPhotoRequest);
+  EXPECT_FALSE(M().Cinematics().PhotoRequested());
   M().Turns().ForceForTest({.DiceMode = false});
 }
 
 TEST_F(PhotosTest, TheShotIsCopiedIntoThePlaceholderInTheTargetsFormatAndToned) {
   TGSprite& sprite = Rig().Game->Resources->GetSeq("textures/photos/photoplaceholder2").GetFrame(0);
   const IGTexturePtr page = sprite.Pack->GetPage(sprite.GetFragment(0).Page);
-  const IGTexturePtr target = M().FPhotoTargets[0];
+  const IGTexturePtr target = M().Cinematics().PhotoTarget(0);
   TGLockedRect locked;
   target->Lock(nullptr, true, 0, locked);
   for (int32_t y = 0; y < 256; ++y)

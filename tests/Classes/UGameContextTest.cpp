@@ -216,7 +216,7 @@ TEST_F(MatchTest, CamPathTimesScaledAndKeysAtTheEndKeptOutOfTheCurves) {
   Rig().LoadLevel(level("<Key Time=\"0\" Pos=\"0 0 0\"/><Key Time=\"2\" Pos=\"1 2 3\"/><Key Time=\"6\"/>"));
   EXPECT_EQ(M().Cinematics().CamPathKeyTimes(), (std::vector<float>{0, 4, 12}));
   EXPECT_EQ(M().Cinematics().CamPathX().Keys.size(), 2u);
-  EXPECT_EQ(M().FShotSpots.size(), 2u);
+  EXPECT_EQ(M().Cinematics().ShotSpotCount(), 2u);
 }
 
 TEST_F(MatchTest, ReloadingLeavesOnlyTheLastLevelsObjects) {
@@ -627,7 +627,7 @@ TEST_F(MatchTest, EveryShippedLevelLoadsAndDrawsWithItsSet) {
     EXPECT_EQ(m.QuibbCount(), 10);
     EXPECT_EQ(m.FTrackWidth, m.FTrWidth);
     EXPECT_FALSE(m.FObstacles.empty());
-    EXPECT_EQ(m.FShotSpots.size(), 5u);
+    EXPECT_EQ(m.Cinematics().ShotSpotCount(), 5u);
     for (const auto& box : m.Physics().TrackBoxes()) {
       const TGVector3 l = box->GetLengths();
       EXPECT_TRUE(l.X > 0 && l.Y > 0 && l.Z > 0);

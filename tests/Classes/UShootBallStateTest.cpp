@@ -652,8 +652,8 @@ TEST_F(DuelTest, TheDieAtRestIsPhotographedThenScored) {
   Rig().Sound->Calls.clear();
   ASSERT_TRUE(Frame(0.05));
   EXPECT_EQ(Heard("Photo"), 1);
-  EXPECT_TRUE(M().FPhotoRequest);
-  M().FPhotoRequest = false;
+  EXPECT_TRUE(M().Cinematics().PhotoRequested());
+  M().Cinematics().DropPhotoRequest();
   int32_t frames = 1;
   while (Frame(0.05)) ASSERT_LT(++frames, 20);
   EXPECT_EQ(frames + 1, 12);  // twelve frames of 0.05 s: the first die waits 0.6 s

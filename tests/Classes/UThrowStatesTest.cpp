@@ -439,7 +439,8 @@ TEST_F(ThrowStatesTest, ComputerPausesSlidesEasesAndThrows) {
 TEST_F(ThrowStatesTest, ComputerSlidesOverSideOverFifteenSeconds) {
   M().Turns().ForceForTest({.Player = 1});
   TCreateNewBallState& s = NewBall();
-  M().FAICheckPoints = {{12, 300}};
+  M().AIClearCheckPoints();
+  M().AIAddCheckPoint({12, 300});
   // With a rocket bonus the computer plans no point of its own, so the
   // plan is this one.
   M().Bonuses().SetSlotForTest(0, M().BonusIndex(TBonus::Rocket));
@@ -454,7 +455,7 @@ TEST_F(ThrowStatesTest, ComputerSlidesOverSideOverFifteenSeconds) {
   Frames(0.41);
   EXPECT_TRUE(s.Aiming());
   EXPECT_EQ(s.SideOffset(), 12);
-  M().FAICheckPoints.clear();
+  M().AIClearCheckPoints();
 }
 
 TEST_F(ThrowStatesTest, ComputerPressesTheBadBonusAfterTwoSeconds) {
