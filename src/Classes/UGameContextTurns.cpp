@@ -87,20 +87,20 @@ void TGameContext::FreeBallsAndItems() {
 void TGameContext::NewRack() {
   FCurrentBall = nullptr;
   FOilPath->Clear();
-  FOilPaintMode = false;
+  FDevFlags.FOilPaintMode = false;
   FCorpseCleaner->SetActive(false);
   FCinematics.StopShark();
   FCinematics.StopBoom();
   FCamera->Fov = FTuning.FCameraFov;
   FOverlay.ArmCelebration();
-  FMusicFadeOut = false;
-  FMusicFactor = 1;
+  FClock.FMusicFadeOut = false;
+  FClock.FMusicFactor = 1;
   FFirstThrowOfFrame = true;
   FLastThrowPins = -1;
-  FNextIdlePick = 0;
+  FIdle.FNextIdlePick = 0;
 
   FActiveBonuses.fill(-1);
-  SetTrackWidth(FTrWidth);
+  SetTrackWidth(FLane.Measures().FTrWidth);
   SnapTrackWidth();
 
   const TMatchWidgets& w = Widgets();
@@ -206,10 +206,10 @@ bool TGameContext::NextTurn() {
 }
 
 int32_t TGameContext::PrepareNextThrow() {
-  FMusicFadeOut = false;
-  FMusicFactor = 1;
+  FClock.FMusicFadeOut = false;
+  FClock.FMusicFactor = 1;
   FFirstThrowOfFrame = false;
-  FNextIdlePick = 0;
+  FIdle.FNextIdlePick = 0;
   FPlayerRecs.at(size_t(FPlayer)).ConsecutiveStrikes = 0;
 
   FreeBallsAndPickups();
@@ -264,8 +264,8 @@ void TGameContext::SetShownPlayer(int32_t Player) {
 
 void TGameContext::RestoreMusic(TGWidget&) {
   FGameData->Sound->SetMusicVolume(FGameData->GetMusicVolume());
-  FMusicFadeOut = false;
-  FMusicFactor = 1;
+  FClock.FMusicFadeOut = false;
+  FClock.FMusicFactor = 1;
 }
 
 void TGameContext::StoryStartConfirmed(TGWidget& Sender) {
