@@ -625,20 +625,20 @@ class TGameContext {
   // The quibb the camera follows in its flight; null when none.
   TQuibb* TrackedQuibb() const { return FTrackedQuibb; }
   void TrackQuibb(TQuibb* Q) { FTrackedQuibb = Q; }
-  // The balls in play (the throw's, and the developer's), the ball of the
-  // coming or running throw (null between throws), the pickups and the lane
-  // objects.
   // The rack in play (QuibbAt checks the index).
   const std::vector<std::unique_ptr<TQuibb>>& Quibbs() const { return FQuibbs; }
   // Tests picture the lane without the rack or with a part of it, swapped
   // in and back.
   void SwapRackForTest(std::vector<std::unique_ptr<TQuibb>>& Quibbs) { FQuibbs.swap(Quibbs); }
+  // The balls in play (the throw's, and the developer's), the ball of the
+  // coming or running throw (null between throws), the pickups and the lane
+  // objects.
   const std::vector<std::unique_ptr<TBall>>& Balls() const { return FBalls; }
   TBall* CurrentBall() const { return FCurrentBall; }
+  void SetCurrentBall(TBall* Ball) { FCurrentBall = Ball; }
   // Tests take every ball off the lane (the current ball's pointer stays as
   // it is).
   void ClearBallsForTest();
-  void SetCurrentBall(TBall* Ball) { FCurrentBall = Ball; }
   const std::vector<std::unique_ptr<TBonusItem>>& BonusItems() const { return FBonusItems; }
   // Tests lay pickups of their own making and clear them again.
   TBonusItem& AddBonusItemForTest(std::unique_ptr<TBonusItem> Item);
