@@ -37,7 +37,7 @@ void AimFrame(benchmark::State& State, bool EngineTimed) {
   UGUtils::RandSeed(3);
   dRandSetSeed(3);
   TGameContext& m = rig.Match();
-  m.FThrow = 1;  // no trick of the quibbs on the lone player
+  m.Turns().ForceForTest({.Throw = 1});  // no trick of the quibbs on the lone player
   TGameStateQueue q(*rig.Game, m);
   TGameState::Create<TCreateNewBallState>(q);
   rig.Delta(0, 0);

@@ -347,7 +347,7 @@ void BuildMatchScene(MatchRig& Rig) {
   Rig.LoadShippedLevel(0);
   UGUtils::RandSeed(3);
   TGameContext& m = Rig.Match();
-  m.FActiveBonuses.fill(-1);
+  m.Bonuses().FreeSlots();
   Rig.Frame(0.01, 0.01);
   TBall& b = m.CreateBall();
   b.SetPosition({0, 300, m.Tuning().FBallRadius}, m.Tuning().FLaneForward, m.Tuning().FLaneUp,

@@ -46,7 +46,7 @@ inline void BuildScene(TScene Scene) {
   UGUtils::RandSeed(3);
   dRandSetSeed(3);
   TGameContext& m = rig.Match();
-  m.FActiveBonuses.fill(-1);
+  m.Bonuses().FreeSlots();
   rig.Frame(0.01, 0.01);
   TBall& b = m.CreateBall();
   TGVector3 from = m.Tuning().FThrowPosition;
@@ -76,7 +76,7 @@ inline void BuildScene(TScene Scene) {
       b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 400));
       m.SetCurrentBall(&b);
       for (TBonus bonus : kBusyBonuses) m.ActivateBonus(m.BonusIndex(bonus));
-      TPlayerRec& player = m.FPlayerRecs[0];
+      TPlayerRec& player = m.Turns().RecordForTest(0);
       for (int32_t i = 0; i < 10; ++i) player.Bonuses[size_t(i)] = m.BonusIndex(TBonus::Rocket);
       player.BonusCount = 10;
       for (float y : {300.f, 450.f, 600.f})

@@ -43,12 +43,11 @@ void FillSheets(TGameContext& M) {
   for (size_t p = 0; p < 2; ++p) {
     UScoring::TScoreSheet s;
     for (int pins : p == 0 ? first : second) s.Roll(pins);
-    M.FPlayerRecs[p].Frames = s.Player.Frames;
-    M.FPlayerRecs[p].LastScoredFrame = s.Player.LastScoredFrame;
+    M.Turns().RecordForTest(p).Frames = s.Player.Frames;
+    M.Turns().RecordForTest(p).LastScoredFrame = s.Player.LastScoredFrame;
   }
-  M.FPlayerCount = 2;
-  M.FFrame = 9;
-  M.FShownPlayer = 0;
+  M.Turns().ForceForTest({.PlayerCount = 2, .Frame = 9});
+  M.Turns().SetShownPlayer(0);
 }
 
 // One string of the sheets as the overlay draws it.
@@ -69,7 +68,7 @@ std::vector<Text> SheetTexts(TGameContext& M, TGResManager& Res) {
   for (int32_t p = 0; p < 2; ++p) {
     const double X = xs[p], Y = 0;
     for (int32_t i = 0; i < 10; ++i) {
-      const TFrameScoreRec& f = M.FPlayerRecs[size_t(p)].Frames[size_t(i)];
+      const TFrameScoreRec& f = M.Turns().Record(p).Frames[size_t(i)];
       const double left = X + 33 * i, width = i == 9 ? 45 : 34;
       for (size_t j = 0; j < (i == 9 ? 3u : 2u); ++j)
         if (!f.ThrowPrint[j].empty())

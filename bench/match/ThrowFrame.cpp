@@ -74,7 +74,7 @@ void ThrowFrames(benchmark::State& State, bool EngineTimed) {
     BuildScene(scRolling);
     TGameContext& m = rig.Match();
     m.SetCurrentBall(m.Balls().back().get());
-    m.FFirstThrowOfFrame = false;  // no replay: the throw's own frames
+    m.Turns().ForceForTest({.FirstThrowOfFrame = false});  // no replay: the throw's own frames
     rig.Sound->Calls.clear();
     gTally = {};
     {

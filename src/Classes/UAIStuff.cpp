@@ -121,14 +121,14 @@ TGVector3 AimPoint(const TGameContext& Context, const TQuibb& Q) {
 
 bool IsPickupUnreachable(const TGameContext& Context, const TBonusItem& Pickup) {
   const TGameContext& c = Context;
-  if (c.FFrame == 9) {
-    const bool good = Pickup.Bonus >= 0 && size_t(Pickup.Bonus) < c.FBonusTypes.size() &&
-                      c.FBonusTypes[size_t(Pickup.Bonus)].Good;
+  if (c.Turns().Frame() == 9) {
+    const TBonusType* type = c.Bonuses().TypeAt(Pickup.Bonus);
+    const bool good = type && type->Good;
     // A bad bonus picked by the last thrower of the match hurts nobody, and
     // a good one picked on the last throw of a frame is never used.
-    const int32_t lastThrower = c.FReverseOrder ? 0 : c.FPlayerCount - 1;
-    if (!good && c.FPlayer == lastThrower) return true;
-    if (good && c.FThrow == 2) return true;
+    const int32_t lastThrower = c.Turns().LastThrower();
+    if (!good && c.Turns().Player() == lastThrower) return true;
+    if (good && c.Turns().Throw() == 2) return true;
   }
   const TGVector3 at = LanePoint(c, Pickup.Position);
   if (c.AISkill() == 0 && std::fabs(at.X) > c.GetTrackWidth() / 2 - kEdgeMargin) return true;

@@ -84,7 +84,7 @@ void TRemoveCorpsesState::Leave() {
 
 void TNewTrophyState::Enter() {
   TGameCommonState::Enter();
-  FShownPlayer = Context().FShownPlayer;
+  FShownPlayer = Context().Turns().ShownPlayer();
   FClosed = false;
   const int32_t t = Context().CheckNewTrophy();
   if (t == -1) {

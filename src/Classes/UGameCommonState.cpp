@@ -192,11 +192,10 @@ void UGameCommonState::BindDevKeys(TDevKeys& Keys) {
 
 bool UGameCommonState::RestartRack(const TGameState& State) {
   TGameContext& c = State.Context();
-  if (c.FDiceMode) {
+  if (c.Turns().IsDiceMode()) {
     // In the dice duel a restart skips the duel: whoever was to throw the
     // second die now throws second in the match.
-    c.FDiceMode = false;
-    if (c.FPlayer == 1) c.FReverseOrder = true;
+    c.Turns().SkipDiceDuel();
     c.NewRack();
   } else {
     if (c.LevelId() < 0) return false;

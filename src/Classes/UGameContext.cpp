@@ -34,8 +34,6 @@ IGXMLNodePtr FirstElement(const IGXMLNode& Root, const std::string& Name) {
 }  // namespace
 
 TGameContext::TGameContext(TGameData* GameData) : FGameData(GameData) {
-  FActiveBonuses.fill(-1);
-  FKnownBonuses.fill(-1);
   // Every run plays differently.
   UGUtils::Randomize();
   FCamera = std::make_unique<TCamera>();

@@ -9,24 +9,28 @@
 // and the comments' memory (TMatchOverlay, through Overlay()), the lane's
 // physics with the collision pass (TMatchPhysics, through Physics()), the
 // level's camera path, the easing curves, the rocket's blast and the shark
-// (TMatchCinematics, through Cinematics()), the lane's measures and widths
-// (TMatchLane, through Lane()), the clocks with the music's fade and the
-// quibbs' idle timers (TMatchClock and TIdleTimers, read through Clock()
-// and Idle()), the developer's switches (TDevFlags, through DevFlags()) and
-// the bonus data (UBonusTypes.h). The scene's objects (camera, rack, balls,
-// pickups, lane objects, scenery, effects) are the match's private members,
-// read through accessors and changed through its operations. The screen
-// hands a level over once (EnterLevel); every level entered reuses the
-// match through LoadLevelData, which replaces what belongs to the level
-// (obstacles, decorations, colliders, lane geometry) and starts a new rack.
+// (TMatchCinematics, through Cinematics()), the turn book with the
+// players' records, the turn, the dice duel and the saved match's record
+// (TMatchTurns, through Turns()), the bonus board with the bonus table, the
+// rack's active slots, the drop tables, the slot machine's lists and the
+// side panel's chooser (TMatchBonusBoard, through Bonuses()), the lane's
+// measures and widths (TMatchLane, through Lane()), the clocks with the
+// music's fade and the quibbs' idle timers (TMatchClock and TIdleTimers,
+// read through Clock() and Idle()), the developer's switches (TDevFlags,
+// through DevFlags()) and the bonus data (UBonusTypes.h). The scene's
+// objects (camera, rack, balls, pickups, lane objects, scenery, effects) are
+// the match's private members, read through accessors and changed through
+// its operations. The screen hands a level over once (EnterLevel); every
+// level entered reuses the match through LoadLevelData, which replaces what
+// belongs to the level (obstacles, decorations, colliders, lane geometry)
+// and starts a new rack.
 //
 // The implementation is split by subject: construction and destruction
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
 // loading and the lane's physics (UGameContextLevel.cpp), the lane's width
-// and drawing and the hit sprites (UGameContextTrack.cpp), the bonus table
-// (UGameContextBonuses.cpp), the rack, the players' records and the turns
-// (UGameContextTurns.cpp), the score sheets and ball textures
-// (UGameContextSheets.cpp), the saved story match
+// and drawing and the hit sprites (UGameContextTrack.cpp), the rack, the
+// players' records and the turns (UGameContextTurns.cpp), the score sheets
+// and ball textures (UGameContextSheets.cpp), the saved story match
 // (UGameContextSavedMatch.cpp), the frame update and the physics step
 // (UGameContextPhysics.cpp), the match effects (UGameContextEffects.cpp),
 // the frame's picture (UGameContextDraw.cpp), the score panels,
@@ -51,6 +55,7 @@
 #include "UGTexture.h"
 #include "UGUtils.h"
 #include "UGXML.h"
+#include "UMatchBonusBoard.h"
 #include "UMatchCinematics.h"
 #include "UMatchClock.h"
 #include "UMatchDevFlags.h"
@@ -58,6 +63,7 @@
 #include "UMatchOverlay.h"
 #include "UMatchPhysics.h"
 #include "UMatchTuning.h"
+#include "UMatchTurns.h"
 #include "UMatchWidgets.h"
 #include "UScoring.h"
 #include "UTrackMesh.h"
@@ -259,13 +265,21 @@ class TGameContext {
   }
   int32_t MouseX() const { return FMouseX; }
   int32_t MouseY() const { return FMouseY; }
+  // The turn book: the players' records, the turn, the dice duel, the saved
+  // match's record. States read the turn here and move it through the
+  // match's scoring and turn operations.
+  TMatchTurns& Turns() { return FTurns; }
+  const TMatchTurns& Turns() const { return FTurns; }
+  // The bonus table, the rack's active slots, the drop tables, the slot
+  // machine's lists and the side panel's chooser.
+  TMatchBonusBoard& Bonuses() { return FBonusBoard; }
+  const TMatchBonusBoard& Bonuses() const { return FBonusBoard; }
   // The "Bonus" table of a "Bonuses" element.
-  void LoadBonuses(const IGXMLNode& Node);
+  void LoadBonuses(const IGXMLNode& Node) { FBonusBoard.Load(Node); }
   // The slot machine's "Good" and "Bad" lists of the configuration root's
-  // first "Megatron" element. A list that could not choose (missing, no
-  // "Comb", a negative Chance, no total above 0) or that names "Megatron"
-  // raises "Megatron/<list>: ..." from "TGameContext.LoadMegatron".
-  void LoadMegatron(const IGXMLNode& Root);
+  // first "Megatron" element (a list that could not choose raises, see
+  // TMatchBonusBoard::LoadMegatron).
+  void LoadMegatron(const IGXMLNode& Root) { FBonusBoard.LoadMegatron(Root); }
 
   // --- level
   // The level Id the match is to play (its "Level" element of the
@@ -299,13 +313,13 @@ class TGameContext {
   void SpawnCrunch(const TGVector3& Pos, const TGVector3& Velocity);
 
   // --- bonuses
-  int32_t FindBonusType(const std::string& Name) const;
-  bool IsBonusActive(TBonus B) const;
-  bool IsBonusActive(const std::string& Name) const;
+  int32_t FindBonusType(const std::string& Name) const { return FBonusBoard.Find(Name); }
+  bool IsBonusActive(TBonus B) const { return FBonusBoard.IsActive(B); }
+  bool IsBonusActive(const std::string& Name) const { return FBonusBoard.IsActive(Name); }
   // The table index of a known bonus, -1 when the table lacks it.
-  int32_t BonusIndex(TBonus B) const { return FKnownBonuses[size_t(B)]; }
+  int32_t BonusIndex(TBonus B) const { return FBonusBoard.Index(B); }
   // The name a bonus is shown by: its PrintName, else its Name.
-  std::string BonusDisplayName(int32_t Index) const;
+  std::string BonusDisplayName(int32_t Index) const { return FBonusBoard.DisplayName(Index); }
   // Player's held bonuses of that kind, and every held "Megatron" whatever
   // its kind (the slot machine is offered on both sides); each once.
   int32_t CountBonuses(int32_t Player, bool Good) const;
@@ -359,11 +373,6 @@ class TGameContext {
   bool BonusMenuClick(const TGVector2& Point);
   // The name of the pickup under the mouse.
   void DrawPickupName();
-  // A test may watch the bonuses the panel, the drops and the tricks choose
-  // instead of playing them: while set, these take the activation of a
-  // bonus and the placing of a pickup.
-  std::function<void(int32_t)> FActivateBonusHook;
-  std::function<void(const TGVector3&, int32_t)> FAddBonusItemHook;
 
   // --- players and rack
   void ResetMatch();
@@ -443,7 +452,7 @@ class TGameContext {
 
   // --- scoring and turns
   // Counts the quibbs the throw felled and enters them in the current
-  // player's sheet; sets FFrameOver and FNewRack for NextTurn.
+  // player's sheet; the turn book keeps what it meant for NextTurn.
   void ScoreThrow();
   // Moves on to the next throw, player or frame: true once the last player
   // has finished the tenth frame (and nothing else is done then); otherwise
@@ -511,6 +520,8 @@ class TGameContext {
   void SetIdleMode(bool On);
   bool IsIdleMode() const { return FIdle.FIdleTime > 0; }
   bool IsSkipHintShown() const { return FSkipHintTime >= 0; }
+  // How long the skip hint has blinked; -1 while it is hidden.
+  float SkipHintTime() const { return FSkipHintTime; }
   void ShowSkipHint(bool On);
   void ShowNextPlayer();
   void ShowDirtyTrick();
@@ -706,36 +717,9 @@ class TGameContext {
   bool FPhotoRequest = false;
   std::vector<TShotSpot> FShotSpots;
 
-  // Turn and score
-  std::array<TPlayerRec, 2> FPlayerRecs;
-  int32_t FPlayerCount = 1;
-  int32_t FThrow = 0, FPlayer = 0, FFrame = 0;
-  int32_t FShownPlayer = 0;
-  bool FFirstThrowOfFrame = false;
-  bool FFrameOver = false, FNewRack = false;
-  int32_t FLastThrowPins = -1;
-  bool FReverseOrder = false;
-  bool FDiceMode = false;
-  int32_t FSavedMatchMarker = -1;
-  float FSkipHintTime = -1;
-  std::string FUnlockedBallThumb;
-  bool FDustTrophyNew = false;
-
-  // Bonuses and computer opponent
-  std::array<int32_t, UGameContext::kActiveBonusSlots> FActiveBonuses;
-  std::vector<TBonusType> FBonusTypes;
-  DropTypeArray FDrop, FSPDrop, FSPLastDrop, FCompDrop;
-  int32_t FBonusPanelPlayer = 0;
+  // Computer opponent
   IGXMLNodePtr FAIChoosesGoodBonus;
   std::vector<TGVector2> FAICheckPoints;
-  std::string FPhrase;
-  int32_t FAutoBonusCount = 0;
-  bool FMegatronGood = false;
-  // The slot machine's combinations: [0] the good list, [1] the bad one.
-  std::array<std::vector<TMegatronComb>, 2> FMegatronCombs;
-
-  // Developer
-  std::array<bool, 2> FDebugBonusMenu{};
 
   // Effects
   bool FPhotoDrawing = false;
@@ -851,12 +835,13 @@ class TGameContext {
 
   TIdleTimers FIdle;
   TDevFlags FDevFlags;
+  TMatchTurns FTurns;
+  // How long the skip hint has blinked; -1 while it is hidden.
+  float FSkipHintTime = -1;
+  TMatchBonusBoard FBonusBoard;
   int32_t FLevelId = -1;
   IGXMLNodePtr FLevel;
   float FLastThrowForce = 0;
   mutable TMatchWidgets FWidgets;
   std::shared_ptr<const void> FLifetime = std::make_shared<int32_t>(0);
-
-  // The table index of each known bonus (-1: not in the table).
-  std::array<int32_t, UGameContext::kKnownBonusCount> FKnownBonuses;
 };

@@ -22,22 +22,12 @@ using UGUtils::FloatToText;
 using UGUtils::IntToStr;
 
 constexpr char kNone[] = "None";
-constexpr int32_t kInventorySize = 10;
 // Oil patches are planned round as squares of this half size.
 constexpr float kOilHalfSize = 10;
 // A strip is not passed round when a pickup lies this near its span.
 constexpr float kPickupNearStrip = 15;
 // Rooms start beyond any lane width.
 constexpr float kNoRoom = 9999;
-
-// The inventory place of Player's first held bonus named Name, or -1.
-int32_t HeldIndex(const TGameContext& C, const TPlayerRec& Player, const std::string& Name) {
-  for (int32_t i = 0; i < Player.BonusCount && i < kInventorySize; ++i) {
-    const int32_t b = Player.Bonuses[size_t(i)];
-    if (b >= 0 && size_t(b) < C.FBonusTypes.size() && C.FBonusTypes[size_t(b)].Name == Name) return i;
-  }
-  return -1;
-}
 
 // The standing quibbs are only 3, 5, 6 and 9, at least one on either side:
 // the split that gloves clear best.
@@ -64,9 +54,10 @@ bool IsBoxerSituation(const TGameContext& C) {
 bool BlockApplies(const TGameContext& C, const IGXMLNode& Block) {
   for (const char* active : {"Active", "Active2"})
     if (Block.HasAttribute(active) && !C.IsBonusActive(Block.GetString(active))) return false;
-  if (Block.GetBoolDef("FirstThrow", false) && !C.FFirstThrowOfFrame) return false;
+  if (Block.GetBoolDef("FirstThrow", false) && !C.Turns().IsFirstThrowOfFrame()) return false;
   if (Block.HasAttribute("Skill") && Block.GetInt("Skill") != C.AISkill()) return false;
-  if (Block.HasAttribute("Bonuses") && Block.GetInt("Bonuses") != C.CountBonuses(C.FBonusPanelPlayer, true))
+  if (Block.HasAttribute("Bonuses") &&
+      Block.GetInt("Bonuses") != C.CountBonuses(C.Bonuses().PanelPlayer(), true))
     return false;
   if (Block.GetBoolDef("BoxerConditions", false) && !IsBoxerSituation(C)) return false;
   return true;
@@ -80,14 +71,14 @@ struct TChoice {
 };
 
 int32_t DrawChoice(const TGameContext& C, const IGXMLNode& Block) {
-  const TPlayerRec& player = C.FPlayerRecs.at(size_t(C.FBonusPanelPlayer));
+  const TPlayerRec& player = C.Turns().Record(C.Bonuses().PanelPlayer());
   std::vector<TChoice> choices;
   double total = 0;
   const IGXMLCollectionPtr entries = Block.GetCollection("Choose");
   for (int32_t i = 0; i < entries->Count(); ++i) {
     const IGXMLNodePtr e = entries->Item(i);
     TChoice c{e->GetString("Bonus"), e->GetFloat("Chance"), -1};
-    c.Held = HeldIndex(C, player, c.Bonus);
+    c.Held = C.Bonuses().FindHeld(player, c.Bonus);
     if (c.Held < 0) continue;
     total += c.Chance;
     choices.push_back(std::move(c));
@@ -389,7 +380,7 @@ void PlanStraightThrow(TGameContext& C, const TGVector2& Target) {
 // ------------------------------------------------------------ tuning values
 
 int32_t TGameContext::AISkill() const {
-  if (FPlayerCount < 2 || !FPlayerRecs[1].IsComputer || !FGameData->FPlayer2) return 0;
+  if (FTurns.PlayerCount() < 2 || !FTurns.Record(1).IsComputer || !FGameData->FPlayer2) return 0;
   return FGameData->FPlayer2->EffectiveSkill();
 }
 
@@ -471,7 +462,7 @@ void TGameContext::AIAddWorldCheckPoint(const TGVector3& Pos) {
 
 void TGameContext::AISetCheckPoints() {
   UGUtils::Log("AISetCheckPoints");
-  if (FDiceMode) {
+  if (FTurns.IsDiceMode()) {
     PlanDice(*this);
     return;
   }

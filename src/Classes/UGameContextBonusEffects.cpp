@@ -18,7 +18,6 @@ using UGUtils::Vec3AddScaled;
 // A pickup's touch sphere: 7.5 above its position, 7.5 in radius.
 constexpr float kPickupLift = 7.5f;
 constexpr float kPickupRadius = 7.5f;
-constexpr int32_t kInventorySize = 10;
 constexpr int32_t kSideLimit = 5;
 
 bool Coin() {
@@ -31,33 +30,15 @@ bool CarriesFlag(size_t I) {
 }
 }  // namespace
 
-std::string TGameContext::BonusDisplayName(int32_t Index) const {
-  const TBonusType& t = FBonusTypes.at(size_t(Index));
-  return t.PrintName.empty() ? t.Name : t.PrintName;
-}
-
 int32_t TGameContext::CountBonuses(int32_t Player, bool Good) const {
-  const TPlayerRec& p = FPlayerRecs.at(size_t(Player));
-  const int32_t megatron = BonusIndex(TBonus::Megatron);
-  int32_t n = 0;
-  for (int32_t i = 0; i < p.BonusCount && i < kInventorySize; ++i) {
-    const int32_t b = p.Bonuses[size_t(i)];
-    if (b < 0 || size_t(b) >= FBonusTypes.size()) continue;
-    if (FBonusTypes[size_t(b)].Good == Good || b == megatron) ++n;
-  }
-  return n;
+  return FBonusBoard.CountHeld(FTurns.Record(Player), Good);
 }
 
 int32_t TGameContext::TakeBonus(int32_t Index) {
-  TPlayerRec& p = FPlayerRecs.at(size_t(FBonusPanelPlayer));
-  if (Index < 0 || Index >= p.BonusCount)
+  const int32_t player = FBonusBoard.PanelPlayer();
+  if (Index < 0 || Index >= FTurns.Record(player).BonusCount)
     UGUtils::RaiseError("TGameContext.TakeBonus", "no bonus " + UGUtils::IntToStr(Index));
-  const int32_t r = p.Bonuses[size_t(Index)];
-  p.Bonuses[size_t(Index)] = p.Bonuses[size_t(p.BonusCount - 1)];
-  --p.BonusCount;
-  p.MayUseBonus = false;
-  p.Fair = false;
-  return r;
+  return FTurns.TakeBonus(player, Index);
 }
 
 void TGameContext::AddTrackObject(std::unique_ptr<TBaseTrackObject> Obj) {
@@ -65,7 +46,7 @@ void TGameContext::AddTrackObject(std::unique_ptr<TBaseTrackObject> Obj) {
 }
 
 void TGameContext::AddBonusItem(const TGVector3& Pos, int32_t TypeIndex) {
-  const TBonusType& t = FBonusTypes.at(size_t(TypeIndex));
+  const TBonusType& t = FBonusBoard.Type(TypeIndex);
   auto item = std::make_unique<TBonusItem>(*FGameData);
   item->Position = Pos;
   item->Rotation = {FTuning.FThrowAngles.X, FTuning.FThrowAngles.Y + 90, FTuning.FThrowAngles.Z};
@@ -108,33 +89,22 @@ std::array<float, 3> TGameContext::RandomOffsets() {
 // ------------------------------------------------------------- activation
 
 void TGameContext::ActivateBonus(int32_t TypeIndex) {
-  const TBonusType& t = FBonusTypes.at(size_t(TypeIndex));
+  const TBonusType& t = FBonusBoard.Type(TypeIndex);
   UGUtils::Log("activating " + t.Name);
   if (TypeIndex != BonusIndex(TBonus::Megatron)) {
-    // The scan ends at the first free slot: bonuses fill the slots from
-    // the first one, so a duplicate always stands before it.
-    bool placed = false;
-    for (int32_t& slot : FActiveBonuses) {
-      if (slot == TypeIndex) {
+    switch (FBonusBoard.Place(TypeIndex)) {
+      case TMatchBonusBoard::TPlacing::Placed:
+        break;
+      case TMatchBonusBoard::TPlacing::AlreadyActive:
         UGUtils::Log("bonus already activated");
         return;
-      }
-      if (slot == -1) {
-        slot = TypeIndex;
-        placed = true;
-        break;
-      }
-    }
-    if (!placed) {
-      UGUtils::Log("WARNING: no space in FActiveBonuses array!");
-      return;
+      case TMatchBonusBoard::TPlacing::NoFreeSlot:
+        UGUtils::Log("WARNING: no space in FActiveBonuses array!");
+        return;
     }
   }
-  for (int32_t k = 0; k < UGameContext::kKnownBonusCount; ++k)
-    if (FKnownBonuses[size_t(k)] == TypeIndex) {
-      ApplyBonusEffect(TBonus(k));
-      return;
-    }
+  TBonus known{};
+  if (FBonusBoard.KnownBonusOf(TypeIndex, known)) ApplyBonusEffect(known);
 }
 
 void TGameContext::ApplyBonusEffect(TBonus B) {
@@ -214,7 +184,7 @@ void TGameContext::ApplyBonusEffect(TBonus B) {
         OnMegatronDone(Sender, R1, R2, R3);
       };
       machine.DialogShow(nullptr, nullptr);
-      machine.Start(FMegatronGood);
+      machine.Start(FBonusBoard.MegatronGood());
       FClock.FMusicFadeOut = true;
       return;
     }
@@ -380,7 +350,8 @@ void TGameContext::RecreateQuibbs(TBonus B) {
 void TGameContext::CheckPickups() {
   // The sweeper's markers and jumps keep pace with the step before any pickup.
   StepCorpseMarkers();
-  TPlayerRec& player = FPlayerRecs.at(size_t(FPlayer));
+  const int32_t thrower = FTurns.Player();
+  const TPlayerRec& player = FTurns.Record(thrower);
   if (!FBalls.empty() && player.BonusCount < kInventorySize) {
     const TBall& ball = *FBalls.front();
     const TGVector3 c = ball.GetPosition();
@@ -391,17 +362,17 @@ void TGameContext::CheckPickups() {
       const TGVector3 p = {item->Position.X, item->Position.Y, item->Position.Z + kPickupLift};
       const float dx = p.X - c.X, dy = p.Y - c.Y, dz = p.Z - c.Z;
       if (!(dx * dx + dy * dy + dz * dz < reach * reach)) continue;
-      const TBonusType& t = FBonusTypes.at(size_t(item->Bonus));
+      const TBonusType& t = FBonusBoard.Type(item->Bonus);
       // A held "Megatron" always counts against the bad side's limit.
       int32_t held = 0;
       for (int32_t i = 0; i < player.BonusCount; ++i) {
         const int32_t b = player.Bonuses[size_t(i)];
-        if (b < 0 || size_t(b) >= FBonusTypes.size()) continue;
-        if (t.Good ? FBonusTypes[size_t(b)].Good : (!FBonusTypes[size_t(b)].Good || b == megatron)) ++held;
+        const TBonusType* h = FBonusBoard.TypeAt(b);
+        if (h && (t.Good ? h->Good : (!h->Good || b == megatron))) ++held;
       }
       if (held >= kSideLimit) continue;
       FGameData->Sound->PlaySound("BonusPickup");
-      player.Bonuses[size_t(player.BonusCount++)] = item->Bonus;
+      FTurns.AddBonus(thrower, item->Bonus);
       UGUtils::Log("bonus pickup: " + t.Name);
       item->Pick();
       break;
@@ -410,6 +381,6 @@ void TGameContext::CheckPickups() {
   // A ball in the gutter before the pins costs the agility trophy.
   if (FCurrentBall) {
     if (IsBallInGutter(*FCurrentBall) && FCurrentBall->GetPosition().Y < FTuning.FFirstQuibbDist)
-      player.Agility = false;
+      FTurns.LoseAgility(thrower);
   }
 }

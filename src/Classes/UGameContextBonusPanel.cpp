@@ -43,21 +43,6 @@ std::string RandomPhrase(const TGameData& Game, const std::string& Kind) {
   return phrases->Item(UGUtils::RandomInt(phrases->Count()))->GetString("Text");
 }
 
-// A bonus of the table offered on a side's panel: of that side, or the slot
-// machine, which either side may start.
-bool OfSide(const TGameContext& M, int32_t Bonus, bool Good) {
-  if (Bonus < 0 || size_t(Bonus) >= M.FBonusTypes.size()) return false;
-  const TBonusType& t = M.FBonusTypes[size_t(Bonus)];
-  return t.Good == Good || t.Name == UGameContext::BonusName(TBonus::Megatron);
-}
-
-int32_t CountOfSide(const TGameContext& M, const TPlayerRec& P, bool Good) {
-  int32_t n = 0;
-  for (int32_t i = 0; i < P.BonusCount && i < int32_t(P.Bonuses.size()); ++i)
-    if (OfSide(M, P.Bonuses[size_t(i)], Good)) ++n;
-  return n;
-}
-
 const std::string& DisplayName(const TBonusType& T) {
   return T.PrintName.empty() ? T.Name : T.PrintName;
 }
@@ -76,9 +61,9 @@ float DistSq(const TGVector3& A, const TGVector3& B) {
 }
 
 // The developer menu's lines, top down.
-std::vector<std::string> MenuLines(const TGameContext& M) {
-  std::vector<std::string> lines{M.FDebugBonusMenu[1] ? "activate now:" : "drop on track:"};
-  for (const TBonusType& t : M.FBonusTypes) lines.push_back("> " + DisplayName(t));
+std::vector<std::string> MenuLines(const TMatchBonusBoard& Board) {
+  std::vector<std::string> lines{Board.MenuActivatesNow() ? "activate now:" : "drop on track:"};
+  for (const TBonusType& t : Board.Types()) lines.push_back("> " + DisplayName(t));
   lines.push_back("cancel");
   return lines;
 }
@@ -111,18 +96,18 @@ std::string UGameContext::FillPhrase(const std::string& Phrase, const std::strin
 // ------------------------------------------------------------ the panel
 
 int32_t TGameContext::ShowBonusPanel(bool Bad) {
-  const int32_t chooser = Bad ? NextPlayerIndex() : FPlayer;
+  const int32_t chooser = Bad ? NextPlayerIndex() : FTurns.Player();
   const bool good = !Bad;
-  const bool forcedEmpty = Bad && FPlayerCount < 2;
+  const bool forcedEmpty = Bad && FTurns.PlayerCount() < 2;
   const std::string raw = RandomPhrase(*FGameData, Bad ? "BadBonus" : "GoodBonus");
   // A typed name may hold a placeholder: the names are put in one pass.
   const std::string phrase =
-      UGameContext::FillPhrase(raw, FPlayerRecs[size_t(chooser)].Name, FPlayerRecs[size_t(FPlayer)].Name);
-  FBonusPanelPlayer = chooser;
-  const TPlayerRec& rec = FPlayerRecs[size_t(chooser)];
+      UGameContext::FillPhrase(raw, FTurns.Record(chooser).Name, FTurns.Current().Name);
+  FBonusBoard.SetPanelPlayer(chooser);
+  const TPlayerRec& rec = FTurns.Record(chooser);
 
   int32_t n = 0;
-  if (rec.MayUseBonus && !forcedEmpty && !FDiceMode) n = CountOfSide(*this, rec, good);
+  if (rec.MayUseBonus && !forcedEmpty && !FTurns.IsDiceMode()) n = FBonusBoard.CountOffered(rec, good);
   if (n > kPanelButtons) UGUtils::Log("WARNING: more than five bonuses!");
 
   const TMatchWidgets& w = Widgets();
@@ -135,7 +120,7 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
     int32_t found = -1;
     if (left > 0)
       for (; next < rec.BonusCount && next < int32_t(rec.Bonuses.size()); ++next)
-        if (OfSide(*this, rec.Bonuses[size_t(next)], good)) {
+        if (FBonusBoard.Offers(rec.Bonuses[size_t(next)], good)) {
           found = next++;
           break;
         }
@@ -146,7 +131,7 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
     --left;
     button.SetVisible(true);
     button.Tag = found;
-    const std::string seq = kIconFolder + FBonusTypes[size_t(rec.Bonuses[size_t(found)])].Tex;
+    const std::string seq = kIconFolder + FBonusBoard.Type(rec.Bonuses[size_t(found)]).Tex;
     TGWidgetStyle& style = FGameData->StyleManager->GetWidgetStyle("BonusButtonStyle" + UGUtils::IntToStr(k));
     for (const char* v : {"Normal", "Over", "Pressed", "Disabled"})
       if (auto* image = dynamic_cast<TGVisImage*>(&style.GetVisual(v))) image->SetSeqId(seq);
@@ -156,28 +141,28 @@ int32_t TGameContext::ShowBonusPanel(bool Bad) {
     const TMatchWidgets::TCloud& cloud = ChooserCloud();
     cloud.Cloud->SetVisible(true);
     if (cloud.Text) cloud.Text->SetCaption(phrase);
-    FPhrase = phrase;
+    FBonusBoard.SetPhrase(phrase);
   }
 
   if (auto* image = dynamic_cast<TGWidImage*>(&bkg))
     image->SetSeqId(Bad ? "ui/gamescreen/red_bg" : "ui/gamescreen/green_bg");
 
-  if (FPlayerCount < 2) {
+  if (FTurns.PlayerCount() < 2) {
     roll.BaseX = 0;
     roll.RollAmount = -110;
     roll.Y = 190;
   } else {
     roll.Y = 210;
-    roll.BaseX = FBonusPanelPlayer == 1 ? 692 : 0;
-    roll.RollAmount = FBonusPanelPlayer == 1 ? 110 : -110;
+    roll.BaseX = chooser == 1 ? 692 : 0;
+    roll.RollAmount = chooser == 1 ? 110 : -110;
   }
   return n;
 }
 
 const TMatchWidgets::TCloud& TGameContext::ChooserCloud() const {
   const TMatchWidgets& w = Widgets();
-  if (FPlayerCount < 2) return w.SPCloud;
-  return FBonusPanelPlayer == 1 ? w.RightCloud : w.LeftCloud;
+  if (FTurns.PlayerCount() < 2) return w.SPCloud;
+  return FBonusBoard.PanelPlayer() == 1 ? w.RightCloud : w.LeftCloud;
 }
 
 TGWidget& TGameContext::PhraseCloud() const {
@@ -187,16 +172,15 @@ TGWidget& TGameContext::PhraseCloud() const {
 void TGameContext::ShowBonusHint(int32_t Index) {
   std::string text;
   if (Index == -1) {
-    text = FPhrase;
+    text = FBonusBoard.Phrase();
   } else if (Index == -2) {
     text = ConfigElement(*FGameData, "BonusPhrases")->GetCollection("Later")->Item(0)->GetString("Text");
   } else if (Index >= 0 && Index < 10) {
-    const TPlayerRec& rec = FPlayerRecs[size_t(FBonusPanelPlayer)];
+    const TPlayerRec& rec = FTurns.Record(FBonusBoard.PanelPlayer());
     if (Index >= rec.BonusCount) return;
-    const int32_t b = rec.Bonuses[size_t(Index)];
-    if (b < 0 || size_t(b) >= FBonusTypes.size()) return;
-    const TBonusType& t = FBonusTypes[size_t(b)];
-    text = t.Desc.empty() ? DisplayName(t) : t.Desc;
+    const TBonusType* t = FBonusBoard.TypeAt(rec.Bonuses[size_t(Index)]);
+    if (!t) return;
+    text = t->Desc.empty() ? DisplayName(*t) : t->Desc;
   } else {
     return;
   }
@@ -204,18 +188,20 @@ void TGameContext::ShowBonusHint(int32_t Index) {
 }
 
 void TGameContext::FlyBonusIcon(const TGWidget& Button) {
-  const TPlayerRec& rec = FPlayerRecs[size_t(FBonusPanelPlayer)];
+  const int32_t chooser = FBonusBoard.PanelPlayer();
+  const TPlayerRec& rec = FTurns.Record(chooser);
   if (Button.Tag < 0 || Button.Tag >= rec.BonusCount) return;
   const int32_t t = rec.Bonuses[size_t(Button.Tag)];
-  if (t < 0 || size_t(t) >= FBonusTypes.size()) return;
+  const TBonusType* type = FBonusBoard.TypeAt(t);
+  if (!type) return;
   UGUtils::Log("Fly bonus id: " + UGUtils::IntToStr(t));
   const TGVector2 corner = Button.GetAbsolutePos();
   const TGVector2 start{float(corner.X + Button.Width() / 2), float(corner.Y + Button.Height() / 2)};
   int32_t slot = 1;
   bool clockwise = false;
   TGVector2 end{125, 160};
-  if (FPlayerCount >= 2) {
-    if (FBonusPanelPlayer == 0) {
+  if (FTurns.PlayerCount() >= 2) {
+    if (chooser == 0) {
       clockwise = true;
       end = {317, 71};
     } else {
@@ -223,67 +209,44 @@ void TGameContext::FlyBonusIcon(const TGWidget& Button) {
       end = {480, 71};
     }
   }
-  Widgets().FlyingIcons->Launch(slot, start, end, clockwise, kIconFolder + FBonusTypes[size_t(t)].Tex);
+  Widgets().FlyingIcons->Launch(slot, start, end, clockwise, kIconFolder + type->Tex);
 }
 
 void TGameContext::SkipBonusChoice() {
-  FPlayerRecs[size_t(FBonusPanelPlayer)].MayUseBonus = false;
+  FTurns.ForgoBonus(FBonusBoard.PanelPlayer());
 }
 
 // ------------------------------------------------------------ random drops
 
 void TGameContext::DropRandomBonuses() {
   const uint8_t mode = FGameData->FGameMode;
-  if (mode == 1 || mode == 2 || FDiceMode) return;
-  const TPlayerRec& rec = FPlayerRecs[size_t(FPlayer)];
-  bool good = CountOfSide(*this, rec, true) < 5;
-  bool bad = FPlayerCount >= 2 && CountOfSide(*this, rec, false) < 5;
-  if (FFrame == 9) {
-    if (FThrow == 2) good = false;
-    const int32_t last = FReverseOrder ? 0 : FPlayerCount - 1;
-    if (FPlayer == last) bad = false;
+  if (mode == 1 || mode == 2 || FTurns.IsDiceMode()) return;
+  const TPlayerRec& rec = FTurns.Current();
+  bool good = FBonusBoard.CountOffered(rec, true) < 5;
+  bool bad = FTurns.PlayerCount() >= 2 && FBonusBoard.CountOffered(rec, false) < 5;
+  if (FTurns.Frame() == 9) {
+    if (FTurns.Throw() == 2) good = false;
+    const int32_t last = FTurns.LastThrower();
+    if (FTurns.Player() == last) bad = false;
   }
   if (!good && !bad) return;
   const double r = UGUtils::Random();
-  const DropTypeArray* table = &FDrop;
-  if (FPlayerCount < 2) {
+  using TDropTable = TMatchBonusBoard::TDropTable;
+  TDropTable table = TDropTable::Match;
+  if (FTurns.PlayerCount() < 2) {
     // The last challenge has its own, sparer table.
     const TPlayer* profile = FGameData->FPlayer1;
-    table = profile && profile->Challenge == 9 ? &FSPLastDrop : &FSPDrop;
+    table = profile && profile->Challenge == 9 ? TDropTable::StoryLast : TDropTable::Story;
   } else if (IsCurrentPlayerComputer()) {
-    table = &FCompDrop;
+    table = TDropTable::Computer;
   }
-  int32_t count = UGameContext::DrawDropCount(*table, r);
+  int32_t count = FBonusBoard.DrawDropCount(table, r);
   if (count <= 0) return;
 
-  for (size_t i = 0; i < FBonusTypes.size(); ++i) {
-    TBonusType& t = FBonusTypes[i];
-    t.DropExcluded = (t.Good && !good) || (!t.Good && !bad);
-    t.DropWeight = t.Chance;
-    for (int32_t k = 0; k < rec.BonusCount && k < int32_t(rec.Bonuses.size()); ++k)
-      if (rec.Bonuses[size_t(k)] == int32_t(i)) t.DropWeight /= 2;
-  }
-
+  FBonusBoard.WeighDrops(rec, good, bad);
   while (count >= 1) {
-    double w = 0;
-    int32_t lastEligible = -1;
-    for (size_t i = 0; i < FBonusTypes.size(); ++i)
-      if (!FBonusTypes[i].DropExcluded) {
-        w += FBonusTypes[i].DropWeight;
-        if (FBonusTypes[i].DropWeight > 0) lastEligible = int32_t(i);
-      }
-    if (!(w > 0)) return;
-    const double pick = UGUtils::Random();
-    int32_t chosen = -1;
-    double running = 0;
-    for (size_t i = 0; i < FBonusTypes.size() && chosen < 0; ++i) {
-      if (FBonusTypes[i].DropExcluded) continue;
-      running += FBonusTypes[i].DropWeight;
-      if (running / w > pick) chosen = int32_t(i);
-    }
-    // The running share may round below the draw: the last type that could
-    // be drawn takes it.
-    if (chosen < 0) chosen = lastEligible;
+    if (!(FBonusBoard.DropWeightLeft() > 0)) return;
+    const int32_t chosen = FBonusBoard.DrawDropType(UGUtils::Random());
 
     TGVector3 place{0, 0, 0};
     bool free = false;
@@ -297,12 +260,9 @@ void TGameContext::DropRandomBonuses() {
           if (DistSq(obstacle->GetPosition(), place) < 40000) free = false;
     }
     if (!free) return;
-    if (FAddBonusItemHook)
-      FAddBonusItemHook(place, chosen);
-    else
-      AddBonusItem(place, chosen);
-    UGUtils::Log("created random bonus: " + FBonusTypes[size_t(chosen)].Name);
-    FBonusTypes[size_t(chosen)].DropExcluded = true;
+    if (!FBonusBoard.DivertPickup(place, chosen)) AddBonusItem(place, chosen);
+    UGUtils::Log("created random bonus: " + FBonusBoard.Type(chosen).Name);
+    FBonusBoard.ExcludeFromDrops(chosen);
     --count;
   }
 }
@@ -339,8 +299,8 @@ bool TGameContext::QuibbSelfActivateBonus() {
 bool TGameContext::QuibbSelfActivateBonus(const IGXMLNode& Table) {
   const uint8_t mode = FGameData->FGameMode;
   // The quibbs play it on a full rack only, the tenth frame's fresh racks too.
-  if (FPlayerCount != 1 || !FFirstThrowOfFrame || mode == 2) return false;
-  if (mode == 1 && FAutoBonusCount >= 5) return false;
+  if (FTurns.PlayerCount() != 1 || !FTurns.IsFirstThrowOfFrame() || mode == 2) return false;
+  if (mode == 1 && FBonusBoard.TrickCount() >= 5) return false;
   // The further the player has come in the challenges, the more often the
   // shipped table lets them play it.
   const TPlayer* profile = FGameData->FPlayer1;
@@ -349,59 +309,51 @@ bool TGameContext::QuibbSelfActivateBonus(const IGXMLNode& Table) {
   if (name.empty() || name == "None") return false;
   const int32_t index = FindBonusType(name);
   if (index < 0) UGUtils::RaiseError(kTrickWhere, "invalid bonus: " + name);
-  if (FActivateBonusHook)
-    FActivateBonusHook(index);
-  else
-    ActivateBonus(index);
+  if (!FBonusBoard.DivertActivation(index)) ActivateBonus(index);
   IGAnimotion& trick = FOverlay.Animotion(8);  // "dirty_trick"
   trick.SetTime(0);
   trick.SetVisible(true);
-  ++FAutoBonusCount;
+  FBonusBoard.CountTrick();
   return true;
 }
 
 // ------------------------------------------------------------ developer menu
 
 void TGameContext::OpenBonusMenu(bool ActivateNow) {
-  FDebugBonusMenu = {true, ActivateNow};
+  FBonusBoard.OpenMenu(ActivateNow);
 }
 
 void TGameContext::DrawBonusMenu() {
-  if (!FDebugBonusMenu[0]) return;
+  if (!FBonusBoard.IsMenuOpen()) return;
   TGFont& font = FGameData->Resources->GetFont(kMenuFont);
   double y = kMenuY;
-  for (const std::string& line : MenuLines(*this)) {
+  for (const std::string& line : MenuLines(FBonusBoard)) {
     font.DrawText(line, kWhite, kMenuX, y);
     y += kMenuStep;
   }
 }
 
 bool TGameContext::BonusMenuClick(const TGVector2& Point) {
-  if (!FDebugBonusMenu[0]) return false;
+  if (!FBonusBoard.IsMenuOpen()) return false;
   TGFont& font = FGameData->Resources->GetFont(kMenuFont);
-  const std::vector<std::string> lines = MenuLines(*this);
+  const std::vector<std::string> lines = MenuLines(FBonusBoard);
   for (size_t i = 1; i < lines.size(); ++i) {
     const double y = kMenuY + kMenuStep * double(i);
     double w = 0, h = 0;
     font.TextExtent(lines[i], w, h);
     const bool hit = kMenuX < Point.X && Point.X < kMenuX + w && y < Point.Y && Point.Y < y + h;
     if (!hit) continue;
-    FDebugBonusMenu[0] = false;
+    const bool activateNow = FBonusBoard.MenuActivatesNow();
+    FBonusBoard.CloseMenu();
     if (i + 1 == lines.size()) return true;  // "cancel"
     const int32_t index = int32_t(i) - 1;
-    if (FDebugBonusMenu[1]) {
+    if (activateNow) {
       UGUtils::Log("using cheat to directly activate bonus " + UGUtils::IntToStr(index));
-      if (FActivateBonusHook)
-        FActivateBonusHook(index);
-      else
-        ActivateBonus(index);
+      if (!FBonusBoard.DivertActivation(index)) ActivateBonus(index);
     } else {
       UGUtils::Log("using cheat to put on track bonus " + UGUtils::IntToStr(index));
       const TGVector3 place = RandomLanePlace(*this);
-      if (FAddBonusItemHook)
-        FAddBonusItemHook(place, index);
-      else
-        AddBonusItem(place, index);
+      if (!FBonusBoard.DivertPickup(place, index)) AddBonusItem(place, index);
     }
     return true;
   }
@@ -435,7 +387,8 @@ void TGameContext::DrawPickupName() {
       best = dist;
     }
   }
-  if (!nearest || nearest->Bonus < 0 || size_t(nearest->Bonus) >= FBonusTypes.size()) return;
+  const TBonusType* shown = nearest ? FBonusBoard.TypeAt(nearest->Bonus) : nullptr;
+  if (!shown) return;
   TGFont& font = FGameData->Resources->GetFont(kMenuFont);
-  font.DrawText(DisplayName(FBonusTypes[size_t(nearest->Bonus)]), kWhite, FMouseX + 28, FMouseY + 8);
+  font.DrawText(DisplayName(*shown), kWhite, FMouseX + 28, FMouseY + 8);
 }

@@ -116,11 +116,9 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
   FClock.FGameTime = 0;
   FDevFlags.FDebugRagdolls = false;
   ResetMatch();
-  FDebugBonusMenu = {false, false};
+  FBonusBoard.CloseMenu();
   FSkipHintTime = -1;
-  FDiceMode = IsDiceMatch();
-  FReverseOrder = false;
-  FSavedMatchMarker = -1;
+  FTurns.EnterLevel(IsDiceMatch());
   FIdle.FIdleTime = 0;
   FIdle.FNextIdlePick = 0;
   FIdle.FFearCheckTimer = 1.0f;
@@ -332,7 +330,8 @@ void TGameContext::ShowGoalScore() {
 
 TBall& TGameContext::CreateBall() {
   FBalls.push_back(std::make_unique<TBall>(*FGameData, FPhysics.World(), FPhysics.Space(), FTuning.FBallMass,
-                                           FTuning.FBallRadius, *FParticles, *FParticlesMul, FDiceMode));
+                                           FTuning.FBallRadius, *FParticles, *FParticlesMul,
+                                           FTurns.IsDiceMode()));
   TBall& ball = *FBalls.back();
   float radius = FTuning.FBallRadius;
   if (IsBonusActive(TBonus::LargeBall)) radius *= 2;
@@ -345,12 +344,12 @@ TBall& TGameContext::CreateBall() {
   if (IsBonusActive(TBonus::Rocket)) ball.SetRocket(true);
   if (IsBonusActive(TBonus::RubberBall)) ball.Rubber = true;
   if (IsBonusActive(TBonus::SandBall)) ball.Sand = true;
-  ball.Texture = FPlayerRecs[size_t(FPlayer)].BallTexture;
+  ball.Texture = FTurns.Current().BallTexture;
   ball.ResetDisplayRadius();
-  if (FDiceMode) {
+  if (FTurns.IsDiceMode()) {
     ball.SetAutoDisable(true);
     ball.SetAutoDisableParams(0.1f, 0.1f, 0, 20);
-    ball.Texture = "models/items/dice" + UGUtils::IntToStr(FPlayer + 1);
+    ball.Texture = "models/items/dice" + UGUtils::IntToStr(FTurns.Player() + 1);
   }
   return ball;
 }

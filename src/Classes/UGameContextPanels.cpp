@@ -90,10 +90,10 @@ void TGameContext::DrawScorePanels() {
   const auto show = [](TGWidget& W, bool On) {
     if (W.Visible() != On) W.SetVisible(On);
   };
-  if (FPlayerCount == 1) {
+  if (FTurns.PlayerCount() == 1) {
     show(mp, false);
     show(sp, true);
-    const TPlayerRec& rec = FPlayerRecs[0];
+    const TPlayerRec& rec = FTurns.Record(0);
     const TPlayer* profile = profiles[0];
     w.SPAvatar->SetSeqId(rec.Avatar);
     w.SPName->SetCaption(rec.Name);
@@ -118,13 +118,13 @@ void TGameContext::DrawScorePanels() {
         trophies.TrophyBits = 0;
         skill.SetCaption("");
       } else {
-        const TPlayerRec& rec = FPlayerRecs[size_t(i)];
+        const TPlayerRec& rec = FTurns.Record(i);
         name.SetCaption(rec.Name);
         avatar.SetSeqId(rec.Avatar);
         trophies.TrophyBits = profile ? profile->Trophies : 0;
         skill.SetCaption(profile ? profile->GetSkillName() : std::string());
       }
-      card.SetShown(i == FShownPlayer);
+      card.SetShown(i == FTurns.ShownPlayer());
     }
   }
 
@@ -150,7 +150,7 @@ std::string UGameContext::CorpseMarkerName(int32_t Pin) {
 }
 
 void TGameContext::UpdateCorpseMarkers() {
-  const auto& pins = Widgets().PanelFor(FPlayerCount).Markers;
+  const auto& pins = Widgets().PanelFor(FTurns.PlayerCount()).Markers;
   for (TGWidget* pin : pins) pin->SetVisible(false);
   for (const auto& q : FQuibbs)
     if (Standing(*q) && q->Index >= 0 && q->Index < kMarkers) pins[size_t(q->Index)]->SetVisible(true);
@@ -192,8 +192,9 @@ void TGameContext::StepCorpseMarkers() {
 
 void TGameContext::CelebrateAllDown() {
   if (!FOverlay.CelebrationArmed()) return;
-  TPlayerRec& p = FPlayerRecs.at(size_t(FPlayer));
-  if (FFirstThrowOfFrame) {
+  const int32_t thrower = FTurns.Player();
+  const TPlayerRec& p = FTurns.Record(thrower);
+  if (FTurns.IsFirstThrowOfFrame()) {
     // The streak before this strike picks the celebration; the sixth and
     // later strikes of a streak are plain strikes again.
     using C = TMatchOverlay::TCelebration;
@@ -215,7 +216,7 @@ void TGameContext::CelebrateAllDown() {
         break;
     }
     // The counters stop at their largest value: an edited profile may hold it.
-    UScoring::CountStrike(p);
+    FTurns.CountStrike(thrower);
     if (TPlayer* profile = TurnProfile()) profile->Strikes = UScoring::OneMore(profile->Strikes);
     IGBassEngine& sound = *FGameData->Sound;
     if (FOverlay.IsPending(C::TripleStrike))
@@ -250,17 +251,18 @@ void TGameContext::AfterThrowComment() {
     }
     return true;
   };
-  const bool first = FFirstThrowOfFrame;
+  const bool first = FTurns.IsFirstThrowOfFrame();
   const bool plain = first && !IsBonusActive(TBonus::Flags);
   const bool fast = IsBonusActive(TBonus::ExtraSpeed) || IsBonusActive(TBonus::Rocket);
-  TPlayerRec& p = FPlayerRecs.at(size_t(FPlayer));
+  const int32_t thrower = FTurns.Player();
+  const TPlayerRec& p = FTurns.Record(thrower);
   int32_t deadwood = 0;
   for (const auto& q : FQuibbs)
     if (!Standing(*q) && q->GetPhysPosition().Y < FLane.Measures().FTrFwdDist) ++deadwood;
 
   const char* comment = nullptr;
-  if (GetPlayerTotal(FPlayer) > 199 && !p.SandwichDone) {
-    p.SandwichDone = true;
+  if (GetPlayerTotal(thrower) > 199 && !p.SandwichDone) {
+    FTurns.NoteSandwich(thrower);
     comment = "Sandwich";
   } else if (first && n == 0 && (fast || IsBonusActive(TBonus::SandBall))) {
     comment = "Splasher";
@@ -285,7 +287,8 @@ void TGameContext::AfterThrowComment() {
 }
 
 uint32_t TGameContext::PlayTease() {
-  const size_t g = FLastThrowPins < 0 ? 0 : FLastThrowPins == 0 ? 1 : FLastThrowPins <= 3 ? 2 : 3;
+  const int32_t pins = FTurns.LastThrowPins();
+  const size_t g = pins < 0 ? 0 : pins == 0 ? 1 : pins <= 3 ? 2 : 3;
   const TTauntGroup& group = kTauntGroups[g];
   const int32_t n = FOverlay.PickComment(g, group.Count, kTauntDraws);
   return FGameData->Sound->PlaySound(group.Sound + IntToStr(n));

@@ -163,12 +163,13 @@ void TGameContext::ResetPhotos() {
 
 TGWidget* TGameContext::FreePhotoFrame(int32_t& Slot) const {
   const TMatchWidgets& w = Widgets();
-  Slot = FCinematics.SharkActive() ? UGUtils::RandomInt(3) : FDiceMode ? FPlayer : 0;
+  Slot = FCinematics.SharkActive() ? UGUtils::RandomInt(3) : FTurns.IsDiceMode() ? FTurns.Player() : 0;
   // The duel has one frame per player: with both showing there is none to
   // go to (and no third player's frame to look up).
-  const int32_t frames = FDiceMode ? kDicePlayers : kPhotoFrames;
+  const int32_t frames = FTurns.IsDiceMode() ? kDicePlayers : kPhotoFrames;
   for (; Slot < frames; ++Slot) {
-    TGWidget* frame = FDiceMode ? w.DicePhotos[size_t(Slot)][TMatchWidgets::dfShow] : w.Photos[size_t(Slot)];
+    TGWidget* frame =
+        FTurns.IsDiceMode() ? w.DicePhotos[size_t(Slot)][TMatchWidgets::dfShow] : w.Photos[size_t(Slot)];
     if (!frame->Visible()) return frame;
   }
   return nullptr;
@@ -204,9 +205,9 @@ void TGameContext::TakePhoto() {
   frame->Show();
   if (auto* animated = dynamic_cast<TGWidAnimotion*>(frame); animated && animated->Animotion)
     animated->Animotion->SetTime(0);
-  if (FDiceMode) {
+  if (FTurns.IsDiceMode()) {
     frame->OnDraw = [this](TGWidget& Sender) { DicePhotoDraw(Sender); };
-    frame->Tag = FPlayer;
+    frame->Tag = FTurns.Player();
   } else {
     frame->OnDraw = nullptr;
   }
@@ -323,32 +324,17 @@ void TGameContext::DicePhotoDraw(TGWidget& Sender) {
   m.m[3][1] = float(c->GetY());
   const int32_t player = std::clamp(Sender.Tag, 0, kDicePlayers - 1);
   TDiceNameGuard guard(*FGameData->Device, m);
-  FGameData->Resources->GetFont(kDiceFont).DrawCentered(FPlayerRecs[size_t(player)].Name, c->GetColor(), 0,
-                                                        kNameY, true);
+  FGameData->Resources->GetFont(kDiceFont).DrawCentered(FTurns.Record(player).Name, c->GetColor(), 0, kNameY,
+                                                        true);
 }
 
 bool TGameContext::DiceResult() {
   ZV_ASSERT(FCurrentBall);
-  ZV_ASSERT(FPlayerCount == 2);
+  ZV_ASSERT(FTurns.PlayerCount() == 2);
   TGVector3 f, s, u;
   UGUtils::AnglesToAxes(FCurrentBall->GetRotation(), f, s, u);
-  FPlayerRecs[size_t(FPlayer)].DieValue = UGameContext::DieFace(f, s, u);
-  if (FPlayer == 0) {
-    FPlayer = 1;
-    return true;
-  }
-  ResetPhotos();
-  const int32_t first = FPlayerRecs[0].DieValue, second = FPlayerRecs[1].DieValue;
-  if (first == second) {
-    FPlayer = 0;
-    return true;
-  }
-  FDiceMode = false;
-  if (first > second) {
-    FPlayer = 0;
-  } else {
-    FPlayer = 1;
-    FReverseOrder = true;
-  }
-  return false;
+  const int32_t face = UGameContext::DieFace(f, s, u);
+  // Both dice thrown: the duel's pictures go, whatever the faces say.
+  if (FTurns.Player() != 0) ResetPhotos();
+  return FTurns.ThrowDie(face);
 }

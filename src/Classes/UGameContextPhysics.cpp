@@ -154,7 +154,7 @@ TQuibb& UGameContext::WhoIsQuibbHere(TGameODEBody* A, TGameODEBody* B) {
 }
 
 TPlayer* TGameContext::TurnProfile() const {
-  return FPlayer == 0 ? FGameData->FPlayer1 : FGameData->FPlayer2;
+  return FTurns.Player() == 0 ? FGameData->FPlayer1 : FGameData->FPlayer2;
 }
 
 // ---------------------------------------------------------------- near callback
@@ -391,7 +391,7 @@ int32_t TGameContext::Update(float TimeScale) {
   UpdateBonusItems(t.Dt);
   UpdateOverlay(t);
   FLane.Follow(t.Dt);
-  FMegatronGood = true;
+  FBonusBoard.ChooseMegatronSide(true);
   return steps;
 }
 

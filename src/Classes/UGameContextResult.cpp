@@ -85,7 +85,7 @@ constexpr TTrophyRule kTrophyRules[] = {
 
 int32_t TGameContext::MatchResult() {
   const std::array<TPlayer*, 2> profiles = {FGameData->FPlayer1, FGameData->FPlayer2};
-  for (int32_t i = 0; i < FPlayerCount; ++i) {
+  for (int32_t i = 0; i < FTurns.PlayerCount(); ++i) {
     TPlayer* profile = profiles[size_t(i)];
     if (!profile) continue;
     const int32_t s = GetPlayerTotal(i);
@@ -94,14 +94,14 @@ int32_t TGameContext::MatchResult() {
   }
 
   int32_t result = -1;
-  if (FPlayerCount == 1) {
-    FUnlockedBallThumb.clear();
+  if (FTurns.PlayerCount() == 1) {
+    FTurns.NoteUnlockedBall({});
     TPlayer& p = *profiles[0];
     const int32_t c = std::clamp(p.Challenge, 0, kLastChallenge);
     if (GetPlayerTotal(0) < UScoring::kChallengeGoals[size_t(c)]) {
       result = 2;
     } else {
-      if (!p.AllChallenges) FUnlockedBallThumb = BallThumbForStage(c);
+      if (!p.AllChallenges) FTurns.NoteUnlockedBall(BallThumbForStage(c));
       p.Challenge = c + 1;
       if (p.Challenge > kLastChallenge) {
         p.Challenge = kLastChallenge;
@@ -109,14 +109,14 @@ int32_t TGameContext::MatchResult() {
       }
       result = 1;
     }
-  } else if (FPlayerRecs[1].IsComputer) {
+  } else if (FTurns.Record(1).IsComputer) {
     const int32_t t1 = GetPlayerTotal(0), t2 = GetPlayerTotal(1);
     if (t1 > t2) {
       result = 1;
-      FShownPlayer = 0;
+      FTurns.SetShownPlayer(0);
     } else if (t2 > t1) {
       result = 2;
-      FShownPlayer = 1;
+      FTurns.SetShownPlayer(1);
     } else {
       result = 0;
     }
@@ -124,7 +124,7 @@ int32_t TGameContext::MatchResult() {
 
   if (FGameData->FGameMode == kStoryMode && profiles[0]) {
     TPlayer& p = *profiles[0];
-    FDustTrophyNew = false;
+    FTurns.NoteDustTrophy(false);
     p.SavedMatch.clear();
     if (result == 1) ++p.Cups1;
     if (result == 2) ++p.Cups2;
@@ -136,7 +136,7 @@ int32_t TGameContext::MatchResult() {
       p.ShowIntro = true;
       p.StageDone = true;
       if (stage == kLastStage && !p.StageCompleted[size_t(kLastStage)]) {
-        FDustTrophyNew = true;
+        FTurns.NoteDustTrophy(true);
         p.SetTrophy("Dust", true);
       }
       p.StageCompleted[size_t(stage)] = true;
@@ -171,18 +171,18 @@ std::string TGameContext::BallThumbForStage(int32_t Stage) const {
 // ------------------------------------------------------------ trophies
 
 int32_t TGameContext::FindNewTrophy(int32_t Player) const {
-  if (Player < 0 || Player >= FPlayerCount) return -1;
-  const TPlayerRec& rec = FPlayerRecs[size_t(Player)];
+  if (Player < 0 || Player >= FTurns.PlayerCount()) return -1;
+  const TPlayerRec& rec = FTurns.Record(Player);
   TPlayer* profile = Player == 0 ? FGameData->FPlayer1 : FGameData->FPlayer2;
   if (rec.IsComputer || !profile || profile->IsComputer() || profile->Name == UGameData::kGuestName)
     return -1;
 
-  const bool current = Player == FPlayer;
+  const bool current = Player == FTurns.Player();
   const bool fullRack = QuibbCount() == kFullRack && FallenCount() == kFullRack;
-  const bool rackFeat = fullRack && FFirstThrowOfFrame && current && !IsBonusActive(TBonus::Rocket);
-  const bool lastFrameOver = FFrame == kLastFrame && FFrameOver;
-  const int32_t lastThrower = FReverseOrder ? 0 : 1;
-  const bool matchOver = lastFrameOver && (FPlayerCount == 1 || FPlayer == lastThrower);
+  const bool rackFeat = fullRack && FTurns.IsFirstThrowOfFrame() && current && !IsBonusActive(TBonus::Rocket);
+  const bool lastFrameOver = FTurns.Frame() == kLastFrame && FTurns.IsFrameOver();
+  const bool matchOver =
+      lastFrameOver && (FTurns.PlayerCount() == 1 || FTurns.Player() == FTurns.LastThrower());
   const int32_t total = GetPlayerTotal(Player);
 
   for (const TTrophyRule& rule : kTrophyRules) {
@@ -230,7 +230,7 @@ int32_t TGameContext::FindNewTrophy(int32_t Player) const {
         break;
       case TTrophyCheck::Fair: {
         const bool ahead =
-            FPlayerCount > 1
+            FTurns.PlayerCount() > 1
                 ? total > GetPlayerTotal(1 - Player)
                 : total >=
                       UScoring::kChallengeGoals[size_t(std::clamp(profile->Challenge, 0, kLastChallenge))];
@@ -255,11 +255,11 @@ int32_t TGameContext::CheckNewTrophy() {
     profile->SetTrophyId(t, true);
     UGUtils::Log("player " + IntToStr(Player) + Text + IntToStr(t) +
                  ", Name = " + list->GetCollection("Trophy")->Item(t)->GetString("Name"));
-    FShownPlayer = Player;
+    FTurns.SetShownPlayer(Player);
     return t;
   };
-  int32_t t = award(FPlayer, " got trophy: id = ");
-  if (t < 0 && FPlayerCount == 2) t = award(1 - FPlayer, "* got trophy: id = ");
+  int32_t t = award(FTurns.Player(), " got trophy: id = ");
+  if (t < 0 && FTurns.PlayerCount() == 2) t = award(1 - FTurns.Player(), "* got trophy: id = ");
   return t;
 }
 
@@ -330,10 +330,10 @@ void TGameContext::ShowNewBallDialog(const std::string& Thumb, const TGNotifyEve
 void TGameContext::ShowGameOverDialog() {
   TGWidget& screen = GameScreen();
   const TGNotifyEvent restore = [this](TGWidget& S) { RestoreMusic(S); };
-  if (FPlayerCount == 1) {
+  if (FTurns.PlayerCount() == 1) {
     UGWidget::ChildAs<TModalDialog>(screen, "SingleplayerContinueDialog", "TGameContext.ShowGameOverDialog")
         .DialogShow(restore, restore);
-    if (!FUnlockedBallThumb.empty()) ShowNewBallDialog(FUnlockedBallThumb, {}, nullptr);
+    if (!FTurns.UnlockedBallThumb().empty()) ShowNewBallDialog(FTurns.UnlockedBallThumb(), {}, nullptr);
   } else if (FGameData->FGameMode == kStoryMode) {
     auto& dialog = UGWidget::ChildAs<TModalDialog>(screen, "StoryDialog", "TGameContext.ShowGameOverDialog");
     const TPlayer* p = FGameData->FPlayer1;
@@ -342,14 +342,14 @@ void TGameContext::ShowGameOverDialog() {
     // Ok goes on with the story (the next comic or match); Cancel leaves for
     // the menu, which the dialog itself asks for after the music is back.
     dialog.DialogShow([this](TGWidget& S) { StoryDialogCancelled(S); }, restore);
-    if (FDustTrophyNew) ShowTrophyDialog(FGameData->TrophyId("Dust"), {}, nullptr);
+    if (FTurns.IsDustTrophyNew()) ShowTrophyDialog(FGameData->TrophyId("Dust"), {}, nullptr);
   } else {
     auto& dialog =
         UGWidget::ChildAs<TModalDialog>(screen, "GameOverMPDialog", "TGameContext.ShowGameOverDialog");
     // Only the result dialog's own class shows the numbers.
     if (auto* scores = dynamic_cast<GameOverScores*>(&dialog))
-      scores->SetScores(GetPlayerTotal(0), GetPlayerTotal(1), FPlayerRecs[0].StrikesThisGame,
-                        FPlayerRecs[1].StrikesThisGame);
+      scores->SetScores(GetPlayerTotal(0), GetPlayerTotal(1), FTurns.Record(0).StrikesThisGame,
+                        FTurns.Record(1).StrikesThisGame);
     dialog.DialogShow(restore, restore);
   }
 }
@@ -357,7 +357,7 @@ void TGameContext::ShowGameOverDialog() {
 void TGameContext::ShowLoseAnimotion() {
   const TPlayer* p = FGameData->FPlayer1;
   const bool failed =
-      FPlayerCount == 1 || (FGameData->FGameMode == kStoryMode && p && p->Cups2 == kCupsToDecide);
+      FTurns.PlayerCount() == 1 || (FGameData->FGameMode == kStoryMode && p && p->Cups2 == kCupsToDecide);
   IGAnimotion& a = FOverlay.Animotion(size_t(failed ? kLevelFailed : kYouLose));
   a.SetTime(0);
   a.SetVisible(true);
@@ -367,7 +367,7 @@ void TGameContext::ShowLoseAnimotion() {
 void TGameContext::ShowWinAnimotion() {
   const TPlayer* p = FGameData->FPlayer1;
   const bool complete =
-      FPlayerCount == 1 || (FGameData->FGameMode == kStoryMode && p && p->Cups1 == kCupsToDecide);
+      FTurns.PlayerCount() == 1 || (FGameData->FGameMode == kStoryMode && p && p->Cups1 == kCupsToDecide);
   IGAnimotion& a = FOverlay.Animotion(size_t(complete ? kLevelComplete : kYouWin));
   a.SetTime(0);
   a.SetVisible(true);

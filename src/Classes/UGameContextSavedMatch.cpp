@@ -21,15 +21,7 @@ void TGameContext::SaveMatch() {
     UGUtils::Log("TGameContext.SaveMatch: no current profile");
     return;
   }
-  UScoring::TSavedMatch m;
-  for (size_t p = 0; p < m.Players.size(); ++p) m.Players[p] = UScoring::SavedPlayer(FPlayerRecs[p]);
-  m.FThrow = FThrow;
-  m.FPlayer = FPlayer;
-  m.FFrame = FFrame;
-  m.FShownPlayer = FShownPlayer;
-  m.FSavedMatchMarker = FSavedMatchMarker;
-  m.FReverseOrder = FReverseOrder;
-  profile->SavedMatch = UGUtils::StrToHex(UScoring::WriteSavedMatch(m));
+  profile->SavedMatch = UGUtils::StrToHex(UScoring::WriteSavedMatch(FTurns.SavedMatch()));
   UGameContext::SaveSettingsOrLog(*FGameData, "SaveMatch");
 }
 
@@ -37,7 +29,7 @@ bool TGameContext::LoadSavedMatch() {
   TPlayer* profile = FGameData->GetCurrentPlayer();
   if (!profile || profile->SavedMatch.empty()) return false;
   const UScoring::TSavedMatchRead read =
-      UScoring::ReadSavedMatchText(profile->SavedMatch, FPlayerCount, int32_t(FBonusTypes.size()));
+      UScoring::ReadSavedMatchText(profile->SavedMatch, FTurns.PlayerCount(), FBonusBoard.TypeCount());
   if (!read.Match) {
     // A damaged save would fail every later entry of the story: it goes,
     // and this match starts fresh.
@@ -47,13 +39,6 @@ bool TGameContext::LoadSavedMatch() {
     UGameContext::SaveSettingsOrLog(*FGameData, "LoadSavedMatch");
     return false;
   }
-  const UScoring::TSavedMatch& m = *read.Match;
-  for (size_t p = 0; p < m.Players.size(); ++p) UScoring::RestorePlayer(m.Players[p], FPlayerRecs[p]);
-  FThrow = m.FThrow;
-  FPlayer = m.FPlayer;
-  FFrame = m.FFrame;
-  FShownPlayer = m.FShownPlayer;
-  FSavedMatchMarker = m.FSavedMatchMarker;
-  FReverseOrder = m.FReverseOrder;
+  FTurns.RestoreSavedMatch(*read.Match);
   return true;
 }

@@ -34,7 +34,7 @@ TGSeqPool* FindPool(const TGResManager& Resources, const std::string& Id) {
 }  // namespace
 
 void TGameContext::DrawScoreSheets() {
-  if (FPlayerCount == 1) {
+  if (FTurns.PlayerCount() == 1) {
     DrawScoreSheet(0, 208, 11);
   } else {
     DrawScoreSheet(0, 9, 0);
@@ -43,12 +43,12 @@ void TGameContext::DrawScoreSheets() {
 }
 
 void TGameContext::DrawScoreSheet(int32_t Player, double X, double Y) {
-  const TPlayerRec& p = FPlayerRecs.at(size_t(Player));
+  const TPlayerRec& p = FTurns.Record(Player);
   TGResManager& resources = *FGameData->Resources;
   TGFont& frameFont = resources.GetFont("frame");
   TGFont& frameTotalFont = resources.GetFont("frame_total");
-  // After the last throw FFrame is 10: the sheet has frames 0..9 only.
-  const int32_t last = std::min(FFrame, 9);
+  // After the last throw FTurns.Frame() is 10: the sheet has frames 0..9 only.
+  const int32_t last = std::min(FTurns.Frame(), 9);
   for (int32_t i = 0; i <= last; ++i) {
     const TFrameScoreRec& f = p.Frames[size_t(i)];
     const double left = X + kColumnStep * i;
@@ -66,7 +66,7 @@ void TGameContext::DrawScoreSheet(int32_t Player, double X, double Y) {
     resources.GetFont("total").DrawCentered(UGUtils::IntToStr(total), kSheetColor, X + kTotalX, Y + kTotalY,
                                             true);
   // The sheet of the player not shown (and both in the dice duel) is shaded.
-  Widgets().Cards.at(size_t(Player)).Shadow->SetState(FShownPlayer != Player || FDiceMode);
+  Widgets().Cards.at(size_t(Player)).Shadow->SetState(FTurns.ShownPlayer() != Player || FTurns.IsDiceMode());
 }
 
 void TGameContext::DrawScoreOverlay(TGWidget&) {
@@ -97,9 +97,9 @@ void TGameContext::LoadBallTextures(const std::string& Name1, const std::string&
 }
 
 void TGameContext::EnsureBallTextures() {
-  const std::string& first = FPlayerRecs[0].BallTexture;
+  const std::string& first = FTurns.Record(0).BallTexture;
   if (first.empty()) return;
   const TGSeqPool* pool = FindPool(*FGameData->Resources, kBallPool);
   if (!pool || pool->FindSeq(first)) return;
-  LoadBallTextures(first, FPlayerCount > 1 ? FPlayerRecs[1].BallTexture : std::string());
+  LoadBallTextures(first, FTurns.PlayerCount() > 1 ? FTurns.Record(1).BallTexture : std::string());
 }

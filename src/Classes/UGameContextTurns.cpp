@@ -20,7 +20,6 @@
 namespace {
 constexpr size_t kNextPlayer = 7;
 constexpr uint8_t kStoryMode = 3;
-using UGUtils::IntToStr;
 }  // namespace
 
 bool TGameContext::IsDiceMatch() const {
@@ -28,34 +27,22 @@ bool TGameContext::IsDiceMatch() const {
 }
 
 void TGameContext::ResetMatch() {
-  FShownPlayer = FThrow = FPlayer = FFrame = FAutoBonusCount = 0;
-  const bool fair = FGameData->FGameMode != 2;
-  for (TPlayerRec& p : FPlayerRecs) {
-    p = TPlayerRec{};
-    p.BonusCount = 0;
-    p.MayUseBonus = true;
-    p.IsComputer = false;
-    p.LastScoredFrame = -1;
-    p.Fair = fair;
-    p.Agility = true;
-    p.SandwichDone = false;
-  }
-  FPlayerCount = FGameData->IsSinglePlayerGame() ? 1 : 2;
+  FBonusBoard.ForgetTricks();
+  FTurns.StartMatch(FGameData->IsSinglePlayerGame() ? 1 : 2, FGameData->FGameMode != 2);
   const std::array<TPlayer*, 2> profiles = {FGameData->FPlayer1, FGameData->FPlayer2};
-  for (int32_t i = 0; i < FPlayerCount; ++i) {
+  for (int32_t i = 0; i < FTurns.PlayerCount(); ++i) {
     const TPlayer* profile = profiles[size_t(i)];
     if (!profile) continue;
-    TPlayerRec& p = FPlayerRecs[size_t(i)];
-    p.Name = profile->Name;
-    p.Avatar = profile->GetAvatarSeqId();
-    p.BallTexture = profile->GetBallTextureSeqId();
-    p.IsComputer = profile->IsComputer();
+    FTurns.Seat(
+        i, {profile->Name, profile->GetAvatarSeqId(), profile->GetBallTextureSeqId(), profile->IsComputer()});
     if (FGameData->FGameMode == 1) {
-      p.BonusCount = 10;
-      for (size_t k = 0; k < p.Bonuses.size(); ++k) p.Bonuses[k] = FGameData->BonusSlots[size_t(i) * 10 + k];
+      std::array<int32_t, TMatchTurns::kInventorySize> held{};
+      for (size_t k = 0; k < held.size(); ++k) held[k] = FGameData->BonusSlots[size_t(i) * held.size() + k];
+      FTurns.GiveBonuses(i, held);
     }
   }
-  LoadBallTextures(FPlayerRecs[0].BallTexture, FPlayerCount > 1 ? FPlayerRecs[1].BallTexture : std::string());
+  LoadBallTextures(FTurns.Record(0).BallTexture,
+                   FTurns.PlayerCount() > 1 ? FTurns.Record(1).BallTexture : std::string());
 }
 
 void TGameContext::FreeQuibb(size_t Index, bool KeepOrder) {
@@ -95,11 +82,10 @@ void TGameContext::NewRack() {
   FOverlay.ArmCelebration();
   FClock.FMusicFadeOut = false;
   FClock.FMusicFactor = 1;
-  FFirstThrowOfFrame = true;
-  FLastThrowPins = -1;
+  FTurns.StartRack();
   FIdle.FNextIdlePick = 0;
 
-  FActiveBonuses.fill(-1);
+  FBonusBoard.FreeSlots();
   SetTrackWidth(FLane.Measures().FTrWidth);
   SnapTrackWidth();
 
@@ -112,7 +98,7 @@ void TGameContext::NewRack() {
   FRocketArea->Reset();
 
   FreeAllQuibbs();
-  if (!FDiceMode) {
+  if (!FTurns.IsDiceMode()) {
     TGVector3 base =
         UGUtils::Vec3AddScaled(FTuning.FThrowPosition, FTuning.FLaneForward, FTuning.FFirstQuibbDist);
     base.Z = FTuning.FQuibbsHeight;
@@ -134,7 +120,6 @@ void TGameContext::NewRack() {
       }
   }
 
-  for (int32_t i = 0; i < FPlayerCount; ++i) FPlayerRecs[size_t(i)].MayUseBonus = true;
   w.Megatron->Abort();
   FParticles->Clear();
   FParticlesMul->Clear();
@@ -164,38 +149,12 @@ int32_t TGameContext::StandingCount() const {
 // ------------------------------------------------------------ scoring and turns
 
 void TGameContext::ScoreThrow() {
-  FFrameOver = false;
-  FNewRack = false;
-  const int32_t n = FallenCount();
-  FLastThrowPins = n;
-  TPlayerRec& p = FPlayerRecs.at(size_t(FPlayer));
-  UGUtils::Log("Throw: " + IntToStr(FThrow) + ", turn: " + IntToStr(FPlayer) +
-               ", frame: " + IntToStr(FFrame));
-  const UScoring::TThrowResult r = UScoring::ScoreThrow(p, FFrame, FThrow, n);
-  FFrameOver = r.FrameOver;
-  FNewRack = r.NewRack;
-  const TFrameScoreRec& f = p.Frames[size_t(FFrame)];
-  for (size_t k = 0; k < f.Throws.size(); ++k)
-    UGUtils::Log("Throw #" + IntToStr(int32_t(k)) + " - Score: " + IntToStr(f.Throws[k]) +
-                 ", Print: " + f.ThrowPrint[k]);
-  if (!FFrameOver) return;
-  FThrow = 0;
-  UGUtils::Log("Total for Frame: " + IntToStr(f.Total));
-  if (f.PendingBonus == 0) UGUtils::Log("no bonus, total result: " + IntToStr(f.Total));
+  FTurns.ScoreThrow(FallenCount());
 }
 
 bool TGameContext::NextTurn() {
-  if (FFrameOver) {
-    FPlayer += FReverseOrder ? -1 : 1;
-    if (FPlayer < 0 || FPlayer >= FPlayerCount) {
-      FPlayer = FReverseOrder ? FPlayerCount - 1 : 0;
-      // The last player has finished the tenth: the match is over.
-      if (FFrame++ == 9) return true;
-    }
-  } else {
-    ++FThrow;
-  }
-  if (FNewRack) {
+  if (FTurns.Advance()) return true;
+  if (FTurns.IsNewRackDue()) {
     NewRack();
     // A story match can be left at any rack and taken up there again.
     if (FGameData->FGameMode == kStoryMode) SaveMatch();
@@ -208,9 +167,8 @@ bool TGameContext::NextTurn() {
 int32_t TGameContext::PrepareNextThrow() {
   FClock.FMusicFadeOut = false;
   FClock.FMusicFactor = 1;
-  FFirstThrowOfFrame = false;
+  FTurns.StartNextThrow();
   FIdle.FNextIdlePick = 0;
-  FPlayerRecs.at(size_t(FPlayer)).ConsecutiveStrikes = 0;
 
   FreeBallsAndPickups();
   Widgets().Warning->SetVisible(false);
@@ -236,28 +194,28 @@ int32_t TGameContext::PrepareNextThrow() {
 }
 
 int32_t TGameContext::GetPlayerTotal(int32_t Player) const {
-  return UScoring::PlayerTotal(FPlayerRecs.at(size_t(Player)));
+  return FTurns.PlayerTotal(Player);
 }
 
 int32_t TGameContext::NextPlayerIndex() const {
-  return FPlayer + 1 >= FPlayerCount ? 0 : FPlayer + 1;
+  return FTurns.NextPlayerIndex();
 }
 
 bool TGameContext::IsCurrentPlayerComputer() const {
-  return FPlayerRecs.at(size_t(FPlayer)).IsComputer;
+  return FTurns.Current().IsComputer;
 }
 
 bool TGameContext::IsNextPlayerComputer() const {
-  return FPlayerRecs.at(size_t(NextPlayerIndex())).IsComputer;
+  return FTurns.Record(FTurns.NextPlayerIndex()).IsComputer;
 }
 
 void TGameContext::SetShownPlayer(int32_t Player) {
-  if (Player != FShownPlayer) {
+  if (Player != FTurns.ShownPlayer()) {
     IGAnimotion& next = FOverlay.Animotion(kNextPlayer);
     next.SetTime(0);
     next.SetVisible(true);
   }
-  FShownPlayer = Player;
+  FTurns.SetShownPlayer(Player);
 }
 
 // ------------------------------------------------------------ dialog callbacks

@@ -95,7 +95,7 @@ TGameContext& TRoll::Match() const {
 }
 
 int32_t TRoll::RandomBonus() const {
-  const std::vector<TBonusType>& types = Match().FBonusTypes;
+  const std::vector<TBonusType>& types = Match().Bonuses().Types();
   int32_t m = 0;
   for (const TBonusType& t : types) m += t.Good == Good;
   const int32_t k = UGUtils::RandomInt(m + 1);
@@ -134,7 +134,7 @@ void TRoll::DrawSelf() {
     const double c = ScaleCurve->GetP(t);
     std::string seq = kIconFolder + "empty";
     if (icon >= 0) {
-      if (!types) types = &Match().FBonusTypes;
+      if (!types) types = &Match().Bonuses().Types();
       if (size_t(icon) >= types->size())
         UGUtils::RaiseError("TRoll.DrawSelf", "no bonus type " + UGUtils::IntToStr(icon));
       seq = kIconFolder + (*types)[size_t(icon)].Tex;
@@ -170,7 +170,7 @@ void TMegatron::Abort() {
 void TMegatron::Start(bool AGood) {
   for (int32_t n = 1; n <= kReels; ++n) Roll(n).Good = AGood;
   const TGameContext& match = MatchOf(AppData, "TMegatron.Start");
-  const std::vector<TMegatronComb>& list = match.FMegatronCombs[AGood ? 0 : 1];
+  const std::vector<TMegatronComb>& list = match.Bonuses().MegatronCombs(AGood);
   const int32_t chosen = UMegatron::ChooseCombination(list, UGUtils::Random());
   if (chosen < 0)
     UGUtils::RaiseError("TMegatron.Start",

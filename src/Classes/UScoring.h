@@ -27,6 +27,9 @@ struct TFrameScoreRec {
   bool operator==(const TFrameScoreRec&) const = default;
 };
 
+// The most bonuses a player holds at once.
+inline constexpr int32_t kInventorySize = 10;
+
 // One player of the match.
 struct TPlayerRec {
   std::array<TFrameScoreRec, 10> Frames;
@@ -39,7 +42,7 @@ struct TPlayerRec {
   std::string Name;
   bool IsComputer = false;
   // The bonus inventory: indices into the match's bonus table.
-  std::array<int32_t, 10> Bonuses{};
+  std::array<int32_t, kInventorySize> Bonuses{};
   int32_t BonusCount = 0;
   bool MayUseBonus = false;
   // Face of the player's last dice throw, 1..6.
@@ -112,7 +115,7 @@ struct TSavedPlayer {
   int32_t LastScoredFrame = -1;
   int32_t ConsecutiveStrikes = 0;
   int32_t StrikesThisGame = 0;
-  std::array<int32_t, 10> Bonuses{};
+  std::array<int32_t, kInventorySize> Bonuses{};
   int32_t BonusCount = 0;
   bool Fair = false;
   bool Agility = false;

@@ -457,7 +457,7 @@ void TShootBallState::AfterControl(float Dt) {
     FZoomTested = true;
   }
   const int32_t fallen = c.FallenCount();
-  if (!FReplay && fallen == 10 && c.FFirstThrowOfFrame) {
+  if (!FReplay && fallen == 10 && c.Turns().IsFirstThrowOfFrame()) {
     if (human) {
       FReplay = true;
       PlaySound("FullStrike");
@@ -470,7 +470,7 @@ void TShootBallState::AfterControl(float Dt) {
       c.CelebrateAllDown();
     }
   }
-  if (fallen == c.QuibbCount() && !c.FFirstThrowOfFrame) {
+  if (fallen == c.QuibbCount() && !c.Turns().IsFirstThrowOfFrame()) {
     c.CelebrateAllDown();
     if (FPhotoTimer == 0 && human && c.QuibbCount() >= 2) {
       if (!c.DrawsWater()) {
@@ -526,12 +526,12 @@ void TShootBallState::DieAtRest(float Dt) {
   }
   if (FDieWait == -1) {
     c.RequestPhoto();
-    FDieWait = c.FPlayer == 0 ? kFirstDieWait : kSecondDieWait;
+    FDieWait = c.Turns().Player() == 0 ? kFirstDieWait : kSecondDieWait;
   }
   FDieWait -= Dt;
   if (FDieWait > 0) return;
   if (FDuelDecided) {
-    if (GameData().FGameMode != 1) c.SetShownPlayer(c.FPlayer);
+    if (GameData().FGameMode != 1) c.SetShownPlayer(c.Turns().Player());
     TGameState::Create<TTeaseState>(Queue());
     c.ResetPhotos();
     c.NewRack();
@@ -547,9 +547,9 @@ void TShootBallState::DieAtRest(float Dt) {
 
 void TShootBallState::DuelGoesOn() {
   TGameContext& c = Context();
-  c.SetShownPlayer(c.FPlayer);
+  c.SetShownPlayer(c.Turns().Player());
   TGameState::Create<TReturnCameraInPositionState>(Queue());
-  if (c.FPlayer == 0) {
+  if (c.Turns().Player() == 0) {
     // Equal dice: the duel starts over, both pictures lost.
     const auto& frames = c.Widgets().DicePhotos;
     RestartAnimotionWidget(*frames[0][TMatchWidgets::dfLose]);
@@ -563,7 +563,7 @@ void TShootBallState::DuelDecided() {
   FDuelDecided = true;
   FDieWait = kDecidedWait;
   const auto& frames = c.Widgets().DicePhotos;
-  const bool first = c.FPlayer == 0;
+  const bool first = c.Turns().Player() == 0;
   RestartAnimotionWidget(*frames[0][first ? TMatchWidgets::dfWin : TMatchWidgets::dfLose]);
   RestartAnimotionWidget(*frames[1][first ? TMatchWidgets::dfLose : TMatchWidgets::dfWin]);
 }

@@ -155,7 +155,8 @@ void TTeaseState::Enter() {
     for (const auto& h : kHiddenPins)
       if (q.Index == h[0] && stands(h[1])) hidden = true;
     if (hidden) continue;
-    q.PlaySequence(kIdleTaunts[UGUtils::RandomInt(c.FFirstThrowOfFrame ? kFirstThrowTaunts : kAllTaunts)]);
+    q.PlaySequence(
+        kIdleTaunts[UGUtils::RandomInt(c.Turns().IsFirstThrowOfFrame() ? kFirstThrowTaunts : kAllTaunts)]);
     q.Speed = UGUtils::RandomRange(kTauntSpeedMin, kTauntSpeedMax);
     FStarted = true;
   }
@@ -266,9 +267,8 @@ void TCreateNewBallState::Enter() {
   c.AIClearCheckPoints();
 
   // The die rolls on the whole floor, shown at full width at once.
-  if (c.FDiceMode) {
-    const TLaneMeasures& lane = c.Lane().Measures();
-    c.SetTrackWidth(2 * lane.FTrRunnersWidth + lane.FTrWidth);
+  if (c.Turns().IsDiceMode()) {
+    c.SetTrackWidth(2 * c.Lane().Measures().FTrRunnersWidth + c.Lane().Measures().FTrWidth);
     c.SnapTrackWidth();
   }
 
@@ -329,7 +329,7 @@ void TCreateNewBallState::Update() {
 
 // A slot machine opened from the bad panel plays for a bad bonus.
 void TCreateNewBallState::SetMegatronSide() {
-  Context().FMegatronGood = !FChoosingBad;
+  Context().Bonuses().ChooseMegatronSide(!FChoosingBad);
 }
 
 // The computer presses its bonus once the delay runs out, and only then:
@@ -367,7 +367,7 @@ void TCreateNewBallState::RunAIBonusDelay(float Dt) {
 void TCreateNewBallState::SpinDie(float Dt) {
   FSpinClock += Dt;
   TBall& ball = *Context().CurrentBall();
-  if (Context().FDiceMode) ball.SetRotation(Mul(kDieSpin, FSpinClock));
+  if (Context().Turns().IsDiceMode()) ball.SetRotation(Mul(kDieSpin, FSpinClock));
 }
 
 bool TCreateNewBallState::PanelOrSlotMachineHolds() const {
@@ -375,7 +375,7 @@ bool TCreateNewBallState::PanelOrSlotMachineHolds() const {
 }
 
 void TCreateNewBallState::ShowThrower() {
-  Context().SetShownPlayer(Context().FPlayer);
+  Context().SetShownPlayer(Context().Turns().Player());
 }
 
 // True while the view of new shields or flags goes on.
@@ -506,7 +506,7 @@ void TCreateNewBallState::PlaceBallAndCamera() {
 
 void TCreateNewBallState::Draw() {
   TGameCommonState::Draw();
-  if (Context().FDiceMode) Context().Widgets().ThrowDiceMsg->SetVisible(true);
+  if (Context().Turns().IsDiceMode()) Context().Widgets().ThrowDiceMsg->SetVisible(true);
 }
 
 void TCreateNewBallState::Leave() {
@@ -634,8 +634,9 @@ void TCreateNewBallState::Throw() {
   a.Y += FAngle;
   TGVector3 f, s, u;
   UGUtils::AnglesToAxes(a, f, s, u);
-  const float speed = c.FDiceMode ? kDieSpeedMin + kDieSpeedRange * FForce
-                                  : c.Tuning().FThrowForceMin + c.Tuning().FThrowForceRange * FForce;
+  const float speed = c.Turns().IsDiceMode()
+                          ? kDieSpeedMin + kDieSpeedRange * FForce
+                          : c.Tuning().FThrowForceMin + c.Tuning().FThrowForceRange * FForce;
   ball.SetVelocity(Mul(f, speed));
   c.ThrowMade(FForce);
   TGameState::Create<TShootBallState>(Queue());
@@ -736,13 +737,13 @@ void TCreateNewBallState::MegatronDone(TGWidget& Sender, int32_t R1, int32_t R2,
 void TCreateNewBallState::StartAIThrow() {
   TGameContext& c = Context();
   c.AISetCheckPoints();
-  const float half = (c.FDiceMode ? c.Lane().Measures().FTrWidth : c.GetTrackWidth()) / 2;
+  const float half = (c.Turns().IsDiceMode() ? c.Lane().Measures().FTrWidth : c.GetTrackWidth()) / 2;
   const TAIThrowPlan plan =
-      PlanAIThrow(c.FAICheckPoints, c.AISkill(), half - c.CurrentBall()->Radius(), c.FDiceMode);
+      PlanAIThrow(c.FAICheckPoints, c.AISkill(), half - c.CurrentBall()->Radius(), c.Turns().IsDiceMode());
   FAISide = plan.Side;
   FAIForce = plan.Force;
   FAIAngle = plan.Angle;
-  FAIClock = c.FDiceMode ? -1 - UGUtils::RandomRange(0, kAIDieHoldMax) : -1;
+  FAIClock = c.Turns().IsDiceMode() ? -1 - UGUtils::RandomRange(0, kAIDieHoldMax) : -1;
   FAIDuration = std::fabs(FAISide) / kAISlideSpeed;
 }
 

@@ -77,7 +77,7 @@ void TGameScreen::AfterScreenToFront() {
   // A screen brought to the front again starts the level over, not a second
   // chain of states behind the first.
   FQueue = UGameScreen::NewMatchQueue(*FGame, *FMatch);
-  if (FMatch->FDiceMode)
+  if (FMatch->Turns().IsDiceMode())
     TGameState::Create<TCreateNewBallState>(*FQueue);
   else
     TGameState::Create<TTeaseState>(*FQueue);

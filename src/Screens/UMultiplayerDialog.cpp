@@ -252,7 +252,7 @@ void TMultiplayerDialog::UpdateView() {
 // ------------------------------------------------------------------ bonuses
 
 void TMultiplayerDialog::NewBonuses() {
-  const std::vector<TBonusType>& types = GameData().GameContext().FBonusTypes;
+  const std::vector<TBonusType>& types = GameData().GameContext().Bonuses().Types();
   if (!(UGameContext::BonusKindWeight(types, true) > 0))
     UGUtils::RaiseError("TMultiplayerDialog.NewBonuses", "no good bonuses");
   if (!(UGameContext::BonusKindWeight(types, false) > 0))
@@ -305,7 +305,7 @@ void TMultiplayerDialog::StepIcons(float Dt) {
 
 void TMultiplayerDialog::DrawBonusIcon(int32_t Slot, double DX, double DY) {
   const size_t i = size_t(Slot);
-  const std::vector<TBonusType>& types = GameData().GameContext().FBonusTypes;
+  const std::vector<TBonusType>& types = GameData().GameContext().Bonuses().Types();
   const int32_t type = BonusSlots[i];
   if (type < 0 || size_t(type) >= types.size()) return;
   const float x = float(DX + IconX(Slot)), y = float(DY + IconY(Slot));
@@ -384,8 +384,9 @@ void TMultiplayerDialog::MouseMove(const TGInputState& Input) {
         Input.Y < y - kHoverMargin || Input.Y > y + kIconSize + kHoverMargin)
       continue;
     const int32_t type = BonusSlots[i];
-    if (type < 0 || size_t(type) >= match.FBonusTypes.size()) continue;
-    ShowTip(match.BonusDisplayName(type) + ": " + match.FBonusTypes[size_t(type)].Desc, Input.X, Input.Y);
+    const TBonusType* bonus = match.Bonuses().TypeAt(type);
+    if (!bonus) continue;
+    ShowTip(match.BonusDisplayName(type) + ": " + bonus->Desc, Input.X, Input.Y);
     if (slot != LastHoveredIcon && SlideTime[i] > kSlideSeconds) {
       SlideTime[i] = 0;
       LastHoveredIcon = slot;

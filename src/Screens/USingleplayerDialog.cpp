@@ -345,14 +345,14 @@ void TSingleplayerDialog::SetUpMatch() {
   game.FGameMode = uint8_t(Mode);
   game.FPlayer1 = &p;
   game.FPlayer2 = nullptr;
-  FillRandomBonuses(game.GameContext().FBonusTypes, game.BonusSlots);
+  FillRandomBonuses(game.GameContext().Bonuses().Types(), game.BonusSlots);
 }
 
 void TSingleplayerDialog::DoOk() {
   if (!OkAllowed()) return;
   // A table the slots cannot be drawn from is refused before the dialog
   // goes and the attempt is counted.
-  CheckBonusTable(Game().GameContext().FBonusTypes);
+  CheckBonusTable(Game().GameContext().Bonuses().Types());
   Ok();
   SetUpMatch();
   StartGame();

@@ -83,7 +83,7 @@ struct LevelCameras {
     Rig->Game->Resources->SetResourceSet("Level" + UGUtils::TwoDigits(Level + 1));
     Rig->Game->SetLevel(Level);
     Rig->LoadShippedLevel(Level);
-    M().FDiceMode = false;
+    M().Turns().ForceForTest({.DiceMode = false});
     M().NewRack();
     Rig->Frame(0.01, 0.01);
   }

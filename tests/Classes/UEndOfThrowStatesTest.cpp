@@ -132,10 +132,10 @@ TEST_F(EndStatesTest, AClickStopsTheSweeperAndTheTurnAdvancesOnce) {
   in.Buttons = 1;
   Q().MouseDown(0, in);
   EXPECT_FALSE(M().CorpseCleaner().IsActive());
-  const int32_t throwBefore = M().FThrow;
+  const int32_t throwBefore = M().Turns().Throw();
   Frame(0);
   // No trophy: the next state moved the turn on once and handed over.
-  EXPECT_EQ(M().FThrow, throwBefore + 1);
+  EXPECT_EQ(M().Turns().Throw(), throwBefore + 1);
   EXPECT_TRUE(HeadIs<TTeaseState>());
 }
 
@@ -150,7 +150,7 @@ TEST_F(EndStatesTest, TheSweepEndsWhenTheSweeperStops) {
 }
 
 TEST_F(EndStatesTest, AClosedTrophyDialogRestoresTheSheetOnceHidden) {
-  M().FShownPlayer = 0;
+  M().Turns().SetShownPlayer(0);
   auto& s = TGameState::Create<TNewTrophyState>(Q());
   TGWidget& dialog = Rig().Screen().GetChild("TrophyDialog");
   dialog.Show();
@@ -162,19 +162,18 @@ TEST_F(EndStatesTest, AClosedTrophyDialogRestoresTheSheetOnceHidden) {
     s.Draw();
     G().Device->EndFrame();
   };
-  M().FShownPlayer = 1;
+  M().Turns().SetShownPlayer(1);
   draw();
   EXPECT_EQ(Q().Count(), 1u);  // still hiding
   dialog.Hide();
   draw();
-  EXPECT_EQ(M().FShownPlayer, 0);
+  EXPECT_EQ(M().Turns().ShownPlayer(), 0);
   EXPECT_EQ(s.Status(), TGameState::gsFinished);
   EXPECT_EQ(Q().Count(), 2u);
 }
 
 TEST_F(EndStatesTest, TheLastFrameEndsInTheGameOver) {
-  M().FFrame = 9;
-  M().FFrameOver = true;
+  M().Turns().ForceForTest({.Frame = 9, .FrameOver = true});
   Start<TNewTrophyState>();
   EXPECT_TRUE(HeadIs<TGameOverState>());
 }
@@ -219,7 +218,7 @@ TEST_F(EndStatesTest, TrophiesOfOneThrowAreShownOneAfterAnother) {
   p.Strikes = 15;
   G().FPlayer1 = &p;
   Rig().LoadShippedLevel(0);
-  M().FShownPlayer = 0;
+  M().Turns().SetShownPlayer(0);
   auto& dialog = dynamic_cast<TModalDialog&>(M().GameScreen().GetChild("TrophyDialog"));
   auto& glow = *dynamic_cast<TGWidAnimotion&>(dialog.GetChild("AniEffect")).Animotion;
   Start<TNewTrophyState>();
@@ -252,8 +251,8 @@ TEST_F(EndStatesTest, TheMatchsEndCelebratesThenOpensItsDialog) {
   p.AllChallenges = false;
   G().FPlayer1 = &p;
   Rig().LoadShippedLevel(0);
-  M().FPlayerRecs[0].LastScoredFrame = 9;
-  M().FPlayerRecs[0].Frames[9].Total = 120;
+  M().Turns().RecordForTest(0).LastScoredFrame = 9;
+  M().Turns().RecordForTest(0).Frames[9].Total = 120;
   TGWidget& dialog = M().GameScreen().GetChild("SingleplayerContinueDialog");
   dialog.SetVisible(false);
   M().GetAnimotion(11).SetVisible(false);

@@ -176,12 +176,15 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     EXPECT_FLOAT_EQ(M().GetTrackWidth(), width);
     // F7 and F8 open the bonus menu to activate or to drop; E and C set off
     // the game screen's fireworks.
-    M().FDebugBonusMenu = {false, false};
+    const auto menu = [&] {
+      return std::array<bool, 2>{M().Bonuses().IsMenuOpen(), M().Bonuses().MenuActivatesNow()};
+    };
+    M().Bonuses().CloseMenu();
     q.KeyDown(uint8_t(platform::vk::F1 + 7), {});
-    EXPECT_EQ(M().FDebugBonusMenu, (std::array<bool, 2>{dev, false}));
+    EXPECT_EQ(menu(), (std::array<bool, 2>{dev, false}));
     q.KeyDown(uint8_t(platform::vk::F1 + 6), {});
-    EXPECT_EQ(M().FDebugBonusMenu, (std::array<bool, 2>{dev, dev}));
-    M().FDebugBonusMenu = {false, false};
+    EXPECT_EQ(menu(), (std::array<bool, 2>{dev, dev}));
+    M().Bonuses().CloseMenu();
     auto& fireworks = dynamic_cast<TGameWidParticles&>(M().GameScreen().GetChild("Particles"));
     fireworks.FireworksTimer = 0;
     const int32_t sparks = fireworks.System->Count();
@@ -239,17 +242,17 @@ TEST_F(CommonStateTest, EndAndRestartKeys) {
   BindDevKeys(q);
   TGameState::Create<Hooks>(q, L);
   q.Update();
-  M().FDiceMode = true;
-  M().FReverseOrder = false;
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.DiceMode = true});
+  M().Turns().ForceForTest({.ReverseOrder = false});
+  M().Turns().ForceForTest({.Player = 1});
   q.KeyDown(platform::vk::Space, {});
-  EXPECT_FALSE(M().FDiceMode);
-  EXPECT_TRUE(M().FReverseOrder);
+  EXPECT_FALSE(M().Turns().IsDiceMode());
+  EXPECT_TRUE(M().Turns().IsReverseOrder());
   EXPECT_EQ(q.Head()->Status(), TGameState::gsFinished);
   q.Update();
   EXPECT_NE(dynamic_cast<TCreateNewBallState*>(q.Head()), nullptr);
   EXPECT_FALSE(M().CurrentBall()->IsDice());
-  M().FReverseOrder = false;
+  M().Turns().ForceForTest({.ReverseOrder = false});
 }
 
 TEST_F(CommonStateTest, FreeLookStatesReplaceEachOtherButNotThemselves) {

@@ -72,14 +72,12 @@ struct AITest : ::testing::Test {
   void SetUp() override {
     Rig().Players(2);
     Rig().LoadLevel(FixtureLevel());
-    M().FDiceMode = false;
+    M().Turns().ForceForTest({.DiceMode = false});
     M().NewRack();
     SetSkill(1);
     M().FAIChoosesGoodBonus = ShippedScript();
-    M().FBonusPanelPlayer = 1;
-    M().FPlayer = 1;
-    M().FFrame = 0;
-    M().FThrow = 0;
+    M().Bonuses().SetPanelPlayer(1);
+    M().Turns().ForceForTest({.Player = 1, .Frame = 0, .Throw = 0});
     M().AIClearCheckPoints();
   }
   void TearDown() override { M().FAIChoosesGoodBonus = ShippedScript(); }
@@ -90,10 +88,10 @@ struct AITest : ::testing::Test {
   static void SetSkill(int32_t K) { Rig().Game->FSkillOverride = K; }
   static void Activate(std::initializer_list<TBonus> Bonuses) {
     size_t slot = 0;
-    for (const TBonus b : Bonuses) M().FActiveBonuses[slot++] = M().BonusIndex(b);
+    for (const TBonus b : Bonuses) M().Bonuses().SetSlotForTest(slot++, M().BonusIndex(b));
   }
   static void Hold(int32_t Player, const std::vector<int32_t>& Bonuses) {
-    TPlayerRec& p = M().FPlayerRecs[size_t(Player)];
+    TPlayerRec& p = M().Turns().RecordForTest(Player);
     p.BonusCount = int32_t(Bonuses.size());
     for (size_t i = 0; i < Bonuses.size(); ++i) p.Bonuses[i] = Bonuses[i];
   }
@@ -159,7 +157,7 @@ std::string Show(const std::vector<TGVector2>& Points) {
 // ------------------------------------------------------------ skill and tuning
 
 TEST_F(AITest, TheSkillOfAComputerSecondPlayerPicksItsBlockEvenWhileTheHumanThrows) {
-  M().FPlayer = 0;
+  M().Turns().ForceForTest({.Player = 0});
   const struct {
     int32_t Skill;
     float Control;
@@ -171,13 +169,13 @@ TEST_F(AITest, TheSkillOfAComputerSecondPlayerPicksItsBlockEvenWhileTheHumanThro
     EXPECT_EQ(M().AIIntSetting("RocketMaxSteps"), 3);
   }
   // A human second player, or none, leaves block 0.
-  M().FPlayerRecs[1].IsComputer = false;
+  M().Turns().RecordForTest(1).IsComputer = false;
   EXPECT_EQ(M().AISkill(), 0);
   EXPECT_EQ(M().AIFloatSetting("RubberBallControl"), 40);
-  M().FPlayerRecs[1].IsComputer = true;
-  M().FPlayerCount = 1;
+  M().Turns().RecordForTest(1).IsComputer = true;
+  M().Turns().ForceForTest({.PlayerCount = 1});
   EXPECT_EQ(M().AISkill(), 0);
-  M().FPlayerCount = 2;
+  M().Turns().ForceForTest({.PlayerCount = 2});
 }
 
 TEST_F(AITest, ASkillWithoutABlockRaisesFromTheSettingAskedFor) {
@@ -272,7 +270,7 @@ TEST_F(AITest, TheFirstBlockWhoseConditionsHoldDecides) {
          Activate({TBonus::Magnet, TBonus::Oil});
        },
        0},
-      {"the first throw of a rack", [] { M().FFirstThrowOfFrame = true; }, 1},
+      {"the first throw of a rack", [] { M().Turns().ForceForTest({.FirstThrowOfFrame = true}); }, 1},
       {"skill 2", [] { SetSkill(2); }, 2},
       {"three good bonuses held",
        [] {
@@ -288,14 +286,15 @@ TEST_F(AITest, TheFirstBlockWhoseConditionsHoldDecides) {
       {"only oil active", [] { Activate({TBonus::Oil}); }, 5},
       {"nothing holds", [] {}, 5},
   };
-  const std::vector<int32_t> held(M().FPlayerRecs[1].Bonuses.begin(), M().FPlayerRecs[1].Bonuses.begin() + 7);
+  const std::vector<int32_t> held(M().Turns().Record(1).Bonuses.begin(),
+                                  M().Turns().Record(1).Bonuses.begin() + 7);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Situation);
     SetSkill(1);
-    M().FFirstThrowOfFrame = false;
-    M().FActiveBonuses.fill(-1);
+    M().Turns().ForceForTest({.FirstThrowOfFrame = false});
+    M().Bonuses().FreeSlots();
     M().NewRack();
-    M().FFirstThrowOfFrame = false;
+    M().Turns().ForceForTest({.FirstThrowOfFrame = false});
     Hold(1, held);
     c.Set();
     ScriptedDraws draws({0.5});
@@ -303,7 +302,7 @@ TEST_F(AITest, TheFirstBlockWhoseConditionsHoldDecides) {
   }
   // Split left standing but with another quibb beside it: no boxer block.
   M().NewRack();
-  M().FFirstThrowOfFrame = false;
+  M().Turns().ForceForTest({.FirstThrowOfFrame = false});
   Keep({3, 5, 4});
   ScriptedDraws draws({0.5});
   EXPECT_EQ(M().AIChooseBonus(), 5);
@@ -401,7 +400,7 @@ TEST_F(AITest, EachSkillAimsAtItsTargetAlongAStraightLine) {
 }
 
 TEST_F(AITest, DiceAimAtThoseThrownAndARocketPlansNothing) {
-  M().FDiceMode = true;
+  M().Turns().ForceForTest({.DiceMode = true});
   M().FreeAllQuibbs();
   M().SetCurrentBall(&M().CreateBall());
   ScriptedDraws draws({0.5, 0.9, 0.5, 0.25});
@@ -415,7 +414,7 @@ TEST_F(AITest, DiceAimAtThoseThrownAndARocketPlansNothing) {
   EXPECT_THAT(M().FAICheckPoints, PointsNear(std::vector<TGVector2>{{20, 597.5f}}))
       << Show(M().FAICheckPoints);
 
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
   M().NewRack();
   Activate({TBonus::Rocket});
   M().AIClearCheckPoints();
@@ -452,8 +451,8 @@ TEST_F(AITest, StrikeLinesSweepAFullRack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Situation);
     M().NewRack();
-    M().FActiveBonuses.fill(-1);
-    for (size_t i = 0; i < c.Active.size(); ++i) M().FActiveBonuses[i] = B(c.Active[i]);
+    M().Bonuses().FreeSlots();
+    for (size_t i = 0; i < c.Active.size(); ++i) M().Bonuses().SetSlotForTest(i, B(c.Active[i]));
     if (c.Pickup) AddPickup(TBonus::LargeBall, -15, 400);
     SetSkill(c.Skill);
     M().AIClearCheckPoints();
@@ -650,25 +649,21 @@ TEST_F(AITest, PickupsThatAreNotWorthTheDetour) {
   };
   const std::vector<TCase> cases = {
       {"a good one in the open", [] {}, TBonus::LargeBall, 0, 400, false},
-      {"a bad one in the tenth to the last thrower", [] { M().FFrame = 9; }, TBonus::Oil, 0, 400, true},
+      {"a bad one in the tenth to the last thrower", [] { M().Turns().ForceForTest({.Frame = 9}); },
+       TBonus::Oil, 0, 400, true},
       {"a bad one in the tenth to the first thrower",
        [] {
-         M().FFrame = 9;
-         M().FPlayer = 0;
+         M().Turns().ForceForTest({.Frame = 9});
+         M().Turns().ForceForTest({.Player = 0});
        },
        TBonus::Oil, 0, 400, false},
       {"reverse order: the first player throws last",
        [] {
-         M().FFrame = 9;
-         M().FPlayer = 0;
-         M().FReverseOrder = true;
+         M().Turns().ForceForTest({.Frame = 9});
+         M().Turns().ForceForTest({.Player = 0, .ReverseOrder = true});
        },
        TBonus::Oil, 0, 400, true},
-      {"a good one on the tenth's third throw",
-       [] {
-         M().FFrame = 9;
-         M().FThrow = 2;
-       },
+      {"a good one on the tenth's third throw", [] { M().Turns().ForceForTest({.Frame = 9, .Throw = 2}); },
        TBonus::LargeBall, 0, 400, true},
       {"near the edge for the weakest", [] { SetSkill(0); }, TBonus::LargeBall, 26, 400, true},
       {"just inside the edge for the weakest", [] { SetSkill(0); }, TBonus::LargeBall, -24, 400, false},
@@ -695,15 +690,13 @@ TEST_F(AITest, PickupsThatAreNotWorthTheDetour) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Situation);
     M().NewRack();
-    M().FFrame = 0;
-    M().FThrow = 0;
-    M().FPlayer = 1;
-    M().FReverseOrder = false;
+    M().Turns().ForceForTest({.Frame = 0, .Throw = 0});
+    M().Turns().ForceForTest({.Player = 1, .ReverseOrder = false});
     SetSkill(1);
     c.Set();
     EXPECT_EQ(UAIStuff::IsPickupUnreachable(M(), AddPickup(c.Bonus, c.X, c.Y)), c.Unreachable);
   }
-  M().FReverseOrder = false;
+  M().Turns().ForceForTest({.ReverseOrder = false});
 }
 
 TEST_F(AITest, TheAimingErrorIsWidestInTheLanesMiddle) {
@@ -761,22 +754,23 @@ struct ComputerTurnTest : AITest {
   void SetUp() override {
     AITest::SetUp();
     Queue = std::make_unique<TGameStateQueue>(*Rig().Game, M());
-    M().FFirstThrowOfFrame = true;
-    for (TPlayerRec& p : M().FPlayerRecs) {
+    M().Turns().ForceForTest({.FirstThrowOfFrame = true});
+    for (const int32_t seat : {0, 1}) {
+      TPlayerRec& p = M().Turns().RecordForTest(seat);
       p.BonusCount = 0;
       p.MayUseBonus = true;
     }
     // Random drops stay off the lane, and the quibbs play no trick.
-    M().FAddBonusItemHook = [](const TGVector3&, int32_t) {};
-    M().FActivateBonusHook = [](int32_t) {};
+    M().Bonuses().WatchPickups([](const TGVector3&, int32_t) {});
+    M().Bonuses().WatchActivations([](int32_t) {});
     auto& panel = dynamic_cast<TRollOutPanel&>(M().GameScreen().GetChild("RightPanel"));
     panel.SetVisible(false);
     panel.Progress = 1;
     panel.Rolling = false;
   }
   void TearDown() override {
-    M().FAddBonusItemHook = nullptr;
-    M().FActivateBonusHook = nullptr;
+    M().Bonuses().WatchPickups(nullptr);
+    M().Bonuses().WatchActivations(nullptr);
     AITest::TearDown();
   }
   // One frame through the queue; the side panel rolls as the game screen
@@ -806,7 +800,7 @@ struct ComputerTurnTest : AITest {
 
 TEST_F(ComputerTurnTest, TheComputerPicksItsBonusThenThrowsAlongItsPlan) {
   SetSkill(2);
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   // A check point left from before is gone once the new ball hangs.
   M().AIAddCheckPoint({99, 10});
   Hold(1, {B(TBonus::Oil), B(TBonus::LargeQuibbs)});
@@ -824,7 +818,7 @@ TEST_F(ComputerTurnTest, TheComputerPicksItsBonusThenThrowsAlongItsPlan) {
   EXPECT_FALSE(M().IsBonusActive(TBonus::LargeQuibbs));
   Frame(0.02);
   EXPECT_TRUE(M().IsBonusActive(TBonus::LargeQuibbs));
-  EXPECT_EQ(M().FPlayerRecs[1].BonusCount, 1);
+  EXPECT_EQ(M().Turns().Record(1).BonusCount, 1);
   // The plan is made from the check points it set.
   const std::vector<TGVector2> points = M().FAICheckPoints;
   ASSERT_FALSE(points.empty()) << "no plan";
@@ -850,9 +844,9 @@ TEST_F(ComputerTurnTest, TheComputerPicksItsBonusThenThrowsAlongItsPlan) {
 
 TEST_F(ComputerTurnTest, TheComputersRocketFiresOnItsOwnTowardsItsQuibb) {
   SetSkill(2);
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   Keep({9});
-  M().FActiveBonuses[0] = B(TBonus::Rocket);
+  M().Bonuses().SetSlotForTest(0, B(TBonus::Rocket));
   TGameState::Create<TCreateNewBallState>(*Queue);
   Frame(0);
   ASSERT_TRUE(M().CurrentBall()->Rocket);
@@ -870,7 +864,7 @@ TEST_F(ComputerTurnTest, TheComputersRocketFiresOnItsOwnTowardsItsQuibb) {
 
 TEST_F(ComputerTurnTest, AComputersRubberBallHopsTowardsItsQuibb) {
   SetSkill(1);
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   Keep({3, 9});
   TBall& ball = M().CreateBall();
   M().SetCurrentBall(&ball);

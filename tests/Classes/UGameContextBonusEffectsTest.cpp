@@ -37,14 +37,14 @@ struct BonusTest : ::testing::Test {
     UGUtils::RandSeed(5);
     dRandSetSeed(5);
     Rig().Sound->Calls.clear();
-    M().FPlayerRecs[0].BonusCount = 0;
-    M().FPlayerRecs[0].Agility = true;
+    M().Turns().RecordForTest(0).BonusCount = 0;
+    M().Turns().RecordForTest(0).Agility = true;
   }
   TGameContext& M() const { return Rig().Match(); }
   int32_t Index(TBonus B) const { return M().BonusIndex(B); }
   void Activate(TBonus B) const { M().ActivateBonus(Index(B)); }
   int32_t SlotsTaken() const {
-    return int32_t(std::count_if(M().FActiveBonuses.begin(), M().FActiveBonuses.end(),
+    return int32_t(std::count_if(M().Bonuses().Slots().begin(), M().Bonuses().Slots().end(),
                                  [](int32_t s) { return s != -1; }));
   }
   int Played(const std::string& Name) const {
@@ -73,7 +73,7 @@ struct BonusTest : ::testing::Test {
     return out;
   }
   void Hold(std::initializer_list<TBonus> Bonuses) const {
-    TPlayerRec& p = M().FPlayerRecs[0];
+    TPlayerRec& p = M().Turns().RecordForTest(0);
     p.BonusCount = 0;
     for (TBonus b : Bonuses) p.Bonuses[size_t(p.BonusCount++)] = Index(b);
   }
@@ -315,22 +315,26 @@ TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
 TEST_F(BonusTest, CountAndTakeTheInventory) {
   TGameContext& m = M();
   Hold({TBonus::Oil, TBonus::Megatron, TBonus::Rocket, TBonus::Shock});
-  const bool megatronGood = m.FBonusTypes[size_t(Index(TBonus::Megatron))].Good;
+  const bool megatronGood = m.Bonuses().Types()[size_t(Index(TBonus::Megatron))].Good;
   ASSERT_TRUE(megatronGood) << "shipped as a good bonus";
   EXPECT_EQ(m.CountBonuses(0, true), 2) << "Rocket and Megatron, each once";
   EXPECT_EQ(m.CountBonuses(0, false), 3) << "Oil, Shock and Megatron";
-  m.FBonusPanelPlayer = 0;
-  m.FPlayerRecs[0].MayUseBonus = m.FPlayerRecs[0].Fair = true;
+  m.Bonuses().SetPanelPlayer(0);
+  m.Turns().RecordForTest(0).MayUseBonus = m.Turns().RecordForTest(0).Fair = true;
   EXPECT_EQ(m.TakeBonus(0), Index(TBonus::Oil));
-  const TPlayerRec& p = m.FPlayerRecs[0];
+  const TPlayerRec& p = m.Turns().Record(0);
   EXPECT_EQ(p.BonusCount, 3);
   EXPECT_EQ(p.Bonuses[0], Index(TBonus::Shock)) << "the last entry fills the gap";
   EXPECT_FALSE(p.MayUseBonus);
   EXPECT_FALSE(p.Fair);
-  EXPECT_EQ(m.BonusDisplayName(Index(TBonus::Oil)), m.FBonusTypes[size_t(Index(TBonus::Oil))].PrintName);
-  const std::string keep = std::exchange(m.FBonusTypes[0].PrintName, "");
-  EXPECT_EQ(m.BonusDisplayName(0), m.FBonusTypes[0].Name);
-  m.FBonusTypes[0].PrintName = keep;
+  EXPECT_EQ(m.BonusDisplayName(Index(TBonus::Oil)),
+            m.Bonuses().Types()[size_t(Index(TBonus::Oil))].PrintName);
+  const std::vector<TBonusType> shipped = m.Bonuses().Types();
+  std::vector<TBonusType> unprinted = shipped;
+  unprinted[0].PrintName.clear();
+  m.Bonuses().SetTypesForTest(unprinted);
+  EXPECT_EQ(m.BonusDisplayName(0), m.Bonuses().Types()[0].Name);
+  m.Bonuses().SetTypesForTest(shipped);
 }
 
 struct PickupCase {
@@ -366,7 +370,7 @@ TEST_F(BonusTest, PickupsByTouchAndLimits) {
   for (const PickupCase& c : cases) {
     SCOPED_TRACE(c.What);
     m.NewRack();
-    TPlayerRec& p = m.FPlayerRecs[0];
+    TPlayerRec& p = m.Turns().RecordForTest(0);
     p.BonusCount = 0;
     for (TBonus b : c.Held) p.Bonuses[size_t(p.BonusCount++)] = Index(b);
     const int32_t before = p.BonusCount;
@@ -390,8 +394,8 @@ TEST_F(BonusTest, OnePickupAStepAndTheItemsLook) {
   m.AddBonusItem(at, Index(TBonus::Oil));
   m.AddBonusItem(at, Index(TBonus::Rocket));
   const TBonusItem& first = *m.BonusItems()[0];
-  EXPECT_EQ(first.IconName, "bad/" + m.FBonusTypes[size_t(Index(TBonus::Oil))].Tex);
-  EXPECT_EQ(m.BonusItems()[1]->IconName, "good/" + m.FBonusTypes[size_t(Index(TBonus::Rocket))].Tex);
+  EXPECT_EQ(first.IconName, "bad/" + m.Bonuses().Types()[size_t(Index(TBonus::Oil))].Tex);
+  EXPECT_EQ(m.BonusItems()[1]->IconName, "good/" + m.Bonuses().Types()[size_t(Index(TBonus::Rocket))].Tex);
   EXPECT_FLOAT_EQ(first.Rotation.Y, m.Tuning().FThrowAngles.Y + 90);
   CurrentBall({at.X, at.Y, at.Z + 7.5f});
   m.CheckPickups();
@@ -399,7 +403,7 @@ TEST_F(BonusTest, OnePickupAStepAndTheItemsLook) {
   EXPECT_FALSE(m.BonusItems()[1]->IsPicked());
   m.CheckPickups();
   EXPECT_TRUE(m.BonusItems()[1]->IsPicked());
-  EXPECT_EQ(m.FPlayerRecs[0].BonusCount, 2);
+  EXPECT_EQ(m.Turns().Record(0).BonusCount, 2);
 }
 
 TEST_F(BonusTest, AGutterBallBeforeThePinsCostsAgility) {
@@ -418,10 +422,10 @@ TEST_F(BonusTest, AGutterBallBeforeThePinsCostsAgility) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     m.NewRack();
-    m.FPlayerRecs[0].Agility = true;
+    m.Turns().RecordForTest(0).Agility = true;
     CurrentBall(Lane(c.Fwd, m.Lane().Measures().FTrWidth / 2 + 5, c.Z));
     m.CheckPickups();
-    EXPECT_EQ(m.FPlayerRecs[0].Agility, c.Agile);
+    EXPECT_EQ(m.Turns().Record(0).Agility, c.Agile);
   }
 }
 
@@ -432,8 +436,8 @@ TEST_F(BonusTest, PhysicsStepsCollectAPickupOnTheWay) {
   TBall& b = CurrentBall(Lane(60, 0, m.Lane().Measures().FTrFloorHeight + m.Tuning().FBallRadius));
   b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 300));
   Rig().Run(0.6);
-  EXPECT_EQ(m.FPlayerRecs[0].BonusCount, 1);
-  EXPECT_EQ(m.FPlayerRecs[0].Bonuses[0], Index(TBonus::Shock));
+  EXPECT_EQ(m.Turns().Record(0).BonusCount, 1);
+  EXPECT_EQ(m.Turns().Record(0).Bonuses[0], Index(TBonus::Shock));
 }
 
 TEST(DropTables, CumulativeChancesAndAnEmptyTable) {

@@ -28,12 +28,10 @@ TEST(BonusPanelGLTest, ARolledInPanelShowsEachIconOnItsButton) {
     testsupport::MatchRig rig("bonuspanel-gl", window);
     rig.Players(2);
     TGameContext& m = rig.Match();
-    m.FPlayerCount = 2;
-    m.FPlayer = 0;
-    m.FDiceMode = false;
+    m.Turns().ForceForTest({.PlayerCount = 2, .Player = 0, .DiceMode = false});
     // Player 2 may spoil the throw with a bad bonus (red icon) or the slot
     // machine (green icon).
-    TPlayerRec& opponent = m.FPlayerRecs[1];
+    TPlayerRec& opponent = m.Turns().RecordForTest(1);
     opponent.MayUseBonus = true;
     opponent.BonusCount = 3;
     opponent.Bonuses[0] = m.BonusIndex(TBonus::Oil);

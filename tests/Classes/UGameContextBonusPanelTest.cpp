@@ -48,21 +48,22 @@ struct BonusPanelTest : ::testing::Test {
   void SetUp() override {
     Rig().Players(1);
     Rig().LoadLevel(FixtureLevel());
-    M().FPlayerCount = 1;
-    M().FPlayer = 0;
-    M().FFrame = 0;
-    M().FThrow = 0;
-    M().FFirstThrowOfFrame = true;
-    M().FDiceMode = false;
-    M().FReverseOrder = false;
-    M().FPhrase.clear();
-    for (TPlayerRec& p : M().FPlayerRecs) {
+    M().Turns().ForceForTest({.PlayerCount = 1,
+                              .Player = 0,
+                              .Frame = 0,
+                              .Throw = 0,
+                              .FirstThrowOfFrame = true,
+                              .DiceMode = false});
+    M().Turns().ForceForTest({.ReverseOrder = false});
+    M().Bonuses().SetPhrase("");
+    for (const int32_t seat : {0, 1}) {
+      TPlayerRec& p = M().Turns().RecordForTest(seat);
       p.BonusCount = 0;
       p.MayUseBonus = true;
       p.IsComputer = false;
     }
-    M().FPlayerRecs[0].Name = "Ann";
-    M().FPlayerRecs[1].Name = "Bob";
+    M().Turns().RecordForTest(0).Name = "Ann";
+    M().Turns().RecordForTest(1).Name = "Bob";
     for (const char* cloud : {"SPScorePanel/Clod", "MPScorePanel/LeftClod", "MPScorePanel/RightClod"}) {
       const std::string path = cloud;
       Rig()
@@ -72,22 +73,22 @@ struct BonusPanelTest : ::testing::Test {
           .SetVisible(false);
     }
     Dropped.clear();
-    M().FAddBonusItemHook = [this](const TGVector3& Pos, int32_t Bonus) {
+    M().Bonuses().WatchPickups([this](const TGVector3& Pos, int32_t Bonus) {
       Dropped.push_back(Bonus);
       auto item = std::make_unique<TBonusItem>(*Rig().Game);
       item->Position = Pos;
       item->Bonus = Bonus;
       M().AddBonusItemForTest(std::move(item));
-    };
+    });
     Activated.clear();
-    M().FActivateBonusHook = [this](int32_t Bonus) { Activated.push_back(Bonus); };
+    M().Bonuses().WatchActivations([this](int32_t Bonus) { Activated.push_back(Bonus); });
   }
   void TearDown() override {
-    M().FAddBonusItemHook = nullptr;
-    M().FActivateBonusHook = nullptr;
+    M().Bonuses().WatchPickups(nullptr);
+    M().Bonuses().WatchActivations(nullptr);
   }
   void Hold(int32_t Player, const std::vector<int32_t>& Bonuses) const {
-    TPlayerRec& p = M().FPlayerRecs[size_t(Player)];
+    TPlayerRec& p = M().Turns().RecordForTest(Player);
     p.BonusCount = int32_t(Bonuses.size());
     for (size_t i = 0; i < Bonuses.size(); ++i) p.Bonuses[i] = Bonuses[i];
   }
@@ -96,7 +97,7 @@ struct BonusPanelTest : ::testing::Test {
     return dynamic_cast<TGVisImage&>(s.GetVisual("Normal")).SeqId;
   }
   std::string Icon(TBonus Which) const {
-    return "ui/gamescreen/bonusicons/" + M().FBonusTypes[size_t(B(Which))].Tex;
+    return "ui/gamescreen/bonusicons/" + M().Bonuses().Types()[size_t(B(Which))].Tex;
   }
   std::string CloudText() const {
     return dynamic_cast<TGWidLabel&>(M().PhraseCloud().GetChild("Text")).Caption;
@@ -131,30 +132,30 @@ TEST_F(BonusPanelTest, SixGoodOfferFiveButtonsSkippingTheOtherSide) {
   }
   EXPECT_EQ(dynamic_cast<TGWidImage&>(Bkg()).SeqId, "ui/gamescreen/green_bg");
   EXPECT_TRUE(M().PhraseCloud().Visible());
-  EXPECT_EQ(CloudText(), M().FPhrase);
+  EXPECT_EQ(CloudText(), M().Bonuses().Phrase());
 
   // The hints: the phrase, the "Later" text and a bonus's description.
   M().ShowBonusHint(2);
-  EXPECT_EQ(CloudText(), M().FBonusTypes[size_t(B(TBonus::Boxer))].Desc);
+  EXPECT_EQ(CloudText(), M().Bonuses().Types()[size_t(B(TBonus::Boxer))].Desc);
   M().ShowBonusHint(-2);
   EXPECT_EQ(CloudText(), Phrases("Later")[0]);
   M().ShowBonusHint(-1);
-  EXPECT_EQ(CloudText(), M().FPhrase);
+  EXPECT_EQ(CloudText(), M().Bonuses().Phrase());
 }
 
 TEST_F(BonusPanelTest, MegatronIsOfferedOnBothSides) {
   Rig().Players(2);
-  M().FPlayerCount = 2;
+  M().Turns().ForceForTest({.PlayerCount = 2});
   Hold(0, {B(TBonus::Oil), B(TBonus::Megatron)});
   Hold(1, {B(TBonus::LargeBall), B(TBonus::Megatron)});
   // Player 1 may spoil player 0's throw: his bad panel holds the machine.
   EXPECT_EQ(M().ShowBonusPanel(true), 1);
-  EXPECT_EQ(M().FBonusPanelPlayer, 1);
+  EXPECT_EQ(M().Bonuses().PanelPlayer(), 1);
   EXPECT_EQ(Button(1).Tag, 1);
   EXPECT_FALSE(Button(2).Visible());
   EXPECT_EQ(dynamic_cast<TGWidImage&>(Bkg()).SeqId, "ui/gamescreen/red_bg");
   EXPECT_EQ(M().ShowBonusPanel(false), 1);
-  EXPECT_EQ(M().FBonusPanelPlayer, 0);
+  EXPECT_EQ(M().Bonuses().PanelPlayer(), 0);
   EXPECT_EQ(Button(1).Tag, 1);
   EXPECT_EQ(NormalSeq(1), Icon(TBonus::Megatron));
 }
@@ -173,13 +174,12 @@ TEST_F(BonusPanelTest, EmptyPanelsShowNoButtonAndNoPhrase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Why);
-    M().FPlayerCount = c.Players;
-    M().FDiceMode = c.Dice;
+    M().Turns().ForceForTest({.PlayerCount = c.Players, .DiceMode = c.Dice});
     std::vector<int32_t> held;
     for (const TBonus b : c.Held) held.push_back(B(b));
     for (int32_t p = 0; p < 2; ++p) {
       Hold(p, held);
-      M().FPlayerRecs[size_t(p)].MayUseBonus = c.MayUse;
+      M().Turns().RecordForTest(p).MayUseBonus = c.MayUse;
     }
     EXPECT_EQ(M().ShowBonusPanel(c.Bad), 0);
     for (int32_t k = 1; k <= 5; ++k) EXPECT_FALSE(Button(k).Visible()) << k;
@@ -204,8 +204,7 @@ TEST_F(BonusPanelTest, PanelAndCloudStandByTheChooser) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Players) + " " + std::to_string(c.Thrower) + " " + std::to_string(c.Bad));
-    M().FPlayerCount = c.Players;
-    M().FPlayer = c.Thrower;
+    M().Turns().ForceForTest({.PlayerCount = c.Players, .Player = c.Thrower});
     Hold(0, {B(TBonus::Megatron)});
     Hold(1, {B(TBonus::Megatron)});
     TGWidget& cloud = Rig().Screen().GetChild(c.Panel).GetChild(c.Cloud);
@@ -221,7 +220,7 @@ TEST_F(BonusPanelTest, PanelAndCloudStandByTheChooser) {
 }
 
 TEST_F(BonusPanelTest, ComputerChoosingItsOwnBonusShowsNoPhrase) {
-  M().FPlayerRecs[0].IsComputer = true;
+  M().Turns().RecordForTest(0).IsComputer = true;
   Hold(0, {B(TBonus::LargeBall)});
   EXPECT_EQ(M().ShowBonusPanel(false), 1);
   EXPECT_FALSE(M().PhraseCloud().Visible());
@@ -246,9 +245,9 @@ TEST(BonusPhraseTest, NamesFillInOnePassEvenWhenTheyHoldPlaceholders) {
 
 TEST_F(BonusPanelTest, NamesHoldingPlaceholdersAreShownAsTyped) {
   Rig().Players(2);
-  M().FPlayerCount = 2;
-  M().FPlayerRecs[0].Name = "%User%";
-  M().FPlayerRecs[1].Name = "%Opponent%";
+  M().Turns().ForceForTest({.PlayerCount = 2});
+  M().Turns().RecordForTest(0).Name = "%User%";
+  M().Turns().RecordForTest(1).Name = "%Opponent%";
   Hold(1, {B(TBonus::Oil)});
   std::set<std::string> expected;
   for (const std::string& p : Phrases("BadBonus"))
@@ -268,7 +267,7 @@ TEST_F(BonusPanelTest, FlownIconTakesItsSlotAndSkipEndsTheChoice) {
   EXPECT_FALSE(icons.Slots[0]);
   EXPECT_TRUE(icons.Slots[1]);
   M().SkipBonusChoice();
-  EXPECT_FALSE(M().FPlayerRecs[0].MayUseBonus);
+  EXPECT_FALSE(M().Turns().Record(0).MayUseBonus);
 }
 
 // ------------------------------------------------------------ drop tables
@@ -302,28 +301,30 @@ TEST(DropTableTest, ChancesBecomeCumulativeShares) {
 // ------------------------------------------------------------ random drops
 
 TEST_F(BonusPanelTest, NoDropsFromAnEmptyTableOrOutsideTheNormalModes) {
-  M().FSPDrop = UGameContext::LoadDropTable(*UGXML::LoadXML("<B/>")->GetCollection("Drop"));
+  M().Bonuses().SetDropTableForTest(
+      TMatchBonusBoard::TDropTable::Story,
+      UGameContext::LoadDropTable(*UGXML::LoadXML("<B/>")->GetCollection("Drop")));
   for (int32_t i = 0; i < 20; ++i) M().DropRandomBonuses();
   EXPECT_TRUE(Dropped.empty());
-  M().FSPDrop = {{1, 1}};
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Story, {{1, 1}});
   for (const uint8_t mode : {1, 2}) {
     Rig().Game->FGameMode = mode;
     M().DropRandomBonuses();
   }
   Rig().Game->FGameMode = 0;
-  M().FDiceMode = true;
+  M().Turns().ForceForTest({.DiceMode = true});
   M().DropRandomBonuses();
   EXPECT_TRUE(Dropped.empty());
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
   M().DropRandomBonuses();
   EXPECT_EQ(Dropped.size(), 1u);
 }
 
 TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
   Rig().Players(2);
-  M().FPlayerCount = 2;
-  M().FDrop = {{1, 1}};
-  M().FCompDrop = {{1, 1}};
+  M().Turns().ForceForTest({.PlayerCount = 2});
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Match, {{1, 1}});
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Computer, {{1, 1}});
   const struct {
     int32_t Frame, Throw, Player;
     bool Reverse, Good, Bad;
@@ -335,16 +336,14 @@ TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Frame) + " " + std::to_string(c.Throw) + " " + std::to_string(c.Player) +
                  (c.Reverse ? " reverse" : ""));
-    M().FFrame = c.Frame;
-    M().FThrow = c.Throw;
-    M().FPlayer = c.Player;
-    M().FReverseOrder = c.Reverse;
+    M().Turns().ForceForTest({.Frame = c.Frame, .Throw = c.Throw});
+    M().Turns().ForceForTest({.Player = c.Player, .ReverseOrder = c.Reverse});
     bool good = false, bad = false;
     for (int32_t i = 0; i < 60; ++i) {
       M().ClearBonusItemsForTest();
       Dropped.clear();
       M().DropRandomBonuses();
-      for (const int32_t b : Dropped) (M().FBonusTypes[size_t(b)].Good ? good : bad) = true;
+      for (const int32_t b : Dropped) (M().Bonuses().Types()[size_t(b)].Good ? good : bad) = true;
     }
     EXPECT_EQ(good, c.Good);
     EXPECT_EQ(bad, c.Bad);
@@ -353,23 +352,23 @@ TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
 }
 
 TEST_F(BonusPanelTest, EachHeldCopyHalvesTheDropWeight) {
-  M().FSPDrop = {{1, 1}};
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Story, {{1, 1}});
   Hold(0, {B(TBonus::Rocket), B(TBonus::Boxer), B(TBonus::Rocket)});
   M().DropRandomBonuses();
   ASSERT_EQ(Dropped.size(), 1u);
-  const auto weight = [&](TBonus b) { return M().FBonusTypes[size_t(B(b))].DropWeight; };
-  const auto chance = [&](TBonus b) { return M().FBonusTypes[size_t(B(b))].Chance; };
+  const auto weight = [&](TBonus b) { return M().Bonuses().Types()[size_t(B(b))].DropWeight; };
+  const auto chance = [&](TBonus b) { return M().Bonuses().Types()[size_t(B(b))].Chance; };
   EXPECT_FLOAT_EQ(weight(TBonus::Rocket), chance(TBonus::Rocket) / 4);
   EXPECT_FLOAT_EQ(weight(TBonus::Boxer), chance(TBonus::Boxer) / 2);
   EXPECT_FLOAT_EQ(weight(TBonus::LargeBall), chance(TBonus::LargeBall));
   // A lone player gets no bad drops.
-  for (const TBonusType& t : M().FBonusTypes)
-    EXPECT_EQ(t.DropExcluded, !t.Good || t.Name == M().FBonusTypes[size_t(Dropped[0])].Name) << t.Name;
+  for (const TBonusType& t : M().Bonuses().Types())
+    EXPECT_EQ(t.DropExcluded, !t.Good || t.Name == M().Bonuses().Types()[size_t(Dropped[0])].Name) << t.Name;
   M().ClearBonusItemsForTest();
 }
 
 TEST_F(BonusPanelTest, DropsKeepApartAndEndWhenNoPlaceIsFree) {
-  M().FSPDrop = {{3, 1}};
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Story, {{3, 1}});
   M().DropRandomBonuses();
   // Three pickups of three types, each at least 300 from the others.
   ASSERT_LE(Dropped.size(), 3u);
@@ -394,8 +393,8 @@ TEST_F(BonusPanelTest, DropsKeepApartAndEndWhenNoPlaceIsFree) {
 
 TEST_F(BonusPanelTest, TheLastChallengeDropsFromItsOwnTable) {
   // The story stage says nothing here: only the challenge reached counts.
-  M().FSPDrop = {{0, 1}};
-  M().FSPLastDrop = {{1, 1}};
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::Story, {{0, 1}});
+  M().Bonuses().SetDropTableForTest(TMatchBonusBoard::TDropTable::StoryLast, {{1, 1}});
   TPlayer& guest = *Rig().Game->FPlayer1;
   const struct {
     int32_t Challenge, Stage;
@@ -444,28 +443,26 @@ TEST(QuibbTrickTest, TheDrawWalksTheWeightsOfTheStage) {
 
 TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnlyOnALonePlayersFirstThrow) {
   const IGXMLNodePtr oil = UGXML::LoadXML("<T><Auto Bonus=\"Oil\" Chance=\"1\"/></T>");
-  M().FAutoBonusCount = 0;
+  M().Bonuses().ForgetTricks();
   EXPECT_TRUE(M().QuibbSelfActivateBonus(*oil));
   EXPECT_EQ(Activated, std::vector<int32_t>{B(TBonus::Oil)});
-  EXPECT_EQ(M().FAutoBonusCount, 1);
+  EXPECT_EQ(M().Bonuses().TrickCount(), 1);
 
   Rig().Game->FGameMode = 1;
   int32_t played = 0;
   for (int32_t i = 0; i < 8; ++i) played += M().QuibbSelfActivateBonus(*oil);
   EXPECT_EQ(played, 4);  // five in all this match
-  M().FAutoBonusCount = 0;
+  M().Bonuses().ForgetTricks();
   Rig().Game->FGameMode = 2;
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
   Rig().Game->FGameMode = 0;
-  M().FThrow = 1;
-  M().FFirstThrowOfFrame = false;
+  M().Turns().ForceForTest({.Throw = 1, .FirstThrowOfFrame = false});
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
-  M().FThrow = 0;
-  M().FFirstThrowOfFrame = true;
-  M().FPlayerCount = 2;
+  M().Turns().ForceForTest({.Throw = 0, .FirstThrowOfFrame = true});
+  M().Turns().ForceForTest({.PlayerCount = 2});
   EXPECT_FALSE(M().QuibbSelfActivateBonus(*oil));
-  M().FPlayerCount = 1;
-  EXPECT_EQ(M().FAutoBonusCount, 0);
+  M().Turns().ForceForTest({.PlayerCount = 1});
+  EXPECT_EQ(M().Bonuses().TrickCount(), 0);
 
   // An unknown name fails at use.
   EXPECT_EQ(ErrorOf([&] {
@@ -479,7 +476,7 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnlyOnALonePlayersFirstThrow) {
   EXPECT_FALSE(Activated.empty());
   EXPECT_LT(Activated.size(), 200u);
   for (const int32_t b : Activated)
-    EXPECT_FALSE(M().FBonusTypes[size_t(b)].Good) << M().FBonusTypes[size_t(b)].Name;
+    EXPECT_FALSE(M().Bonuses().Types()[size_t(b)].Good) << M().Bonuses().Types()[size_t(b)].Name;
 }
 
 TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnEveryFullRackTheTenthFramesToo) {
@@ -497,15 +494,11 @@ TEST_F(BonusPanelTest, QuibbsPlayTheirTrickOnEveryFullRackTheTenthFramesToo) {
       {9, 2, false, false},
   };
   for (const auto& c : cases) {
-    M().FFrame = c.Frame;
-    M().FThrow = c.Throw;
-    M().FFirstThrowOfFrame = c.FreshRack;
-    M().FAutoBonusCount = 0;
+    M().Turns().ForceForTest({.Frame = c.Frame, .Throw = c.Throw, .FirstThrowOfFrame = c.FreshRack});
+    M().Bonuses().ForgetTricks();
     EXPECT_EQ(M().QuibbSelfActivateBonus(*oil), c.Plays) << "frame " << c.Frame << ", throw " << c.Throw;
   }
-  M().FFrame = 0;
-  M().FThrow = 0;
-  M().FFirstThrowOfFrame = true;
+  M().Turns().ForceForTest({.Frame = 0, .Throw = 0, .FirstThrowOfFrame = true});
 }
 
 TEST_F(BonusPanelTest, TricksComeMoreOftenAsTheChallengesGoOn) {
@@ -537,7 +530,7 @@ TEST_F(BonusPanelTest, TricksComeMoreOftenAsTheChallengesGoOn) {
 TEST_F(BonusPanelTest, BonusMenuTakesClicksStrictlyInsideALine) {
   TGFont& font = Rig().Game->Resources->GetFont("12px");
   double w = 0, h = 0;
-  const std::string first = "> " + M().FBonusTypes[0].PrintName;
+  const std::string first = "> " + M().Bonuses().Types()[0].PrintName;
   font.TextExtent(first, w, h);
   ASSERT_GT(w, 2);
   ASSERT_GT(h, 2);
@@ -546,11 +539,11 @@ TEST_F(BonusPanelTest, BonusMenuTakesClicksStrictlyInsideALine) {
   for (const TGVector2 p : {TGVector2{300, 121}, TGVector2{301, 120}, TGVector2{float(300 + w), 121},
                             TGVector2{301, float(120 + h)}, TGVector2{299, 130}}) {
     EXPECT_FALSE(M().BonusMenuClick(p)) << p.X << " " << p.Y;
-    EXPECT_TRUE(M().FDebugBonusMenu[0]);
+    EXPECT_TRUE(M().Bonuses().IsMenuOpen());
   }
   EXPECT_TRUE(Dropped.empty());
   EXPECT_TRUE(M().BonusMenuClick({301, 121}));
-  EXPECT_FALSE(M().FDebugBonusMenu[0]);
+  EXPECT_FALSE(M().Bonuses().IsMenuOpen());
   EXPECT_EQ(Dropped, std::vector<int32_t>{0});
   ASSERT_EQ(M().BonusItems().size(), 1u);
   const TGVector3 at = M().BonusItems()[0]->Position;
@@ -564,8 +557,8 @@ TEST_F(BonusPanelTest, BonusMenuTakesClicksStrictlyInsideALine) {
   EXPECT_TRUE(M().BonusMenuClick({301, float(120 + 20 * 2 + 1)}));
   EXPECT_EQ(Activated, std::vector<int32_t>{2});
   M().OpenBonusMenu(true);
-  EXPECT_TRUE(M().BonusMenuClick({301, float(120 + 20 * M().FBonusTypes.size() + 1)}));
-  EXPECT_FALSE(M().FDebugBonusMenu[0]);
+  EXPECT_TRUE(M().BonusMenuClick({301, float(120 + 20 * M().Bonuses().Types().size() + 1)}));
+  EXPECT_FALSE(M().Bonuses().IsMenuOpen());
   EXPECT_EQ(Activated.size(), 1u);
   EXPECT_EQ(Dropped.size(), 1u);
   // A closed menu takes no click.
@@ -577,13 +570,13 @@ TEST_F(BonusPanelTest, MenuAndPickupNameDrawInTheirPlaces) {
   font.Draws.clear();
   M().OpenBonusMenu(false);
   M().DrawBonusMenu();
-  ASSERT_EQ(font.Draws.size(), M().FBonusTypes.size() + 2);
+  ASSERT_EQ(font.Draws.size(), M().Bonuses().Types().size() + 2);
   EXPECT_EQ(font.Draws[0].Text, "drop on track:");
-  EXPECT_EQ(font.Draws[1].Text, "> " + M().FBonusTypes[0].PrintName);
+  EXPECT_EQ(font.Draws[1].Text, "> " + M().Bonuses().Types()[0].PrintName);
   EXPECT_EQ(font.Draws.back().Text, "cancel");
   EXPECT_EQ(font.Draws.back().X, 300);
-  EXPECT_EQ(font.Draws.back().Y, 100 + 20 * double(M().FBonusTypes.size() + 1));
-  M().FDebugBonusMenu[0] = false;
+  EXPECT_EQ(font.Draws.back().Y, 100 + 20 * double(M().Bonuses().Types().size() + 1));
+  M().Bonuses().CloseMenu();
   font.Draws.clear();
 
   // Pickups along the ray through the mouse: the nearest not yet picked
@@ -610,7 +603,7 @@ TEST_F(BonusPanelTest, MenuAndPickupNameDrawInTheirPlaces) {
   place(250, B(TBonus::Magnet), false);
   M().DrawPickupName();
   ASSERT_EQ(font.Draws.size(), 1u);
-  EXPECT_EQ(font.Draws[0].Text, M().FBonusTypes[size_t(B(TBonus::Magnet))].PrintName);
+  EXPECT_EQ(font.Draws[0].Text, M().Bonuses().Types()[size_t(B(TBonus::Magnet))].PrintName);
   EXPECT_EQ(font.Draws[0].X, 378);
   EXPECT_EQ(font.Draws[0].Y, 268);
   M().ClearBonusItemsForTest();

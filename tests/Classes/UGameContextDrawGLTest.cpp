@@ -245,8 +245,8 @@ TEST(MatchDrawGLTest, FirstLevelUnderThePanelsShowsLaneRackSheetAndMarkers) {
   // The sheet's figures are the match's own, written over "Bkg" from
   // (208, 11): a first throw of 7 lights its first frame's column (x 208
   // to 242) in white where the card is not, and leaves the second's alone.
-  g.M().FPlayerRecs[0].Frames[0].ThrowPrint[0] = "7";
-  g.M().FPlayerRecs[0].Frames[0].TotalPrint = "7";
+  g.M().Turns().RecordForTest(0).Frames[0].ThrowPrint[0] = "7";
+  g.M().Turns().RecordForTest(0).Frames[0].TotalPrint = "7";
   const std::vector<uint32_t> written = g.Picture(true);
   const auto inked = [&](int32_t X0, int32_t X1) {
     int32_t n = 0;

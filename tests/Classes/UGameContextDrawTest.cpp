@@ -78,7 +78,7 @@ struct DrawTest : ::testing::Test {
     Rig().Game->Resources->SetResourceSet("Level02");
     Rig().LoadShippedLevel(1);
     UGUtils::RandSeed(5);
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     Rig().Frame(0.01, 0.01);
     Rig().Sound->Calls.clear();
     FaceTheDeck();
@@ -105,7 +105,7 @@ struct DrawTest : ::testing::Test {
       M().SetTuning(t);
     }
     M().FPhotoDrawing = false;
-    M().FPlayerRecs[0].IsComputer = false;
+    M().Turns().RecordForTest(0).IsComputer = false;
     Rig().Game->FShowStats = false;
     Rig().Rec().KeepVertices = false;
     Rig().Rec().Drawn.clear();
@@ -152,7 +152,7 @@ struct DrawTest : ::testing::Test {
         std::make_unique<TSpark>(TGVector3{0, 400, 20}, TGVector3{0, 0, 10}, 1, 0));
     M().SpawnCrunch({0, 600, 20}, {0, 0, 0});
     M().FAICheckPoints = {{0, 400}, {5, 600}};
-    M().FPlayerRecs[0].IsComputer = true;
+    M().Turns().RecordForTest(0).IsComputer = true;
     Rig().Game->FShowStats = true;
     M().DevFlagsForTest().FShowCamPath = true;
   }
@@ -290,7 +290,7 @@ TEST_F(DrawTest, EveryModeGivesTheRenderStateBack) {
       {"check points",
        [](TGameContext& m) {
          m.FAICheckPoints = {{0, 300}};
-         m.FPlayerRecs[0].IsComputer = true;
+         m.Turns().RecordForTest(0).IsComputer = true;
          m.GameData()->FShowStats = true;
        }},
   };

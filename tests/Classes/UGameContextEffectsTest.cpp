@@ -32,7 +32,7 @@ struct EffectsTest : ::testing::Test {
     Rig().Game->FStoryBriefing = true;
     Rig().LoadLevel(FixtureLevel());
     UGUtils::RandSeed(5);
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     Rig().Frame(0.01, 0.01);  // the rack takes its pose
     Rig().Sound->Calls.clear();
   }

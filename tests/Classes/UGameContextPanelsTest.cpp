@@ -65,9 +65,10 @@ struct PanelsTest : ::testing::Test {
       if (!Standing.count(k)) Fell(k);
   }
   void Activate(TBonus B) const {
-    for (int32_t& slot : M().FActiveBonuses)
-      if (slot < 0) {
-        slot = M().BonusIndex(B);
+    const TMatchBonusBoard::TSlots& slots = M().Bonuses().Slots();
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (slots[i] < 0) {
+        M().Bonuses().SetSlotForTest(i, M().BonusIndex(B));
         return;
       }
   }
@@ -125,8 +126,8 @@ TEST_F(PanelsTest, SixStrikesCallTheStreakAndTheSixthIsAStrikeWithSixPack) {
     Rig().Frame(0.01, 0.01);
     EXPECT_EQ(VisibleCelebration(), s.Animotion);
     ++k;
-    EXPECT_EQ(M().FPlayerRecs[0].ConsecutiveStrikes, k);
-    EXPECT_EQ(M().FPlayerRecs[0].StrikesThisGame, k);
+    EXPECT_EQ(M().Turns().Record(0).ConsecutiveStrikes, k);
+    EXPECT_EQ(M().Turns().Record(0).StrikesThisGame, k);
   }
   EXPECT_EQ(G().FPlayer1->Strikes, before + 6);
 }
@@ -135,7 +136,7 @@ TEST_F(PanelsTest, SixStrikesCallTheStreakAndTheSixthIsAStrikeWithSixPack) {
 // there: a strike never runs them over.
 TEST_F(PanelsTest, AStrikeKeepsCountersAtTheirLimit) {
   const int32_t before = G().FPlayer1->Strikes;
-  TPlayerRec& p = M().FPlayerRecs[0];
+  TPlayerRec& p = M().Turns().RecordForTest(0);
   p.ConsecutiveStrikes = p.StrikesThisGame = G().FPlayer1->Strikes = INT32_MAX;
   M().NewRack();
   M().CelebrateAllDown();
@@ -151,25 +152,25 @@ TEST_F(PanelsTest, ASpareIsASpareWhateverTheStreakAndAComputerWaits) {
   for (int32_t streak : {0, 2, 5}) {
     SCOPED_TRACE(streak);
     M().NewRack();
-    M().FPlayerRecs[0].ConsecutiveStrikes = streak;
-    M().FFirstThrowOfFrame = false;
+    M().Turns().RecordForTest(0).ConsecutiveStrikes = streak;
+    M().Turns().ForceForTest({.FirstThrowOfFrame = false});
     Sounds();
     M().CelebrateAllDown();
     Rig().Frame(0.01, 0.01);
     EXPECT_EQ(VisibleCelebration(), 2);
     EXPECT_TRUE(Sounds().empty());
-    EXPECT_EQ(M().FPlayerRecs[0].ConsecutiveStrikes, streak);
+    EXPECT_EQ(M().Turns().Record(0).ConsecutiveStrikes, streak);
   }
   // The computer's celebration comes 1.5 s after its throw.
   M().NewRack();
-  M().FPlayerRecs[0].IsComputer = true;
+  M().Turns().RecordForTest(0).IsComputer = true;
   M().CelebrateAllDown();
   EXPECT_FLOAT_EQ(M().Overlay().CelebrationDelay(), 1.5f);
   Rig().Run(1.4);
   EXPECT_EQ(VisibleCelebration(), -1);
   Rig().Run(0.2);
   EXPECT_EQ(VisibleCelebration(), 3);
-  M().FPlayerRecs[0].IsComputer = false;
+  M().Turns().RecordForTest(0).IsComputer = false;
 }
 
 // ---------------------------------------------------------------- comments
@@ -210,7 +211,7 @@ TEST_F(PanelsTest, CommentTableFirstMatchingRuleOnly) {
     M().NewRack();
     for (TBonus b : r.Bonuses) Activate(b);
     LeaveStanding(r.Standing);
-    M().FFirstThrowOfFrame = r.First;
+    M().Turns().ForceForTest({.FirstThrowOfFrame = r.First});
     M().ThrowMade(r.Force);
     Sounds();
     M().AfterThrowComment();
@@ -222,8 +223,8 @@ TEST_F(PanelsTest, SandwichOncePerPlayerAboveTheOtherComments) {
   UScoring::TScoreSheet sheet;
   for (int32_t i = 0; i < 8; ++i) sheet.Roll(10);
   ASSERT_GT(UScoring::PlayerTotal(sheet.Player), 199);
-  M().FPlayerRecs[0].Frames = sheet.Player.Frames;
-  M().FPlayerRecs[0].LastScoredFrame = sheet.Player.LastScoredFrame;
+  M().Turns().RecordForTest(0).Frames = sheet.Player.Frames;
+  M().Turns().RecordForTest(0).LastScoredFrame = sheet.Player.LastScoredFrame;
   for (const char* expected : {"Sandwich", "Splasher"}) {
     M().NewRack();
     Activate(TBonus::Rocket);
@@ -232,7 +233,7 @@ TEST_F(PanelsTest, SandwichOncePerPlayerAboveTheOtherComments) {
     M().AfterThrowComment();
     EXPECT_EQ(Sounds(), std::vector<std::string>{expected});
   }
-  EXPECT_TRUE(M().FPlayerRecs[0].SandwichDone);
+  EXPECT_TRUE(M().Turns().Record(0).SandwichDone);
 }
 
 TEST_F(PanelsTest, StandingQuibbsDropTheirPropsAfterTheThrow) {
@@ -259,7 +260,7 @@ TEST_F(PanelsTest, StandingQuibbsDropTheirPropsAfterTheThrow) {
 TEST_F(PanelsTest, TauntsAvoidTheGroupsLastTwoUnderScriptedDraws) {
   const auto draw = [](int32_t N) { return ScriptedDraws::Int(N - 1, 16); };
   Rig().Sound->NextChannel = 40;
-  M().FLastThrowPins = -1;
+  M().Turns().ForceForTest({.LastThrowPins = -1});
   const struct {
     std::vector<double> Draws;
     const char* Sound;
@@ -293,7 +294,7 @@ TEST_F(PanelsTest, TauntsAvoidTheGroupsLastTwoUnderScriptedDraws) {
   for (const auto& g : groups) {
     SCOPED_TRACE(g.Pins);
     M().Overlay().ForgetComments();
-    M().FLastThrowPins = g.Pins;
+    M().Turns().ForceForTest({.LastThrowPins = g.Pins});
     ScriptedDraws script({ScriptedDraws::Int(g.Count - 1, g.Count)});
     M().PlayTease();
     EXPECT_EQ(Sounds(), std::vector<std::string>{g.Sound});
@@ -373,7 +374,7 @@ TEST_F(PanelsTest, QuibbFearByTheBallsApproach) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Case);
     M().ClearBallsForTest();
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     for (TBonus b : row.Bonuses) Activate(b);
     BallAt(row.Pos, row.Vel);
     q.PlaySequence(row.Before);
@@ -416,7 +417,7 @@ TEST_F(PanelsTest, LastQuibbFearsABallOnItsPath) {
     SCOPED_TRACE(row.Case);
     q.PlaySequence("Idle");
     M().ClearBallsForTest();
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     if (row.Rubber) Activate(TBonus::RubberBall);
     BallAt({at.X + row.Side, at.Y - 300, r}, {0, 400, 30});
     if (row.Fallen) q.Hit({0, 100, 0});
@@ -509,7 +510,7 @@ TEST_F(PanelsTest, OnePlayerPanelShowsTheProfile) {
   TGWidget& sp = Screen().GetChild("SPScorePanel");
   EXPECT_TRUE(sp.Visible());
   EXPECT_FALSE(Screen().GetChild("MPScorePanel").Visible());
-  EXPECT_EQ(dynamic_cast<TGWidImage&>(sp.GetChild("PlayerAvatar")).SeqId, M().FPlayerRecs[0].Avatar);
+  EXPECT_EQ(dynamic_cast<TGWidImage&>(sp.GetChild("PlayerAvatar")).SeqId, M().Turns().Record(0).Avatar);
   EXPECT_EQ(dynamic_cast<TGWidLabel&>(sp.GetChild("PlayerName")).Caption, guest.Name);
   EXPECT_EQ(dynamic_cast<TTrophyThumbDraw&>(sp.GetChild("PlayerTrophy")).TrophyBits, 0b101u);
   EXPECT_EQ(dynamic_cast<TGWidLabel&>(sp.GetChild("PlayerAISkill")).Caption, guest.GetSkillName());
@@ -522,7 +523,7 @@ TEST_F(PanelsTest, TwoPlayerPanelsRollTheShownPlayersCardInAndStorySeatsSanta) {
     Rig().Players(2, mode);
     Rig().LoadLevel(FixtureLevel());
     const bool story = mode == 3;
-    M().FShownPlayer = 0;
+    M().Turns().SetShownPlayer(0);
     M().DrawScorePanels();
     TGWidget& mp = Screen().GetChild("MPScorePanel");
     EXPECT_TRUE(mp.Visible());
@@ -535,15 +536,15 @@ TEST_F(PanelsTest, TwoPlayerPanelsRollTheShownPlayersCardInAndStorySeatsSanta) {
     EXPECT_EQ(dynamic_cast<TGWidLabel&>(mp.GetChild("Player1Name")).Caption,
               story ? textcodec::Utf8ToCp1251("Санта") : G().FPlayer1->Name);
     EXPECT_EQ(dynamic_cast<TGWidImage&>(card1.GetChild("Avatar")).SeqId,
-              story ? "avatars/santa" : M().FPlayerRecs[0].Avatar);
+              story ? "avatars/santa" : M().Turns().Record(0).Avatar);
     EXPECT_EQ(dynamic_cast<TGWidLabel&>(card1.GetChild("AISkill")).Caption,
               story ? "" : G().FPlayer1->GetSkillName());
     EXPECT_EQ(dynamic_cast<TGWidLabel&>(mp.GetChild("Player2Name")).Caption, second.Name);
-    EXPECT_EQ(dynamic_cast<TGWidImage&>(card2.GetChild("Avatar")).SeqId, M().FPlayerRecs[1].Avatar);
+    EXPECT_EQ(dynamic_cast<TGWidImage&>(card2.GetChild("Avatar")).SeqId, M().Turns().Record(1).Avatar);
     EXPECT_EQ(dynamic_cast<TGWidLabel&>(card2.GetChild("AISkill")).Caption, second.GetSkillName());
     EXPECT_FALSE(second.GetSkillName().empty());
     // The other player's turn: the cards swap.
-    M().FShownPlayer = 1;
+    M().Turns().SetShownPlayer(1);
     M().DrawScorePanels();
     EXPECT_FALSE(card1.IsShown());
     EXPECT_TRUE(card2.IsShown());
@@ -571,20 +572,20 @@ TEST_F(PanelsTest, SkipHintBlinksOnInterfaceTime) {
   M().ShowSkipHint(true);
   EXPECT_TRUE(M().IsSkipHintShown());
   for (double t : {0.1, 0.3}) {
-    Rig().Delta(0.5, t - M().FSkipHintTime);
+    Rig().Delta(0.5, t - M().SkipHintTime());
     M().DrawScorePanels();
-    EXPECT_NEAR(M().FSkipHintTime, t, 1e-6);
+    EXPECT_NEAR(M().SkipHintTime(), t, 1e-6);
     EXPECT_TRUE(hint.Visible());
     EXPECT_EQ(hint.Color & 0xFFFFFFu, 0xFFFFFFu);
     EXPECT_NEAR(double(hint.Color >> 24) / 255, 0.5 + std::sin(8 * t) / 4, 0.003);
   }
   // Showing it again does not restart it.
   M().ShowSkipHint(true);
-  EXPECT_GT(M().FSkipHintTime, 0.2f);
+  EXPECT_GT(M().SkipHintTime(), 0.2f);
   M().ShowSkipHint(false);
   M().DrawScorePanels();
   EXPECT_FALSE(hint.Visible());
-  EXPECT_FLOAT_EQ(M().FSkipHintTime, -1);
+  EXPECT_FLOAT_EQ(M().SkipHintTime(), -1);
 }
 
 TEST_F(PanelsTest, MarkersShowTheStandingQuibbsEveryStep) {
@@ -592,7 +593,7 @@ TEST_F(PanelsTest, MarkersShowTheStandingQuibbsEveryStep) {
     SCOPED_TRACE(players);
     Rig().Players(players);
     Rig().LoadLevel(FixtureLevel());
-    M().FDiceMode = false;
+    M().Turns().ForceForTest({.DiceMode = false});
     M().NewRack();
     for (int32_t k : {0, 4, 9}) Fell(k);
     M().FreeQuibb(size_t(M().QuibbCount() - 1), true);  // quibb 9 leaves the list

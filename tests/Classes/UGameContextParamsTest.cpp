@@ -74,7 +74,7 @@ TEST(MatchParams, OnlyTheRequiredKeysGiveTheDefaults) {
   EXPECT_NEAR(std::fabs(m.Tuning().FLaneSide.X), 1, 1e-5);
   EXPECT_NEAR(m.Tuning().FLaneUp.Z, 1, 1e-5);
   EXPECT_EQ(m.Tuning().FThrowAngles.Y, 270);
-  for (int32_t slot : m.FActiveBonuses) EXPECT_EQ(slot, -1);
+  for (int32_t slot : m.Bonuses().Slots()) EXPECT_EQ(slot, -1);
 }
 
 TEST(MatchParams, ValuesAreConvertedAsRead) {
@@ -174,17 +174,17 @@ TEST(MatchParams, BonusTableInDocumentOrderWithNamesResolvedOnce) {
   GameDataRig rig(testsupport::MakeTempDir("params-bonuses"), ConfigWith(testsupport::kFixtureGameDataAttrs));
   auto game = rig.Start();
   TGameContext& m = game->GameContext();
-  ASSERT_EQ(m.FBonusTypes.size(), 2u);
-  EXPECT_EQ(m.FBonusTypes[0].Name, "Large ball");
-  EXPECT_TRUE(m.FBonusTypes[0].Good);
-  EXPECT_FALSE(m.FBonusTypes[1].Good);
-  EXPECT_EQ(m.FBonusTypes[1].PrintName, "");
+  ASSERT_EQ(m.Bonuses().Types().size(), 2u);
+  EXPECT_EQ(m.Bonuses().Types()[0].Name, "Large ball");
+  EXPECT_TRUE(m.Bonuses().Types()[0].Good);
+  EXPECT_FALSE(m.Bonuses().Types()[1].Good);
+  EXPECT_EQ(m.Bonuses().Types()[1].PrintName, "");
   EXPECT_EQ(m.FindBonusType("Small ball"), 1);
   EXPECT_EQ(m.FindBonusType("small ball"), -1);
   EXPECT_EQ(m.BonusIndex(TBonus::LargeBall), 0);
   EXPECT_EQ(m.BonusIndex(TBonus::Rocket), -1);
   EXPECT_FALSE(m.IsBonusActive(TBonus::SmallBall));
-  m.FActiveBonuses[3] = 1;
+  m.Bonuses().SetSlotForTest(3, 1);
   EXPECT_TRUE(m.IsBonusActive(TBonus::SmallBall));
   EXPECT_TRUE(m.IsBonusActive("Small ball"));
   EXPECT_FALSE(m.IsBonusActive(TBonus::LargeBall));

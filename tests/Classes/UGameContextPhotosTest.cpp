@@ -184,7 +184,7 @@ TEST_F(PhotosTest, EqualSpotsAreChosenByTheDrawRoundedHalfToEven) {
 }
 
 TEST_F(PhotosTest, TheDieIsSeenFromAboveAndTheSharkKeepsTheSceneCamera) {
-  M().FDiceMode = true;
+  M().Turns().ForceForTest({.DiceMode = true});
   TBall& die = M().CreateBall();
   M().SetCurrentBall(&die);
   die.SetPosition({5, 300, 2});
@@ -206,7 +206,7 @@ TEST_F(PhotosTest, TheDieIsSeenFromAboveAndTheSharkKeepsTheSceneCamera) {
   EXPECT_TRUE(Same(pos, {1, 2, 3}));
   EXPECT_TRUE(Same(angles, {4, 5, 6}));
   EXPECT_FLOAT_EQ(fov, 40);
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
 }
 
 TEST_F(PhotosTest, PicturesFillTheFreeFramesAndAFullSetTakesNone) {
@@ -233,26 +233,26 @@ TEST_F(PhotosTest, PicturesFillTheFreeFramesAndAFullSetTakesNone) {
 }
 
 TEST_F(PhotosTest, TheDuelsPicturesGoToTheThrowersFrameAndNoFurther) {
-  M().FDiceMode = true;
+  M().Turns().ForceForTest({.DiceMode = true});
   TBall& die = M().CreateBall();
   M().SetCurrentBall(&die);
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   Shoot();
   EXPECT_EQ(Visible(), (std::vector<std::string>{"DicePhoto2Show"}));
   EXPECT_EQ(Frame("DicePhoto2Show").Tag, 1);
   EXPECT_TRUE(Frame("DicePhoto2Show").OnDraw);
   // Player 1's frame is free: taken; with both showing nothing is taken and
   // no third player's frame is looked up.
-  M().FPlayer = 0;
+  M().Turns().ForceForTest({.Player = 0});
   Shoot();
   EXPECT_EQ(Visible(), (std::vector<std::string>{"DicePhoto1Show", "DicePhoto2Show"}));
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   Log.clear();
   EXPECT_NO_THROW(Shoot());
   EXPECT_TRUE(Log.empty() || std::none_of(Log.begin(), Log.end(),
                                           [](const std::string& L) { return L.rfind("make shot", 0) == 0; }));
   EXPECT_FALSE(M().FPhotoRequest);
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
 }
 
 TEST_F(PhotosTest, TheShotIsCopiedIntoThePlaceholderInTheTargetsFormatAndToned) {
@@ -292,7 +292,7 @@ TEST_F(PhotosTest, TheNameUnderADicePictureFollowsTheFrameAndLeavesNoSwitchOn) {
   c->SetX(120);
   c->SetY(80);
   c->SetAngle(90);
-  M().FPlayerRecs[1].Name = "Bob";
+  M().Turns().RecordForTest(1).Name = "Bob";
   frame.Tag = 1;
   rdev::RecordingDevice& rec = Rig().Rec();
   rec.KeepVertices = true;
@@ -316,7 +316,7 @@ TEST_F(PhotosTest, TheNameUnderADicePictureFollowsTheFrameAndLeavesNoSwitchOn) {
 TEST_F(PhotosTest, TheDuelRepeatsOnEqualFacesAndTheWinnerThrowsFirst) {
   Rig().Players(2);
   Rig().LoadShippedLevel(0);
-  ASSERT_TRUE(M().FDiceMode);
+  ASSERT_TRUE(M().Turns().IsDiceMode());
   const auto throwDie = [&](const TGVector3& Angles) {
     TBall& die = M().CreateBall();
     die.SetRotation(Angles);
@@ -325,25 +325,25 @@ TEST_F(PhotosTest, TheDuelRepeatsOnEqualFacesAndTheWinnerThrowsFirst) {
   };
   const TGVector3 three{-90, 0, 0}, two{0, 0, -90}, five{0, 0, 90};
   EXPECT_TRUE(throwDie(three));
-  EXPECT_EQ(M().FPlayer, 1);
+  EXPECT_EQ(M().Turns().Player(), 1);
   Frame("DicePhoto1Show").SetVisible(true);
   EXPECT_TRUE(throwDie(three));
-  EXPECT_EQ(M().FPlayer, 0);
-  EXPECT_TRUE(M().FDiceMode);
+  EXPECT_EQ(M().Turns().Player(), 0);
+  EXPECT_TRUE(M().Turns().IsDiceMode());
   EXPECT_FALSE(Frame("DicePhoto1Show").Visible());
   EXPECT_TRUE(throwDie(two));
   EXPECT_FALSE(throwDie(five));
-  EXPECT_EQ(M().FPlayerRecs[0].DieValue, 2);
-  EXPECT_EQ(M().FPlayerRecs[1].DieValue, 5);
-  EXPECT_FALSE(M().FDiceMode);
-  EXPECT_EQ(M().FPlayer, 1);
-  EXPECT_TRUE(M().FReverseOrder);
+  EXPECT_EQ(M().Turns().Record(0).DieValue, 2);
+  EXPECT_EQ(M().Turns().Record(1).DieValue, 5);
+  EXPECT_FALSE(M().Turns().IsDiceMode());
+  EXPECT_EQ(M().Turns().Player(), 1);
+  EXPECT_TRUE(M().Turns().IsReverseOrder());
   // Player 1 higher: no reverse order.
   Rig().LoadShippedLevel(0);
   EXPECT_TRUE(throwDie(five));
   EXPECT_FALSE(throwDie(two));
-  EXPECT_EQ(M().FPlayer, 0);
-  EXPECT_FALSE(M().FReverseOrder);
+  EXPECT_EQ(M().Turns().Player(), 0);
+  EXPECT_FALSE(M().Turns().IsReverseOrder());
 }
 
 }  // namespace

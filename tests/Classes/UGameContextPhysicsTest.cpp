@@ -62,15 +62,15 @@ struct PhysicsTest : ::testing::Test {
     Rig().LoadLevel(FixtureLevel());
     UGUtils::RandSeed(11);
     dRandSetSeed(11);
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     Sound().Calls.clear();
   }
   TGameContext& M() const { return Rig().Match(); }
   testsupport::RecordingSoundEngine& Sound() const { return *Rig().Sound; }
   void Activate(std::initializer_list<TBonus> Bonuses) const {
-    M().FActiveBonuses.fill(-1);
+    M().Bonuses().FreeSlots();
     size_t i = 0;
-    for (TBonus b : Bonuses) M().FActiveBonuses[i++] = M().BonusIndex(b);
+    for (TBonus b : Bonuses) M().Bonuses().SetSlotForTest(i++, M().BonusIndex(b));
   }
   int Count(const std::string& Call) const {
     int n = 0;

@@ -89,18 +89,18 @@ struct ResultTest : ::testing::Test {
     G().FGameMode = Mode;
     G().FStoryBriefing = false;
     Rig().LoadLevel(FixtureLevel());
-    M().FDiceMode = false;
+    M().Turns().ForceForTest({.DiceMode = false});
   }
   // The sheet of Player ends on Total.
   void Total(int32_t Player, int32_t Value) const {
-    TPlayerRec& r = M().FPlayerRecs[size_t(Player)];
+    TPlayerRec& r = M().Turns().RecordForTest(Player);
     r.LastScoredFrame = 9;
     r.Frames[9].Total = Value;
   }
   void Fell(int32_t N) const {
     for (int32_t i = 0; i < N; ++i) M().QuibbAt(i)->Hit({0, 100, 0});
   }
-  void Activate(TBonus B) const { M().FActiveBonuses[0] = M().BonusIndex(B); }
+  void Activate(TBonus B) const { M().Bonuses().SetSlotForTest(0, M().BonusIndex(B)); }
   std::string TrophyName(int32_t Id) const {
     return G()
         .FGameConfig->GetCollection("Trophies")
@@ -150,7 +150,7 @@ TEST_F(ResultTest, OnePlayerPassesAtTheGoalAndUnlocksTheStagesBall) {
     EXPECT_EQ(M().MatchResult(), c.Result);
     EXPECT_EQ(p.Challenge, c.ChallengeAfter);
     EXPECT_EQ(p.AllChallenges, c.AllAfter);
-    EXPECT_EQ(M().FUnlockedBallThumb, c.Thumb);
+    EXPECT_EQ(M().Turns().UnlockedBallThumb(), c.Thumb);
     EXPECT_EQ(p.Best, std::max(150, c.Score));
     EXPECT_EQ(p.Total, 1000 + c.Score);
     EXPECT_EQ(DataWrites, 1);
@@ -185,9 +185,9 @@ TEST_F(ResultTest, TwoPlayersGiveTheWinnerADrawOrNoWinner) {
     Match(a, c.Computer ? &G().GetComputerPlayer(0) : &b);
     Total(0, c.T1);
     Total(1, c.T2);
-    M().FShownPlayer = 1;
+    M().Turns().SetShownPlayer(1);
     EXPECT_EQ(M().MatchResult(), c.Result);
-    EXPECT_EQ(M().FShownPlayer, c.Shown);
+    EXPECT_EQ(M().Turns().ShownPlayer(), c.Shown);
   }
   EXPECT_EQ(b.Total, 120 + 130);
 }
@@ -230,7 +230,7 @@ TEST_F(ResultTest, TheStoryCountsCupsAndGivesDustForTheLastStageOnce) {
     EXPECT_EQ(p.StageGames, c.StageGamesAfter);
     EXPECT_EQ(p.ShowIntro, c.ShowIntro);
     EXPECT_EQ(p.StageDone, c.StageDone);
-    EXPECT_EQ(M().FDustTrophyNew, c.Dust);
+    EXPECT_EQ(M().Turns().IsDustTrophyNew(), c.Dust);
     EXPECT_TRUE(p.SavedMatch.empty());
     EXPECT_EQ(p.StageCompleted[size_t(c.Stage)], c.Cups1After == 2);
     EXPECT_TRUE(p.HasTrophy("Dust") == (c.Dust || c.LastDone));
@@ -241,7 +241,7 @@ TEST_F(ResultTest, ThreeTrophiesOfOneThrowComeInTheTablesOrder) {
   TPlayer& p = Profile("Collector");
   p.Strikes = 30;
   Match(p);
-  M().FPlayerRecs[0].StrikesThisGame = 3;
+  M().Turns().RecordForTest(0).StrikesThisGame = 3;
   EXPECT_EQ(Awards(), (std::vector<std::string>{"3Strikes", "Rookie", "Experienced", "StrikeMaster"}));
   EXPECT_TRUE(p.HasTrophy("StrikeMaster"));
   // Owned ones are never given again.
@@ -263,7 +263,7 @@ TEST_F(ResultTest, AWholeRackFelledByTheFirstThrowEarnsTheBonusesTrophies) {
     SCOPED_TRACE(c.Felled);
     p.Trophies = 0;
     Match(p);
-    M().FFirstThrowOfFrame = true;
+    M().Turns().ForceForTest({.FirstThrowOfFrame = true});
     Activate(c.Bonus);
     Fell(c.Felled);
     const int32_t t = M().FindNewTrophy(0);
@@ -279,33 +279,32 @@ TEST_F(ResultTest, TheLastFramesTrophiesWaitForTheMatchsEnd) {
   TPlayer& q = Profile("Other");
   p.Total = 900;
   Match(p, &q);
-  M().FFrame = 9;
-  M().FFrameOver = true;
+  M().Turns().ForceForTest({.Frame = 9, .FrameOver = true});
   Total(0, 150);
   Total(1, 120);
   // Player 1's last frame is over, but player 2 still throws: Agility only.
-  M().FPlayer = 0;
+  M().Turns().ForceForTest({.Player = 0});
   EXPECT_EQ(M().FindNewTrophy(0), G().TrophyId("Agility"));
   p.SetTrophy("Agility", true);
   EXPECT_EQ(M().FindNewTrophy(0), -1);
   // Player 2 has thrown last: player 1, ahead and fair, gets Fair, then Kicker.
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   EXPECT_EQ(M().FindNewTrophy(0), G().TrophyId("Fair"));
-  M().FPlayerRecs[0].Fair = false;
+  M().Turns().RecordForTest(0).Fair = false;
   EXPECT_EQ(M().FindNewTrophy(0), G().TrophyId("Kicker"));
   // Behind, Fair is skipped and Kicker still counts.
-  M().FPlayerRecs[0].Fair = true;
+  M().Turns().RecordForTest(0).Fair = true;
   Total(1, 200);
   EXPECT_EQ(M().FindNewTrophy(0), G().TrophyId("Kicker"));
   // In reverse order player 1 throws last.
-  M().FReverseOrder = true;
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.ReverseOrder = true});
+  M().Turns().ForceForTest({.Player = 1});
   EXPECT_EQ(M().FindNewTrophy(0), -1);
 }
 
 TEST_F(ResultTest, TheComputerAndTheGuestNeverEarnTrophies) {
   Match(G().GetGuestPlayer(), &G().GetComputerPlayer(0));
-  for (int32_t i = 0; i < 2; ++i) M().FPlayerRecs[size_t(i)].StrikesThisGame = 5;
+  for (int32_t i = 0; i < 2; ++i) M().Turns().RecordForTest(i).StrikesThisGame = 5;
   EXPECT_EQ(M().FindNewTrophy(0), -1);
   EXPECT_EQ(M().FindNewTrophy(1), -1);
   EXPECT_EQ(M().CheckNewTrophy(), -1);
@@ -316,11 +315,11 @@ TEST_F(ResultTest, TheOtherPlayerGetsATrophyTheThrowerDidNotAndIsShown) {
   TPlayer& b = Profile("Second");
   b.Strikes = 5;
   Match(a, &b);
-  M().FShownPlayer = 0;
-  M().FPlayer = 0;
+  M().Turns().SetShownPlayer(0);
+  M().Turns().ForceForTest({.Player = 0});
   EXPECT_EQ(M().CheckNewTrophy(), G().TrophyId("Rookie"));
   EXPECT_TRUE(b.HasTrophy("Rookie"));
-  EXPECT_EQ(M().FShownPlayer, 1);
+  EXPECT_EQ(M().Turns().ShownPlayer(), 1);
 }
 
 TEST_F(ResultTest, TheTrophyDialogShowsTheMedalAndCelebratesOnlyItsArrival) {
@@ -376,7 +375,7 @@ TEST_F(ResultTest, TheResultDialogFitsTheMatch) {
   TGWidget& screen = Rig().Screen();
   // One player who unlocked a ball: the continue dialog under the new ball.
   Match(p);
-  M().FUnlockedBallThumb = "ui/ballthumbs/ball3";
+  M().Turns().NoteUnlockedBall("ui/ballthumbs/ball3");
   M().ShowGameOverDialog();
   EXPECT_TRUE(screen.GetChild("SingleplayerContinueDialog").Visible());
   EXPECT_TRUE(screen.GetChild("NewBallDialog").Visible());
@@ -388,7 +387,7 @@ TEST_F(ResultTest, TheResultDialogFitsTheMatch) {
   for (const int32_t cups2 : {1, 2}) {
     p.Cups2 = cups2;
     Match(p, &G().GetComputerPlayer(0), kStory);
-    M().FDustTrophyNew = cups2 == 1;
+    M().Turns().NoteDustTrophy(cups2 == 1);
     M().ShowGameOverDialog();
     auto& story = dynamic_cast<TModalDialog&>(screen.GetChild("StoryDialog"));
     EXPECT_TRUE(story.Visible());

@@ -284,8 +284,8 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Active.size());
-    m.FActiveBonuses.fill(-1);
-    for (size_t i = 0; i < c.Active.size(); ++i) m.FActiveBonuses[i] = c.Active[i];
+    m.Bonuses().FreeSlots();
+    for (size_t i = 0; i < c.Active.size(); ++i) m.Bonuses().SetSlotForTest(i, c.Active[i]);
     TBall& ball = m.CreateBall();
     EXPECT_EQ(&ball, m.Balls().back().get());
     EXPECT_NEAR(ball.Radius(), c.Radius, kEps);
@@ -293,16 +293,16 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
     dMass mass;
     dBodyGetMass(ball.ID(), &mass);
     EXPECT_NEAR(mass.mass, c.Mass, kEps);
-    EXPECT_EQ(ball.Texture, m.FPlayerRecs[0].BallTexture);
+    EXPECT_EQ(ball.Texture, m.Turns().Record(0).BallTexture);
     EXPECT_FALSE(ball.IsDice());
   }
   EXPECT_EQ(m.CurrentBall(), nullptr);  // the caller's to set
 
-  m.FActiveBonuses.fill(-1);
-  m.FActiveBonuses[0] = m.BonusIndex(TBonus::Rocket);
-  m.FActiveBonuses[1] = m.BonusIndex(TBonus::RubberBall);
-  m.FActiveBonuses[2] = m.BonusIndex(TBonus::SandBall);
-  m.FActiveBonuses[3] = m.BonusIndex(TBonus::Boxer);
+  m.Bonuses().FreeSlots();
+  m.Bonuses().SetSlotForTest(0, m.BonusIndex(TBonus::Rocket));
+  m.Bonuses().SetSlotForTest(1, m.BonusIndex(TBonus::RubberBall));
+  m.Bonuses().SetSlotForTest(2, m.BonusIndex(TBonus::SandBall));
+  m.Bonuses().SetSlotForTest(3, m.BonusIndex(TBonus::Boxer));
   TBall& special = m.CreateBall();
   EXPECT_TRUE(special.Rocket);
   EXPECT_EQ(dBodyGetGravityMode(special.ID()), 0);
@@ -311,17 +311,17 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
   EXPECT_EQ(int(special.Gloves.size()), TBall::kGloveCount);
   m.NewRack();
   EXPECT_TRUE(m.Balls().empty());
-  for (int32_t slot : m.FActiveBonuses) EXPECT_EQ(slot, -1);
+  for (int32_t slot : m.Bonuses().Slots()) EXPECT_EQ(slot, -1);
 }
 
 TEST_F(MatchTest, DiceModeInATwoPlayerMatchOutsideTheStory) {
   Rig().Players(2, 0);
   Rig().LoadLevel(FixtureLevel());
   TGameContext& m = M();
-  EXPECT_TRUE(m.FDiceMode);
-  EXPECT_EQ(m.FPlayerCount, 2);
+  EXPECT_TRUE(m.Turns().IsDiceMode());
+  EXPECT_EQ(m.Turns().PlayerCount(), 2);
   EXPECT_EQ(m.QuibbCount(), 0);  // no rack for the dice duel
-  m.FPlayer = 1;
+  m.Turns().ForceForTest({.Player = 1});
   TBall& die = m.CreateBall();
   EXPECT_TRUE(die.IsDice());
   EXPECT_EQ(die.Texture, "models/items/dice2");
@@ -335,7 +335,7 @@ TEST_F(MatchTest, DiceModeInATwoPlayerMatchOutsideTheStory) {
   // match until the player starts it.
   Rig().Players(2, 3);
   Rig().LoadLevel(FixtureLevel());
-  EXPECT_FALSE(m.FDiceMode);
+  EXPECT_FALSE(m.Turns().IsDiceMode());
   EXPECT_EQ(m.QuibbCount(), 10);
   EXPECT_TRUE(m.IsCinematic());
   EXPECT_TRUE(Rig().Game->GameTimer->Paused);
@@ -355,8 +355,8 @@ TEST_F(MatchTest, DiceModeInATwoPlayerMatchOutsideTheStory) {
   Rig().Players(1, 0);
   Rig().Game->FPlayer1->Challenge = 4;
   Rig().LoadLevel(FixtureLevel());
-  EXPECT_FALSE(m.FDiceMode);
-  EXPECT_EQ(m.FPlayerCount, 1);
+  EXPECT_FALSE(m.Turns().IsDiceMode());
+  EXPECT_EQ(m.Turns().PlayerCount(), 1);
   EXPECT_EQ(
       static_cast<TGWidImage&>(Rig().Screen().GetChild("SPScorePanel").GetChild("GoalScore").GetChild("Num"))
           .Frame,
@@ -367,7 +367,7 @@ TEST_F(MatchTest, DiceModeInATwoPlayerMatchOutsideTheStory) {
 TEST_F(MatchTest, NewRackStandsTenQuibbsInRowsFromTheFront) {
   Rig().LoadLevel(FixtureLevel());
   TGameContext& m = M();
-  m.FLastThrowPins = 7;
+  m.Turns().ForceForTest({.LastThrowPins = 7});
   m.TrackQuibb(m.QuibbAt(3));
   for (size_t i = 0; i < size_t(UGameContext::kAnimotionCount); ++i)
     m.Overlay().Animotion(i).SetVisible(true);
@@ -376,8 +376,8 @@ TEST_F(MatchTest, NewRackStandsTenQuibbsInRowsFromTheFront) {
   for (size_t i = 0; i < size_t(UGameContext::kAnimotionCount); ++i)
     EXPECT_EQ(m.Overlay().Animotion(i).GetVisible(), i < 2 || i == 6) << i;
   EXPECT_EQ(m.TrackedQuibb(), nullptr);  // freed with its rack
-  EXPECT_EQ(m.FLastThrowPins, -1);
-  EXPECT_TRUE(m.FFirstThrowOfFrame);
+  EXPECT_EQ(m.Turns().LastThrowPins(), -1);
+  EXPECT_TRUE(m.Turns().IsFirstThrowOfFrame());
   ASSERT_EQ(m.QuibbCount(), 10);
   const TGVector3 S = m.Tuning().FLaneSide;
   // ThrowPosition (0, 0, 5), yaw 270: the head pin 820 ahead, on the floor,
@@ -411,16 +411,17 @@ TEST_F(MatchTest, ResetMatchClearsBothRecordsAndDealsTheBonusSet) {
   TGameContext& m = M();
   for (size_t i = 0; i < 20; ++i) Rig().Game->BonusSlots[i] = int32_t(i % 7);
   Rig().Players(2, 1);
-  m.FPlayerRecs[1].LastScoredFrame = 5;
-  m.FPlayerRecs[0].Frames[3].ThrowPrint[1] = "/";
-  m.FFrame = 4;
-  m.FAutoBonusCount = 2;
+  m.Turns().RecordForTest(1).LastScoredFrame = 5;
+  m.Turns().RecordForTest(0).Frames[3].ThrowPrint[1] = "/";
+  m.Turns().ForceForTest({.Frame = 4});
+  m.Bonuses().CountTrick();
+  m.Bonuses().CountTrick();
   Rig().LoadLevel(FixtureLevel());
-  EXPECT_EQ(m.FFrame, 0);
-  EXPECT_EQ(m.FAutoBonusCount, 0);
+  EXPECT_EQ(m.Turns().Frame(), 0);
+  EXPECT_EQ(m.Bonuses().TrickCount(), 0);
   for (int32_t p = 0; p < 2; ++p) {
     SCOPED_TRACE(p);
-    const TPlayerRec& r = m.FPlayerRecs[size_t(p)];
+    const TPlayerRec& r = m.Turns().Record(p);
     EXPECT_EQ(r.BonusCount, 10);
     for (int32_t k = 0; k < 10; ++k) EXPECT_EQ(r.Bonuses[size_t(k)], (p * 10 + k) % 7);
     EXPECT_EQ(r.LastScoredFrame, -1);
@@ -429,17 +430,18 @@ TEST_F(MatchTest, ResetMatchClearsBothRecordsAndDealsTheBonusSet) {
     EXPECT_TRUE(r.Agility);
     EXPECT_TRUE(r.MayUseBonus);
   }
-  EXPECT_EQ(m.FPlayerRecs[0].Name, Rig().Game->GetGuestPlayer().Name);
-  EXPECT_TRUE(m.FPlayerRecs[1].IsComputer);
+  EXPECT_EQ(m.Turns().Record(0).Name, Rig().Game->GetGuestPlayer().Name);
+  EXPECT_TRUE(m.Turns().Record(1).IsComputer);
   // Professional play is never fair; the absent second record is cleared too.
   Rig().Players(1, 2);
   Rig().LoadLevel(FixtureLevel());
-  EXPECT_EQ(m.FPlayerCount, 1);
-  for (const TPlayerRec& r : m.FPlayerRecs) {
+  EXPECT_EQ(m.Turns().PlayerCount(), 1);
+  for (const int32_t seat : {0, 1}) {
+    const TPlayerRec& r = m.Turns().Record(seat);
     EXPECT_FALSE(r.Fair);
     EXPECT_EQ(r.BonusCount, 0);
   }
-  EXPECT_TRUE(m.FPlayerRecs[1].Name.empty());
+  EXPECT_TRUE(m.Turns().Record(1).Name.empty());
 }
 
 TEST_F(MatchTest, ObstacleDrawStates) {

@@ -56,9 +56,9 @@ struct TurnsTest : ::testing::Test {
   void TwoPlayers(bool Reverse = false) {
     Rig().Players(2);
     Rig().LoadLevel(FixtureLevel());
-    M().FDiceMode = false;
-    M().FReverseOrder = Reverse;
-    M().FPlayer = Reverse ? 1 : 0;
+    M().Turns().ForceForTest({.DiceMode = false});
+    M().Turns().ForceForTest({.ReverseOrder = Reverse});
+    M().Turns().ForceForTest({.Player = Reverse ? 1 : 0});
     M().NewRack();
   }
   // The profile "Story", made current; its matches are against the first
@@ -126,15 +126,15 @@ TEST_F(TurnsTest, RollTableThroughTheMatch) {
     int32_t standing = 10;
     for (size_t k = 0; k < g.Rolls.size(); ++k) {
       SCOPED_TRACE("roll " + std::to_string(k));
-      const int32_t frame = m.FFrame, thrown = m.FThrow;
+      const int32_t frame = m.Turns().Frame(), thrown = m.Turns().Throw();
       Fell(g.Rolls[k]);
       m.ScoreThrow();
-      EXPECT_EQ(m.FLastThrowPins, g.Rolls[k]);
-      EXPECT_EQ(m.FFrameOver, g.Lasts[k] == 'F');
-      EXPECT_EQ(m.FNewRack, g.Lasts[k] != '.');
-      EXPECT_EQ(m.FThrow, g.Lasts[k] == 'F' ? 0 : thrown);
+      EXPECT_EQ(m.Turns().LastThrowPins(), g.Rolls[k]);
+      EXPECT_EQ(m.Turns().IsFrameOver(), g.Lasts[k] == 'F');
+      EXPECT_EQ(m.Turns().IsNewRackDue(), g.Lasts[k] != '.');
+      EXPECT_EQ(m.Turns().Throw(), g.Lasts[k] == 'F' ? 0 : thrown);
       EXPECT_EQ(m.GetPlayerTotal(0), g.Totals[k]);
-      EXPECT_EQ(m.FPlayerRecs[0].Frames[size_t(frame)].ThrowPrint[size_t(thrown)],
+      EXPECT_EQ(m.Turns().Record(0).Frames[size_t(frame)].ThrowPrint[size_t(thrown)],
                 MarkOf(g.Prints[size_t(frame)], thrown));
       const bool over = m.NextTurn();
       EXPECT_EQ(over, g.Over && k + 1 == g.Rolls.size());
@@ -142,15 +142,15 @@ TEST_F(TurnsTest, RollTableThroughTheMatch) {
       standing = g.Lasts[k] == '.' ? standing - g.Rolls[k] : 10;
       EXPECT_EQ(m.QuibbCount(), standing);
       EXPECT_EQ(m.StandingCount(), standing);
-      EXPECT_EQ(m.FFirstThrowOfFrame, g.Lasts[k] != '.');
+      EXPECT_EQ(m.Turns().IsFirstThrowOfFrame(), g.Lasts[k] != '.');
     }
-    const TPlayerRec& p = m.FPlayerRecs[0];
+    const TPlayerRec& p = m.Turns().Record(0);
     for (size_t i = 0; i < 10; ++i) {
       EXPECT_EQ(Marks(p.Frames[i]), g.Prints[i]) << "frame " << i;
       EXPECT_EQ(p.Frames[i].TotalPrint, g.Scores[i] < 0 ? "" : std::to_string(g.Scores[i])) << "frame " << i;
     }
     if (g.Over) {
-      EXPECT_EQ(m.FFrame, 10);
+      EXPECT_EQ(m.Turns().Frame(), 10);
     }
   }
 }
@@ -189,13 +189,13 @@ TEST_F(TurnsTest, TurnOrderOfOneAndTwoPlayers) {
     for (size_t k = 0; k < c.Steps.size(); ++k) {
       SCOPED_TRACE("throw " + std::to_string(k));
       const Step& s = c.Steps[k];
-      const int32_t thrower = m.FPlayer;
+      const int32_t thrower = m.Turns().Player();
       EXPECT_EQ(m.IsCurrentPlayerComputer(), thrower == 1);
       EXPECT_EQ(m.NextPlayerIndex(), c.Players == 1 ? 0 : 1 - thrower);
       EXPECT_FALSE(Throw(s.Pins));
-      EXPECT_EQ(m.FPlayer, s.Player);
-      EXPECT_EQ(m.FFrame, s.Frame);
-      EXPECT_EQ(m.FThrow, s.Throw);
+      EXPECT_EQ(m.Turns().Player(), s.Player);
+      EXPECT_EQ(m.Turns().Frame(), s.Frame);
+      EXPECT_EQ(m.Turns().Throw(), s.Throw);
       EXPECT_EQ(m.QuibbCount(), s.Standing);
       // A fresh rack is numbered 0..9 again.
       if (s.Standing == 10) {
@@ -205,9 +205,9 @@ TEST_F(TurnsTest, TurnOrderOfOneAndTwoPlayers) {
     EXPECT_EQ(DataWrites, 0);  // saved in the story only
   }
   // Each player's pins went to his own sheet.
-  EXPECT_EQ(Marks(M().FPlayerRecs[1].Frames[0]), "6|/|");
-  EXPECT_EQ(Marks(M().FPlayerRecs[0].Frames[0]), "X||");
-  EXPECT_EQ(Marks(M().FPlayerRecs[1].Frames[1]), "0|1|");
+  EXPECT_EQ(Marks(M().Turns().Record(1).Frames[0]), "6|/|");
+  EXPECT_EQ(Marks(M().Turns().Record(0).Frames[0]), "X||");
+  EXPECT_EQ(Marks(M().Turns().Record(1).Frames[1]), "0|1|");
 }
 
 // Showing the other player's panel plays "next_player"; showing the same
@@ -218,7 +218,7 @@ TEST_F(TurnsTest, ShownPlayerChangePlaysNextPlayer) {
   IGAnimotion& next = m.Overlay().Animotion(7);
   ASSERT_FALSE(next.GetVisible());
   m.SetShownPlayer(1);
-  EXPECT_EQ(m.FShownPlayer, 1);
+  EXPECT_EQ(m.Turns().ShownPlayer(), 1);
   EXPECT_TRUE(next.GetVisible());
   next.SetVisible(false);
   m.SetShownPlayer(1);
@@ -231,7 +231,7 @@ TEST_F(TurnsTest, PrepareNextThrowRemovesTheFallen) {
   Rig().LoadLevel(FixtureLevel());
   TGameContext& m = M();
   m.SetCurrentBall(&m.CreateBall());
-  m.FPlayerRecs[0].ConsecutiveStrikes = 2;
+  m.Turns().RecordForTest(0).ConsecutiveStrikes = 2;
   m.ClockForTest().FMusicFactor = 0.5f;
   for (int32_t n : {0, 3, 9}) m.QuibbByNumber(n)->Hit({0, 100, 0});
   m.TrackQuibb(m.QuibbByNumber(3));
@@ -251,8 +251,8 @@ TEST_F(TurnsTest, PrepareNextThrowRemovesTheFallen) {
   EXPECT_EQ(m.TrackedQuibb(), nullptr);
   EXPECT_EQ(m.CurrentBall(), nullptr);
   EXPECT_TRUE(m.Balls().empty());
-  EXPECT_FALSE(m.FFirstThrowOfFrame);
-  EXPECT_EQ(m.FPlayerRecs[0].ConsecutiveStrikes, 0);
+  EXPECT_FALSE(m.Turns().IsFirstThrowOfFrame());
+  EXPECT_EQ(m.Turns().Record(0).ConsecutiveStrikes, 0);
   EXPECT_EQ(m.Clock().FMusicFactor, 1);
   EXPECT_FALSE(Rig().Screen().GetChild("Warning").Visible());
 }
@@ -305,8 +305,8 @@ TEST_F(TurnsTest, ScoreSheetsMidMatchAndAfterTheEnd) {
   rolls.insert(rolls.end(), {10, 10, 10, 5, 5, 6});
   ASSERT_TRUE(ThrowAll(rolls));
   TGameContext& m = M();
-  EXPECT_EQ(m.FFrame, 10);
-  m.FShownPlayer = 1;
+  EXPECT_EQ(m.Turns().Frame(), 10);
+  m.Turns().SetShownPlayer(1);
   TGWidget& mpBkg = Rig().Screen().GetChild("MPScorePanel").GetChild("Bkg");
   mpBkg.OnDraw(mpBkg);
   const std::vector<Drawn> marks = TakeDraws(g, "frame");
@@ -333,7 +333,7 @@ TEST_F(TurnsTest, ScoreSheetsMidMatchAndAfterTheEnd) {
   auto shadow = [&](const char* Name) { return static_cast<TSoftTurningImage&>(mp.GetChild(Name)).State; };
   EXPECT_TRUE(shadow("Shadow1"));
   EXPECT_FALSE(shadow("Shadow2"));
-  m.FDiceMode = true;
+  m.Turns().ForceForTest({.DiceMode = true});
   m.DrawScoreSheets();
   EXPECT_TRUE(shadow("Shadow1"));
   EXPECT_TRUE(shadow("Shadow2"));
@@ -346,7 +346,7 @@ TEST_F(TurnsTest, BallTexturesKeptInTheirPool) {
   G().GetComputerPlayer(0).Ball = 1;
   TwoPlayers();
   TGameContext& m = M();
-  const std::string first = m.FPlayerRecs[0].BallTexture, second = m.FPlayerRecs[1].BallTexture;
+  const std::string first = m.Turns().Record(0).BallTexture, second = m.Turns().Record(1).BallTexture;
   ASSERT_NE(first, second);
   TGSeqPool& pool = G().Resources->GetSeqPool("BallTextures");
   std::set<std::string> names;
@@ -383,7 +383,7 @@ TEST_F(TurnsTest, StoryMatchSavedAfterEveryRackToItsEnd) {
   // Twelve racks after the first player's throws, ten after the second's.
   EXPECT_EQ(DataWrites - before, 22);
   const UScoring::TSavedMatchRead last =
-      UScoring::ReadSavedMatchText(StoryProfile().SavedMatch, 2, int32_t(m.FBonusTypes.size()));
+      UScoring::ReadSavedMatchText(StoryProfile().SavedMatch, 2, int32_t(m.Bonuses().Types().size()));
   ASSERT_TRUE(last.Match) << last.Problem;
   EXPECT_EQ(last.Match->FFrame, 9);
   EXPECT_EQ(last.Match->FThrow, 2);
@@ -410,10 +410,10 @@ TEST_F(TurnsTest, TenthFrameStrikeResumesOnAFullRack) {
   rolls.push_back(10);
   ASSERT_FALSE(ThrowAll(rolls));
   TGameContext& m = M();
-  ASSERT_EQ(m.FFrame, 9);
-  ASSERT_EQ(m.FThrow, 1);
-  const UScoring::TSavedPlayer p0 = UScoring::SavedPlayer(m.FPlayerRecs[0]),
-                               p1 = UScoring::SavedPlayer(m.FPlayerRecs[1]);
+  ASSERT_EQ(m.Turns().Frame(), 9);
+  ASSERT_EQ(m.Turns().Throw(), 1);
+  const UScoring::TSavedPlayer p0 = UScoring::SavedPlayer(m.Turns().Record(0)),
+                               p1 = UScoring::SavedPlayer(m.Turns().Record(1));
   const std::string saved = StoryProfile().SavedMatch;
   EXPECT_EQ(StoredSavedMatch("Story"), saved);
 
@@ -427,20 +427,20 @@ TEST_F(TurnsTest, TenthFrameStrikeResumesOnAFullRack) {
     Story(true);
     EXPECT_FALSE(BriefingShown());
     TGameContext& r = M();
-    EXPECT_EQ(r.FFrame, 9);
-    EXPECT_EQ(r.FThrow, 1);
-    EXPECT_EQ(r.FPlayer, 0);
-    EXPECT_EQ(r.FSavedMatchMarker, -1);
-    EXPECT_EQ(UScoring::SavedPlayer(r.FPlayerRecs[0]), p0);
-    EXPECT_EQ(UScoring::SavedPlayer(r.FPlayerRecs[1]), p1);
-    EXPECT_EQ(r.FPlayerRecs[0].Name, "Story");
+    EXPECT_EQ(r.Turns().Frame(), 9);
+    EXPECT_EQ(r.Turns().Throw(), 1);
+    EXPECT_EQ(r.Turns().Player(), 0);
+    EXPECT_EQ(r.Turns().SavedMatch().FSavedMatchMarker, -1);
+    EXPECT_EQ(UScoring::SavedPlayer(r.Turns().Record(0)), p0);
+    EXPECT_EQ(UScoring::SavedPlayer(r.Turns().Record(1)), p1);
+    EXPECT_EQ(r.Turns().Record(0).Name, "Story");
     EXPECT_EQ(r.QuibbCount(), 10);
-    EXPECT_TRUE(r.FFirstThrowOfFrame);
+    EXPECT_TRUE(r.Turns().IsFirstThrowOfFrame());
     // The second throw of the tenth: a miss leaves the third at the rest.
     EXPECT_FALSE(Throw(6));
-    EXPECT_EQ(r.FThrow, 2);
+    EXPECT_EQ(r.Turns().Throw(), 2);
     EXPECT_EQ(r.QuibbCount(), 4);
-    EXPECT_EQ(r.FPlayerRecs[0].Frames[9].ThrowPrint[1], "6");
+    EXPECT_EQ(r.Turns().Record(0).Frames[9].ThrowPrint[1], "6");
     StoryProfile().SavedMatch = saved;
   }
 }
@@ -453,7 +453,7 @@ TEST_F(TurnsTest, DamagedSavesStartFresh) {
   const std::string good = StoryProfile().SavedMatch;
   ASSERT_FALSE(good.empty());
   const std::string bytes = UGUtils::HexToStr(good);
-  const int32_t bonusTypes = int32_t(M().FBonusTypes.size());
+  const int32_t bonusTypes = int32_t(M().Bonuses().Types().size());
   auto edited = [&](auto Edit) {
     UScoring::TSavedMatch s = *UScoring::ReadSavedMatch(bytes, 2, bonusTypes).Match;
     Edit(s);
@@ -489,11 +489,12 @@ TEST_F(TurnsTest, DamagedSavesStartFresh) {
       Story(true);
     }
     TGameContext& m = M();
-    EXPECT_EQ(m.FFrame, 0);
-    EXPECT_EQ(m.FThrow, 0);
-    EXPECT_EQ(m.FPlayer, 0);
+    EXPECT_EQ(m.Turns().Frame(), 0);
+    EXPECT_EQ(m.Turns().Throw(), 0);
+    EXPECT_EQ(m.Turns().Player(), 0);
     // Nothing of the save was applied: both strikes are gone.
-    for (const TPlayerRec& p : m.FPlayerRecs) {
+    for (const int32_t seat : {0, 1}) {
+      const TPlayerRec& p = m.Turns().Record(seat);
       EXPECT_EQ(p.LastScoredFrame, -1);
       EXPECT_TRUE(p.Frames[0].ThrowPrint[0].empty());
     }
@@ -515,17 +516,17 @@ TEST_F(TurnsTest, FailingWritesPlayOn) {
   EXPECT_EQ(M().QuibbCount(), 10);
   const std::string saved = StoryProfile().SavedMatch;
   EXPECT_FALSE(saved.empty());
-  EXPECT_EQ(M().FPlayer, 1);
+  EXPECT_EQ(M().Turns().Player(), 1);
   // A damaged save is dropped in memory even when the store stays as it was.
   StoryProfile().SavedMatch = "G";
   Story(true);
   EXPECT_TRUE(StoryProfile().SavedMatch.empty());
-  EXPECT_EQ(M().FFrame, 0);
+  EXPECT_EQ(M().Turns().Frame(), 0);
   WriteError = 0;
   StoryProfile().SavedMatch = saved;
   Story(true);
-  EXPECT_EQ(M().FPlayer, 1);
-  EXPECT_EQ(M().FPlayerRecs[0].Frames[0].ThrowPrint[0], "X");
+  EXPECT_EQ(M().Turns().Player(), 1);
+  EXPECT_EQ(M().Turns().Record(0).Frames[0].ThrowPrint[0], "X");
 }
 
 }  // namespace

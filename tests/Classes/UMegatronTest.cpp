@@ -69,14 +69,15 @@ struct MegatronTest : ::testing::Test {
   TGameContext& M() const { return Rig().Match(); }
   TMegatron& Dlg() const { return dynamic_cast<TMegatron&>(Rig().Screen().GetChild("Megatron")); }
   void SetUp() override {
-    Shipped = M().FMegatronCombs;
+    Shipped = {M().Bonuses().MegatronCombs(true), M().Bonuses().MegatronCombs(false)};
     Rig().Sound->Calls.clear();
     Dlg().OnResult = nullptr;
     Dlg().Abort();
   }
   void TearDown() override {
     Dlg().Abort();
-    M().FMegatronCombs = Shipped;
+    M().Bonuses().SetMegatronCombsForTest(true, Shipped[0]);
+    M().Bonuses().SetMegatronCombsForTest(false, Shipped[1]);
   }
   // One frame of the widget manager on the interface clock.
   void Frame(double Dt) const {
@@ -84,7 +85,9 @@ struct MegatronTest : ::testing::Test {
     Rig().Game->WidgetManager->Update();
   }
   // The good list as one combination.
-  void OnlyGood(const std::array<std::string, 3>& Bonus) { M().FMegatronCombs[0] = {{1, Bonus}}; }
+  void OnlyGood(const std::array<std::string, 3>& Bonus) {
+    M().Bonuses().SetMegatronCombsForTest(true, {{1, Bonus}});
+  }
   std::vector<std::string> Sounds() const { return Rig().Sound->Calls; }
 
   std::array<std::vector<TMegatronComb>, 2> Shipped;
@@ -127,9 +130,9 @@ TEST_F(MegatronTest, ListsThatCouldNotChooseOrNameTheMachineAreRefusedNamingTheL
   M().LoadMegatron(*UGXML::LoadXML(
       "<R><Megatron><Good><Comb Chance=\"0\"/><Comb Chance=\"2\" Bonus1=\"Boxer\" Bonus3=\"\"/></Good>" +
       bad + "</Megatron></R>"));
-  ASSERT_EQ(M().FMegatronCombs[0].size(), 2u);
-  EXPECT_EQ(M().FMegatronCombs[0][1].Chance, 2);
-  EXPECT_EQ(M().FMegatronCombs[0][1].Bonus, (std::array<std::string, 3>{"Boxer", "", ""}));
+  ASSERT_EQ(M().Bonuses().MegatronCombs(true).size(), 2u);
+  EXPECT_EQ(M().Bonuses().MegatronCombs(true)[1].Chance, 2);
+  EXPECT_EQ(M().Bonuses().MegatronCombs(true)[1].Bonus, (std::array<std::string, 3>{"Boxer", "", ""}));
 }
 
 TEST(MegatronStartTest, ABadShippedListStopsTheStartOfTheGame) {
@@ -167,7 +170,7 @@ TEST_F(MegatronTest, AReelChangesItsIconNPlusOneTimesAndStopsWithTheResultInTheM
             shown[i] = roll.Icons[i];
             // A random icon is the empty one or a bad bonus of the table.
             if (roll.Icons[i] != 7) {
-              EXPECT_TRUE(roll.Icons[i] == -1 || !M().FBonusTypes[size_t(roll.Icons[i])].Good);
+              EXPECT_TRUE(roll.Icons[i] == -1 || !M().Bonuses().Types()[size_t(roll.Icons[i])].Good);
             }
           }
       }
@@ -284,12 +287,12 @@ TEST_F(MegatronTest, AbortCancelsASpinWithoutTheHandler) {
 }
 
 TEST_F(MegatronTest, TheBadSideShowsBadBonusesAndEveryIconHasItsPicture) {
-  M().FMegatronCombs[1] = {{1, {"Oil", "", ""}}};
+  M().Bonuses().SetMegatronCombsForTest(false, {{1, {"Oil", "", ""}}});
   Dlg().DialogShow(nullptr, nullptr);
   Dlg().Start(false);
   for (int32_t n = 1; n <= 3; ++n) EXPECT_FALSE(Dlg().Roll(n).Good);
   // Every bonus icon the reels and the panels show lies in the pool.
-  for (const TBonusType& t : M().FBonusTypes)
+  for (const TBonusType& t : M().Bonuses().Types())
     EXPECT_NO_THROW(Rig().Game->Resources->GetSeq("ui/gamescreen/bonusicons/" + t.Tex)) << t.Tex;
   EXPECT_NO_THROW(Rig().Game->Resources->GetSeq("ui/gamescreen/bonusicons/empty"));
 }

@@ -140,14 +140,14 @@ struct ShootTest : ::testing::Test {
     Queue = std::make_unique<TGameStateQueue>(*Rig().Game, Rig().Match());
     Rig().Players(1);
     G().SetLevel(0);
-    M().FDiceMode = false;
+    M().Turns().ForceForTest({.DiceMode = false});
     Rig().LoadShippedLevel(0);
     {
       TMatchTuning t = M().Tuning();
       t.FQuibbFallTime = 2;
       M().SetTuning(t);
     }
-    M().FFirstThrowOfFrame = true;
+    M().Turns().ForceForTest({.FirstThrowOfFrame = true});
     Rig().Sound->Calls.clear();
     UGUtils::RandSeed(11);
   }
@@ -342,7 +342,7 @@ TEST_F(ShootTest, PinFallSoundsFollowTheCountDown) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    M().FFirstThrowOfFrame = false;  // no replay
+    M().Turns().ForceForTest({.FirstThrowOfFrame = false});  // no replay
     TBall& b = NewBall({0, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
     b.Rubber = c.rubber;
     Shoot();
@@ -367,7 +367,7 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
   EXPECT_TRUE(M().IsCinematic());
   const float total = M().Cinematics().CamPathTotalTime();
   ASSERT_GT(total, 1);
-  M().FLastThrowPins = -1;  // the score's mark of a throw counted
+  M().Turns().ForceForTest({.LastThrowPins = -1});  // the score's mark of a throw counted
   bool heldSlow = false;
   while (s.ReplayClock() + 0.25f < total) {
     ASSERT_TRUE(Frame(0.25)) << "ended early at " << s.ReplayClock();
@@ -380,10 +380,10 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
     }
   }
   EXPECT_TRUE(heldSlow);
-  EXPECT_EQ(M().FLastThrowPins, -1);
+  EXPECT_EQ(M().Turns().LastThrowPins(), -1);
   EXPECT_FALSE(Frame(0.25));
-  EXPECT_EQ(M().FLastThrowPins, 10);
-  EXPECT_EQ(M().FPlayerRecs[0].Frames[0].Throws[0], 10);
+  EXPECT_EQ(M().Turns().LastThrowPins(), 10);
+  EXPECT_EQ(M().Turns().Record(0).Frames[0].Throws[0], 10);
   ASSERT_NE(dynamic_cast<TRemoveCorpsesState*>(Q().Head()), nullptr);
   EXPECT_FALSE(M().IsCinematic());
 }
@@ -392,9 +392,9 @@ TEST_F(ShootTest, AComputersStrikeCelebratesAtOnceWithoutAReplay) {
   Rig().Players(2);
   M().ResetMatch();
   M().NewRack();
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   ASSERT_TRUE(M().IsCurrentPlayerComputer());
-  M().FFirstThrowOfFrame = true;
+  M().Turns().ForceForTest({.FirstThrowOfFrame = true});
   NewBall({0, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
   Knock(0, 10);
   TShootBallState& s = Shoot();
@@ -413,7 +413,7 @@ TEST_F(ShootTest, ASpareOfTwoOrMoreGivesFourPhotosSpacedOut) {
     t.FQuibbFallTime = 10;
     M().SetTuning(t);
   }
-  M().FFirstThrowOfFrame = false;
+  M().Turns().ForceForTest({.FirstThrowOfFrame = false});
   NewBall({0, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
   Knock(0, 10);
   TShootBallState& s = Shoot();
@@ -440,7 +440,7 @@ TEST_F(ShootTest, ALonePinOfASpareGivesNoBurst) {
     t.FQuibbFallTime = 10;
     M().SetTuning(t);
   }
-  M().FFirstThrowOfFrame = false;
+  M().Turns().ForceForTest({.FirstThrowOfFrame = false});
   for (int32_t i = M().QuibbCount() - 1; i >= 1; --i) M().FreeQuibb(size_t(i));
   NewBall({0, M().Tuning().FMaxControlDist + 10, OnLane()}, {0, 300, 0});
   Knock(0, 1);
@@ -451,7 +451,7 @@ TEST_F(ShootTest, ALonePinOfASpareGivesNoBurst) {
 }
 
 TEST_F(ShootTest, TheLonePinZoomFreezesTheWorldForASecondAndKeepsTheWideView) {
-  M().FFirstThrowOfFrame = false;
+  M().Turns().ForceForTest({.FirstThrowOfFrame = false});
   for (int32_t i = M().QuibbCount() - 1; i >= 1; --i) M().FreeQuibb(size_t(i));
   const TGVector3 pin = M().QuibbAt(0)->GetPhysPosition();
   const float fov = M().Camera().Fov;
@@ -541,9 +541,9 @@ struct DuelTest : ShootTest {
   void SetUp() override {
     ShootTest::SetUp();
     Rig().Players(2, 0);
-    M().FDiceMode = true;
+    M().Turns().ForceForTest({.DiceMode = true});
   }
-  void TearDown() override { M().FDiceMode = false; }
+  void TearDown() override { M().Turns().ForceForTest({.DiceMode = false}); }
   TBall& Die() {
     TBall& b = NewBall({0, 100, OnLane()});
     EXPECT_TRUE(b.IsDice());
@@ -560,7 +560,7 @@ TEST_F(DuelTest, TheDieWaitsAtRestByThePlayer) {
   for (const int32_t player : {0, 1}) {
     SCOPED_TRACE(player);
     SetUp();
-    M().FPlayer = player;
+    M().Turns().ForceForTest({.Player = player});
     TBall& b = Die();
     TShootBallState& s = Shoot();
     EXPECT_FALSE(s.HasControl());
@@ -574,7 +574,7 @@ TEST_F(DuelTest, TheDieWaitsAtRestByThePlayer) {
 
 TEST_F(DuelTest, ADieThatNeverSettlesIsReadAfterEightSeconds) {
   // Carried off by the gulls or rocking on the scenery: the duel goes on.
-  M().FPlayer = 0;
+  M().Turns().ForceForTest({.Player = 0});
   TBall& b = Die();
   TShootBallState& s = Shoot();
   for (int32_t i = 0; i < 79; ++i) {
@@ -593,12 +593,12 @@ TEST_F(DuelTest, TheDuelGoesOnToTheGlideAfterEqualDiceBothLose) {
     SCOPED_TRACE(player);
     SetUp();
     HidePhotos();
-    M().FPlayer = player;
+    M().Turns().ForceForTest({.Player = player});
     Die();
     TShootBallState& s = Shoot();
     s.DuelGoesOn();
     EXPECT_EQ(s.Status(), TGameState::gsFinished);
-    EXPECT_EQ(M().FShownPlayer, player);
+    EXPECT_EQ(M().Turns().ShownPlayer(), player);
     EXPECT_EQ(Shown("DicePhoto1Lose"), player == 0);
     EXPECT_EQ(Shown("DicePhoto2Lose"), player == 0);
     EXPECT_FALSE(Shown("DicePhoto1Win"));
@@ -622,8 +622,8 @@ TEST_F(DuelTest, ADecidedDuelShowsTheResultThenTeasesOnANewRack) {
     SetUp();
     G().FGameMode = c.mode;
     HidePhotos();
-    M().FPlayer = c.player;
-    M().FShownPlayer = 1 - c.player;
+    M().Turns().ForceForTest({.Player = c.player});
+    M().Turns().SetShownPlayer(1 - c.player);
     TBall& b = Die();
     TShootBallState& s = Shoot();
     b.SetEnabled(false);
@@ -633,7 +633,7 @@ TEST_F(DuelTest, ADecidedDuelShowsTheResultThenTeasesOnANewRack) {
     for (int32_t i = 0; i < 7; ++i) ASSERT_TRUE(Frame(0.2)) << i;  // 1.4 s
     EXPECT_FALSE(Frame(0.2));
     EXPECT_EQ(M().CurrentBall(), nullptr);  // a new rack: the die cleared
-    EXPECT_EQ(M().FShownPlayer, c.mode == 1 ? 1 - c.player : c.player);
+    EXPECT_EQ(M().Turns().ShownPlayer(), c.mode == 1 ? 1 - c.player : c.player);
     // The tease took over in the same frame; with no rack to taunt it may
     // have handed on to the camera's glide at once.
     EXPECT_TRUE(dynamic_cast<TTeaseState*>(Q().Head()) ||
@@ -645,8 +645,7 @@ TEST_F(DuelTest, ADecidedDuelShowsTheResultThenTeasesOnANewRack) {
 // The die at rest is photographed at once and, after its wait, scored: the
 // second player throws next, after the camera's glide.
 TEST_F(DuelTest, TheDieAtRestIsPhotographedThenScored) {
-  M().FPlayerCount = 2;
-  M().FPlayer = 0;
+  M().Turns().ForceForTest({.PlayerCount = 2, .Player = 0});
   TBall& b = Die();
   b.SetRotation({-90, 0, 0});  // face 3 up
   Shoot();
@@ -660,9 +659,9 @@ TEST_F(DuelTest, TheDieAtRestIsPhotographedThenScored) {
   while (Frame(0.05)) ASSERT_LT(++frames, 20);
   EXPECT_EQ(frames + 1, 12);  // twelve frames of 0.05 s: the first die waits 0.6 s
   EXPECT_EQ(Heard("Photo"), 1);
-  EXPECT_EQ(M().FPlayerRecs[0].DieValue, 3);
-  EXPECT_EQ(M().FPlayer, 1);
-  EXPECT_TRUE(M().FDiceMode);
+  EXPECT_EQ(M().Turns().Record(0).DieValue, 3);
+  EXPECT_EQ(M().Turns().Player(), 1);
+  EXPECT_TRUE(M().Turns().IsDiceMode());
   EXPECT_NE(dynamic_cast<TReturnCameraInPositionState*>(Q().Head()), nullptr);
 }
 
@@ -710,12 +709,12 @@ TEST_F(ShootTest, ThrowsGoThroughTheQueueFromTeaseToTease) {
     if (computer) {
       Rig().Players(2);
       Rig().LoadShippedLevel(0);
-      M().FDiceMode = false;
+      M().Turns().ForceForTest({.DiceMode = false});
       M().NewRack();
-      M().FPlayer = 1;
+      M().Turns().ForceForTest({.Player = 1});
     }
     ASSERT_EQ(M().IsCurrentPlayerComputer(), computer);
-    const int32_t player = M().FPlayer;
+    const int32_t player = M().Turns().Player();
     TGameState::Create<TTeaseState>(Q());
     const int32_t w = G().Device->Width;
     auto at = [](int32_t X, int32_t Y, uint8_t Buttons) {
@@ -729,7 +728,7 @@ TEST_F(ShootTest, ThrowsGoThroughTheQueueFromTeaseToTease) {
       SCOPED_TRACE("throw " + std::to_string(t));
       Trail trail;
       trail.See(Q().Head());
-      const int32_t throwBefore = M().FThrow, frameBefore = M().FFrame;
+      const int32_t throwBefore = M().Turns().Throw(), frameBefore = M().Turns().Frame();
       bool thrown = false;
       for (int32_t f = 0; f < 6000; ++f) {
         Rig().Delta(0.02, 0.02);
@@ -758,13 +757,14 @@ TEST_F(ShootTest, ThrowsGoThroughTheQueueFromTeaseToTease) {
       std::vector<std::string> names = trail.Names;
       names.erase(std::remove(names.begin(), names.end(), "other"), names.end());
       EXPECT_EQ(names, want);
-      EXPECT_TRUE(M().FThrow != throwBefore || M().FFrame != frameBefore) << "the turn did not move on";
+      EXPECT_TRUE(M().Turns().Throw() != throwBefore || M().Turns().Frame() != frameBefore)
+          << "the turn did not move on";
       EXPECT_FALSE(
-          M().FPlayerRecs[size_t(player)].Frames[size_t(frameBefore)].ThrowPrint[size_t(throwBefore)].empty())
+          M().Turns().Record(player).Frames[size_t(frameBefore)].ThrowPrint[size_t(throwBefore)].empty())
           << "not scored";
       for (const auto& q : M().Quibbs()) EXPECT_TRUE(Finite(q->GetPhysPosition()));
       for (const auto& b : M().Balls()) EXPECT_TRUE(Finite(b->GetPosition()));
-      if (computer) M().FPlayer = player;  // the computer throws again
+      if (computer) M().Turns().ForceForTest({.Player = player});  // the computer throws again
     }
     EXPECT_GE(M().GetPlayerTotal(player), 0);
   }

@@ -141,13 +141,11 @@ struct ThrowStatesTest : ::testing::Test {
     Rig().Players(2);
     G().SetLevel(0);
     Rack();
-    M().FPlayer = 0;
-    M().FThrow = 0;
-    M().FFirstThrowOfFrame = true;
-    for (TPlayerRec& p : M().FPlayerRecs) p.BonusCount = 0;
+    M().Turns().ForceForTest({.Player = 0, .Throw = 0, .FirstThrowOfFrame = true});
+    for (const int32_t seat : {0, 1}) M().Turns().RecordForTest(seat).BonusCount = 0;
     // Random drops stay off the lane.
-    M().FAddBonusItemHook = [](const TGVector3&, int32_t) {};
-    M().FActivateBonusHook = [](int32_t) {};
+    M().Bonuses().WatchPickups([](const TGVector3&, int32_t) {});
+    M().Bonuses().WatchActivations([](int32_t) {});
     // The side panel rolled out, whatever an earlier test left.
     auto& panel = dynamic_cast<TRollOutPanel&>(Child("RightPanel"));
     panel.SetVisible(false);
@@ -156,8 +154,8 @@ struct ThrowStatesTest : ::testing::Test {
     Rig().Delta(0, 0);
   }
   void TearDown() override {
-    M().FAddBonusItemHook = nullptr;
-    M().FActivateBonusHook = nullptr;
+    M().Bonuses().WatchPickups(nullptr);
+    M().Bonuses().WatchActivations(nullptr);
   }
   TGameContext& M() const { return Rig().Match(); }
   TGameData& G() const { return *Rig().Game; }
@@ -165,7 +163,7 @@ struct ThrowStatesTest : ::testing::Test {
   // the dice duel, which this skips.
   void Rack() const {
     Rig().LoadShippedLevel(0);
-    M().FDiceMode = false;
+    M().Turns().ForceForTest({.DiceMode = false});
     M().NewRack();
   }
   TGWidget& Child(const std::string& Name) const { return M().GameScreen().GetChild(Name); }
@@ -173,7 +171,7 @@ struct ThrowStatesTest : ::testing::Test {
     return Child("RightPanel").GetChild("Bkg").GetChild("Bonus" + std::to_string(K));
   }
   void Hold(int32_t Player, const std::vector<TBonus>& Bonuses) const {
-    TPlayerRec& p = M().FPlayerRecs[size_t(Player)];
+    TPlayerRec& p = M().Turns().RecordForTest(Player);
     p.MayUseBonus = true;
     p.BonusCount = int32_t(Bonuses.size());
     for (size_t i = 0; i < Bonuses.size(); ++i) p.Bonuses[i] = M().BonusIndex(Bonuses[i]);
@@ -229,7 +227,7 @@ TEST_F(ThrowStatesTest, TeaseOverManySeeds) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       SCOPED_TRACE((first ? "first throw, seed " : "later throw, seed ") + std::to_string(seed));
       Rack();
-      M().FFirstThrowOfFrame = first;
+      M().Turns().ForceForTest({.FirstThrowOfFrame = first});
       UGUtils::RandSeed(seed);
       std::vector<std::string> before;
       for (int32_t i = 0; i < M().QuibbCount(); ++i) before.push_back(M().QuibbAt(i)->Sequence);
@@ -272,14 +270,14 @@ TEST_F(ThrowStatesTest, TeaseOverManySeeds) {
 
 TEST_F(ThrowStatesTest, FlagsSkipTheTeaseAndAClickEndsIt) {
   // Flags up: straight on to the glide, within the same frame.
-  M().FActivateBonusHook = nullptr;
+  M().Bonuses().WatchActivations(nullptr);
   M().ActivateBonus(M().BonusIndex(TBonus::Flags));
   TGameState::Create<TTeaseState>(Q);
   Frame(0);
   EXPECT_NE(HeadAs<TReturnCameraInPositionState>(), nullptr);
 
   // A click skips the taunt; the dance and the long taunt go back to idle.
-  M().FActivateBonusHook = [](int32_t) {};
+  M().Bonuses().WatchActivations([](int32_t) {});
   Rack();
   TGameStateQueue q(G(), M());
   TGameState::Create<TTeaseState>(q);
@@ -405,7 +403,7 @@ TEST_F(ThrowStatesTest, HumanSlidesAimsCancelsAndThrows) {
 }
 
 TEST_F(ThrowStatesTest, ComputerPausesSlidesEasesAndThrows) {
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   ASSERT_TRUE(M().IsCurrentPlayerComputer());
   TCreateNewBallState& s = NewBall();
   // The weakest computer throws from the middle at full force, at the
@@ -439,14 +437,14 @@ TEST_F(ThrowStatesTest, ComputerPausesSlidesEasesAndThrows) {
 }
 
 TEST_F(ThrowStatesTest, ComputerSlidesOverSideOverFifteenSeconds) {
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   TCreateNewBallState& s = NewBall();
   M().FAICheckPoints = {{12, 300}};
   // With a rocket bonus the computer plans no point of its own, so the
   // plan is this one.
-  M().FActiveBonuses[0] = M().BonusIndex(TBonus::Rocket);
+  M().Bonuses().SetSlotForTest(0, M().BonusIndex(TBonus::Rocket));
   s.StartAIThrow();
-  M().FActiveBonuses[0] = -1;
+  M().Bonuses().SetSlotForTest(0, -1);
   EXPECT_NEAR(s.AIDuration(), 12.0f / 15, 1e-6);
   Frames(1.0);
   EXPECT_NEAR(s.SideOffset(), 0, 1e-4);
@@ -465,14 +463,14 @@ TEST_F(ThrowStatesTest, ComputerPressesTheBadBonusAfterTwoSeconds) {
   TCreateNewBallState& s = NewBall();
   ASSERT_TRUE(s.ChoosingBad());
   EXPECT_TRUE(Child("RightPanel").Visible());
-  EXPECT_EQ(M().FShownPlayer, 1);
+  EXPECT_EQ(M().Turns().ShownPlayer(), 1);
   Frames(1.99);
   EXPECT_TRUE(Button(1).Visible());
-  EXPECT_EQ(M().FPlayerRecs[1].BonusCount, 1);
+  EXPECT_EQ(M().Turns().Record(1).BonusCount, 1);
   Frames(0.02);
   EXPECT_FALSE(s.ChoosingBad());
   EXPECT_FALSE(Button(1).Visible());
-  EXPECT_EQ(M().FPlayerRecs[1].BonusCount, 0);
+  EXPECT_EQ(M().Turns().Record(1).BonusCount, 0);
   EXPECT_TRUE(M().IsBonusActive(TBonus::SmallBall));
   EXPECT_EQ(s.AIBonusDelay(), 0);
   // The thrower's own panel waits until the bad one has rolled out.
@@ -482,11 +480,11 @@ TEST_F(ThrowStatesTest, ComputerPressesTheBadBonusAfterTwoSeconds) {
   // Once the bad panel has rolled out the thrower's own comes; it is empty.
   Frames(1);
   EXPECT_TRUE(s.GoodOffered());
-  EXPECT_EQ(M().FShownPlayer, 0);
+  EXPECT_EQ(M().Turns().ShownPlayer(), 0);
 }
 
 TEST_F(ThrowStatesTest, ComputerThrowsOneSecondAfterItsGoodPanel) {
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.Player = 1});
   Hold(1, {TBonus::LargeBall});
   TCreateNewBallState& s = NewBall();
   ASSERT_FALSE(s.ChoosingBad());
@@ -502,12 +500,12 @@ TEST_F(ThrowStatesTest, ComputerThrowsOneSecondAfterItsGoodPanel) {
   const float clock = s.AIClock();
   EXPECT_LT(clock, -0.97f);
   // Without a pending delay nothing more is pressed and no new plan starts.
-  const int32_t held = M().FPlayerRecs[1].BonusCount;
+  const int32_t held = M().Turns().Record(1).BonusCount;
   for (int i = 0; i < 1000 && HeadAs<TCreateNewBallState>() == &s; ++i) {
     Frame(0.001);
     EXPECT_GT(s.AIClock(), clock - 1e-6);
   }
-  EXPECT_EQ(M().FPlayerRecs[1].BonusCount, held);
+  EXPECT_EQ(M().Turns().Record(1).BonusCount, held);
 }
 
 TEST_F(ThrowStatesTest, NoAimWhileTheSlotMachineTurns) {
@@ -531,7 +529,7 @@ TEST_F(ThrowStatesTest, NoAimWhileTheSlotMachineTurns) {
 }
 
 TEST_F(ThrowStatesTest, ShowcaseOfNewShieldsEndsOnAClick) {
-  M().FActivateBonusHook = nullptr;
+  M().Bonuses().WatchActivations(nullptr);
   Hold(1, {TBonus::Shields});
   TCreateNewBallState& s = NewBall();
   ASSERT_TRUE(s.ChoosingBad());
@@ -572,7 +570,7 @@ TEST_F(ThrowStatesTest, RocketFiresOnThePressOnceArmedAndFliesItsPath) {
 }
 
 TEST_F(ThrowStatesTest, TheDieTumblesAndFliesAtItsOwnSpeed) {
-  M().FDiceMode = true;
+  M().Turns().ForceForTest({.DiceMode = true});
   TCreateNewBallState& s = NewBall();
   EXPECT_FLOAT_EQ(M().Lane().ShownWidth(),
                   2 * M().Lane().Measures().FTrRunnersWidth + M().Lane().Measures().FTrWidth);
@@ -584,19 +582,19 @@ TEST_F(ThrowStatesTest, TheDieTumblesAndFliesAtItsOwnSpeed) {
   Q.MouseUp(0, At(w / 2, 250, 0));
   const float speed = UGUtils::Vec3Length(M().CurrentBall()->GetLinearVel());
   EXPECT_NEAR(speed, 150, 1e-2);
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
 }
 
 TEST_F(ThrowStatesTest, TheComputerHoldsItsDieADrawnMomentLongerThanItsPause) {
-  M().FDiceMode = true;
-  M().FPlayer = 1;
+  M().Turns().ForceForTest({.DiceMode = true});
+  M().Turns().ForceForTest({.Player = 1});
   ASSERT_TRUE(M().IsCurrentPlayerComputer());
   // Every draw of the plan (aim noise, force, hold) is 0.75.
   ScriptedDraws d(std::vector<double>(64, 0.75));
   TCreateNewBallState& s = NewBall();
   Frame(0.01);
   EXPECT_NEAR(s.AIClock(), -1 - 0.75f + 0.01f, 1e-5);
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
 }
 
 }  // namespace

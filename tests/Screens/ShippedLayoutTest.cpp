@@ -418,7 +418,7 @@ void RollIn(TGWidget& Panel) {
 TEST_F(ShippedLayout, EveryTextOfTheGameScreenLiesWholeOnItsOwnBackground) {
   LayoutCheck check(G());
   TGWidget& screen = Rig().Enter(1);
-  M().FDiceMode = false;
+  M().Turns().ForceForTest({.DiceMode = false});
   TGWidget& panel = screen.GetChild("RightPanel");
   TGWidget& sp = screen.GetChild("SPScorePanel");
   TGWidget& mp = screen.GetChild("MPScorePanel");
@@ -428,19 +428,19 @@ TEST_F(ShippedLayout, EveryTextOfTheGameScreenLiesWholeOnItsOwnBackground) {
   };
   // Each player holding five bonuses of each side, the longest texts.
   std::vector<int32_t> good, bad;
-  for (size_t t = 0; t < M().FBonusTypes.size(); ++t)
-    (M().FBonusTypes[t].Good ? good : bad).push_back(int32_t(t));
+  for (size_t t = 0; t < M().Bonuses().Types().size(); ++t)
+    (M().Bonuses().Types()[t].Good ? good : bad).push_back(int32_t(t));
   const auto byLength = [&](int32_t A, int32_t B) {
-    return M().FBonusTypes[size_t(A)].Desc.size() > M().FBonusTypes[size_t(B)].Desc.size();
+    return M().Bonuses().Types()[size_t(A)].Desc.size() > M().Bonuses().Types()[size_t(B)].Desc.size();
   };
   std::sort(good.begin(), good.end(), byLength);
   std::sort(bad.begin(), bad.end(), byLength);
   for (int32_t players : {2, 1}) {
-    M().FPlayerCount = players;
+    M().Turns().ForceForTest({.PlayerCount = players});
     sp.SetVisible(players == 1);
     mp.SetVisible(players == 2);
     for (size_t p = 0; p < 2; ++p) {
-      TPlayerRec& rec = M().FPlayerRecs[p];
+      TPlayerRec& rec = M().Turns().RecordForTest(p);
       rec.Name = p == 0 ? G().FPlayer1->Name : G().FPlayer2->Name;
       rec.IsComputer = false;
       rec.MayUseBonus = true;
@@ -451,16 +451,16 @@ TEST_F(ShippedLayout, EveryTextOfTheGameScreenLiesWholeOnItsOwnBackground) {
     for (int32_t thrower = 0; thrower < players; ++thrower)
       for (const bool badSide : {true, false}) {
         if (badSide && players < 2) continue;
-        M().FPlayer = thrower;
+        M().Turns().ForceForTest({.Player = thrower});
         clouds();
         const int32_t shown = M().ShowBonusPanel(badSide);
         if (shown <= 0) continue;
         RollIn(panel);
         const std::string where = "GameScreen, " + std::to_string(players) + " players, panel of player " +
-                                  std::to_string(M().FBonusPanelPlayer + 1) +
+                                  std::to_string(M().Bonuses().PanelPlayer() + 1) +
                                   (badSide ? " (bad)" : " (good)");
         check.Check(screen, where + ", phrase");
-        for (int32_t hint = -2; hint < M().FPlayerRecs[size_t(M().FBonusPanelPlayer)].BonusCount; ++hint) {
+        for (int32_t hint = -2; hint < M().Turns().Record(M().Bonuses().PanelPlayer()).BonusCount; ++hint) {
           if (hint == -1) continue;
           M().ShowBonusHint(hint);
           check.Check(screen, where + ", hint " + std::to_string(hint));
@@ -489,23 +489,23 @@ TEST_F(ShippedLayout, EveryTextOfTheGameScreenLiesWholeOnItsOwnBackground) {
 // long a name the profiles allow, lies clear of where it lands.
 TEST_F(ShippedLayout, ATakenBonusLandsClearOfThePlayersNames) {
   TGWidget& screen = Rig().Enter(1);
-  M().FDiceMode = false;
-  M().FPlayerCount = 2;
+  M().Turns().ForceForTest({.DiceMode = false});
+  M().Turns().ForceForTest({.PlayerCount = 2});
   TGWidget& mp = screen.GetChild("MPScorePanel");
   mp.SetVisible(true);
   auto& icons = dynamic_cast<TFlyingBonusIcons&>(screen.GetChild("FlyingIcons"));
   int32_t good = 0;
-  while (!M().FBonusTypes[size_t(good)].Good) ++good;
+  while (!M().Bonuses().Types()[size_t(good)].Good) ++good;
   const std::string name = textcodec::Utf8ToCp1251("Константинопольский");
   for (int32_t p = 0; p < 2; ++p) {
     auto& label = dynamic_cast<TGWidLabel&>(mp.GetChild("Player" + std::to_string(p + 1) + "Name"));
     label.SetCaption(name);
-    TPlayerRec& rec = M().FPlayerRecs[size_t(p)];
+    TPlayerRec& rec = M().Turns().RecordForTest(p);
     rec.IsComputer = false;
     rec.MayUseBonus = true;
     rec.BonusCount = 1;
     rec.Bonuses[0] = good;
-    M().FPlayer = p;
+    M().Turns().ForceForTest({.Player = p});
     ASSERT_EQ(M().ShowBonusPanel(false), 1);
     icons.Clear();
     M().FlyBonusIcon(screen.GetChild("RightPanel").GetChild("Bkg").GetChild("Bonus1"));

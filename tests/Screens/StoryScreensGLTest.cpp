@@ -79,9 +79,9 @@ class StoryScreensGLTest : public testing::Test {
     TGameContext& match = Rig.Game().GameContext();
     const int32_t totals[2] = {First, Second};
     for (size_t i = 0; i < 2; ++i) {
-      match.FPlayerRecs[i].LastScoredFrame = 9;
-      match.FPlayerRecs[i].Frames[9].Total = totals[i];
-      match.FPlayerRecs[i].StrikesThisGame = 3 - int32_t(i);
+      match.Turns().RecordForTest(i).LastScoredFrame = 9;
+      match.Turns().RecordForTest(i).Frames[9].Total = totals[i];
+      match.Turns().RecordForTest(i).StrikesThisGame = 3 - int32_t(i);
     }
   }
 };

@@ -158,10 +158,10 @@ TEST_F(GameOverMPTest, OkLeavesTheLevelForTheMenu) {
 TEST_F(GameOverMPTest, TheMatchHandsOverBothTotalsAndStrikeCounts) {
   Players(true);
   TGameContext& match = R.Game->GameContext();
-  match.FPlayerCount = 2;
+  match.Turns().ForceForTest({.PlayerCount = 2});
   const int32_t totals[2] = {170, 150}, strikes[2] = {4, 2};
   for (size_t i = 0; i < 2; ++i) {
-    TPlayerRec& rec = match.FPlayerRecs[i];
+    TPlayerRec& rec = match.Turns().RecordForTest(i);
     rec.LastScoredFrame = 9;
     rec.Frames[9].Total = totals[i];
     rec.StrikesThisGame = strikes[i];

@@ -87,7 +87,7 @@ TMatchRun PlayComputerMatch(GameScreenRig& Rig, int32_t Level, uint8_t Mode, uin
       if (run.Heads.empty() || run.Heads.back() != kind) run.Heads.push_back(kind);
       // The sweep follows a scored ball: its pins are the thrower's roll.
       if (dynamic_cast<const TRemoveCorpsesState*>(head))
-        run.Pins[size_t(m.FPlayer)].push_back(m.FLastThrowPins);
+        run.Pins[size_t(m.Turns().Player())].push_back(m.Turns().LastThrowPins());
       last = head;
     }
     if (auto* over = dynamic_cast<const TGameOverState*>(head)) run.Result = over->Result();
@@ -122,7 +122,7 @@ void CheckRun(const GameScreenRig& Rig, const TMatchRun& Run) {
   int32_t totals[2] = {0, 0};
   for (int32_t p = 0; p < 2; ++p) {
     SCOPED_TRACE("player " + std::to_string(p + 1));
-    const TPlayerRec& rec = m.FPlayerRecs[size_t(p)];
+    const TPlayerRec& rec = m.Turns().Record(p);
     EXPECT_EQ(rec.LastScoredFrame, 9);
     EXPECT_EQ(SheetRolls(rec), Run.Pins[size_t(p)]);
     totals[p] = IndependentScore(Run.Pins[size_t(p)]);

@@ -64,7 +64,7 @@ TEST(GameScreenMatch, OnePlayersTenFramesByTheMouseReachGameOverScoredRight) {
   const bool over = match.RunUntil(
       [](const TGameScreen& S) { return dynamic_cast<TGameOverState*>(S.Queue().Head()) != nullptr; });
   ASSERT_TRUE(over) << ::testing::PrintToString(match.Player.Heads);
-  const TPlayerRec& player = rig.Match().FPlayerRecs[0];
+  const TPlayerRec& player = rig.Match().Turns().Record(0);
   const std::vector<int32_t> rolls = SheetRolls(player);
   EXPECT_EQ(match.Shots(), int32_t(rolls.size()));
   EXPECT_EQ(player.LastScoredFrame, 9);
@@ -90,7 +90,7 @@ TEST(GameScreenMatch, EveryShippedLevelPlaysAThrowThroughTheScreen) {
     });
     EXPECT_TRUE(teaseAgain) << ::testing::PrintToString(match.Player.Heads);
     EXPECT_TRUE(match.Finite);
-    const int32_t felled = rig.Match().FPlayerRecs[0].Frames[0].Throws[0];
+    const int32_t felled = rig.Match().Turns().Record(0).Frames[0].Throws[0];
     EXPECT_TRUE(felled >= 0 && felled <= 10) << felled;
   }
 }

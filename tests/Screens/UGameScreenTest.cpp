@@ -226,7 +226,7 @@ TEST_F(GameScreenTest, EnteringALevelStartsItsMusicThenTheMatch) {
         music.push_back(call);
     EXPECT_EQ(music, (Log{"RestartMusic", "PlayMusic(HallLoop,1,1,0,-1)", "RestartMusic"}));
     EXPECT_FALSE(G().GameTimer->Paused);
-    EXPECT_EQ(M().FDiceMode, c.Dice);
+    EXPECT_EQ(M().Turns().IsDiceMode(), c.Dice);
     ASSERT_EQ(s.Queue().Count(), 1u);
     EXPECT_EQ(dynamic_cast<TCreateNewBallState*>(s.Queue().Head()) != nullptr, c.Dice);
     EXPECT_EQ(dynamic_cast<TTeaseState*>(s.Queue().Head()) != nullptr, !c.Dice);

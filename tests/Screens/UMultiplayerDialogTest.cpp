@@ -122,7 +122,8 @@ TEST(MultiplayerDialog, BonusDrawKeepsEachSlotsKindAndRefusesAnEmptyKind) {
   MenuDialogsRig r("mp_bonuses");
   r.AddProfiles(2);
   TMultiplayerDialog& d = r.Multiplayer();
-  std::vector<TBonusType>& types = r.Game->GameContext().FBonusTypes;
+  TMatchBonusBoard& board = r.Game->GameContext().Bonuses();
+  const std::vector<TBonusType>& types = board.Types();
   UGUtils::RandSeed(38);
   for (int32_t round = 0; round < 20; ++round) {
     d.NewBonuses();
@@ -137,9 +138,11 @@ TEST(MultiplayerDialog, BonusDrawKeepsEachSlotsKindAndRefusesAnEmptyKind) {
   }
   // A kind that weighs nothing, the slot machine not counted.
   for (const bool good : {true, false}) {
-    std::vector<TBonusType> kept = types;
-    for (TBonusType& t : types)
+    const std::vector<TBonusType> kept = types;
+    std::vector<TBonusType> weightless = kept;
+    for (TBonusType& t : weightless)
       if (t.Good == good && t.Name != "Megatron") t.Chance = 0;
+    board.SetTypesForTest(weightless);
     try {
       d.DialogShow(false, {}, {});
       ADD_FAILURE() << "no error";
@@ -148,7 +151,7 @@ TEST(MultiplayerDialog, BonusDrawKeepsEachSlotsKindAndRefusesAnEmptyKind) {
                 std::string("TMultiplayerDialog.NewBonuses: no ") + (good ? "good" : "bad") + " bonuses");
     }
     EXPECT_TRUE(d.Visible()) << "shown before the draw";
-    types = kept;
+    board.SetTypesForTest(kept);
   }
 }
 
@@ -252,7 +255,8 @@ TEST(MultiplayerDialog, TipNamesTheHoveredIconAndFlipsAtTheLeftEdge) {
     const int32_t x = hover(c.Slot);
     ASSERT_TRUE(tip.Visible());
     const int32_t type = d.BonusSlots[size_t(c.Slot)];
-    EXPECT_EQ(tip.Label->Caption, match.BonusDisplayName(type) + ": " + match.FBonusTypes[size_t(type)].Desc);
+    EXPECT_EQ(tip.Label->Caption,
+              match.BonusDisplayName(type) + ": " + match.Bonuses().Types()[size_t(type)].Desc);
     EXPECT_EQ(tip.FlipX, c.FlipX);
     EXPECT_DOUBLE_EQ(tip.X, c.FlipX ? x + 20 : x - tip.Width());
     EXPECT_DOUBLE_EQ(tip.Y, TMultiplayerDialog::IconY(c.Slot) + 30);

@@ -189,7 +189,7 @@ TEST_F(SingleplayerTest, OkCountsTheAttemptSetsUpTheMatchAndFillsTheBonusSlots) 
   EXPECT_EQ(Rig().Game.FGameMode, 1);
   EXPECT_EQ(Rig().Game.FPlayer1, Bob);
   EXPECT_EQ(Rig().Game.FPlayer2, nullptr);
-  const auto& types = Rig().Game.GameContext().FBonusTypes;
+  const auto& types = Rig().Game.GameContext().Bonuses().Types();
   const int32_t oil = Rig().Game.GameContext().FindBonusType("Oil");
   for (size_t s = 0; s < 20; ++s) {
     const int32_t t = Rig().Game.BonusSlots[s];
@@ -260,12 +260,14 @@ TEST(SingleplayerBonusTest, TablesThatCannotFillTheSlotsAreRefusedAndFillNothing
 }
 
 TEST_F(SingleplayerTest, AnUnfitBonusTableStopsOkBeforeAnythingIsCounted) {
-  auto& types = Rig().Game.GameContext().FBonusTypes;
-  const auto shipped = types;
+  TMatchBonusBoard& board = Rig().Game.GameContext().Bonuses();
+  const std::vector<TBonusType> shipped = board.Types();
   const int32_t oil = Rig().Game.GameContext().FindBonusType("Oil");
-  types[size_t(oil)].Name = "NoOil";
+  std::vector<TBonusType> renamed = shipped;
+  renamed[size_t(oil)].Name = "NoOil";
+  board.SetTypesForTest(renamed);
   EXPECT_NE(testsupport::AnyErrorOf([&] { Dlg().DoOk(); }).find("no Oil bonus"), std::string::npos);
-  types = shipped;
+  board.SetTypesForTest(shipped);
   EXPECT_TRUE(Dlg().Visible());
   EXPECT_EQ(Dlg().Result, 2);
   EXPECT_EQ(Bob->Attempts[0], 0);

@@ -148,7 +148,7 @@ TEST_F(StoryDialogTest, AfterAStoryGameOkGoesOnWithTheStoryAndCancelToTheMenu) {
   TPlayer& p = R.StoryPlayer();
   R.Show("GameScreen");
   TGameContext& match = R.Game->GameContext();
-  match.FPlayerCount = 2;
+  match.Turns().ForceForTest({.PlayerCount = 2});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     R.Game->SetLevel(4);

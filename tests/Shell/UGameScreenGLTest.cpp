@@ -165,7 +165,7 @@ TEST(GameScreenGLTest, AMatchFromTheMenuThrowsScoresAndLeavesBack) {
              (heads.back() == "tease" || heads.back() == "camera");
   }
   ASSERT_TRUE(scored) << ::testing::PrintToString(player.Heads);
-  const TFrameScoreRec& first = match.FPlayerRecs[0].Frames[0];
+  const TFrameScoreRec& first = match.Turns().Record(0).Frames[0];
   EXPECT_FALSE(first.ThrowPrint[0].empty());
   EXPECT_TRUE(first.Throws[0] >= 0 && first.Throws[0] <= 10);
   EXPECT_TRUE(testsupport::EveryBodyFinite(match));
