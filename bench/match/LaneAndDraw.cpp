@@ -359,9 +359,9 @@ void BuildMatchScene(MatchRig& Rig) {
                             UGUtils::RandomRange(2, 60)};
       sys->AddParticle(std::make_unique<TSpark>(at, TGVector3{0, 0, 20}, 1e6f, 0));
     }
-  m.FCamera->SetPosition({0, -40, 30});
-  m.FCamera->SetRotation(UGUtils::DirectionToAngles({0, 890, -15}));
-  m.FCamera->Fov = 70;
+  m.Camera().SetPosition({0, -40, 30});
+  m.Camera().SetRotation(UGUtils::DirectionToAngles({0, 890, -15}));
+  m.Camera().Fov = 70;
   Rig.Delta(0, 0);
 }
 

@@ -61,7 +61,7 @@ inline void BuildScene(TScene Scene) {
       const TGVector3 head = m.QuibbByNumber(0)->GetPhysPosition();
       b.SetPosition(TGVector3{head.X, head.Y - 10, m.Tuning().FBallRadius});
       b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 500));
-      for (auto& q : m.FQuibbs) q->Hit({0, 2000, 1000});
+      for (auto& q : m.Quibbs()) q->Hit({0, 2000, 1000});
       m.CorpseCleaner().SetActive(true);
       break;
     }
@@ -74,7 +74,7 @@ inline void BuildScene(TScene Scene) {
     case scBonuses: {
       b.SetPosition(from);
       b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 400));
-      m.FCurrentBall = &b;
+      m.SetCurrentBall(&b);
       for (TBonus bonus : kBusyBonuses) m.ActivateBonus(m.BonusIndex(bonus));
       TPlayerRec& player = m.Turns().RecordForTest(0);
       for (int32_t i = 0; i < 10; ++i) player.Bonuses[size_t(i)] = m.BonusIndex(TBonus::Rocket);
@@ -85,7 +85,7 @@ inline void BuildScene(TScene Scene) {
       break;
     }
   }
-  m.FStepLength = 0.01f;
+  m.ClockForTest().FStepLength = 0.01f;
 }
 
 // The raw side's whole rule: every pair touches with one surface.
@@ -108,7 +108,7 @@ inline void RawNearCallback(void* Data, dGeomID A, dGeomID B) {
 
 inline void RawStep(TGameContext& M) {
   dSpaceCollide(M.Space().ID(), &M, &RawNearCallback);
-  dWorldQuickStep(M.World().ID(), M.FStepLength);
+  dWorldQuickStep(M.World().ID(), M.Clock().FStepLength);
   M.ContactGroup().Empty();
 }
 

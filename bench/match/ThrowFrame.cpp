@@ -73,7 +73,7 @@ void ThrowFrames(benchmark::State& State, bool EngineTimed) {
     State.PauseTiming();
     BuildScene(scRolling);
     TGameContext& m = rig.Match();
-    m.FCurrentBall = m.FBalls.back().get();
+    m.SetCurrentBall(m.Balls().back().get());
     m.Turns().ForceForTest({.FirstThrowOfFrame = false});  // no replay: the throw's own frames
     rig.Sound->Calls.clear();
     gTally = {};

@@ -32,7 +32,7 @@ int32_t CountPresent(const TGameContext& Context, std::initializer_list<int32_t>
 // Whether some lane object of kind T passes Test.
 template <class T, class F>
 bool AnyTrackObject(const TGameContext& Context, F&& Test) {
-  for (const auto& object : Context.FTrackObjects)
+  for (const auto& object : Context.TrackObjects())
     if (const T* t = dynamic_cast<const T*>(object.get()); t && Test(*t)) return true;
   return false;
 }
@@ -131,9 +131,9 @@ bool IsPickupUnreachable(const TGameContext& Context, const TBonusItem& Pickup) 
     if (good && c.Turns().Throw() == 2) return true;
   }
   const TGVector3 at = LanePoint(c, Pickup.Position);
-  if (c.AISkill() == 0 && std::fabs(at.X) > c.FTrackWidthTarget / 2 - kEdgeMargin) return true;
+  if (c.AISkill() == 0 && std::fabs(at.X) > c.GetTrackWidth() / 2 - kEdgeMargin) return true;
 
-  if (!(c.FTrackWidthTarget > c.FTrWidth) &&
+  if (!(c.GetTrackWidth() > c.Lane().Measures().FTrWidth) &&
       AnyTrackObject<TMagnetObject>(c, [&](const TMagnetObject& m) { return m.IsNear(Pickup.Position); }))
     return true;
   if (AnyTrackObject<TObstacleObject>(c, [&](const TObstacleObject& o) {

@@ -41,7 +41,7 @@ void TRemoveCorpsesState::Enter() {
   c.StopShark();
   c.AfterThrowComment();
   c.ShowSkipHint(true);
-  if (TBall* ball = c.FCurrentBall; ball && ParkBall(ball->GetPosition().Y, ball->Rubber))
+  if (TBall* ball = c.CurrentBall(); ball && ParkBall(ball->GetPosition().Y, ball->Rubber))
     ball->SetPosition(kParkedBall, c.Tuning().FLaneForward, c.Tuning().FLaneUp, c.Tuning().FLaneSide);
 }
 
@@ -150,7 +150,7 @@ void TGameOverState::Enter() {
     FResultTimer = kResultDelay;
     FDialogTimer = kDialogDelay;
   }
-  c.FMusicFadeOut = true;
+  c.FadeMusicOut(true);
 }
 
 void TGameOverState::Update() {

@@ -70,14 +70,13 @@ void TGameCommonState::DrawDevTextCentred(const std::string& Text, double Y) con
 
 void TGameCommonState::Draw() {
   Context().Draw();
-  if (Context().FCheatStrikeMode) DrawDevText("CheatStrikeMode enabled", 3, 500);
+  if (Context().DevFlags().FCheatStrikeMode) DrawDevText("CheatStrikeMode enabled", 3, 500);
   const double speed = GameData().GameTimer->Speed;
   if (speed != 1) DrawDevText("speed: " + UGUtils::IntToStr(std::lround(speed)) + "x", 100, 710);
 }
 
 void TGameCommonState::MouseMove(TGInputState Input) {
-  Context().FMouseX = Input.X;
-  Context().FMouseY = Input.Y;
+  Context().MouseMoved(Input.X, Input.Y);
 }
 
 void TGameCommonState::MouseDown(uint8_t Button, TGInputState Input) {
@@ -118,7 +117,7 @@ void ShowAnyTrophy(const TGameState& State) {
 }
 
 void ToggleRocketArea(TGameContext& C) {
-  TRocketArea& area = *C.FRocketArea;
+  TRocketArea& area = C.RocketArea();
   if (area.Active()) {
     area.Hide();
   } else {
@@ -134,9 +133,9 @@ void ToggleSequenceViewer(const TGameContext& C) {
 
 // Keys that switch the match's debugging aids and cheats.
 void BindToggleKeys(TDevKeys& Keys) {
-  Keys.Bind('W', [](TGameState& S) { S.Context().FDebugRagdolls = !S.Context().FDebugRagdolls; });
-  Keys.Bind(kKeyF2, [](TGameState& S) { S.Context().FShowCamPath = !S.Context().FShowCamPath; });
-  Keys.Bind('S', [](TGameState& S) { S.Context().FCheatStrikeMode = !S.Context().FCheatStrikeMode; });
+  Keys.Bind('W', [](TGameState& S) { S.Context().ToggleDevFlag(&TDevFlags::FDebugRagdolls); });
+  Keys.Bind(kKeyF2, [](TGameState& S) { S.Context().ToggleDevFlag(&TDevFlags::FShowCamPath); });
+  Keys.Bind('S', [](TGameState& S) { S.Context().ToggleDevFlag(&TDevFlags::FCheatStrikeMode); });
   Keys.Bind(kKeyF6, [](TGameState& S) { ToggleSequenceViewer(S.Context()); });
   Keys.Bind('R', [](TGameState& S) { ToggleRocketArea(S.Context()); });
 }
@@ -156,7 +155,8 @@ void BindLaneKeys(TDevKeys& Keys) {
             [](TGameState& S) { S.Context().SetTrackWidth(S.Context().GetTrackWidth() + kLaneWidthStep); });
   Keys.Bind(platform::vk::OemPeriod,
             [](TGameState& S) { S.Context().SetTrackWidth(S.Context().GetTrackWidth() - kLaneWidthStep); });
-  Keys.Bind(platform::vk::Oem2, [](TGameState& S) { S.Context().SetTrackWidth(S.Context().FTrWidth); });
+  Keys.Bind(platform::vk::Oem2,
+            [](TGameState& S) { S.Context().SetTrackWidth(S.Context().Lane().Measures().FTrWidth); });
   Keys.Bind('Q', [](TGameState& S) { S.Context().CorpseCleaner().SetActive(true); });
   Keys.Bind(platform::vk::OemMinus, [](TGameState& S) {
     TGTimer& timer = *S.GameData().GameTimer;
@@ -296,7 +296,7 @@ void TThrowBallsState::KeyDown(uint8_t Key, TGInputState Input) {
 void TThrowBallsState::Draw() {
   TMouseLookState::Draw();
   if (!GameData().FShowStats) return;
-  DrawDevTextCentred("Balls: " + UGUtils::IntToStr(int64_t(Context().FBalls.size())), 100);
+  DrawDevTextCentred("Balls: " + UGUtils::IntToStr(int64_t(Context().Balls().size())), 100);
   DrawDevTextCentred("Press F to throw a ball", 120);
 }
 
@@ -305,7 +305,7 @@ void TThrowBallsState::Draw() {
 void TOilPaintState::Enter() {
   TThrowBallsState::Enter();
   TGameContext& c = Context();
-  c.FOilPaintMode = true;
+  c.StartOilPaint();
   c.OilPath().Clear();
   c.OilPath().TextureName = kOilTexture;
 }

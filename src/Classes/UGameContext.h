@@ -15,11 +15,16 @@
 // table, the rack's active slots, the drop tables, the slot machine's lists
 // and the side panel's chooser (TMatchBonusBoard, through Bonuses()), the
 // computer opponent's bonus script, check points and settings block
-// (TMatchOpponent, through Opponent()) and the bonus data (UBonusTypes.h).
-// The screen hands a level over once (EnterLevel); every level entered
-// reuses the match through LoadLevelData, which replaces what belongs to
-// the level (obstacles, decorations, colliders, lane geometry) and starts a
-// new rack.
+// (TMatchOpponent, through Opponent()), the lane's measures and widths
+// (TMatchLane, through Lane()), the clocks with the music's fade and the
+// quibbs' idle timers (TMatchClock and TIdleTimers, read through Clock() and
+// Idle()), the developer's switches (TDevFlags, through DevFlags()) and the
+// bonus data (UBonusTypes.h). The scene's objects (camera, rack, balls,
+// pickups, lane objects, scenery, effects) are the match's private members,
+// read through accessors and changed through its operations. The screen
+// hands a level over once (EnterLevel); every level entered reuses the
+// match through LoadLevelData, which replaces what belongs to the level
+// (obstacles, decorations, colliders, lane geometry) and starts a new rack.
 //
 // The implementation is split by subject: construction and destruction
 // (UGameContext.cpp), the tuning values (UGameContextParams.cpp), level
@@ -53,6 +58,9 @@
 #include "UGXML.h"
 #include "UMatchBonusBoard.h"
 #include "UMatchCinematics.h"
+#include "UMatchClock.h"
+#include "UMatchDevFlags.h"
+#include "UMatchLane.h"
 #include "UMatchOpponent.h"
 #include "UMatchOverlay.h"
 #include "UMatchPhysics.h"
@@ -222,6 +230,35 @@ class TGameContext {
   // The overlay animotions, the waiting celebration and the comments' memory.
   TMatchOverlay& Overlay() { return FOverlay; }
   const TMatchOverlay& Overlay() const { return FOverlay; }
+  // The game time, the physics step, the music's fade and the roll sound's
+  // silence; Update advances them.
+  const TMatchClock& Clock() const { return FClock; }
+  // The music fades out (On) or comes back to the player's volume.
+  void FadeMusicOut(bool On) { FClock.FMusicFadeOut = On; }
+  // A ball was heard rolling: the rolling sounds go on.
+  void HearRolling() { FClock.FRollSoundTime = 0; }
+  // Tests start the clocks from the moment they need.
+  TMatchClock& ClockForTest() { return FClock; }
+  // The quibbs' idle timers; SetIdleMode and the throws change them.
+  const TIdleTimers& Idle() const { return FIdle; }
+  TIdleTimers& IdleForTest() { return FIdle; }
+  // The lane's measures of the level and its widths.
+  const TMatchLane& Lane() const { return FLane; }
+  // Tests start the width's smoothing from where they need it.
+  TMatchLane& LaneForTest() { return FLane; }
+  // The developer's switches: a key toggles one, the oil paint mode starts
+  // painting; tests set them as they need.
+  const TDevFlags& DevFlags() const { return FDevFlags; }
+  void ToggleDevFlag(bool TDevFlags::*Flag) { FDevFlags.*Flag = !(FDevFlags.*Flag); }
+  void StartOilPaint() { FDevFlags.FOilPaintMode = true; }
+  TDevFlags& DevFlagsForTest() { return FDevFlags; }
+  // The mouse over the game screen, which the pickups' names follow.
+  void MouseMoved(int32_t X, int32_t Y) {
+    FMouseX = X;
+    FMouseY = Y;
+  }
+  int32_t MouseX() const { return FMouseX; }
+  int32_t MouseY() const { return FMouseY; }
   // The turn book: the players' records, the turn, the dice duel, the saved
   // match's record. States read the turn here and move it through the
   // match's scoring and turn operations.
@@ -258,12 +295,12 @@ class TGameContext {
 
   // --- the lane
   // The wanted lane width, which the physics uses at once.
-  float GetTrackWidth() const { return FTrackWidthTarget; }
+  float GetTrackWidth() const { return FLane.TargetWidth(); }
   // Wishes for the lane width X: the wanted width becomes X within 0..M
   // (M the width with no runners left) and the two floor boxes follow it.
   void SetTrackWidth(float X);
   // The shown width jumps to the wanted one.
-  void SnapTrackWidth() { FTrackWidth = FTrackWidthTarget; }
+  void SnapTrackWidth() { FLane.Snap(); }
   // Draws the lane at the shown width with the lane objects of draw layer
   // 0, the oil trail and the shadows of the pickups and balls; while it
   // draws, the wanted width reads as the shown one.
@@ -399,7 +436,8 @@ class TGameContext {
   void TrickCameraMove(float X);
   void GetAloneQuibbHeadPos(TGVector3& Pos) const;
   void KnockAllQuibbs();
-  bool IsCinematicActive() const { return FCinematic || FMusicFactor < 1; }
+  bool IsCinematicActive() const { return FCinematic || FClock.FMusicFactor < 1; }
+  bool IsCinematic() const { return FCinematic; }
   void SetCinematic(bool On) { FCinematic = On; }
 
   // --- the throw
@@ -477,7 +515,7 @@ class TGameContext {
   bool IsBallInGutter(const TBall& Ball) const;
   // The quibbs' idle behaviour on (the first pick 8..12 s away) or off.
   void SetIdleMode(bool On);
-  bool IsIdleMode() const { return FIdleTime > 0; }
+  bool IsIdleMode() const { return FIdle.FIdleTime > 0; }
   bool IsSkipHintShown() const { return FSkipHintTime >= 0; }
   // How long the skip hint has blinked; -1 while it is hidden.
   float SkipHintTime() const { return FSkipHintTime; }
@@ -555,13 +593,65 @@ class TGameContext {
   TODEWorld& World() const { return FPhysics.World(); }
   TODESpaceHash& Space() const { return FPhysics.Space(); }
   TODEJointGroup& ContactGroup() const { return FPhysics.ContactGroup(); }
-  double GameTime() const { return FGameTime; }
+  double GameTime() const { return FClock.FGameTime; }
   TCamera& Camera() const { return *FCamera; }
   TParticleSystem& Particles() const { return *FParticles; }
   TParticleSystem& ParticlesMul() const { return *FParticlesMul; }
   TCorpseCleaner& CorpseCleaner() const { return *FCorpseCleaner; }
   TOilPath& OilPath() const { return *FOilPath; }
   const TAnimSequenceManager& Sequences() const { return *FSequences; }
+  TRocketArea& RocketArea() const { return *FRocketArea; }
+  TSnowEffect& Snow() const { return *FSnow; }
+  TGWaterEffect& Water() const { return *FWater; }
+  // The three hit-sprite systems.
+  const std::array<std::unique_ptr<TParticleSystem>, 3>& CrunchSystems() const { return FCrunchSystems; }
+  // The pin deck's snow was in view in the last frame.
+  bool IsSnowVisible() const { return FSnowVisible; }
+  // The level's look, read when it loads.
+  bool DrawsSnow() const { return FDrawSnow; }
+  bool DrawsWater() const { return FDrawWater; }
+  bool HasSeagulls() const { return FSeagulls; }
+  const TGVector3& LightVector() const { return FLightVector; }
+  const std::string& TrackTexture() const { return FTrackTexture; }
+  // The level's static models and its penguins and bears.
+  const std::vector<std::unique_ptr<TObstacle>>& Obstacles() const { return FObstacles; }
+  const std::vector<std::unique_ptr<TPenguin>>& Penguins() const { return FPenguins; }
+  // Tests draw a level without its scenery (swapped out and back) and try
+  // the scenery's switches and a lane texture that is gone.
+  void SwapSceneryForTest(std::vector<std::unique_ptr<TObstacle>>& Obstacles,
+                          std::vector<std::unique_ptr<TPenguin>>& Penguins) {
+    FObstacles.swap(Obstacles);
+    FPenguins.swap(Penguins);
+  }
+  void SetSeagullsForTest(bool On) { FSeagulls = On; }
+  void SetSnowVisibleForTest(bool On) { FSnowVisible = On; }
+  void SetTrackTextureForTest(const std::string& Name) { FTrackTexture = Name; }
+  // The render state camera's axes of the last scene drawn.
+  const TGVector3& CamForward() const { return FCamForward; }
+  const TGVector3& CamSide() const { return FCamSide; }
+  const TGVector3& CamUp() const { return FCamUp; }
+  // The quibb the camera follows in its flight; null when none.
+  TQuibb* TrackedQuibb() const { return FTrackedQuibb; }
+  void TrackQuibb(TQuibb* Q) { FTrackedQuibb = Q; }
+  // The rack in play (QuibbAt checks the index).
+  const std::vector<std::unique_ptr<TQuibb>>& Quibbs() const { return FQuibbs; }
+  // Tests picture the lane without the rack or with a part of it, swapped
+  // in and back.
+  void SwapRackForTest(std::vector<std::unique_ptr<TQuibb>>& Quibbs) { FQuibbs.swap(Quibbs); }
+  // The balls in play (the throw's, and the developer's), the ball of the
+  // coming or running throw (null between throws), the pickups and the lane
+  // objects.
+  const std::vector<std::unique_ptr<TBall>>& Balls() const { return FBalls; }
+  TBall* CurrentBall() const { return FCurrentBall; }
+  void SetCurrentBall(TBall* Ball) { FCurrentBall = Ball; }
+  // Tests take every ball off the lane (the current ball's pointer stays as
+  // it is).
+  void ClearBallsForTest();
+  const std::vector<std::unique_ptr<TBonusItem>>& BonusItems() const { return FBonusItems; }
+  // Tests lay pickups of their own making and clear them again.
+  TBonusItem& AddBonusItemForTest(std::unique_ptr<TBonusItem> Item);
+  void ClearBonusItemsForTest();
+  const std::vector<std::unique_ptr<TBaseTrackObject>>& TrackObjects() const { return FTrackObjects; }
   // The "GameScreen" screen of the current root; raises without one.
   TGWidget& GameScreen() const;
   // The game screen's widgets the match drives, found once when a level is
@@ -618,70 +708,6 @@ class TGameContext {
   // standing quibb. False when none stands.
   bool AIRubberBallTarget(TGVector3& Pos) const;
 
-  // ---------------------------------------------------------------- fields
-  // Owner, clock and sound
-  TGameData* FGameData;
-  double FGameTime = 0;
-  float FStepLength = 0;
-  float FStepAccumulator = 0;
-  int32_t FStepCount = 0;
-  float FMusicFactor = 0;
-  bool FMusicFadeOut = false;
-  double FRollSoundTime = 0;
-  bool FCinematic = false;
-  int32_t FMouseX = 0, FMouseY = 0;
-
-  // Physics and lane geometry
-  float FTrackWidthTarget = 0, FTrackWidth = 0;
-  float FTrWidth = 0, FTrFwdDist = 0, FTrBackDist = 0, FTrBackSpaceDepth = 0, FTrBackSpaceFloor = 0,
-        FTrRunnersWidth = 0, FTrFloorHeight = 0, FTrCeilingHeight = 0, FTrNonShrinkedSpace = 0;
-
-  // Scene
-  std::unique_ptr<TCamera> FCamera;
-  std::vector<std::unique_ptr<TQuibb>> FQuibbs;
-  std::unique_ptr<TAnimSequenceManager> FSequences;
-  std::vector<std::unique_ptr<TObstacle>> FObstacles;
-  std::vector<std::unique_ptr<TPenguin>> FPenguins;  // penguins, then bears
-  std::unique_ptr<TSnowEffect> FSnow;
-  bool FSnowVisible = false;
-  std::unique_ptr<TGWaterEffect> FWater;
-  std::unique_ptr<TCorpseCleaner> FCorpseCleaner;
-  std::unique_ptr<TOilPath> FOilPath;
-  std::unique_ptr<TRocketArea> FRocketArea;
-  std::unique_ptr<TParticleSystem> FParticles;
-  std::unique_ptr<TParticleSystem> FParticlesMul;
-  std::array<std::unique_ptr<TParticleSystem>, 3> FCrunchSystems;
-  TGVector3 FLightVector{0, 0, 0};
-  bool FDrawSnow = false, FDrawWater = false, FSeagulls = false;
-  std::string FTrackTexture;
-  float FMaxVisibleDistance = 0;
-  TQuibb* FTrackedQuibb = nullptr;
-
-  // Camera path and easing curves
-
-  // Balls, items and lane objects
-  std::vector<std::unique_ptr<TBall>> FBalls;
-  TBall* FCurrentBall = nullptr;
-  std::vector<std::unique_ptr<TBonusItem>> FBonusItems;
-  std::vector<std::unique_ptr<TBaseTrackObject>> FTrackObjects;
-
-
-  // Quibbs' idle behaviour
-  float FIdleTime = 0;
-  float FNextIdlePick = 0;
-  float FBoringSoundTimer = 0;
-  float FFearCheckTimer = 0;
-
-  // Developer
-  bool FCheatStrikeMode = false;
-  bool FDebugRagdolls = false;
-  bool FShowCamPath = false;
-  bool FOilPaintMode = false;
-
-  // Effects
-  // The render state camera's axes, set at the start of each scene.
-  TGVector3 FCamForward{1, 0, 0}, FCamSide{0, 1, 0}, FCamUp{0, 0, 1};
-
  private:
   // Level loading's parts, in the order they run.
   void BindDicePhotos();
@@ -721,13 +747,13 @@ class TGameContext {
   void UpdateSeagulls();
   void UpdateBonusItems(float Dt);
   void UpdateOverlay(const TFrameTimes& T);
-  void UpdateTrackWidth(float Dt);
   // Frees and rebuilds every fallen quibb whose ragdoll went NaN.
   void RebuildBrokenQuibbs();
   // Frees every ball, lane object and pickup.
   void FreeBallsAndItems();
-  // The lane measures of the level loaded last.
-  UTrackMesh::TTrackMeasures TrackMeasures() const;
+  // The lane mesh, the oil trail and what lies on the lane, at the width
+  // that is wanted while it draws.
+  void DrawLaneAtShownWidth();
 
   // Kept from frame to frame, so the lane is drawn without allocating.
   UTrackMesh::TTrackMesh FTrackMesh;
@@ -748,6 +774,48 @@ class TGameContext {
   TMatchPhysics FPhysics;
   TMatchCinematics FCinematics;
   TMatchOverlay FOverlay;
+  // The run's game data, which made the match and outlives it.
+  TGameData* FGameData;
+  // The clocks and the music's fade, advanced by Update.
+  TMatchClock FClock;
+  // A cinematic (the shark, a flight, the briefing) holds the throw back.
+  bool FCinematic = false;
+  // The mouse over the game screen, for the pickups' names.
+  int32_t FMouseX = 0, FMouseY = 0;
+  // The lane's measures and widths.
+  TMatchLane FLane;
+
+  // The scene: the camera, the rack, the level's scenery and effects.
+  std::unique_ptr<TCamera> FCamera;
+  std::vector<std::unique_ptr<TQuibb>> FQuibbs;
+  std::unique_ptr<TAnimSequenceManager> FSequences;
+  std::vector<std::unique_ptr<TObstacle>> FObstacles;
+  std::vector<std::unique_ptr<TPenguin>> FPenguins;  // penguins, then bears
+  std::unique_ptr<TSnowEffect> FSnow;
+  bool FSnowVisible = false;
+  std::unique_ptr<TGWaterEffect> FWater;
+  std::unique_ptr<TCorpseCleaner> FCorpseCleaner;
+  std::unique_ptr<TOilPath> FOilPath;
+  std::unique_ptr<TRocketArea> FRocketArea;
+  std::unique_ptr<TParticleSystem> FParticles;
+  std::unique_ptr<TParticleSystem> FParticlesMul;
+  std::array<std::unique_ptr<TParticleSystem>, 3> FCrunchSystems;
+  TGVector3 FLightVector{0, 0, 0};
+  bool FDrawSnow = false, FDrawWater = false, FSeagulls = false;
+  std::string FTrackTexture;
+  float FMaxVisibleDistance = 0;
+  TQuibb* FTrackedQuibb = nullptr;
+  // The render state camera's axes, set at the start of each scene.
+  TGVector3 FCamForward{1, 0, 0}, FCamSide{0, 1, 0}, FCamUp{0, 0, 1};
+
+  // Balls, pickups and lane objects.
+  std::vector<std::unique_ptr<TBall>> FBalls;
+  TBall* FCurrentBall = nullptr;
+  std::vector<std::unique_ptr<TBonusItem>> FBonusItems;
+  std::vector<std::unique_ptr<TBaseTrackObject>> FTrackObjects;
+
+  TIdleTimers FIdle;
+  TDevFlags FDevFlags;
   TMatchTurns FTurns;
   // How long the skip hint has blinked; -1 while it is hidden.
   float FSkipHintTime = -1;

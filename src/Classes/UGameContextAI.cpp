@@ -33,7 +33,7 @@ constexpr float kNoRoom = 9999;
 // the split that gloves clear best.
 bool IsBoxerSituation(const TGameContext& C) {
   bool left = false, right = false;
-  for (const auto& q : C.FQuibbs) {
+  for (const auto& q : C.Quibbs()) {
     if (q->IsRagdollActive()) continue;
     switch (q->Index) {
       case 3:
@@ -124,7 +124,7 @@ float SideOf(float X) {
 
 template <class T, class F>
 void ForEachTrackObject(const TGameContext& C, F&& Do) {
-  for (const auto& object : C.FTrackObjects)
+  for (const auto& object : C.TrackObjects())
     if (const T* t = dynamic_cast<const T*>(object.get())) Do(*t);
 }
 
@@ -151,8 +151,8 @@ TSituation Situation(const TGameContext& C) {
 void PlanDice(TGameContext& C) {
   TGVector3 sum{0, 0, 0};
   int32_t n = 0;
-  for (const auto& b : C.FBalls)
-    if (b.get() != C.FCurrentBall) {
+  for (const auto& b : C.Balls())
+    if (b.get() != C.CurrentBall()) {
       sum = UGUtils::Vec3Add(sum, b->GetPosition());
       ++n;
     }
@@ -166,22 +166,22 @@ void PlanDice(TGameContext& C) {
 // The point the throw ends at, in lane coordinates.
 TGVector2 ChooseTarget(const TGameContext& C, const TSituation& S, int32_t Skill) {
   const TGVector2 none{0, C.Tuning().FFirstQuibbDist};
-  if (C.FQuibbs.empty()) return none;
+  if (C.Quibbs().empty()) return none;
   if (C.IsBonusActive(TBonus::Boxer) && !S.LargeBall) {
     // Gloves sweep wide: the middle of the rack will do.
     TGVector3 sum{0, 0, 0};
-    for (const auto& q : C.FQuibbs) sum = UGUtils::Vec3Add(sum, q->Position);
-    return Lane2(C, UGUtils::Vec3Scale(sum, 1.0f / float(C.FQuibbs.size())));
+    for (const auto& q : C.Quibbs()) sum = UGUtils::Vec3Add(sum, q->Position);
+    return Lane2(C, UGUtils::Vec3Scale(sum, 1.0f / float(C.Quibbs().size())));
   }
   if (Skill == 0) {
-    const TQuibb* front = C.FQuibbs.front().get();
-    for (const auto& q : C.FQuibbs)
+    const TQuibb* front = C.Quibbs().front().get();
+    for (const auto& q : C.Quibbs())
       if (LanePoint(C, q->Position).Y < LanePoint(C, front->Position).Y) front = q.get();
     return Lane2(C, front->Position);
   }
   const TQuibb* best = nullptr;
   int32_t bestValue = 0;
-  for (const auto& q : C.FQuibbs) {
+  for (const auto& q : C.Quibbs()) {
     const int32_t v = UAIStuff::TargetValue(C, q->Index);
     if (!best || v > bestValue || (v == bestValue && q->Position.Y < best->Position.Y)) {
       best = q.get();
@@ -194,7 +194,7 @@ TGVector2 ChooseTarget(const TGameContext& C, const TSituation& S, int32_t Skill
 
 void PlanPickups(TGameContext& C) {
   const float pass = C.AIFloatSetting("BonusPass");
-  for (const auto& item : C.FBonusItems) {
+  for (const auto& item : C.BonusItems()) {
     if (UAIStuff::IsPickupUnreachable(C, *item)) continue;
     if (UGUtils::Random() < pass) AddNoisyLane(C, Lane2(C, item->Position));
   }
@@ -209,7 +209,7 @@ void PlanSpeedStrips(TGameContext& C) {
 
 void PlanObstacles(TGameContext& C) {
   if (!C.IsBonusActive(TBonus::Obstacles)) return;
-  const float half = C.FTrackWidthTarget / 2;
+  const float half = C.GetTrackWidth() / 2;
   std::vector<TGVector2> walls;
   ForEachTrackObject<TObstacleObject>(
       C, [&](const TObstacleObject& o) { walls.push_back(Lane2(C, o.GetPosition())); });
@@ -220,7 +220,7 @@ void PlanObstacles(TGameContext& C) {
 
 void PlanMagnets(TGameContext& C, const TSituation& S) {
   if (!C.IsBonusActive(TBonus::Magnet) || S.SmallRunners) return;
-  const float half = C.FTrackWidthTarget / 2;
+  const float half = C.GetTrackWidth() / 2;
   struct TPass {
     float X, Y;
   };
@@ -253,7 +253,7 @@ void PlanStrips(TGameContext& C, int32_t Skill, float H) {
                    !C.IsBonusActive(TBonus::SandBall);
   if (!scratch && !oil) return;
   std::vector<TStrip> strips;
-  for (const auto& object : C.FTrackObjects)
+  for (const auto& object : C.TrackObjects())
     if (const auto* s = dynamic_cast<const TScratchObject*>(object.get())) {
       const TGVector2 half = TScratchObject::GetHalfSize();
       strips.push_back({false, Lane2(C, s->Position), half.X, half.Y});
@@ -261,8 +261,8 @@ void PlanStrips(TGameContext& C, int32_t Skill, float H) {
       strips.push_back({true, Lane2(C, o->Position), kOilHalfSize, kOilHalfSize});
     }
 
-  const float w = C.FTrackWidthTarget;
-  const float runners = C.FTrRunnersWidth;
+  const float w = C.GetTrackWidth();
+  const float runners = C.Lane().Measures().FTrRunnersWidth;
   float minL = kNoRoom, maxL = 0, minR = kNoRoom, maxR = 0;
   for (const TStrip& s : strips) {
     const float left = w / 2 + (s.Centre.X - s.Across), right = w / 2 - (s.Centre.X + s.Across);
@@ -288,7 +288,7 @@ void PlanStrips(TGameContext& C, int32_t Skill, float H) {
     if (UGUtils::Random() > pass) continue;
     const float from = s.Centre.Y - s.Along, to = s.Centre.Y + s.Along;
     // A pickup beside the strip is worth more than the detour.
-    const bool pickupNear = std::any_of(C.FBonusItems.begin(), C.FBonusItems.end(), [&](const auto& item) {
+    const bool pickupNear = std::any_of(C.BonusItems().begin(), C.BonusItems().end(), [&](const auto& item) {
       const float y = LanePoint(C, item->Position).Y;
       return from - kPickupNearStrip < y && y < to + kPickupNearStrip;
     });
@@ -315,7 +315,7 @@ void PlanStrips(TGameContext& C, int32_t Skill, float H) {
 void PlanShock(TGameContext& C, const TSituation& S, float H) {
   if (!C.IsBonusActive(TBonus::Shock) || !S.SmallRunners || C.IsBonusActive(TBonus::RubberBall)) return;
   const float side = SideOf(H);
-  AddNoisy(C, (C.FTrackWidthTarget / 2 - 3) * side, 200);
+  AddNoisy(C, (C.GetTrackWidth() / 2 - 3) * side, 200);
 }
 
 // The lines that sweep a full rack from the side; true when the plan is
@@ -355,10 +355,11 @@ bool PlanStrikeLine(TGameContext& C, const TSituation& S, int32_t Skill) {
 // A target beyond the lane's edge (on the wider deck) is come at from the
 // edge late in the throw.
 void PlanEdgeApproach(TGameContext& C, const TGVector2& Target) {
-  const float e = C.FTrFwdDist - C.FTrNonShrinkedSpace - 350;
+  const TLaneMeasures& lane = C.Lane().Measures();
+  const float e = lane.FTrFwdDist - lane.FTrNonShrinkedSpace - 350;
   const std::vector<TGVector2>& points = C.Opponent().CheckPoints();
   if (!points.empty() && !(points.back().Y < e)) return;
-  const float half = C.FTrackWidthTarget / 2;
+  const float half = C.GetTrackWidth() / 2;
   if (Target.X > half)
     C.AIAddCheckPoint({half - 10, e + 50});
   else if (Target.X < -half)

@@ -55,8 +55,21 @@ void TGameContext::AddBonusItem(const TGVector3& Pos, int32_t TypeIndex) {
   FBonusItems.push_back(std::move(item));
 }
 
+TBonusItem& TGameContext::AddBonusItemForTest(std::unique_ptr<TBonusItem> Item) {
+  FBonusItems.push_back(std::move(Item));
+  return *FBonusItems.back();
+}
+
+void TGameContext::ClearBallsForTest() {
+  FBalls.clear();
+}
+
+void TGameContext::ClearBonusItemsForTest() {
+  FBonusItems.clear();
+}
+
 void TGameContext::OnMegatronDone(TGWidget&, int32_t R1, int32_t R2, int32_t R3) {
-  FMusicFadeOut = false;
+  FClock.FMusicFadeOut = false;
   for (const int32_t r : {R1, R2, R3})
     if (r != -1) ActivateBonus(r);
 }
@@ -115,11 +128,11 @@ void TGameContext::ApplyBonusEffect(TBonus B) {
       return;
     case TBonus::SmallRunners:
       sound.PlaySound("TrackExpand");
-      SetTrackWidth(GetTrackWidth() + 2 * FTrRunnersWidth);
+      SetTrackWidth(GetTrackWidth() + 2 * FLane.Measures().FTrRunnersWidth);
       return;
     case TBonus::LargeRunners:
       sound.PlaySound("TrackShrink");
-      SetTrackWidth(GetTrackWidth() - 2 * FTrRunnersWidth);
+      SetTrackWidth(GetTrackWidth() - 2 * FLane.Measures().FTrRunnersWidth);
       return;
     case TBonus::ExtraSpeed:
     case TBonus::Oil:
@@ -172,7 +185,7 @@ void TGameContext::ApplyBonusEffect(TBonus B) {
       };
       machine.DialogShow(nullptr, nullptr);
       machine.Start(FBonusBoard.MegatronGood());
-      FMusicFadeOut = true;
+      FClock.FMusicFadeOut = true;
       return;
     }
   }
@@ -188,7 +201,7 @@ void TGameContext::AddLaneObjectsOf(TBonus B) {
   const TGVector3& T = FTuning.FThrowPosition;
   const TGVector3& F = FTuning.FLaneForward;
   const TGVector3& S = FTuning.FLaneSide;
-  const float floor = FTrFloorHeight;
+  const float floor = FLane.Measures().FTrFloorHeight;
   auto along = [&](float Fwd, float Side, float Z) {
     TGVector3 p = Vec3AddScaled(Vec3AddScaled(T, F, Fwd), S, Side);
     p.Z = Z;
@@ -243,7 +256,8 @@ void TGameContext::AddLaneObjectsOf(TBonus B) {
       return;
     }
     case TBonus::Magnet: {
-      const float x = (Coin() ? 1.0f : -1.0f) * (FTrWidth / 2 + FTrRunnersWidth + 13);
+      const float x =
+          (Coin() ? 1.0f : -1.0f) * (FLane.Measures().FTrWidth / 2 + FLane.Measures().FTrRunnersWidth + 13);
       const bool up = Coin();
       auto o = NewLaneObject<TMagnetObject>();
       o->Pull = UGUtils::Vec3Scale(S, up ? FTuning.FMagnetForce : -FTuning.FMagnetForce);

@@ -49,10 +49,10 @@ const std::string& DisplayName(const TBonusType& T) {
 
 // A random place on the lane for a pickup.
 TGVector3 RandomLanePlace(const TGameContext& M) {
-  const float w = M.FTrackWidthTarget;
+  const float w = M.GetTrackWidth();
   const float x = UGUtils::RandomRange(-w / 2, w / 2);
   const float y = UGUtils::RandomRange(100, 700);
-  return {x, y, M.FTrFloorHeight + 3};
+  return {x, y, M.Lane().Measures().FTrFloorHeight + 3};
 }
 
 float DistSq(const TGVector3& A, const TGVector3& B) {

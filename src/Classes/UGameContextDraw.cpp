@@ -94,9 +94,10 @@ void TGameContext::Draw() {
 
   DrawPickupName();
 
-  FRollSoundTime += dt;
-  if (!FBalls.empty() && FBalls.front()->GetPosition().Y > FTrFwdDist) FRollSoundTime = kRollGone;
-  if (FRollSoundTime > kRollSilence)
+  FClock.FRollSoundTime += dt;
+  if (!FBalls.empty() && FBalls.front()->GetPosition().Y > FLane.Measures().FTrFwdDist)
+    FClock.FRollSoundTime = kRollGone;
+  if (FClock.FRollSoundTime > kRollSilence)
     for (const char* name : {"RollSlow", "RollFast", "RollNormal"}) FGameData->Sound->StopSound(name);
 
   DrawScorePanels();
@@ -120,7 +121,7 @@ void TGameContext::DrawScene() {
   s.Lights[0].Color = 0xFFFFFFu;
   // A photograph is lit from the camera.
   s.Lights[0].Direction = FCinematics.PhotoDrawing() ? FCamForward : FLightVector;
-  const double ahead = double(FStepLength) / kNominalStep * double(FStepAccumulator);
+  const double ahead = double(FClock.FStepLength) / kNominalStep * double(FClock.FStepAccumulator);
   const double dt = FGameData->GameTimer->Delta;
 
   DrawTrack();
@@ -130,7 +131,7 @@ void TGameContext::DrawScene() {
   for (auto& o : FObstacles)
     if (IsSkyBlend(*o, false, false)) o->Draw();
   for (auto& ball : FBalls) ball->Draw(ahead);
-  for (auto& q : FQuibbs) q->Draw(*FGameData, FDebugRagdolls);
+  for (auto& q : FQuibbs) q->Draw(*FGameData, FDevFlags.FDebugRagdolls);
   for (auto& p : FPenguins) p->Draw();
   if (FCinematics.SharkActive()) DrawShark();
   if (FDrawWater) FWater->Draw();
@@ -177,7 +178,7 @@ void TGameContext::DrawScene() {
 
   if (!FOpponent.CheckPoints().empty() && IsCurrentPlayerComputer() && FGameData->FShowStats)
     DrawAICheckPoints();
-  if (FShowCamPath) DrawCamPathView();
+  if (FDevFlags.FShowCamPath) DrawCamPathView();
 }
 
 void TGameContext::DrawAICheckPoints() {

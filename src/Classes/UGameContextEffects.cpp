@@ -156,7 +156,7 @@ void TGameContext::FollowFlyingQuibb() {
   const float t = (v.Z + std::sqrt(c)) / kFallDeceleration;
   // Already at or below the sea's depth: there is no fall left to show.
   if (!(t > 0)) return;
-  FCinematics.StartShark(p, v, float(FGameTime), t);
+  FCinematics.StartShark(p, v, float(FClock.FGameTime), t);
   TGVector3 splash = UGUtils::Vec3AddScaled(p, v, t);
   splash.Z = kSplashZ;
   splash = UGUtils::Vec3AddScaled(splash, {v.X, v.Y, 0}, -0.3f);
@@ -166,7 +166,7 @@ void TGameContext::FollowFlyingQuibb() {
 void TGameContext::DrawShark() {
   const TMatchCinematics& cine = FCinematics;
   if (!cine.SharkActive()) return;
-  const float d = float(FGameTime) - cine.SharkStartTime();
+  const float d = float(FClock.FGameTime) - cine.SharkStartTime();
   const float u = cine.SharkDuration() - d / 2;
   TGModel& model = FGameData->Resources->GetModel("shark");
   if (model.AnimationSetCount() > 0) model.GetAnimationSet(0).SetTime(1.7f * d);

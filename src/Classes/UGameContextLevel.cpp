@@ -113,15 +113,15 @@ void TGameContext::UnbindScreen() {
 void TGameContext::LoadLevelData(const IGXMLNode& Level) {
   // A level is the only time a new game screen can have come in.
   BindScreen(GameScreen());
-  FGameTime = 0;
-  FDebugRagdolls = false;
+  FClock.FGameTime = 0;
+  FDevFlags.FDebugRagdolls = false;
   ResetMatch();
   FBonusBoard.CloseMenu();
   FSkipHintTime = -1;
   FTurns.EnterLevel(IsDiceMatch());
-  FIdleTime = 0;
-  FNextIdlePick = 0;
-  FFearCheckTimer = 1.0f;
+  FIdle.FIdleTime = 0;
+  FIdle.FNextIdlePick = 0;
+  FIdle.FFearCheckTimer = 1.0f;
   FLastThrowForce = 0;
   FOverlay.ForgetComments();
 
@@ -132,7 +132,8 @@ void TGameContext::LoadLevelData(const IGXMLNode& Level) {
   LoadCamPath(Level);
   LoadShotSpots(Level);
   // The gutter bottom may not lie below the pit floor.
-  if (FTrFloorHeight - FTrRunnersWidth / 2 < FTrBackSpaceFloor)
+  const TLaneMeasures& lane = FLane.Measures();
+  if (lane.FTrFloorHeight - lane.FTrRunnersWidth / 2 < lane.FTrBackSpaceFloor)
     UGUtils::RaiseError(kLoadWhere, "bad TrBackSpaceFloor value");
   BuildLaneGeometry();
   LoadColliders(Level);
@@ -160,15 +161,7 @@ void TGameContext::ReadLevelAttributes(const IGXMLNode& Level) {
   FSeagulls = Level.GetBoolDef("Seagulls", false);
   FTrackTexture = Level.GetString("TrackTexture");
   FMaxVisibleDistance = float(Level.GetFloat("MaxVisibleDistance"));
-  FTrWidth = float(Level.GetFloat("TrWidth"));
-  FTrFwdDist = float(Level.GetFloat("TrFwdDist"));
-  FTrBackDist = float(Level.GetFloat("TrBackDist"));
-  FTrBackSpaceDepth = float(Level.GetFloat("TrBackSpaceDepth"));
-  FTrBackSpaceFloor = float(Level.GetFloat("TrBackSpaceFloor"));
-  FTrRunnersWidth = float(Level.GetFloat("TrRunnersWidth"));
-  FTrFloorHeight = float(Level.GetFloat("TrFloorHeight"));
-  FTrCeilingHeight = float(Level.GetFloat("TrCeilingHeight"));
-  FTrNonShrinkedSpace = float(Level.GetFloat("TrNonShrinkedSpace"));
+  FLane.ReadLevel(Level);
 }
 
 void TGameContext::LoadObstacles(const IGXMLNode& Level) {
@@ -236,8 +229,10 @@ void TGameContext::BuildLaneGeometry() {
   using UGUtils::Vec3AddScaled;
   using UGUtils::Vec3Dot;
   const TGVector3 P = FTuning.FThrowPosition, F = FTuning.FLaneForward, S = FTuning.FLaneSide;
-  const float W = FTrWidth, Fd = FTrFwdDist, Bd = FTrBackDist, R = FTrRunnersWidth, H = FTrFloorHeight,
-              B = FTrBackSpaceFloor, N = FTrNonShrinkedSpace, D = FTrBackSpaceDepth, C = FTrCeilingHeight;
+  const TLaneMeasures& lane = FLane.Measures();
+  const float W = lane.FTrWidth, Fd = lane.FTrFwdDist, Bd = lane.FTrBackDist, R = lane.FTrRunnersWidth,
+              H = lane.FTrFloorHeight, B = lane.FTrBackSpaceFloor, N = lane.FTrNonShrinkedSpace,
+              D = lane.FTrBackSpaceDepth, C = lane.FTrCeilingHeight;
   const TGQuaternion Q = UGUtils::AnglesToQuaternion(FTuning.FThrowAngles);
   const TGVector3 M = Vec3AddScaled(P, F, (Fd + Bd) / 2 - Bd);
   const auto withZ = [](TGVector3 V, float Z) {

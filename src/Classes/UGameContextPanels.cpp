@@ -258,7 +258,7 @@ void TGameContext::AfterThrowComment() {
   const TPlayerRec& p = FTurns.Record(thrower);
   int32_t deadwood = 0;
   for (const auto& q : FQuibbs)
-    if (!Standing(*q) && q->GetPhysPosition().Y < FTrFwdDist) ++deadwood;
+    if (!Standing(*q) && q->GetPhysPosition().Y < FLane.Measures().FTrFwdDist) ++deadwood;
 
   const char* comment = nullptr;
   if (GetPlayerTotal(thrower) > 199 && !p.SandwichDone) {
@@ -297,7 +297,8 @@ uint32_t TGameContext::PlayTease() {
 // ---------------------------------------------------------------- fear
 
 bool TGameContext::IsBallInGutter(const TBall& Ball) const {
-  return Ball.GetPosition().Z < Ball.Radius() + (FTrFloorHeight - FTrRunnersWidth / 2) + 0.5f;
+  const TLaneMeasures& lane = FLane.Measures();
+  return Ball.GetPosition().Z < Ball.Radius() + (lane.FTrFloorHeight - lane.FTrRunnersWidth / 2) + 0.5f;
 }
 
 bool TGameContext::LastQuibbFear() {
@@ -316,16 +317,16 @@ bool TGameContext::LastQuibbFear() {
 }
 
 void TGameContext::QuibbFear(float Dt) {
-  FFearCheckTimer -= Dt;
-  if (FFearCheckTimer > 0) return;
-  FFearCheckTimer = kFearCheckPeriod;
+  FIdle.FFearCheckTimer -= Dt;
+  if (FIdle.FFearCheckTimer > 0) return;
+  FIdle.FFearCheckTimer = kFearCheckPeriod;
 
   std::array<TBall*, 16> coming{};
   size_t count = 0;
   for (const auto& b : FBalls) {
     const TGVector3 v = b->GetLinearVel();
-    if (!IsBallInGutter(*b) && (v.Y >= 80 || b->Rubber) && !(b->GetPosition().Y > FTrFwdDist) &&
-        count < coming.size())
+    if (!IsBallInGutter(*b) && (v.Y >= 80 || b->Rubber) &&
+        !(b->GetPosition().Y > FLane.Measures().FTrFwdDist) && count < coming.size())
       coming[count++] = b.get();
   }
   const auto afraid = [](const TQuibb& Q) { return StartsWith(Q.Sequence, "Fear") && Q.Sequence != "Fear4"; };
@@ -365,13 +366,13 @@ void TGameContext::QuibbFear(float Dt) {
 
 void TGameContext::SetIdleMode(bool On) {
   const bool was = IsIdleMode();
-  FNextIdlePick = On ? UGUtils::RandomRange(8, 12) : 0;
+  FIdle.FNextIdlePick = On ? UGUtils::RandomRange(8, 12) : 0;
   if (On == was) return;
   if (On) {
-    FIdleTime = 1;
-    FBoringSoundTimer = 1;
+    FIdle.FIdleTime = 1;
+    FIdle.FBoringSoundTimer = 1;
   } else {
-    FIdleTime = 0;
+    FIdle.FIdleTime = 0;
   }
 }
 

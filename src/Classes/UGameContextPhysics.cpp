@@ -188,7 +188,7 @@ uint8_t ClassifyPair(const TGameContext& M, const TContactPair& P) {
     if (a->ConnectedTo(*b)) return 0;
     const bool enA = a->IsEnabled(), enB = b->IsEnabled();
     if (!enA && !enB) return 0;
-    if (M.FCorpseCleaner->IsActive() && !(enA && enB)) return 0;
+    if (M.CorpseCleaner().IsActive() && !(enA && enB)) return 0;
   }
   // A sand ball hit earlier in this pass is as good as broken.
   if (M.Physics().IsBreaking(a) || M.Physics().IsBreaking(b)) return 0;
@@ -223,13 +223,14 @@ bool SpecialContact(TGameContext& M, const TContactPair& P) {
     ball->PathEnded = true;
     return true;
   }
-  IGBassEngine& sound = *M.FGameData->Sound;
+  IGBassEngine& sound = *M.GameData()->Sound;
   if (type == 12) sound.PlaySound("BallHit");
   if (type == 3 || type == 10) {
     const TGVector3 p = ball->GetPosition();
     const TGVector3 v = ball->GetLinearVel();
-    if (p.Z > M.FTrFloorHeight - 5 && v.Y > 50 && p.Y < M.FTrFwdDist && !ball->Rocket) {
-      M.FRollSoundTime = 0;
+    const TLaneMeasures& lane = M.Lane().Measures();
+    if (p.Z > lane.FTrFloorHeight - 5 && v.Y > 50 && p.Y < lane.FTrFwdDist && !ball->Rocket) {
+      M.HearRolling();
       sound.PlaySound(v.Y < 220 ? "RollSlow" : v.Y > 250 ? "RollFast" : "RollNormal");
     }
   }
@@ -251,9 +252,9 @@ void FistContact(TGameContext& M, const TContactPair& P, const TGVector3& At) {
   if (q.Punched || !fist) return;
   TGVector3 v = fist->GetLinearVel();
   if (v.Z < 10) v.Z = 10;
-  if (At.Z > M.FTrFloorHeight) {
+  if (At.Z > M.Lane().Measures().FTrFloorHeight) {
     M.SpawnCrunch(At, v);
-    M.FGameData->Sound->PlaySound("Boxer");
+    M.GameData()->Sound->PlaySound("Boxer");
   }
   q.Hit(UGUtils::Vec3Scale(v, 150));
   q.Punched = true;
@@ -269,7 +270,7 @@ void RubberContact(TGameContext& M, const TContactPair& P, dContact& C, const TG
   ball.ContactNormal = {float(C.geom.normal[0]), float(C.geom.normal[1]), float(C.geom.normal[2])};
   ball.ContactDepth = float(C.geom.depth);
   const TGVector3 p = ball.GetPosition();
-  IGBassEngine& sound = *M.FGameData->Sound;
+  IGBassEngine& sound = *M.GameData()->Sound;
   if (P.Type == 4 || P.Type == 11) {
     if (!(p.Z > 0)) return;
     C.surface.bounce = 3.0;
@@ -300,6 +301,7 @@ void ShapeContact(TGameContext& M, const TContactPair& P, float Mu, dContact& C)
   C.surface.bounce_vel = 0.1;
   const TGVector3 at = {float(C.geom.pos[0]), float(C.geom.pos[1]), float(C.geom.pos[2])};
   TBall* ball = P.Ball;
+  const TLaneMeasures& lane = M.Lane().Measures();
   const uint8_t type = P.Type;
   if (type == 3 || type == 10) {
     if (ball->IsDice()) {
@@ -307,7 +309,8 @@ void ShapeContact(TGameContext& M, const TContactPair& P, float Mu, dContact& C)
     } else if (std::fabs(C.geom.normal[2]) < 0.5) {
       C.surface.mu = 0;
       C.surface.bounce = 0;
-    } else if (ball->GetPosition().Z < ball->Radius() + M.FTrFloorHeight - M.FTrRunnersWidth / 2 + 0.5f) {
+    } else if (ball->GetPosition().Z <
+               ball->Radius() + lane.FTrFloorHeight - lane.FTrRunnersWidth / 2 + 0.5f) {
       C.surface.bounce = 0;
       ball->UpdateFallSound();
     }
@@ -352,7 +355,7 @@ void UGameContext::NearCallback(void* Data, dxGeom* GA, dxGeom* GB) {
   if (HasBall(pair.Type)) pair.Ball = &WhoIsBallHere(pair.BodyA, pair.BodyB);
   if (SpecialContact(m, pair)) return;
 
-  const bool punchRule = !m.FCheatStrikeMode && pair.BodyA && pair.BodyB;
+  const bool punchRule = !m.DevFlags().FCheatStrikeMode && pair.BodyA && pair.BodyB;
   const float threshold = punchRule ? m.PunchThreshold() : 0;
   for (int32_t i = 0; i < n; ++i) {
     dContact& c = contacts[size_t(i)];
@@ -365,14 +368,14 @@ void UGameContext::NearCallback(void* Data, dxGeom* GA, dxGeom* GB) {
 
 void TGameContext::SetIdle(bool On) {
   if (On) {
-    FBoringSoundTimer = UGUtils::RandomRange(8, 12);
-    if (!(FIdleTime > 0)) {
-      FIdleTime = 1;
-      FNextIdlePick = 1;
+    FIdle.FBoringSoundTimer = UGUtils::RandomRange(8, 12);
+    if (!(FIdle.FIdleTime > 0)) {
+      FIdle.FIdleTime = 1;
+      FIdle.FNextIdlePick = 1;
     }
   } else {
-    FBoringSoundTimer = 0;
-    FIdleTime = 0;
+    FIdle.FBoringSoundTimer = 0;
+    FIdle.FIdleTime = 0;
   }
 }
 
@@ -387,7 +390,7 @@ int32_t TGameContext::Update(float TimeScale) {
   UpdateSeagulls();
   UpdateBonusItems(t.Dt);
   UpdateOverlay(t);
-  UpdateTrackWidth(t.Dt);
+  FLane.Follow(t.Dt);
   FBonusBoard.ChooseMegatronSide(true);
   return steps;
 }
@@ -402,8 +405,8 @@ TGameContext::TFrameTimes TGameContext::AdvanceClock(float Scale) {
   t.Delta = float(frame);
   t.DeltaUi = float(FGameData->InterfaceTimer->Delta);
   t.Dt = Scale * t.Delta;
-  FStepLength = kStepTime * Scale;
-  FGameTime += t.Dt;
+  FClock.FStepLength = kStepTime * Scale;
+  FClock.FGameTime += t.Dt;
   return t;
 }
 
@@ -411,10 +414,10 @@ TGameContext::TFrameTimes TGameContext::AdvanceClock(float Scale) {
 // by Delta of unscaled time.
 int32_t TGameContext::DueSteps(float Delta) {
   int32_t steps = 0;
-  FStepAccumulator += Delta;
-  while (FStepAccumulator >= kStepTime) {
+  FClock.FStepAccumulator += Delta;
+  while (FClock.FStepAccumulator >= kStepTime) {
     ++steps;
-    FStepAccumulator -= kStepTime;
+    FClock.FStepAccumulator -= kStepTime;
   }
   return steps;
 }
@@ -423,13 +426,14 @@ int32_t TGameContext::DueSteps(float Delta) {
 // full volume. The player's setting is only ever read here: the engine gets
 // the faded level, the setting keeps what the player chose.
 void TGameContext::FadeMusic(float Scale, float DeltaUi) {
-  if (FMusicFadeOut)
-    FMusicFactor = std::max(0.0f, FMusicFactor - 4 * DeltaUi);
+  if (FClock.FMusicFadeOut)
+    FClock.FMusicFactor = std::max(0.0f, FClock.FMusicFactor - 4 * DeltaUi);
   else
-    FMusicFactor = std::min(1.0f, FMusicFactor + DeltaUi);
+    FClock.FMusicFactor = std::min(1.0f, FClock.FMusicFactor + DeltaUi);
   IGBassEngine& sound = *FGameData->Sound;
-  sound.SetTempo(Scale != 0 && FMusicFactor >= 1 ? UGUtils::ClampFloat(100 * Scale, 10, 1000) : 100.0f);
-  sound.SetMusicVolume(int32_t(UGUtils::Round(double(FGameData->GetMusicVolume()) * FMusicFactor)));
+  sound.SetTempo(Scale != 0 && FClock.FMusicFactor >= 1 ? UGUtils::ClampFloat(100 * Scale, 10, 1000)
+                                                        : 100.0f);
+  sound.SetMusicVolume(int32_t(UGUtils::Round(double(FGameData->GetMusicVolume()) * FClock.FMusicFactor)));
 }
 
 // The level's moving scenery and the effects' clocks; the quibbs' fright.
@@ -446,18 +450,18 @@ void TGameContext::UpdateScene(const TFrameTimes& T) {
 // now and then; then every quibb moves on (a frightened one in real time).
 void TGameContext::UpdateIdleQuibbs(const TFrameTimes& T) {
   const float dt = T.Dt;
-  if (FIdleTime > 0 && !FQuibbs.empty()) {
-    FIdleTime += dt;
-    if (FIdleTime >= FNextIdlePick) {
-      FNextIdlePick = FIdleTime + UGUtils::RandomRange(0.1f, 1.0f);
+  if (FIdle.FIdleTime > 0 && !FQuibbs.empty()) {
+    FIdle.FIdleTime += dt;
+    if (FIdle.FIdleTime >= FIdle.FNextIdlePick) {
+      FIdle.FNextIdlePick = FIdle.FIdleTime + UGUtils::RandomRange(0.1f, 1.0f);
       PickIdleSequence(*FQuibbs[size_t(UGUtils::RandomInt(int32_t(FQuibbs.size())))]);
     }
   }
-  if (FBoringSoundTimer > 0 && !FQuibbs.empty()) {
-    FBoringSoundTimer -= dt;
-    if (!(FBoringSoundTimer > 0)) {
+  if (FIdle.FBoringSoundTimer > 0 && !FQuibbs.empty()) {
+    FIdle.FBoringSoundTimer -= dt;
+    if (!(FIdle.FBoringSoundTimer > 0)) {
       FGameData->Sound->PlaySound("Boring" + UGUtils::IntToStr(1 + UGUtils::RandomInt(7)));
-      FBoringSoundTimer = UGUtils::RandomRange(7, 15);
+      FIdle.FBoringSoundTimer = UGUtils::RandomRange(7, 15);
     }
   }
   for (auto& q : FQuibbs) q->Update(q->Sequence == "Fear4" ? T.Delta : dt);
@@ -471,7 +475,7 @@ void TGameContext::PickIdleSequence(TQuibb& Q) const {
   for (const char* name : kIdleSequences)
     if (Q.Sequence == name) eligible = Q.AnimFinished();
   if (!eligible) return;
-  const int32_t most = FIdleTime <= 40 ? 3 : FIdleTime <= 120 ? 4 : 5;
+  const int32_t most = FIdle.FIdleTime <= 40 ? 3 : FIdle.FIdleTime <= 120 ? 4 : 5;
   const int32_t r = UGUtils::RandomInt(most + 1);
   if (r == 0) {
     Q.PlaySequence("Idle");
@@ -523,16 +527,6 @@ void TGameContext::UpdateOverlay(const TFrameTimes& T) {
   FParticlesMul->Update(dt);
 }
 
-// The shown lane width follows the wanted one, faster the further apart.
-void TGameContext::UpdateTrackWidth(float Dt) {
-  if (FTrackWidth < FTrackWidthTarget)
-    FTrackWidth =
-        std::min(FTrackWidthTarget, FTrackWidth + ((FTrackWidthTarget - FTrackWidth) * 5 + 10) * Dt);
-  else if (FTrackWidth > FTrackWidthTarget)
-    FTrackWidth =
-        std::max(FTrackWidthTarget, FTrackWidth - ((FTrackWidth - FTrackWidthTarget) * 5 + 10) * Dt);
-}
-
 // ---------------------------------------------------------------- physics step
 
 // A ragdoll that blew up is put back together behind the pin deck and drops
@@ -559,23 +553,23 @@ void TGameContext::RebuildBrokenQuibbs() {
 }
 
 void TGameContext::PhysicsStep() {
-  if (!(FStepLength > 0)) return;
+  if (!(FClock.FStepLength > 0)) return;
   if (StandingCount() == 0)
     for (auto& b : FBalls) b->JumpRequested = false;
-  for (auto& b : FBalls) b->Step(FStepLength);
+  for (auto& b : FBalls) b->Step(FClock.FStepLength);
   for (auto& q : FQuibbs) q->ApplyForces();
-  FCorpseCleaner->Update(FStepLength);
+  FCorpseCleaner->Update(FClock.FStepLength);
   for (auto& t : FTrackObjects)
     for (auto& b : FBalls) t->InteractWithBall(*b);
 
   // A NaN in the space stops ODE's walk over it, whatever put it there.
   RebuildBrokenQuibbs();
   FPhysics.Collide(this, &UGameContext::NearCallback);
-  FPhysics.Step(FStepLength);
+  FPhysics.Step(FClock.FStepLength);
 
   RebuildBrokenQuibbs();
 
-  if (!FBalls.empty() && !FOilPaintMode) {
+  if (!FBalls.empty() && !FDevFlags.FOilPaintMode) {
     TBall& b = *FBalls.front();
     if (b.TrailTexture != FOilPath->TextureName) {
       FOilPath->BreakPath();
@@ -583,7 +577,7 @@ void TGameContext::PhysicsStep() {
     }
     if (!b.TrailTexture.empty()) {
       const TGVector3 p = b.GetPosition();
-      if (p.Z <= b.Radius() + FTrFloorHeight + 0.5f)
+      if (p.Z <= b.Radius() + FLane.Measures().FTrFloorHeight + 0.5f)
         FOilPath->AddPoint({p.X, p.Y});
       else
         FOilPath->BreakPath();
@@ -591,5 +585,5 @@ void TGameContext::PhysicsStep() {
   }
 
   CheckPickups();
-  ++FStepCount;
+  ++FClock.FStepCount;
 }

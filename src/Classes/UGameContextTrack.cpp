@@ -36,30 +36,22 @@ IGTexturePtr LaneTexture(const TGResManager& Res, const std::string& Name) {
 }
 }  // namespace
 
-UTrackMesh::TTrackMeasures TGameContext::TrackMeasures() const {
-  return {FTrWidth, FTrRunnersWidth, FTrFwdDist, FTrBackDist, FTrNonShrinkedSpace, FTrFloorHeight};
-}
-
 void TGameContext::SetTrackWidth(float X) {
-  const UTrackMesh::TTrackWidth w = UTrackMesh::TrackWidthFor(X, TrackMeasures());
-  FTrackWidthTarget = w.Target;
+  const UTrackMesh::TTrackWidth w = FLane.Wish(X);
   FPhysics.ResizeTrackBox(0, w.Box0);
   FPhysics.ResizeTrackBox(1, w.Box1);
 }
 
 void TGameContext::DrawTrack() {
-  using namespace UTrackMesh;
   // What lies on the lane is drawn for the width the player sees.
-  struct TWidthGuard {
-    float& Target;
-    const float Saved;
-    ~TWidthGuard() { Target = Saved; }
-  } guard{FTrackWidthTarget, FTrackWidthTarget};
-  FTrackWidthTarget = FTrackWidth;
+  FLane.AtShownWidth([this] { DrawLaneAtShownWidth(); });
+}
 
+void TGameContext::DrawLaneAtShownWidth() {
+  using namespace UTrackMesh;
   TGameData& game = *FGameData;
   const TGResManager& res = *game.Resources;
-  const TTrackMeasures measures = TrackMeasures();
+  const TTrackMeasures measures = FLane.Measures().Mesh();
   TTrackAxes axes;
   axes.T = FTuning.FThrowPosition;
   axes.F = FTuning.FLaneForward;
@@ -70,13 +62,13 @@ void TGameContext::DrawTrack() {
   parts.Texture = LaneTexture(res, FTrackTexture);
   const float texW = parts.Texture ? float(parts.Texture->Width()) : 0,
               texH = parts.Texture ? float(parts.Texture->Height()) : 0;
-  BuildTrackMesh(measures, FTrackWidth, axes, texW, texH, FTrackMesh);
+  BuildTrackMesh(measures, FLane.ShownWidth(), axes, texW, texH, FTrackMesh);
 
   FTrackShadows.clear();
   for (const auto& item : FBonusItems)
     if (!item->IsPicked())
       FTrackShadows.push_back(PickupShadow(item->Position, item->CurrentScale(), measures.H));
-  const float ahead = FStepLength / kNominalStep * FStepAccumulator;
+  const float ahead = FClock.FStepLength / kNominalStep * FClock.FStepAccumulator;
   for (const auto& ball : FBalls)
     if (const auto shadow = BallShadow(*ball, ahead, measures.H)) FTrackShadows.push_back(*shadow);
   parts.ShadowSprite = &res.GetSeq(kShadowSequence).GetFrame(0);

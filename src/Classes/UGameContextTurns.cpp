@@ -74,19 +74,19 @@ void TGameContext::FreeBallsAndItems() {
 void TGameContext::NewRack() {
   FCurrentBall = nullptr;
   FOilPath->Clear();
-  FOilPaintMode = false;
+  FDevFlags.FOilPaintMode = false;
   FCorpseCleaner->SetActive(false);
   FCinematics.StopShark();
   FCinematics.StopBoom();
   FCamera->Fov = FTuning.FCameraFov;
   FOverlay.ArmCelebration();
-  FMusicFadeOut = false;
-  FMusicFactor = 1;
+  FClock.FMusicFadeOut = false;
+  FClock.FMusicFactor = 1;
   FTurns.StartRack();
-  FNextIdlePick = 0;
+  FIdle.FNextIdlePick = 0;
 
   FBonusBoard.FreeSlots();
-  SetTrackWidth(FTrWidth);
+  SetTrackWidth(FLane.Measures().FTrWidth);
   SnapTrackWidth();
 
   const TMatchWidgets& w = Widgets();
@@ -165,10 +165,10 @@ bool TGameContext::NextTurn() {
 }
 
 int32_t TGameContext::PrepareNextThrow() {
-  FMusicFadeOut = false;
-  FMusicFactor = 1;
+  FClock.FMusicFadeOut = false;
+  FClock.FMusicFactor = 1;
   FTurns.StartNextThrow();
-  FNextIdlePick = 0;
+  FIdle.FNextIdlePick = 0;
 
   FreeBallsAndPickups();
   Widgets().Warning->SetVisible(false);
@@ -222,8 +222,8 @@ void TGameContext::SetShownPlayer(int32_t Player) {
 
 void TGameContext::RestoreMusic(TGWidget&) {
   FGameData->Sound->SetMusicVolume(FGameData->GetMusicVolume());
-  FMusicFadeOut = false;
-  FMusicFactor = 1;
+  FClock.FMusicFadeOut = false;
+  FClock.FMusicFactor = 1;
 }
 
 void TGameContext::StoryStartConfirmed(TGWidget& Sender) {

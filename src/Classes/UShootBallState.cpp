@@ -73,7 +73,7 @@ void RestartAnimotionWidget(TGWidget& Widget) {
 }
 
 TBall& TShootBallState::Ball() const {
-  return *Context().FCurrentBall;
+  return *Context().CurrentBall();
 }
 
 bool TShootBallState::IsHuman() const {
@@ -131,7 +131,7 @@ void TShootBallState::Leave() {
   c.Widgets().Arrow->Hide();
   c.Camera().Fov = FSavedFov;
   c.SetCinematic(false);
-  c.FMusicFadeOut = false;
+  c.FadeMusicOut(false);
 }
 
 // ------------------------------------------------------------ input
@@ -234,7 +234,7 @@ void TShootBallState::BeforePhysicsStep() {
   const TGVector3 p = ball.GetPosition();
   if (ball.Rubber && p.Y > kRubberFarY) {
     ball.AddForce(FSteer * kRubberSideForce, 0, 0);
-  } else if (p.Z < 1.5f * radius + c.FTrFloorHeight) {
+  } else if (p.Z < 1.5f * radius + c.Lane().Measures().FTrFloorHeight) {
     // Only a ball on the lane curves under its spin.
     if (ball.Kind == kOiledKind) f *= kOiledSpinFactor;
     ball.AddTorque(0, f, 0);
@@ -244,16 +244,17 @@ void TShootBallState::BeforePhysicsStep() {
 void TShootBallState::AfterPhysicsStep() {
   TGameCommonState::AfterPhysicsStep();
   TGameContext& c = Context();
+  const TLaneMeasures& lane = c.Lane().Measures();
   TBall& ball = Ball();
   const TGVector3 p = ball.GetPosition();
   const float along = UGUtils::Vec3Dot(p, c.Tuning().FLaneForward);
-  if (along > (ball.Rubber ? c.FTrFwdDist : c.Tuning().FMaxControlDist)) LoseControl();
-  if (c.IsBallInGutter(ball) && std::fabs(p.X) > c.FTrackWidthTarget / 2) {
+  if (along > (ball.Rubber ? lane.FTrFwdDist : c.Tuning().FMaxControlDist)) LoseControl();
+  if (c.IsBallInGutter(ball) && std::fabs(p.X) > c.GetTrackWidth() / 2) {
     LoseControl();
     const TGVector3 push = UGUtils::Vec3Scale(c.Tuning().FLaneForward, kGutterPush);
     ball.AddForce(push.X, push.Y, push.Z);
     FZoomTested = true;
-    if (!FGutterHeard && c.FallenCount() == 0 && p.Y < c.FTrFwdDist) PlaySound("GutterBall");
+    if (!FGutterHeard && c.FallenCount() == 0 && p.Y < lane.FTrFwdDist) PlaySound("GutterBall");
     FGutterHeard = true;
   }
   if (!(ball.Rubber && p.Y >= kRubberFarY)) {
@@ -268,7 +269,7 @@ void TShootBallState::AfterPhysicsStep() {
     c.RocketImpact();
   }
   if (FButtonHeld && FControl && ball.Rubber && !ball.Jumped && ball.JumpCooldown == 0 &&
-      !(p.Z > c.FTrFloorHeight + 1.5f * ball.Radius())) {
+      !(p.Z > lane.FTrFloorHeight + 1.5f * ball.Radius())) {
     PlaySound("RBJump");
     ball.JumpCooldown = kJumpCooldown;
     const TGVector3 v = ball.GetLinearVel();
@@ -472,11 +473,11 @@ void TShootBallState::AfterControl(float Dt) {
   if (fallen == c.QuibbCount() && !c.Turns().IsFirstThrowOfFrame()) {
     c.CelebrateAllDown();
     if (FPhotoTimer == 0 && human && c.QuibbCount() >= 2) {
-      if (!c.FDrawWater) {
+      if (!c.DrawsWater()) {
         FPhotoTimer = kFirstPhotoDelay;
       } else if (!FFlight && !c.IsBonusActive(TBonus::RubberBall) && c.DetectQuibbFlight()) {
         FFlight = true;
-        c.FMusicFadeOut = true;
+        c.FadeMusicOut(true);
         PlaySound("Jaws");
         c.SetCinematic(true);
       }

@@ -257,7 +257,7 @@ void TCreateNewBallState::Enter() {
   c.SetIdle(true);
 
   TBall& ball = c.CreateBall();
-  c.FCurrentBall = &ball;
+  c.SetCurrentBall(&ball);
   TGVector3 pos = c.Tuning().FThrowPosition;
   if (ball.Radius() > kStandardRadius)
     pos = Add(pos, Mul(c.Tuning().FLaneUp, ball.Radius() - kStandardRadius));
@@ -268,7 +268,7 @@ void TCreateNewBallState::Enter() {
 
   // The die rolls on the whole floor, shown at full width at once.
   if (c.Turns().IsDiceMode()) {
-    c.SetTrackWidth(2 * c.FTrRunnersWidth + c.FTrWidth);
+    c.SetTrackWidth(2 * c.Lane().Measures().FTrRunnersWidth + c.Lane().Measures().FTrWidth);
     c.SnapTrackWidth();
   }
 
@@ -317,7 +317,7 @@ void TCreateNewBallState::Update() {
   ShowThrower();
   if (RunShowcase(dt)) return;
   if (!OfferGoodBonus()) return;
-  TBall& ball = *Context().FCurrentBall;
+  TBall& ball = *Context().CurrentBall();
   if (FAiming)
     RunAim(dt);
   else if (ball.Rocket)
@@ -366,7 +366,7 @@ void TCreateNewBallState::RunAIBonusDelay(float Dt) {
 
 void TCreateNewBallState::SpinDie(float Dt) {
   FSpinClock += Dt;
-  TBall& ball = *Context().FCurrentBall;
+  TBall& ball = *Context().CurrentBall();
   if (Context().Turns().IsDiceMode()) ball.SetRotation(Mul(kDieSpin, FSpinClock));
 }
 
@@ -443,7 +443,7 @@ void TCreateNewBallState::SwingRocket(float Dt) {
   if (!FRocketArmed) {
     FRocketArmed = true;
     const float phase = UGUtils::RandomRange(0, kPi);
-    c.FRocketArea->Show();
+    c.RocketArea().Show();
     if (c.IsCurrentPlayerComputer()) FAIRocketFireTime = UAIStuff::RocketFireTime(c, phase);
     // A rocket that does not turn stays at the phase's swing.
     FRocketClock = turn != 0 ? phase / turn : 0;
@@ -451,8 +451,8 @@ void TCreateNewBallState::SwingRocket(float Dt) {
     FRocketClock += Dt;
   }
   const float a = kRocketSwing * std::sin(FRocketClock * turn);
-  c.FRocketArea->SetAngle(a);
-  c.FCurrentBall->SetRotation({0, c.Tuning().FThrowAngles.Y + a, 0});
+  c.RocketArea().SetAngle(a);
+  c.CurrentBall()->SetRotation({0, c.Tuning().FThrowAngles.Y + a, 0});
   if (FAIRocketFireTime > 0 && FRocketClock >= FAIRocketFireTime) Throw();
 }
 
@@ -474,7 +474,7 @@ void TCreateNewBallState::Slide(float Dt) {
     }
     return;
   }
-  const float limit = c.FTrackWidthTarget / 2 - c.FCurrentBall->Radius();
+  const float limit = c.GetTrackWidth() / 2 - c.CurrentBall()->Radius();
   float v = 0;
   if (FMouseSide > kSlideDeadZone) v = (FMouseSide - kSlideDeadZone) / (1 - kSlideDeadZone) * kSlideSpeed;
   if (FMouseSide < -kSlideDeadZone) v = (FMouseSide + kSlideDeadZone) / (1 - kSlideDeadZone) * kSlideSpeed;
@@ -488,7 +488,7 @@ void TCreateNewBallState::Slide(float Dt) {
 
 void TCreateNewBallState::PlaceBallAndCamera() {
   TGameContext& c = Context();
-  TBall& ball = *c.FCurrentBall;
+  TBall& ball = *c.CurrentBall();
   TGVector3 p = Add(c.Tuning().FThrowPosition, Mul(c.Tuning().FLaneSide, FSideOffset));
   if (ball.ShownRadius > kStandardRadius)
     p = Add(p, Mul(c.Tuning().FLaneUp, ball.ShownRadius - kStandardRadius));
@@ -549,7 +549,7 @@ void TCreateNewBallState::GameMouseDown(uint8_t Button, TGInputState Input) {
   }
   // While the slot machine turns nobody aims.
   if (FChoosingBad || FSlotMachineRunning || c.IsCurrentPlayerComputer() || !LeftHeld(Input)) return;
-  if (c.FCurrentBall->Rocket) {
+  if (c.CurrentBall()->Rocket) {
     Throw();
   } else if (!FAiming) {
     FAiming = true;
@@ -616,12 +616,12 @@ std::vector<TRocketPathKey> TCreateNewBallState::RocketPath(const TGVector3& Sta
 void TCreateNewBallState::Throw() {
   if (Status() == gsFinished) return;
   TGameContext& c = Context();
-  TBall& ball = *c.FCurrentBall;
+  TBall& ball = *c.CurrentBall();
   // A rocket is not lit before its swing has started.
   if (ball.Rocket && !FRocketArmed) return;
   ball.SetEnabled(true);
   if (ball.Rocket) {
-    c.FRocketArea->Hide();
+    c.RocketArea().Hide();
     TGVector3 f, s, u;
     UGUtils::AnglesToAxes(ball.GetRotation(), f, s, u);
     for (const TRocketPathKey& k : RocketPath(c.Tuning().FThrowPosition, f, s, u, c.LevelId()))
@@ -714,7 +714,7 @@ void TCreateNewBallState::BonusButtonClick(TGWidget& Button) {
     m.Start(!FChoosingBad);
     FSlotMachineRunning = true;
     FAIThrowsAfterSlotMachine = !FChoosingBad && c.IsCurrentPlayerComputer();
-    c.FMusicFadeOut = true;
+    c.FadeMusicOut(true);
   }
   FChoosingBad = false;
   ClosePanel();
@@ -723,7 +723,7 @@ void TCreateNewBallState::BonusButtonClick(TGWidget& Button) {
 void TCreateNewBallState::MegatronDone(TGWidget& Sender, int32_t R1, int32_t R2, int32_t R3) {
   (void)Sender;
   TGameContext& c = Context();
-  c.FMusicFadeOut = false;
+  c.FadeMusicOut(false);
   FSlotMachineRunning = false;
   const bool wasUp = ShieldsOrFlagsUp();
   for (int32_t r : {R1, R2, R3})
@@ -737,9 +737,9 @@ void TCreateNewBallState::MegatronDone(TGWidget& Sender, int32_t R1, int32_t R2,
 void TCreateNewBallState::StartAIThrow() {
   TGameContext& c = Context();
   c.AISetCheckPoints();
-  const float half = (c.Turns().IsDiceMode() ? c.FTrWidth : c.FTrackWidthTarget) / 2;
+  const float half = (c.Turns().IsDiceMode() ? c.Lane().Measures().FTrWidth : c.GetTrackWidth()) / 2;
   const TAIThrowPlan plan = PlanAIThrow(c.Opponent().CheckPoints(), c.AISkill(),
-                                        half - c.FCurrentBall->Radius(), c.Turns().IsDiceMode());
+                                        half - c.CurrentBall()->Radius(), c.Turns().IsDiceMode());
   FAISide = plan.Side;
   FAIForce = plan.Force;
   FAIAngle = plan.Angle;
@@ -786,13 +786,13 @@ TAIThrowPlan TCreateNewBallState::PlanAIThrow(const std::vector<TGVector2>& Poin
 
 void TWaitRocketFuseBurnState::Enter() {
   TGameCommonState::Enter();
-  Context().FCurrentBall->SetFuseBurning(true);
+  Context().CurrentBall()->SetFuseBurning(true);
 }
 
 void TWaitRocketFuseBurnState::Update() {
   TGameCommonState::Update();
   if (Status() == gsFinished) return;
-  TBall& ball = *Context().FCurrentBall;
+  TBall& ball = *Context().CurrentBall();
   if (ball.IsFuseBurning()) return;
   ball.StartPath();
   ball.SetFlying(true);

@@ -89,9 +89,9 @@ struct LevelCameras {
   }
 
   void Place(const View& V) const {
-    M().FCamera->SetPosition(V.Pos);
-    M().FCamera->SetRotation(V.Angles);
-    M().FCamera->Fov = V.Fov;
+    M().Camera().SetPosition(V.Pos);
+    M().Camera().SetRotation(V.Angles);
+    M().Camera().Fov = V.Fov;
   }
 
   std::vector<uint32_t> Picture() const {
@@ -116,14 +116,12 @@ struct LevelCameras {
     Show();
     std::vector<std::unique_ptr<TObstacle>> obstacles;
     std::vector<std::unique_ptr<TPenguin>> penguins;
-    std::swap(obstacles, M().FObstacles);
-    std::swap(penguins, M().FPenguins);
+    M().SwapSceneryForTest(obstacles, penguins);
     const std::vector<uint32_t> bareWith = Picture();
     Hide();
     const std::vector<uint32_t> bareWithout = Picture();
     Show();
-    std::swap(obstacles, M().FObstacles);
-    std::swap(penguins, M().FPenguins);
+    M().SwapSceneryForTest(obstacles, penguins);
     if (!ShotsDir.empty()) {
       std::filesystem::create_directories(ShotsDir);
       testsupport::WriteBytes(ShotsDir + "/" + Name + ".png",
@@ -137,7 +135,7 @@ struct LevelCameras {
     SCOPED_TRACE(Name);
     const auto [scene, bare] = Seen(Name, Hide, Show);
     EXPECT_GE(bare, kMinInFrame) << Name << ": the subject is not in the frame";
-    const TGVector3& at = M().FCamera->Position;
+    const TGVector3& at = M().Camera().Position;
     EXPECT_GE(double(scene), kMinShown * double(bare))
         << Name << " from (" << at.X << ", " << at.Y << ", " << at.Z << "): the scenery hides the subject ("
         << scene << " of " << bare << " pixels show)";
@@ -148,7 +146,7 @@ struct LevelCameras {
     Place(V);
     std::vector<std::unique_ptr<TQuibb>> away;
     Expect(
-        V.Name, [&] { std::swap(away, M().FQuibbs); }, [&] { std::swap(away, M().FQuibbs); });
+        V.Name, [&] { M().SwapRackForTest(away); }, [&] { M().SwapRackForTest(away); });
   }
 
   TGVector3 Lane(float Ahead, float Aside, float Up) const {
@@ -175,7 +173,7 @@ struct LevelCameras {
     v.push_back({Level + "-tease", fly, down, m.Tuning().FCameraFov});
     // The glide's end and the aiming view, the ball slid to either edge and
     // turned either way.
-    const float edge = m.FTrackWidthTarget / 2 - m.Tuning().FBallRadius;
+    const float edge = m.GetTrackWidth() / 2 - m.Tuning().FBallRadius;
     for (const auto& [side, angle] :
          {std::pair{0.0f, 0.0f}, {edge, 8.0f}, {edge, -8.0f}, {-edge, 8.0f}, {-edge, -8.0f}}) {
       TGVector3 a = m.Tuning().FThrowAngles, f, s, u;
@@ -238,10 +236,11 @@ TEST(LevelCamerasGLTest, EveryCameraOfTheMatchSeesItsSubjectOnEveryShippedLevel)
     // The zoom on a lone quibb (the front one, either back corner), from
     // its start 60 before the head to its end 10 before it.
     for (const int32_t pin : {0, 6, 9}) {
-      std::vector<std::unique_ptr<TQuibb>> others;
-      std::swap(others, m.FQuibbs);
+      std::vector<std::unique_ptr<TQuibb>> others, lone;
+      m.SwapRackForTest(others);
       for (auto& q : others)
-        if (q && q->Index == pin) m.FQuibbs.push_back(std::move(q));
+        if (q && q->Index == pin) lone.push_back(std::move(q));
+      m.SwapRackForTest(lone);
       for (const float clock : {0.0f, 0.5f, 1.0f}) {
         const float f = m.FlightCurve(clock);
         TGVector3 head;
@@ -250,13 +249,15 @@ TEST(LevelCamerasGLTest, EveryCameraOfTheMatchSeesItsSubjectOnEveryShippedLevel)
                       UGUtils::Vec3AddScaled(head, m.Tuning().FLaneForward, 50 * f - 60),
                       m.Tuning().FThrowAngles, 60 + 40 * f});
       }
+      m.SwapRackForTest(lone);
       for (auto& q : others)
-        if (q) m.FQuibbs.push_back(std::move(q));
+        if (q) lone.push_back(std::move(q));
+      m.SwapRackForTest(lone);
     }
 
     // The sweep, its camera placed by its state as the sweeper drives
     // across the deck: as it has grown, half way, near the end, shrinking.
-    m.FCamera->Fov = m.Tuning().FCameraFov;
+    m.Camera().Fov = m.Tuning().FCameraFov;
     TGameStateQueue queue(*t.Rig->Game, m);
     TGameState::Create<TRemoveCorpsesState>(queue);
     double clock = 0;

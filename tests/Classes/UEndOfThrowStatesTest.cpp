@@ -72,7 +72,7 @@ struct EndStatesTest : ::testing::Test {
   }
   TBall& NewBall(const TGVector3& P) {
     TBall& b = M().CreateBall();
-    M().FCurrentBall = &b;
+    M().SetCurrentBall(&b);
     b.SetPosition(P, M().Tuning().FLaneForward, M().Tuning().FLaneUp, M().Tuning().FLaneSide);
     return b;
   }
@@ -189,7 +189,7 @@ TEST_F(EndStatesTest, GameOverTimersWithTheDevelopersShift) {
     ASSERT_EQ(M().FallenCount(), 1);
     TGameOverState& s = Start<TGameOverState>();
     EXPECT_EQ(M().QuibbCount(), 9);  // the fallen one cleared
-    EXPECT_TRUE(M().FMusicFadeOut);
+    EXPECT_TRUE(M().Clock().FMusicFadeOut);
     // The match is booked: the single player fell short of the goal (2),
     // unless the developer's Shift makes it a win.
     EXPECT_EQ(s.Result(), shift ? 1 : 2);
@@ -203,7 +203,7 @@ TEST_F(EndStatesTest, GameOverTimersWithTheDevelopersShift) {
     EXPECT_EQ(resultOff, std::vector<int32_t>{4});
     EXPECT_EQ(dialogOff, std::vector<int32_t>{16});
     EXPECT_TRUE(HeadIs<TGameOverState>());  // it never finishes
-    M().FMusicFadeOut = false;
+    M().FadeMusicOut(false);
   }
   Developer(false);
 }
@@ -278,7 +278,7 @@ TEST_F(EndStatesTest, TheMatchsEndCelebratesThenOpensItsDialog) {
   EXPECT_EQ(Start<TGameOverState>().Result(), -1);
   EXPECT_TRUE(mp.Visible());
   mp.SetVisible(false);
-  M().FMusicFadeOut = false;
+  M().FadeMusicOut(false);
 }
 
 }  // namespace

@@ -98,11 +98,11 @@ struct CommonStateTest : ::testing::Test {
 TEST_F(CommonStateTest, FrameAtTimeScaleZeroStillStepsAndPassesNoTime) {
   Hooks& h = Running();
   h.scale = 0;
-  const float accBefore = M().FStepAccumulator;
+  const float accBefore = M().Clock().FStepAccumulator;
   const double timeBefore = M().GameTime();
   Rig().Delta(0.05, 0.05);
   Q.Update();
-  const int32_t steps = int32_t(std::lround((accBefore + 0.05f - M().FStepAccumulator) / 0.01f));
+  const int32_t steps = int32_t(std::lround((accBefore + 0.05f - M().Clock().FStepAccumulator) / 0.01f));
   ASSERT_GE(steps, 4);
   Log expected;
   for (int32_t i = 0; i < steps; ++i) expected.insert(expected.end(), {"before", "after"});
@@ -125,8 +125,8 @@ TEST_F(CommonStateTest, MouseMoveAndPressReachTheMatchAndTheGame) {
   in.X = 12;
   in.Y = 34;
   Q.MouseMove(in);
-  EXPECT_EQ(M().FMouseX, 12);
-  EXPECT_EQ(M().FMouseY, 34);
+  EXPECT_EQ(M().MouseX(), 12);
+  EXPECT_EQ(M().MouseY(), 34);
   Q.MouseDown(1, in);
   EXPECT_EQ(L, (Log{"press1 34"}));
 }
@@ -156,7 +156,8 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     TGameState::Create<Hooks>(q, L);
     q.Update();
     Rig().LoadShippedLevel(0);
-    M().FDebugRagdolls = M().FShowCamPath = M().FCheatStrikeMode = false;
+    TDevFlags& flags = M().DevFlagsForTest();
+    flags.FDebugRagdolls = flags.FShowCamPath = flags.FCheatStrikeMode = false;
     const float width = M().GetTrackWidth();
     const size_t quibbs = size_t(M().QuibbCount());
     ASSERT_GT(quibbs, 1u);
@@ -165,9 +166,9 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     for (const uint8_t k : {uint8_t('W'), uint8_t(platform::vk::F1 + 1), uint8_t('S'),
                             uint8_t(platform::vk::F1 + 5), platform::vk::OemPlus, platform::vk::OemPeriod})
       q.KeyDown(k, {});
-    EXPECT_EQ(M().FDebugRagdolls, dev);
-    EXPECT_EQ(M().FShowCamPath, dev);
-    EXPECT_EQ(M().FCheatStrikeMode, dev);
+    EXPECT_EQ(M().DevFlags().FDebugRagdolls, dev);
+    EXPECT_EQ(M().DevFlags().FShowCamPath, dev);
+    EXPECT_EQ(M().DevFlags().FCheatStrikeMode, dev);
     EXPECT_EQ(viewer.Visible(), dev);
     EXPECT_EQ(G().GameTimer->Speed, dev ? 2 : 1);
     EXPECT_FLOAT_EQ(M().GetTrackWidth(), dev ? width - 2 : width);
@@ -194,9 +195,9 @@ TEST_F(CommonStateTest, DeveloperKeysActOnlyForTheDeveloper) {
     fireworks.FireworksTimer = 0;
     // R shows the rocket's aiming sector and hides it again.
     q.KeyDown('R', {});
-    EXPECT_EQ(M().FRocketArea->Active(), dev);
+    EXPECT_EQ(M().RocketArea().Active(), dev);
     q.KeyDown('R', {});
-    EXPECT_FALSE(M().FRocketArea->Active());
+    EXPECT_FALSE(M().RocketArea().Active());
 
     // O keeps the first quibb; Q starts the cleaner and Space reloads the
     // level with a full rack and the cleaner stopped.
@@ -250,7 +251,7 @@ TEST_F(CommonStateTest, EndAndRestartKeys) {
   EXPECT_EQ(q.Head()->Status(), TGameState::gsFinished);
   q.Update();
   EXPECT_NE(dynamic_cast<TCreateNewBallState*>(q.Head()), nullptr);
-  EXPECT_FALSE(M().FCurrentBall->IsDice());
+  EXPECT_FALSE(M().CurrentBall()->IsDice());
   M().Turns().ForceForTest({.ReverseOrder = false});
 }
 
@@ -265,14 +266,14 @@ TEST_F(CommonStateTest, FreeLookStatesReplaceEachOtherButNotThemselves) {
   Q.KeyDown('D', {});
   Q.Update();
   ASSERT_NE(dynamic_cast<TOilPaintState*>(Q.Head()), nullptr);
-  EXPECT_TRUE(M().FOilPaintMode);
+  EXPECT_TRUE(M().DevFlags().FOilPaintMode);
   EXPECT_EQ(M().OilPath().TextureName, "textures/oil_tile");
   Q.KeyDown('D', {});
   EXPECT_EQ(Q.Count(), 1u);
   // F throws a ball from the camera, down its view.
-  const size_t balls = M().FBalls.size();
+  const size_t balls = M().Balls().size();
   Q.KeyDown('F', {});
-  EXPECT_EQ(M().FBalls.size(), balls + 1);
+  EXPECT_EQ(M().Balls().size(), balls + 1);
 }
 
 TEST_F(CommonStateTest, DeveloperTextsOverTheMatch) {
@@ -292,16 +293,16 @@ TEST_F(CommonStateTest, DeveloperTextsOverTheMatch) {
     dev.EndFrame();
   };
   Running();
-  M().FCheatStrikeMode = false;
+  M().DevFlagsForTest().FCheatStrikeMode = false;
   take();
   draw();
   EXPECT_TRUE(take().empty());
-  M().FCheatStrikeMode = true;
+  M().DevFlagsForTest().FCheatStrikeMode = true;
   G().GameTimer->Speed = 4;
   draw();
   EXPECT_EQ(take(), (std::vector<Rec>{{"CheatStrikeMode enabled", 0xFFFFFFFF, 3, 500},
                                       {"speed: 4x", 0xFFFFFFFF, 100, 710}}));
-  M().FCheatStrikeMode = false;
+  M().DevFlagsForTest().FCheatStrikeMode = false;
   G().GameTimer->Speed = 1;
 
   // The free-look states explain themselves while the statistics show.
@@ -314,7 +315,7 @@ TEST_F(CommonStateTest, DeveloperTextsOverTheMatch) {
   const double w = G().Device->Width, h = G().Device->Height;
   auto centred = [w](const std::string& T) { return std::round((w - 10.0 * double(T.size())) / 2); };
   const std::string look = "Free look mode", hint = "Use LMB and RMB to rotate and move camera",
-                    balls = "Balls: " + std::to_string(M().FBalls.size()), press = "Press F to throw a ball";
+                    balls = "Balls: " + std::to_string(M().Balls().size()), press = "Press F to throw a ball";
   EXPECT_EQ(take(), (std::vector<Rec>{{look, 0xFFFFFFFF, centred(look), h - 40},
                                       {hint, 0xFFFFFFFF, centred(hint), h - 20},
                                       {balls, 0xFFFFFFFF, centred(balls), 100},

@@ -97,8 +97,8 @@ struct AITest : ::testing::Test {
   }
   // Only the quibbs with these numbers stay in the rack.
   static void Keep(std::initializer_list<int32_t> Numbers) {
-    for (size_t i = M().FQuibbs.size(); i-- > 0;)
-      if (std::find(Numbers.begin(), Numbers.end(), M().FQuibbs[i]->Index) == Numbers.end())
+    for (size_t i = M().Quibbs().size(); i-- > 0;)
+      if (std::find(Numbers.begin(), Numbers.end(), M().Quibbs()[i]->Index) == Numbers.end())
         M().FreeQuibb(i, true);
   }
   // The world point at lane coordinates (X across, Y along).
@@ -113,8 +113,7 @@ struct AITest : ::testing::Test {
     auto item = std::make_unique<TBonusItem>(*Rig().Game);
     item->Position = World(X, Y, 10);
     item->Bonus = M().BonusIndex(Which);
-    M().FBonusItems.push_back(std::move(item));
-    return *M().FBonusItems.back();
+    return M().AddBonusItemForTest(std::move(item));
   }
   template <class T>
   static T& AddLaneObject() {
@@ -403,14 +402,14 @@ TEST_F(AITest, EachSkillAimsAtItsTargetAlongAStraightLine) {
 TEST_F(AITest, DiceAimAtThoseThrownAndARocketPlansNothing) {
   M().Turns().ForceForTest({.DiceMode = true});
   M().FreeAllQuibbs();
-  M().FCurrentBall = &M().CreateBall();
+  M().SetCurrentBall(&M().CreateBall());
   ScriptedDraws draws({0.5, 0.9, 0.5, 0.25});
   M().AISetCheckPoints();
   EXPECT_THAT(M().Opponent().CheckPoints(), PointsNear(std::vector<TGVector2>{{0, 504}}))
       << Show(M().Opponent().CheckPoints());
-  TBall& first = *M().FCurrentBall;
+  TBall& first = *M().CurrentBall();
   first.SetPosition(World(20, 600, 5));
-  M().FCurrentBall = &M().CreateBall();
+  M().SetCurrentBall(&M().CreateBall());
   M().AIClearCheckPoints();
   M().AISetCheckPoints();
   EXPECT_THAT(M().Opponent().CheckPoints(), PointsNear(std::vector<TGVector2>{{20, 597.5f}}))
@@ -726,24 +725,24 @@ TEST_F(AITest, ARubberBallSteersForTheQuibbNearestAcross) {
   TGVector3 at;
   // Not above skill 0, or not a rubber ball: the first quibb of the list.
   SetSkill(0);
-  M().FCurrentBall = &M().CreateBall();
-  M().FCurrentBall->Rubber = true;
-  M().FCurrentBall->SetPosition({13, 700, 5});
+  M().SetCurrentBall(&M().CreateBall());
+  M().CurrentBall()->Rubber = true;
+  M().CurrentBall()->SetPosition({13, 700, 5});
   ASSERT_TRUE(M().AIRubberBallTarget(at));
-  EXPECT_EQ(at.X, M().FQuibbs[0]->Position.X);
+  EXPECT_EQ(at.X, M().Quibbs()[0]->Position.X);
   // Above it, the quibb nearest across: quibb 3 stands a rack's spacing to
   // the left, the ball just right of it.
   SetSkill(1);
   const float d = M().Tuning().FQuibbsDist;
-  M().FCurrentBall->SetPosition({1 - d, 700, 5});
+  M().CurrentBall()->SetPosition({1 - d, 700, 5});
   ASSERT_TRUE(M().AIRubberBallTarget(at));
   const TQuibb& three = *M().QuibbByNumber(3);
   ASSERT_NEAR(three.Position.X, -d, 1e-3f);
   EXPECT_EQ(at.X, three.Position.X);
   EXPECT_EQ(at.Y, three.Position.Y);
-  M().FCurrentBall->Rubber = false;
+  M().CurrentBall()->Rubber = false;
   ASSERT_TRUE(M().AIRubberBallTarget(at));
-  EXPECT_EQ(at.X, M().FQuibbs[0]->Position.X);
+  EXPECT_EQ(at.X, M().Quibbs()[0]->Position.X);
   M().FreeAllQuibbs();
   EXPECT_FALSE(M().AIRubberBallTarget(at));
 }
@@ -826,13 +825,13 @@ TEST_F(ComputerTurnTest, TheComputerPicksItsBonusThenThrowsAlongItsPlan) {
   ASSERT_FALSE(points.empty()) << "no plan";
   const TAIThrowPlan plan = s->AIPlan();
   const TAIThrowPlan expected = TCreateNewBallState::PlanAIThrow(
-      points, 2, M().FTrackWidthTarget / 2 - M().FCurrentBall->Radius(), false);
+      points, 2, M().GetTrackWidth() / 2 - M().CurrentBall()->Radius(), false);
   EXPECT_NEAR(plan.Side, expected.Side, 1e-4f);
   EXPECT_NEAR(plan.Angle, expected.Angle, 1e-4f);
   EXPECT_NEAR(plan.Force, expected.Force, 1e-4f);
   ASSERT_TRUE(RunUntil<TShootBallState>(5));
   // Released from its planned place, at its planned angle and force.
-  TBall& ball = *M().FCurrentBall;
+  TBall& ball = *M().CurrentBall();
   const TGVector3 at = UAIStuff::LanePoint(M(), ball.GetPosition());
   EXPECT_NEAR(at.X, plan.Side, 0.5f);
   TGVector3 f, side, up, angles = M().Tuning().FThrowAngles;
@@ -851,15 +850,15 @@ TEST_F(ComputerTurnTest, TheComputersRocketFiresOnItsOwnTowardsItsQuibb) {
   M().Bonuses().SetSlotForTest(0, B(TBonus::Rocket));
   TGameState::Create<TCreateNewBallState>(*Queue);
   Frame(0);
-  ASSERT_TRUE(M().FCurrentBall->Rocket);
+  ASSERT_TRUE(M().CurrentBall()->Rocket);
   // Fine frames, so the swing is caught where it was planned to fire.
   ASSERT_TRUE(RunUntil<TWaitRocketFuseBurnState>(10, 0.001));
   const TGVector2 target = LaneOf(9);
   const float aim = std::atan2(target.X, target.Y) * 180 / 3.14159265f;
-  EXPECT_NEAR(M().FRocketArea->AimAngle(), aim, 0.3f);
+  EXPECT_NEAR(M().RocketArea().AimAngle(), aim, 0.3f);
   // Turned that way the rocket flies towards the quibb's side of the lane.
   TGVector3 f, side, up;
-  UGUtils::AnglesToAxes({0, M().Tuning().FThrowAngles.Y + M().FRocketArea->AimAngle(), 0}, f, side, up);
+  UGUtils::AnglesToAxes({0, M().Tuning().FThrowAngles.Y + M().RocketArea().AimAngle(), 0}, f, side, up);
   EXPECT_NEAR(UGUtils::Vec3Dot(f, M().Tuning().FLaneSide) / UGUtils::Vec3Dot(f, M().Tuning().FLaneForward),
               target.X / target.Y, 0.01f);
 }
@@ -869,7 +868,7 @@ TEST_F(ComputerTurnTest, AComputersRubberBallHopsTowardsItsQuibb) {
   M().Turns().ForceForTest({.Player = 1});
   Keep({3, 9});
   TBall& ball = M().CreateBall();
-  M().FCurrentBall = &ball;
+  M().SetCurrentBall(&ball);
   ball.Rubber = true;
   ball.SetPosition(World(12, 750, 5), M().Tuning().FLaneForward, M().Tuning().FLaneUp,
                    M().Tuning().FLaneSide);

@@ -54,7 +54,7 @@ struct BonusTest : ::testing::Test {
     TBall& b = M().CreateBall();
     b.SetPosition(P);
     b.SetEnabled(true);
-    M().FCurrentBall = &b;
+    M().SetCurrentBall(&b);
     return b;
   }
   // T + F * Fwd + S * Side, at height Z.
@@ -68,7 +68,7 @@ struct BonusTest : ::testing::Test {
   template <class T>
   std::vector<T*> Objects() const {
     std::vector<T*> out;
-    for (auto& o : M().FTrackObjects)
+    for (auto& o : M().TrackObjects())
       if (auto* t = dynamic_cast<T*>(o.get())) out.push_back(t);
     return out;
   }
@@ -93,14 +93,14 @@ void ExpectNear(const TGVector3& A, const TGVector3& B, const char* What) {
 
 TEST_F(BonusTest, SlotsTakeEachBonusOnceAndRefuseANinth) {
   TGameContext& m = M();
-  const float wide = m.FTrWidth + 2 * m.FTrRunnersWidth;
+  const float wide = m.Lane().Measures().FTrWidth + 2 * m.Lane().Measures().FTrRunnersWidth;
   Activate(TBonus::SmallRunners);
   Activate(TBonus::SmallRunners);
   EXPECT_EQ(SlotsTaken(), 1);
   EXPECT_FLOAT_EQ(m.GetTrackWidth(), wide) << "the second one is refused, not applied";
   EXPECT_EQ(Played("TrackExpand"), 1);
   Activate(TBonus::LargeRunners);
-  EXPECT_FLOAT_EQ(m.GetTrackWidth(), m.FTrWidth);
+  EXPECT_FLOAT_EQ(m.GetTrackWidth(), m.Lane().Measures().FTrWidth);
 
   // Six more fill the table; a ninth takes no slot and has no effect.
   for (TBonus b :
@@ -109,7 +109,7 @@ TEST_F(BonusTest, SlotsTakeEachBonusOnceAndRefuseANinth) {
   EXPECT_EQ(SlotsTaken(), 8) << "ball bonuses without a ball still take their slot";
   Activate(TBonus::ExtraSpeed);
   EXPECT_FALSE(m.IsBonusActive(TBonus::ExtraSpeed));
-  EXPECT_TRUE(m.FTrackObjects.empty());
+  EXPECT_TRUE(m.TrackObjects().empty());
 }
 
 TEST_F(BonusTest, MegatronTakesNoSlotAndItsResultActivatesTheReels) {
@@ -119,10 +119,10 @@ TEST_F(BonusTest, MegatronTakesNoSlotAndItsResultActivatesTheReels) {
   auto& machine = dynamic_cast<TMegatron&>(m.GameScreen().GetChild("Megatron"));
   EXPECT_TRUE(machine.Visible());
   EXPECT_TRUE(machine.Running);
-  EXPECT_TRUE(m.FMusicFadeOut);
+  EXPECT_TRUE(m.Clock().FMusicFadeOut);
   ASSERT_TRUE(machine.OnResult);
   machine.OnResult(machine, -1, Index(TBonus::Oil), Index(TBonus::Shock));
-  EXPECT_FALSE(m.FMusicFadeOut);
+  EXPECT_FALSE(m.Clock().FMusicFadeOut);
   EXPECT_TRUE(m.IsBonusActive(TBonus::Oil));
   EXPECT_TRUE(m.IsBonusActive(TBonus::Shock));
   EXPECT_EQ(SlotsTaken(), 2);
@@ -232,7 +232,7 @@ TEST_F(BonusTest, FlagsFormation) {
 
 TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
   TGameContext& m = M();
-  const float floor = m.FTrFloorHeight;
+  const float floor = m.Lane().Measures().FTrFloorHeight;
   for (uint32_t seed : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE(seed);
     m.NewRack();
@@ -240,7 +240,7 @@ TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
     for (TBonus b :
          {TBonus::ExtraSpeed, TBonus::Oil, TBonus::Scratch, TBonus::Obstacles, TBonus::Shock, TBonus::Magnet})
       Activate(b);
-    ASSERT_EQ(m.FTrackObjects.size(), 11u);
+    ASSERT_EQ(m.TrackObjects().size(), 11u);
 
     const auto speed = Objects<TExtraSpeedObject>();
     ASSERT_EQ(speed.size(), 1u);
@@ -300,7 +300,8 @@ TEST_F(BonusTest, LaneObjectsStandAtTheirPlaces) {
     const auto magnet = Objects<TMagnetObject>();
     ASSERT_EQ(magnet.size(), 1u);
     const float x = magnet[0]->Across(magnet[0]->Position) - magnet[0]->Across(m.Tuning().FThrowPosition);
-    EXPECT_NEAR(std::fabs(x), m.FTrWidth / 2 + m.FTrRunnersWidth + 13, 1e-3);
+    EXPECT_NEAR(std::fabs(x), m.Lane().Measures().FTrWidth / 2 + m.Lane().Measures().FTrRunnersWidth + 13,
+                1e-3);
     ExpectNear(magnet[0]->Position, Lane(400, x, floor + 15), "magnet");
     const float pull = UGUtils::Vec3Dot(magnet[0]->Pull, m.Tuning().FLaneSide);
     EXPECT_NEAR(std::fabs(pull), m.Tuning().FMagnetForce, 1e-2);
@@ -378,7 +379,7 @@ TEST_F(BonusTest, PickupsByTouchAndLimits) {
     CurrentBall({at.X, at.Y, at.Z + 7.5f + 7.5f + m.Tuning().FBallRadius + c.Gap});
     Rig().Sound->Calls.clear();
     m.CheckPickups();
-    EXPECT_EQ(m.FBonusItems[0]->IsPicked(), c.Taken);
+    EXPECT_EQ(m.BonusItems()[0]->IsPicked(), c.Taken);
     EXPECT_EQ(p.BonusCount, before + (c.Taken ? 1 : 0));
     EXPECT_EQ(Played("BonusPickup"), c.Taken ? 1 : 0);
     if (c.Taken) {
@@ -392,28 +393,29 @@ TEST_F(BonusTest, OnePickupAStepAndTheItemsLook) {
   const TGVector3 at = Lane(300, 0, 20);
   m.AddBonusItem(at, Index(TBonus::Oil));
   m.AddBonusItem(at, Index(TBonus::Rocket));
-  const TBonusItem& first = *m.FBonusItems[0];
+  const TBonusItem& first = *m.BonusItems()[0];
   EXPECT_EQ(first.IconName, "bad/" + m.Bonuses().Types()[size_t(Index(TBonus::Oil))].Tex);
-  EXPECT_EQ(m.FBonusItems[1]->IconName, "good/" + m.Bonuses().Types()[size_t(Index(TBonus::Rocket))].Tex);
+  EXPECT_EQ(m.BonusItems()[1]->IconName, "good/" + m.Bonuses().Types()[size_t(Index(TBonus::Rocket))].Tex);
   EXPECT_FLOAT_EQ(first.Rotation.Y, m.Tuning().FThrowAngles.Y + 90);
   CurrentBall({at.X, at.Y, at.Z + 7.5f});
   m.CheckPickups();
-  EXPECT_TRUE(m.FBonusItems[0]->IsPicked());
-  EXPECT_FALSE(m.FBonusItems[1]->IsPicked());
+  EXPECT_TRUE(m.BonusItems()[0]->IsPicked());
+  EXPECT_FALSE(m.BonusItems()[1]->IsPicked());
   m.CheckPickups();
-  EXPECT_TRUE(m.FBonusItems[1]->IsPicked());
+  EXPECT_TRUE(m.BonusItems()[1]->IsPicked());
   EXPECT_EQ(m.Turns().Record(0).BonusCount, 2);
 }
 
 TEST_F(BonusTest, AGutterBallBeforeThePinsCostsAgility) {
   TGameContext& m = M();
-  const float gutterZ = m.FTrFloorHeight - m.FTrRunnersWidth / 2 + m.Tuning().FBallRadius;
+  const float gutterZ =
+      m.Lane().Measures().FTrFloorHeight - m.Lane().Measures().FTrRunnersWidth / 2 + m.Tuning().FBallRadius;
   const struct {
     const char* What;
     float Fwd, Z;
     bool Agile;
   } cases[] = {
-      {"on the lane", 300, m.FTrFloorHeight + m.Tuning().FBallRadius, true},
+      {"on the lane", 300, m.Lane().Measures().FTrFloorHeight + m.Tuning().FBallRadius, true},
       {"in the gutter", 300, gutterZ, false},
       {"in the gutter past the pins", m.Tuning().FFirstQuibbDist + 5, gutterZ, true},
   };
@@ -421,7 +423,7 @@ TEST_F(BonusTest, AGutterBallBeforeThePinsCostsAgility) {
     SCOPED_TRACE(c.What);
     m.NewRack();
     m.Turns().RecordForTest(0).Agility = true;
-    CurrentBall(Lane(c.Fwd, m.FTrWidth / 2 + 5, c.Z));
+    CurrentBall(Lane(c.Fwd, m.Lane().Measures().FTrWidth / 2 + 5, c.Z));
     m.CheckPickups();
     EXPECT_EQ(m.Turns().Record(0).Agility, c.Agile);
   }
@@ -429,9 +431,9 @@ TEST_F(BonusTest, AGutterBallBeforeThePinsCostsAgility) {
 
 TEST_F(BonusTest, PhysicsStepsCollectAPickupOnTheWay) {
   TGameContext& m = M();
-  const TGVector3 at = Lane(150, 0, m.FTrFloorHeight);
+  const TGVector3 at = Lane(150, 0, m.Lane().Measures().FTrFloorHeight);
   m.AddBonusItem(at, Index(TBonus::Shock));
-  TBall& b = CurrentBall(Lane(60, 0, m.FTrFloorHeight + m.Tuning().FBallRadius));
+  TBall& b = CurrentBall(Lane(60, 0, m.Lane().Measures().FTrFloorHeight + m.Tuning().FBallRadius));
   b.SetLinearVel(UGUtils::Vec3Scale(m.Tuning().FLaneForward, 300));
   Rig().Run(0.6);
   EXPECT_EQ(m.Turns().Record(0).BonusCount, 1);

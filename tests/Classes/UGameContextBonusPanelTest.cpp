@@ -78,7 +78,7 @@ struct BonusPanelTest : ::testing::Test {
       auto item = std::make_unique<TBonusItem>(*Rig().Game);
       item->Position = Pos;
       item->Bonus = Bonus;
-      M().FBonusItems.push_back(std::move(item));
+      M().AddBonusItemForTest(std::move(item));
     });
     Activated.clear();
     M().Bonuses().WatchActivations([this](int32_t Bonus) { Activated.push_back(Bonus); });
@@ -340,7 +340,7 @@ TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
     M().Turns().ForceForTest({.Player = c.Player, .ReverseOrder = c.Reverse});
     bool good = false, bad = false;
     for (int32_t i = 0; i < 60; ++i) {
-      M().FBonusItems.clear();
+      M().ClearBonusItemsForTest();
       Dropped.clear();
       M().DropRandomBonuses();
       for (const int32_t b : Dropped) (M().Bonuses().Types()[size_t(b)].Good ? good : bad) = true;
@@ -348,7 +348,7 @@ TEST_F(BonusPanelTest, TenthFrameForbidsSidesByThrowAndOrder) {
     EXPECT_EQ(good, c.Good);
     EXPECT_EQ(bad, c.Bad);
   }
-  M().FBonusItems.clear();
+  M().ClearBonusItemsForTest();
 }
 
 TEST_F(BonusPanelTest, EachHeldCopyHalvesTheDropWeight) {
@@ -364,7 +364,7 @@ TEST_F(BonusPanelTest, EachHeldCopyHalvesTheDropWeight) {
   // A lone player gets no bad drops.
   for (const TBonusType& t : M().Bonuses().Types())
     EXPECT_EQ(t.DropExcluded, !t.Good || t.Name == M().Bonuses().Types()[size_t(Dropped[0])].Name) << t.Name;
-  M().FBonusItems.clear();
+  M().ClearBonusItemsForTest();
 }
 
 TEST_F(BonusPanelTest, DropsKeepApartAndEndWhenNoPlaceIsFree) {
@@ -373,22 +373,22 @@ TEST_F(BonusPanelTest, DropsKeepApartAndEndWhenNoPlaceIsFree) {
   // Three pickups of three types, each at least 300 from the others.
   ASSERT_LE(Dropped.size(), 3u);
   EXPECT_EQ(std::set<int32_t>(Dropped.begin(), Dropped.end()).size(), Dropped.size());
-  for (size_t i = 0; i < M().FBonusItems.size(); ++i)
-    for (size_t j = i + 1; j < M().FBonusItems.size(); ++j) {
-      const TGVector3 d = UGUtils::Vec3Sub(M().FBonusItems[i]->Position, M().FBonusItems[j]->Position);
+  for (size_t i = 0; i < M().BonusItems().size(); ++i)
+    for (size_t j = i + 1; j < M().BonusItems().size(); ++j) {
+      const TGVector3 d = UGUtils::Vec3Sub(M().BonusItems()[i]->Position, M().BonusItems()[j]->Position);
       EXPECT_GE(d.X * d.X + d.Y * d.Y + d.Z * d.Z, 90000);
     }
   // Two pickups leave no place on the lane 300 away from both.
-  M().FBonusItems.clear();
+  M().ClearBonusItemsForTest();
   Dropped.clear();
   for (const float y : {250.f, 550.f}) {
     auto item = std::make_unique<TBonusItem>(*Rig().Game);
-    item->Position = {0, y, M().FTrFloorHeight + 3};
-    M().FBonusItems.push_back(std::move(item));
+    item->Position = {0, y, M().Lane().Measures().FTrFloorHeight + 3};
+    M().AddBonusItemForTest(std::move(item));
   }
   M().DropRandomBonuses();
   EXPECT_TRUE(Dropped.empty());
-  M().FBonusItems.clear();
+  M().ClearBonusItemsForTest();
 }
 
 TEST_F(BonusPanelTest, TheLastChallengeDropsFromItsOwnTable) {
@@ -403,14 +403,14 @@ TEST_F(BonusPanelTest, TheLastChallengeDropsFromItsOwnTable) {
   for (const auto& c : cases) {
     guest.Challenge = c.Challenge;
     guest.Stage = c.Stage;
-    M().FBonusItems.clear();
+    M().ClearBonusItemsForTest();
     Dropped.clear();
     M().DropRandomBonuses();
     EXPECT_EQ(!Dropped.empty(), c.Drops) << "challenge " << c.Challenge << ", stage " << c.Stage;
   }
   guest.Challenge = 0;
   guest.Stage = 0;
-  M().FBonusItems.clear();
+  M().ClearBonusItemsForTest();
 }
 
 // ------------------------------------------------------------ the quibbs' trick
@@ -545,12 +545,12 @@ TEST_F(BonusPanelTest, BonusMenuTakesClicksStrictlyInsideALine) {
   EXPECT_TRUE(M().BonusMenuClick({301, 121}));
   EXPECT_FALSE(M().Bonuses().IsMenuOpen());
   EXPECT_EQ(Dropped, std::vector<int32_t>{0});
-  ASSERT_EQ(M().FBonusItems.size(), 1u);
-  const TGVector3 at = M().FBonusItems[0]->Position;
-  EXPECT_LE(std::abs(at.X), M().FTrackWidthTarget / 2);
+  ASSERT_EQ(M().BonusItems().size(), 1u);
+  const TGVector3 at = M().BonusItems()[0]->Position;
+  EXPECT_LE(std::abs(at.X), M().GetTrackWidth() / 2);
   EXPECT_GE(at.Y, 100);
   EXPECT_LE(at.Y, 700);
-  M().FBonusItems.clear();
+  M().ClearBonusItemsForTest();
 
   // Activated at once; "cancel" below the last bonus only closes.
   M().OpenBonusMenu(true);
@@ -581,8 +581,7 @@ TEST_F(BonusPanelTest, MenuAndPickupNameDrawInTheirPlaces) {
 
   // Pickups along the ray through the mouse: the nearest not yet picked
   // gives its name; one behind the camera is never named.
-  M().FMouseX = 350;
-  M().FMouseY = 260;
+  M().MouseMoved(350, 260);
   TCamera& cam = M().Camera();
   TGVector3 ray = cam.GetPickRay(Rig().Game->Device->Width, Rig().Game->Device->Height, 350, 260);
   Vec3Normalize(ray);
@@ -594,7 +593,7 @@ TEST_F(BonusPanelTest, MenuAndPickupNameDrawInTheirPlaces) {
     item->GetCollisionSphere(centre, radius);
     item->Position = UGUtils::Vec3Sub(UGUtils::Vec3AddScaled(cam.Position, ray, Along), centre);
     if (Picked) item->Pick();
-    M().FBonusItems.push_back(std::move(item));
+    M().AddBonusItemForTest(std::move(item));
   };
   place(-100, B(TBonus::Oil), false);
   M().DrawPickupName();
@@ -607,7 +606,7 @@ TEST_F(BonusPanelTest, MenuAndPickupNameDrawInTheirPlaces) {
   EXPECT_EQ(font.Draws[0].Text, M().Bonuses().Types()[size_t(B(TBonus::Magnet))].PrintName);
   EXPECT_EQ(font.Draws[0].X, 378);
   EXPECT_EQ(font.Draws[0].Y, 268);
-  M().FBonusItems.clear();
+  M().ClearBonusItemsForTest();
 }
 
 }  // namespace

@@ -94,14 +94,14 @@ struct DrawGL {
   ~DrawGL() { Rig.reset(); }
   TGameContext& M() const { return Rig->Match(); }
   void Aim(const TGVector3& From, const TGVector3& To, float Fov = 70) const {
-    M().FCamera->SetPosition(From);
-    M().FCamera->SetRotation(UGUtils::DirectionToAngles(UGUtils::Vec3Sub(To, From)));
-    M().FCamera->Fov = Fov;
+    M().Camera().SetPosition(From);
+    M().Camera().SetRotation(UGUtils::DirectionToAngles(UGUtils::Vec3Sub(To, From)));
+    M().Camera().Fov = Fov;
   }
   // Where pixel (X, Y) of the camera's view lies Distance ahead of it.
   TGVector3 Ahead(int X, int Y, float Distance) const {
-    const TGVector3 ray = M().FCamera->GetPickRay(W, H, X, Y);
-    return UGUtils::Vec3AddScaled(M().FCamera->Position, ray, Distance);
+    const TGVector3 ray = M().Camera().GetPickRay(W, H, X, Y);
+    return UGUtils::Vec3AddScaled(M().Camera().Position, ray, Distance);
   }
   // With Panels the game screen's tree is drawn over the scene, as the
   // screen draws it.
@@ -129,7 +129,7 @@ TEST(MatchDrawGLTest, ANearBoxStaysBeforeTheSkyDrawnAfterIt) {
   EXPECT_FALSE(White(open));
   EXPECT_FALSE(open.R == 255 && open.G == 0 && open.B == 255) << "no sky drawn";
 
-  g.M().FTrackObjects.push_back(std::make_unique<WhiteBox>(g.M(), g.Ahead(W / 2, H / 2, 30), 8));
+  g.M().AddTrackObject(std::make_unique<WhiteBox>(g.M(), g.Ahead(W / 2, H / 2, 30), 8));
   const std::vector<uint32_t> boxed = g.Picture();
   EXPECT_TRUE(White(At(boxed, W / 2, H / 2)));
   // Away from the box the sky is as before.
@@ -142,7 +142,7 @@ TEST(MatchDrawGLTest, BlurKeepsATopLeftMarkTopLeft) {
   ASSERT_NE(g.Window.Window, nullptr) << g.Window.Error;
   g.Aim({0, 0, 30}, {0, 2000, 1200});
   // A box in the scene's top-left, at (160, 120) of the full view.
-  g.M().FTrackObjects.push_back(std::make_unique<WhiteBox>(g.M(), g.Ahead(160, 120, 40), 8));
+  g.M().AddTrackObject(std::make_unique<WhiteBox>(g.M(), g.Ahead(160, 120, 40), 8));
   {
     TMatchTuning t = g.M().Tuning();
     t.FTestBlurSteps = 2;
@@ -167,7 +167,7 @@ TEST(MatchDrawGLTest, FirstLevelShowsItsLaneAndItsRack) {
   const std::vector<uint32_t> withRack = g.Picture();
 
   // The lane under the view's lower middle, in its tile's lane colours.
-  const std::optional<std::string> png = fileio::ReadWholeFile("gfx/" + g.M().FTrackTexture + ".png");
+  const std::optional<std::string> png = fileio::ReadWholeFile("gfx/" + g.M().TrackTexture() + ".png");
   ASSERT_TRUE(png);
   const imagefile::Bitmap tile =
       imagefile::DecodePng(reinterpret_cast<const uint8_t*>(png->data()), png->size()).Colour;

@@ -90,15 +90,15 @@ struct DrawTest : ::testing::Test {
     const auto seq = [&](const std::string& Seq, const std::string& Name) {
       Names[D3DTexture(UDebugPrimitives::SequenceFrameTexture(res, Seq, 0)).get()] = Name;
     };
-    seq(M().FTrackTexture, "lane");
+    seq(M().TrackTexture(), "lane");
     seq("textures/snow", "snow");
     seq("models/rek", "rek");
     for (const char* c : UGameContext::kCrunchTextures) seq(c, "crunch");
-    Names[D3DTexture(M().FWater->Texture()).get()] = "sea";
+    Names[D3DTexture(M().Water().Texture()).get()] = "sea";
   }
   void TearDown() override {
     M().AIClearCheckPoints();
-    M().FShowCamPath = false;
+    M().DevFlagsForTest().FShowCamPath = false;
     {
       TMatchTuning t = M().Tuning();
       t.FTestBlurSteps = 0;
@@ -123,9 +123,9 @@ struct DrawTest : ::testing::Test {
   // Behind the throw, looking down the lane at the rack.
   void FaceTheDeck() const { Aim({0, -40, 30}, {0, 850, 20}); }
   void Aim(const TGVector3& From, const TGVector3& To) const {
-    M().FCamera->SetPosition(From);
-    M().FCamera->SetRotation(UGUtils::DirectionToAngles(UGUtils::Vec3Sub(To, From)));
-    M().FCamera->Fov = 70;
+    M().Camera().SetPosition(From);
+    M().Camera().SetRotation(UGUtils::DirectionToAngles(UGUtils::Vec3Sub(To, From)));
+    M().Camera().Fov = 70;
   }
 
   // One frame's picture with the game clock stepping Dt.
@@ -145,7 +145,7 @@ struct DrawTest : ::testing::Test {
     for (const float y : {500.0f, 100.0f}) {
       auto item = std::make_unique<TBonusItem>(*Rig().Game);
       item->Position = {0, y, 3};
-      M().FBonusItems.push_back(std::move(item));
+      M().AddBonusItemForTest(std::move(item));
     }
     M().Particles().AddParticle(std::make_unique<TSpark>(TGVector3{0, 400, 20}, TGVector3{0, 0, 10}, 1, 0));
     M().ParticlesMul().AddParticle(
@@ -155,7 +155,7 @@ struct DrawTest : ::testing::Test {
     M().AIAddCheckPoint({5, 600});
     M().Turns().RecordForTest(0).IsComputer = true;
     Rig().Game->FShowStats = true;
-    M().FShowCamPath = true;
+    M().DevFlagsForTest().FShowCamPath = true;
   }
 };
 
@@ -164,11 +164,11 @@ TEST_F(DrawTest, SceneLayersComeInOrderWithTheirDepthSliceCameraAndBlending) {
   auto& rec = Rig().Rec();
   auto mark = std::make_unique<LayerMark>(M(), rec);
   const LayerMark& shock = *mark;
-  M().FTrackObjects.push_back(std::move(mark));
+  M().AddTrackObject(std::move(mark));
   rec.KeepVertices = true;
   rec.Drawn.clear();
   DrawFrame();
-  ASSERT_TRUE(M().FSnowVisible);
+  ASSERT_TRUE(M().IsSnowVisible());
 
   // The first draw of each named picture, and each draw's state against
   // where its layer belongs.
@@ -261,15 +261,15 @@ TEST_F(DrawTest, ThePhotographIsLitFromTheCameraAndTheGameFromItsLight) {
       if (Names[d.Texture0.get()] == "lane") lane = lane ? lane : &d;
     ASSERT_NE(lane, nullptr);
     TGVector3 f, s, u;
-    UGUtils::AnglesToAxes(M().FCamera->Angles, f, s, u);
-    const TGVector3 want = photo ? f : M().FLightVector;
+    UGUtils::AnglesToAxes(M().Camera().Angles, f, s, u);
+    const TGVector3 want = photo ? f : M().LightVector();
     EXPECT_TRUE(lane->Light0On);
     EXPECT_NEAR(lane->Light0.Direction.X, want.X, 1e-4);
     EXPECT_NEAR(lane->Light0.Direction.Y, want.Y, 1e-4);
     EXPECT_NEAR(lane->Light0.Direction.Z, want.Z, 1e-4);
     // The axes are kept for the billboards drawn after the scene.
-    EXPECT_NEAR(M().FCamForward.X, f.X, 1e-5);
-    EXPECT_NEAR(M().FCamUp.Z, u.Z, 1e-5);
+    EXPECT_NEAR(M().CamForward().X, f.X, 1e-5);
+    EXPECT_NEAR(M().CamUp().Z, u.Z, 1e-5);
   }
 }
 
@@ -289,7 +289,7 @@ TEST_F(DrawTest, EveryModeGivesTheRenderStateBack) {
            m.SetTuning(t);
          }
        }},
-      {"camera path", [](TGameContext& m) { m.FShowCamPath = true; }},
+      {"camera path", [](TGameContext& m) { m.DevFlagsForTest().FShowCamPath = true; }},
       {"photo", [](TGameContext& m) { m.Cinematics().BeginPhotoPass(); }},
       {"check points",
        [](TGameContext& m) {
@@ -386,16 +386,16 @@ TEST_F(DrawTest, SnowMovesOnlyWhileTheDeckIsSeenAndTheGameRuns) {
       FaceTheDeck();
     else
       Aim({0, -40, 30}, {0, -1000, 30});
-    const float before = M().FSnow->Time();
+    const float before = M().Snow().Time();
     DrawFrame(c.Dt);
-    EXPECT_EQ(M().FSnowVisible, c.Visible);
-    EXPECT_EQ(M().FSnow->Time() > before, c.Moves);
+    EXPECT_EQ(M().IsSnowVisible(), c.Visible);
+    EXPECT_EQ(M().Snow().Time() > before, c.Moves);
   }
   // Back in view, it resumes.
   FaceTheDeck();
-  const float before = M().FSnow->Time();
+  const float before = M().Snow().Time();
   DrawFrame(0.02);
-  EXPECT_NEAR(M().FSnow->Time() - before, 0.02f, 1e-5);
+  EXPECT_NEAR(M().Snow().Time() - before, 0.02f, 1e-5);
 }
 
 TEST_F(DrawTest, RollingSoundsStopAsTheBallLeavesTheLane) {
@@ -409,7 +409,7 @@ TEST_F(DrawTest, RollingSoundsStopAsTheBallLeavesTheLane) {
   ball.SetPosition({0, 500, M().Tuning().FBallRadius}, M().Tuning().FLaneForward, M().Tuning().FLaneUp,
                    M().Tuning().FLaneSide);
   // Still rolling: the contact was 10 ms ago.
-  M().FRollSoundTime = 0;
+  M().ClockForTest().FRollSoundTime = 0;
   DrawFrame(0.01);
   EXPECT_EQ(stops(), 0);
   // No contact for over 50 ms.
@@ -417,9 +417,9 @@ TEST_F(DrawTest, RollingSoundsStopAsTheBallLeavesTheLane) {
   EXPECT_EQ(stops(), 3);
   // Past the lane's end the sounds stop at once, contact or not.
   Rig().Sound->Calls.clear();
-  M().FRollSoundTime = 0;
-  ball.SetPosition({0, M().FTrFwdDist + 5, M().Tuning().FBallRadius}, M().Tuning().FLaneForward,
-                   M().Tuning().FLaneUp, M().Tuning().FLaneSide);
+  M().ClockForTest().FRollSoundTime = 0;
+  ball.SetPosition({0, M().Lane().Measures().FTrFwdDist + 5, M().Tuning().FBallRadius},
+                   M().Tuning().FLaneForward, M().Tuning().FLaneUp, M().Tuning().FLaneSide);
   DrawFrame(0.001);
   EXPECT_EQ(stops(), 3);
 }

@@ -116,10 +116,10 @@ TEST_F(EffectsTest, SharkTriggersOnceWithItsFallTimeAndSplash) {
   TGameContext& m = M();
   TQuibb& q = *m.QuibbAt(0);
   q.Hit({0, 0, 1});
-  m.FTrackedQuibb = &q;
+  m.TrackQuibb(&q);
   m.StopShark();
-  m.FParticlesMul->Clear();
-  m.FGameTime = 12;
+  m.ParticlesMul().Clear();
+  m.ClockForTest().FGameTime = 12;
   Place(q, {10, 950, -60}, {20, 100, -100});
   m.FollowFlyingQuibb();
   ASSERT_TRUE(m.Cinematics().SharkActive());
@@ -145,7 +145,7 @@ TEST_F(EffectsTest, NoSharkAboveTheSeaLineOrWithNoFallLeft) {
   TGameContext& m = M();
   TQuibb& q = *m.QuibbAt(0);
   q.Hit({0, 0, 1});
-  m.FTrackedQuibb = &q;
+  m.TrackQuibb(&q);
   struct Case {
     float Z, Vz;
   };
@@ -153,7 +153,7 @@ TEST_F(EffectsTest, NoSharkAboveTheSeaLineOrWithNoFallLeft) {
   for (const Case c : {Case{-40, -100}, Case{-60, 10}, Case{-310, -10}, Case{-300, -100}, Case{-320, -100}}) {
     SCOPED_TRACE(c.Z);
     m.StopShark();
-    m.FParticlesMul->Clear();
+    m.ParticlesMul().Clear();
     Place(q, {0, 950, c.Z}, {0, 100, c.Vz});
     m.FollowFlyingQuibb();
     EXPECT_FALSE(m.Cinematics().SharkActive());
@@ -181,9 +181,9 @@ TEST_F(EffectsTest, FlightOverThePinDeckIsDetectedAndCounted) {
     TQuibb& q = *m.QuibbAt(3);
     Place(q, {0, c.Y, c.Z}, {0, c.Vy, c.Vz});
     const int32_t jaws = profile.JawsCount;
-    m.FTrackedQuibb = nullptr;
+    m.TrackQuibb(nullptr);
     EXPECT_EQ(m.DetectQuibbFlight(), c.Flies);
-    EXPECT_EQ(m.FTrackedQuibb, c.Flies ? &q : nullptr);
+    EXPECT_EQ(m.TrackedQuibb(), c.Flies ? &q : nullptr);
     EXPECT_EQ(profile.JawsCount, jaws + (c.Flies ? 1 : 0));
   }
 }
@@ -255,12 +255,12 @@ TEST_F(EffectsTest, KnockAllAndTheCinematicFlag) {
   const TGVector3 want = m.QuibbAt(0)->FindBone("Head")->GetPosition();
   EXPECT_EQ(head.X, want.X);
   EXPECT_EQ(head.Z, want.Z);
-  m.FMusicFactor = 1;
+  m.ClockForTest().FMusicFactor = 1;
   m.SetCinematic(false);
   EXPECT_FALSE(m.IsCinematicActive());
-  m.FMusicFactor = 0.99f;
+  m.ClockForTest().FMusicFactor = 0.99f;
   EXPECT_TRUE(m.IsCinematicActive());
-  m.FMusicFactor = 1;
+  m.ClockForTest().FMusicFactor = 1;
   m.SetCinematic(true);
   EXPECT_TRUE(m.IsCinematicActive());
   m.SetCinematic(false);
@@ -303,7 +303,7 @@ TEST_F(EffectsTest, SharkRisesFromTheSplashAlongThePath) {
   } sea(*Rig().Game->Resources);
   (void)Rig().Game->Resources->GetModel("shark");
   m.Cinematics().StartShark({10, 950, -60}, {0, 100, -100}, 2, 1.5f);
-  m.FGameTime = 3;  // d = 1, u = 1
+  m.ClockForTest().FGameTime = 3;  // d = 1, u = 1
   auto& rec = Rig().Rec();
   rec.KeepVertices = true;
   rec.Drawn.clear();

@@ -93,15 +93,16 @@ TEST(MatchLaneGLTest, EachWidthShowsTheLaneOfTheFirstLevelFromBehindTheThrow) {
     rig.LoadShippedLevel(0);
     TGameContext& m = rig.Match();
     TGGraphicsDevice& dev = *rig.Game->Device;
-    const std::optional<std::string> png = fileio::ReadWholeFile("gfx/" + m.FTrackTexture + ".png");
-    ASSERT_TRUE(png) << m.FTrackTexture;
+    const std::optional<std::string> png = fileio::ReadWholeFile("gfx/" + m.TrackTexture() + ".png");
+    ASSERT_TRUE(png) << m.TrackTexture();
     const imagefile::Bitmap tile =
         imagefile::DecodePng(reinterpret_cast<const uint8_t*>(png->data()), png->size()).Colour;
     const Rgb lane = TileMean(tile, true), runners = TileMean(tile, false);
     ASSERT_GT(Distance(lane, runners), 30);
     // No runners left, the level's own width, large runners.
-    for (const float width :
-         {m.FTrWidth + 2 * m.FTrRunnersWidth, m.FTrWidth, m.FTrWidth - 2 * m.FTrRunnersWidth}) {
+    for (const float width : {m.Lane().Measures().FTrWidth + 2 * m.Lane().Measures().FTrRunnersWidth,
+                              m.Lane().Measures().FTrWidth,
+                              m.Lane().Measures().FTrWidth - 2 * m.Lane().Measures().FTrRunnersWidth}) {
       SCOPED_TRACE(width);
       m.SetTrackWidth(width);
       m.SnapTrackWidth();

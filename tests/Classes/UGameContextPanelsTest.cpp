@@ -85,7 +85,9 @@ struct PanelsTest : ::testing::Test {
   // Quibb Number of the rack made again in its place with a shield, or
   // else with flags.
   void Equip(int32_t Number, bool Shield) const {
-    for (auto& slot : M().FQuibbs)
+    std::vector<std::unique_ptr<TQuibb>> rack;
+    M().SwapRackForTest(rack);
+    for (auto& slot : rack)
       if (slot->Index == Number) {
         auto q = std::make_unique<TQuibb>(Number, M().World(), M().Space(), G(), M().Sequences(),
                                           M().Tuning().FQuibbsScale, 0.0f, M().Tuning().FQuibbsMass, Shield,
@@ -93,12 +95,13 @@ struct PanelsTest : ::testing::Test {
         q->Position = slot->Position;
         slot = std::move(q);
       }
+    M().SwapRackForTest(rack);
   }
   TBall& BallAt(const TGVector3& P, const TGVector3& V) const {
     TBall& b = M().CreateBall();
     b.SetPosition(P);
     b.SetLinearVel(V);
-    M().FCurrentBall = &b;
+    M().SetCurrentBall(&b);
     return b;
   }
 };
@@ -370,21 +373,21 @@ TEST_F(PanelsTest, QuibbFearByTheBallsApproach) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Case);
-    M().FBalls.clear();
+    M().ClearBallsForTest();
     M().Bonuses().FreeSlots();
     for (TBonus b : row.Bonuses) Activate(b);
     BallAt(row.Pos, row.Vel);
     q.PlaySequence(row.Before);
-    M().FFearCheckTimer = 0.05f;
+    M().IdleForTest().FFearCheckTimer = 0.05f;
     ScriptedDraws script(row.Draws);
     M().QuibbFear(0.1f);
-    EXPECT_FLOAT_EQ(M().FFearCheckTimer, 0.2f);
+    EXPECT_FLOAT_EQ(M().Idle().FFearCheckTimer, 0.2f);
     EXPECT_EQ(q.Sequence, row.After);
     EXPECT_EQ(script.Left(), row.Left);
   }
   // Between checks nothing is looked at.
   q.PlaySequence("Idle");
-  M().FFearCheckTimer = 0.2f;
+  M().IdleForTest().FFearCheckTimer = 0.2f;
   ScriptedDraws script({0.0, 0.0});
   M().QuibbFear(0.1f);
   EXPECT_EQ(q.Sequence, "Idle");
@@ -413,7 +416,7 @@ TEST_F(PanelsTest, LastQuibbFearsABallOnItsPath) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Case);
     q.PlaySequence("Idle");
-    M().FBalls.clear();
+    M().ClearBallsForTest();
     M().Bonuses().FreeSlots();
     if (row.Rubber) Activate(TBonus::RubberBall);
     BallAt({at.X + row.Side, at.Y - 300, r}, {0, 400, 30});
@@ -431,7 +434,7 @@ TEST_F(PanelsTest, LastQuibbFearsABallOnItsPath) {
       EXPECT_TRUE(Sounds().empty());
     }
   }
-  M().FCurrentBall = nullptr;
+  M().SetCurrentBall(nullptr);
   EXPECT_THROW(M().LastQuibbFear(), TMyException);
 }
 
@@ -439,16 +442,16 @@ TEST_F(PanelsTest, LastQuibbFearsABallOnItsPath) {
 
 TEST_F(PanelsTest, KeepOneQuibbFreesTheTrackedQuibbThroughTheRemoval) {
   M().NewRack();
-  M().FTrackedQuibb = M().QuibbByNumber(6);
+  M().TrackQuibb(M().QuibbByNumber(6));
   M().KeepOneQuibb();
   ASSERT_EQ(M().QuibbCount(), 1);
   EXPECT_EQ(M().QuibbAt(0)->Index, 0);
-  EXPECT_EQ(M().FTrackedQuibb, nullptr);
+  EXPECT_EQ(M().TrackedQuibb(), nullptr);
   // The first one stays followed.
   M().NewRack();
-  M().FTrackedQuibb = M().QuibbAt(0);
+  M().TrackQuibb(M().QuibbAt(0));
   M().KeepOneQuibb();
-  EXPECT_EQ(M().FTrackedQuibb, M().QuibbAt(0));
+  EXPECT_EQ(M().TrackedQuibb(), M().QuibbAt(0));
   M().KeepOneQuibb();
   EXPECT_EQ(M().QuibbCount(), 1);
 }
@@ -485,12 +488,12 @@ TEST_F(PanelsTest, MarkerClickTakesTheQuibbOffForTheDeveloperWithShift) {
   G().SetCurrentPlayer(dev);
   shift.Include(platform::ssShift);
   M().NewRack();
-  M().FTrackedQuibb = M().QuibbByNumber(3);
+  M().TrackQuibb(M().QuibbByNumber(3));
   click();
   std::vector<int32_t> numbers;
   for (int32_t i = 0; i < M().QuibbCount(); ++i) numbers.push_back(M().QuibbAt(i)->Index);
   EXPECT_EQ(numbers, (std::vector<int32_t>{0, 1, 2, 4, 5, 6, 7, 8, 9}));
-  EXPECT_EQ(M().FTrackedQuibb, nullptr);
+  EXPECT_EQ(M().TrackedQuibb(), nullptr);
   // A marker whose name is not "P" and a digit fails the check.
   TGWidget& markers = Screen().GetChild("SPScorePanel").GetChild("CorpseMarker");
   EXPECT_THROW(M().CorpseMarkerClick(markers), TMyException);
@@ -684,16 +687,16 @@ TEST_F(PanelsTest, SmallOperations) {
   }
   M().SetIdleMode(true);
   EXPECT_TRUE(M().IsIdleMode());
-  EXPECT_FLOAT_EQ(M().FIdleTime, 1);
-  EXPECT_FLOAT_EQ(M().FBoringSoundTimer, 1);
-  EXPECT_GE(M().FNextIdlePick, 8);
-  EXPECT_LT(M().FNextIdlePick, 12);
-  M().FIdleTime = 5;
+  EXPECT_FLOAT_EQ(M().Idle().FIdleTime, 1);
+  EXPECT_FLOAT_EQ(M().Idle().FBoringSoundTimer, 1);
+  EXPECT_GE(M().Idle().FNextIdlePick, 8);
+  EXPECT_LT(M().Idle().FNextIdlePick, 12);
+  M().IdleForTest().FIdleTime = 5;
   M().SetIdleMode(true);
-  EXPECT_FLOAT_EQ(M().FIdleTime, 5);
+  EXPECT_FLOAT_EQ(M().Idle().FIdleTime, 5);
   M().SetIdleMode(false);
   EXPECT_FALSE(M().IsIdleMode());
-  EXPECT_FLOAT_EQ(M().FNextIdlePick, 0);
+  EXPECT_FLOAT_EQ(M().Idle().FNextIdlePick, 0);
 }
 
 }  // namespace
@@ -725,11 +728,11 @@ TEST(PanelsOverlayTest, ParticlesOnTopAndTheStatisticsVerbatim) {
   m.Camera().Position = {1, 2, 3};
   for (bool snow : {true, false}) {
     SCOPED_TRACE(snow);
-    m.FSnowVisible = snow;
+    m.SetSnowVisibleForTest(snow);
     font.Draws.clear();
     m.DrawOverlay(screen);
     ASSERT_EQ(font.Draws.size(), 3u);
-    const std::string flakes = UGUtils::IntToStr(m.FSnow->ParticleCount());
+    const std::string flakes = UGUtils::IntToStr(m.Snow().ParticleCount());
     const std::vector<std::pair<std::string, double>> lines = {
         {"camera pos: " + UGUtils::Vec3ToStr({1, 2, 3}), 500},
         {"snow particles: " + flakes + (snow ? "" : " (off)"), 560},

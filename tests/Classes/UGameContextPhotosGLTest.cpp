@@ -72,8 +72,8 @@ TEST(PhotosGLTest, AMarkedTargetArrivesTonedAndUprightAndThePassKeepsTheStack) {
     dev.EndFrame();
 
     // A whole picture of the level from the throw's camera.
-    m.FCamera->SetPosition({0, -40, 30});
-    m.FCamera->SetRotation(UGUtils::DirectionToAngles({0, 1, -0.02f}));
+    m.Camera().SetPosition({0, -40, 30});
+    m.Camera().SetRotation(UGUtils::DirectionToAngles({0, 1, -0.02f}));
     const int32_t depth = dev.StackDepth();
     ASSERT_TRUE(dev.BeginFrame());
     m.RequestPhoto();

@@ -101,7 +101,7 @@ struct PhotosTest : ::testing::Test {
   void TearDown() override {
     UGUtils::SetLogSink(nullptr);
     M().StopShark();
-    M().FCurrentBall = nullptr;
+    M().SetCurrentBall(nullptr);
   }
   TGameContext& M() const { return Rig().Match(); }
   TGWidget& Frame(const std::string& Name) const { return Rig().Screen().GetChild(Name); }
@@ -187,7 +187,7 @@ TEST_F(PhotosTest, EqualSpotsAreChosenByTheDrawRoundedHalfToEven) {
 TEST_F(PhotosTest, TheDieIsSeenFromAboveAndTheSharkKeepsTheSceneCamera) {
   M().Turns().ForceForTest({.DiceMode = true});
   TBall& die = M().CreateBall();
-  M().FCurrentBall = &die;
+  M().SetCurrentBall(&die);
   die.SetPosition({5, 300, 2});
   {
     ScriptedDraws draws({0, 0, 0});
@@ -236,7 +236,7 @@ TEST_F(PhotosTest, PicturesFillTheFreeFramesAndAFullSetTakesNone) {
 TEST_F(PhotosTest, TheDuelsPicturesGoToTheThrowersFrameAndNoFurther) {
   M().Turns().ForceForTest({.DiceMode = true});
   TBall& die = M().CreateBall();
-  M().FCurrentBall = &die;
+  M().SetCurrentBall(&die);
   M().Turns().ForceForTest({.Player = 1});
   Shoot();
   EXPECT_EQ(Visible(), (std::vector<std::string>{"DicePhoto2Show"}));
@@ -321,7 +321,7 @@ TEST_F(PhotosTest, TheDuelRepeatsOnEqualFacesAndTheWinnerThrowsFirst) {
   const auto throwDie = [&](const TGVector3& Angles) {
     TBall& die = M().CreateBall();
     die.SetRotation(Angles);
-    M().FCurrentBall = &die;
+    M().SetCurrentBall(&die);
     return M().DiceResult();
   };
   const TGVector3 three{-90, 0, 0}, two{0, 0, -90}, five{0, 0, 90};

@@ -141,30 +141,30 @@ TEST_F(PhysicsTest, CadenceTimeScaleAndMusic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Scale);
-    m.FStepAccumulator = 0;
-    m.FGameTime = 0;
-    m.FMusicFadeOut = c.Fade;
-    m.FMusicFactor = c.FactorBefore;
+    m.ClockForTest().FStepAccumulator = 0;
+    m.ClockForTest().FGameTime = 0;
+    m.FadeMusicOut(c.Fade);
+    m.ClockForTest().FMusicFactor = c.FactorBefore;
     Sound().Calls.clear();
-    const int32_t count = c.Scale == 0 ? m.FStepCount : 0;
+    const int32_t count = c.Scale == 0 ? m.Clock().FStepCount : 0;
     EXPECT_EQ(Rig().Frame(c.Dt, c.DtUi, c.Scale), c.Steps);
-    EXPECT_NEAR(m.FStepAccumulator, c.Accumulator, 1e-5);
-    EXPECT_FLOAT_EQ(m.FStepLength, c.StepLength);
-    EXPECT_NEAR(m.FGameTime, c.GameTime, 1e-6);
-    EXPECT_NEAR(m.FMusicFactor, c.Factor, 1e-5);
+    EXPECT_NEAR(m.Clock().FStepAccumulator, c.Accumulator, 1e-5);
+    EXPECT_FLOAT_EQ(m.Clock().FStepLength, c.StepLength);
+    EXPECT_NEAR(m.Clock().FGameTime, c.GameTime, 1e-6);
+    EXPECT_NEAR(m.Clock().FMusicFactor, c.Factor, 1e-5);
     EXPECT_EQ(Count(c.Tempo), 1);
     EXPECT_EQ(Count(c.Volume), 1);
     // A frozen world takes its steps without moving: none is counted.
     if (c.Scale == 0) {
-      EXPECT_EQ(m.FStepCount, count);
+      EXPECT_EQ(m.Clock().FStepCount, count);
     }
   }
   // A long fade never touches the player's own volume.
-  m.FMusicFadeOut = true;
-  m.FMusicFactor = 1;
+  m.FadeMusicOut(true);
+  m.ClockForTest().FMusicFactor = 1;
   for (int i = 0; i < 100; ++i) Rig().Frame(0.01, 0.01);
   EXPECT_EQ(Rig().Game->GetMusicVolume(), 80);
-  EXPECT_EQ(m.FMusicFactor, 0);
+  EXPECT_EQ(m.Clock().FMusicFactor, 0);
   EXPECT_EQ(Sound().Calls.back(), "SetMusicVolume(0)");
 }
 
@@ -318,7 +318,7 @@ TEST_F(PhysicsTest, FistPunchesAQuibbOnce) {
   EXPECT_EQ(profile.BoxCount, boxes + 1);
   EXPECT_EQ(Count("PlaySound(Boxer)"), 1);
   int32_t sprites = 0;
-  for (auto& system : m.FCrunchSystems) sprites += system->Count();
+  for (auto& system : m.CrunchSystems()) sprites += system->Count();
   EXPECT_EQ(sprites, 1);
   m.ContactGroup().Empty();
 }
@@ -345,7 +345,7 @@ TEST_F(PhysicsTest, RollingSoundBySpeed) {
     Sound().Calls.clear();
     TBall& b = Ball({0, 300, m.Tuning().FBallRadius - 0.5f}, {0, c.Vy, 0});
     b.Rocket = c.Rocket;
-    m.FRollSoundTime = 9;
+    m.ClockForTest().FRollSoundTime = 9;
     for (const auto& box : m.Physics().TrackBoxes())
       UGameContext::NearCallback(&m, b.Sphere->ID(), box->ID());
     m.ContactGroup().Empty();
@@ -355,7 +355,7 @@ TEST_F(PhysicsTest, RollingSoundBySpeed) {
     EXPECT_EQ(n, c.Sound ? 1 : 0);
     if (c.Sound) {
       EXPECT_EQ(Count(std::string("PlaySound(") + c.Sound + ")"), 1);
-      EXPECT_EQ(m.FRollSoundTime, 0);
+      EXPECT_EQ(m.Clock().FRollSoundTime, 0);
     }
     b.SetEnabled(false);
     b.SetPosition(TGVector3{0, 300, -500});
@@ -444,20 +444,20 @@ TEST_F(PhysicsTest, BrokenRagdollIsRebuiltWithItsNumber) {
     m.EnterLevel(levelId);
     TQuibb* pin = m.QuibbByNumber(4);
     pin->Hit({0, 0, 1});
-    m.FTrackedQuibb = pin;
+    m.TrackQuibb(pin);
     const float nan = std::nanf("");
     pin->FindBone("Body4")->SetPosition({nan, nan, nan});
     pin->FindBone("Body4")->Body->SetLinearVel(TGVector3{0, 0, 0});
     const size_t slot =
-        size_t(std::find_if(m.FQuibbs.begin(), m.FQuibbs.end(), [&](auto& q) { return q.get() == pin; }) -
-               m.FQuibbs.begin());
-    m.FStepLength = 0.01f;
+        size_t(std::find_if(m.Quibbs().begin(), m.Quibbs().end(), [&](auto& q) { return q.get() == pin; }) -
+               m.Quibbs().begin());
+    m.ClockForTest().FStepLength = 0.01f;
     m.PhysicsStep();
     TQuibb* again = m.QuibbByNumber(4);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(m.QuibbCount(), 10);
-    EXPECT_EQ(m.FQuibbs[slot].get(), again);
-    EXPECT_EQ(m.FTrackedQuibb, again);
+    EXPECT_EQ(m.Quibbs()[slot].get(), again);
+    EXPECT_EQ(m.TrackedQuibb(), again);
     EXPECT_EQ(again->Position.Y, 888);
     EXPECT_EQ(again->Position.Z, levelId == 1 ? 400 : -70);
     EXPECT_LE(std::fabs(again->Position.X), 16);
@@ -473,15 +473,15 @@ TEST_F(PhysicsTest, IdlePicksGrowLivelierAndSpareTheHeadPinAndTheFallen) {
   fallen.Hit({0, 0, 1});
   const std::string fallenSeq = fallen.Sequence;
   m.SetIdle(true);
-  EXPECT_EQ(m.FIdleTime, 1);
+  EXPECT_EQ(m.Idle().FIdleTime, 1);
   std::set<std::string> early, late;
   bool headJumped = false;
   Rig().Delta(0.05, 0.05);
-  while (m.FIdleTime < 200) {
+  while (m.Idle().FIdleTime < 200) {
     m.Update(1);
-    for (auto& q : m.FQuibbs) {
+    for (auto& q : m.Quibbs()) {
       if (q->Index == 0 && (q->Sequence == "JumpOnce" || q->Sequence == "HighJump")) headJumped = true;
-      (m.FIdleTime <= 40 ? early : late).insert(q->Sequence);
+      (m.Idle().FIdleTime <= 40 ? early : late).insert(q->Sequence);
     }
   }
   EXPECT_FALSE(headJumped);
@@ -491,8 +491,8 @@ TEST_F(PhysicsTest, IdlePicksGrowLivelierAndSpareTheHeadPinAndTheFallen) {
   EXPECT_EQ(fallen.Sequence, fallenSeq);
   EXPECT_GE(Count("PlaySound(Boring1)") + Count("PlaySound(Boring7)"), 1);
   m.SetIdle(false);
-  EXPECT_EQ(m.FIdleTime, 0);
-  EXPECT_EQ(m.FBoringSoundTimer, 0);
+  EXPECT_EQ(m.Idle().FIdleTime, 0);
+  EXPECT_EQ(m.Idle().FBoringSoundTimer, 0);
 }
 
 TEST_F(PhysicsTest, CelebrationByPriorityAfterTheDelay) {
@@ -512,24 +512,23 @@ TEST_F(PhysicsTest, CelebrationByPriorityAfterTheDelay) {
 
 TEST_F(PhysicsTest, LaneWidthEasesToItsTargetWithoutOvershoot) {
   TGameContext& m = M();
-  for (const float target : {m.FTrackWidth + 30, m.FTrackWidth - 30}) {
+  for (const float target : {m.Lane().ShownWidth() + 30, m.Lane().ShownWidth() - 30}) {
     SCOPED_TRACE(target);
-    const float from = m.FTrackWidth;
-    m.FTrackWidthTarget = target;
+    const float from = m.Lane().ShownWidth();
+    m.LaneForTest().SetWidthsForTest(from, target);
     float last = from;
     for (int i = 0; i < 200; ++i) {
       Rig().Frame(0.02, 0.02);
-      EXPECT_TRUE(target > from ? m.FTrackWidth >= last && m.FTrackWidth <= target
-                                : m.FTrackWidth <= last && m.FTrackWidth >= target);
-      last = m.FTrackWidth;
+      EXPECT_TRUE(target > from ? m.Lane().ShownWidth() >= last && m.Lane().ShownWidth() <= target
+                                : m.Lane().ShownWidth() <= last && m.Lane().ShownWidth() >= target);
+      last = m.Lane().ShownWidth();
     }
-    EXPECT_EQ(m.FTrackWidth, target);
+    EXPECT_EQ(m.Lane().ShownWidth(), target);
   }
   // The first frame's growth: (30 * 5 + 10) * dt.
-  m.FTrackWidth = 10;
-  m.FTrackWidthTarget = 40;
+  m.LaneForTest().SetWidthsForTest(10, 40);
   Rig().Frame(0.01, 0);
-  EXPECT_NEAR(m.FTrackWidth, 11.6f, 1e-4);
+  EXPECT_NEAR(m.Lane().ShownWidth(), 11.6f, 1e-4);
 }
 
 // A centred ball at full throw speed, set directly: most of the rack falls,
@@ -546,7 +545,7 @@ void ExpectCentredThrowFellsTheRack(MatchRig& Rig, TGameContext& M) {
   Rig.Run(4);
   EXPECT_GE(M.FallenCount(), 7);
   EXPECT_FALSE(std::isnan(b.GetPosition().X));
-  for (auto& q : M.FQuibbs) {
+  for (auto& q : M.Quibbs()) {
     EXPECT_FALSE(std::isnan(q->GetPhysPosition().X)) << q->Index;
     if (!q->IsRagdollActive()) continue;
     for (int32_t i = 0; i < q->Ragdoll->BoneCount(); ++i)
@@ -586,16 +585,15 @@ TEST_F(PhysicsTest, FinishedPickupsAreSwapRemovedAndTheSlotLookedAtAgain) {
       b->Age = 5;
       b->PickTime = 1;
     }
-    m.FBonusItems.push_back(std::move(b));
-    return m.FBonusItems.back().get();
+    return &m.AddBonusItemForTest(std::move(b));
   };
   item(true);
   TBonusItem* fresh = item(false);
   item(true);
   Rig().Frame(0.01, 0.01);
-  ASSERT_EQ(m.FBonusItems.size(), 1u);
-  EXPECT_EQ(m.FBonusItems[0].get(), fresh);
-  m.FBonusItems.clear();
+  ASSERT_EQ(m.BonusItems().size(), 1u);
+  EXPECT_EQ(m.BonusItems()[0].get(), fresh);
+  m.ClearBonusItemsForTest();
 }
 
 TEST_F(PhysicsTest, SeagullsFetchWhatFellIntoTheSeaUnderTheirConditions) {
@@ -617,7 +615,7 @@ TEST_F(PhysicsTest, SeagullsFetchWhatFellIntoTheSeaUnderTheirConditions) {
     SCOPED_TRACE(&c - cases);
     Rig().LoadLevel(FixtureLevel());
     Rig().Frame(0.01, 0.01);
-    m.FSeagulls = c.Seagulls;
+    m.SetSeagullsForTest(c.Seagulls);
     Activate(c.Bonuses);
     TQuibb& q = *m.QuibbByNumber(5);
     q.Hit({0, 0, 1});
@@ -634,7 +632,7 @@ TEST_F(PhysicsTest, SeagullsFetchWhatFellIntoTheSeaUnderTheirConditions) {
   // No quibb down: the ball is fetched, and only then.
   Rig().LoadLevel(FixtureLevel());
   Rig().Frame(0.01, 0.01);
-  m.FSeagulls = true;
+  m.SetSeagullsForTest(true);
   TBall& ball = Ball({0, 300, -60}, {0, 0, 0});
   m.Update(0);
   EXPECT_TRUE(ball.HasSeagull());
@@ -642,7 +640,7 @@ TEST_F(PhysicsTest, SeagullsFetchWhatFellIntoTheSeaUnderTheirConditions) {
   TBall& small = Ball({0, 400, -60}, {0, 0, 0});
   m.Update(0);
   EXPECT_FALSE(small.HasSeagull());
-  m.FSeagulls = false;
+  m.SetSeagullsForTest(false);
 }
 
 TEST_F(PhysicsTest, RocketIsMarkedByWhatItStrikesBarSmallQuibbs) {

@@ -399,14 +399,14 @@ TEST_F(ResultTest, TheResultDialogFitsTheMatch) {
 
   // Two players: the two-player dialog, and Ok brings the music back.
   Match(p, &G().GetComputerPlayer(0));
-  M().FMusicFactor = 0.2f;
-  M().FMusicFadeOut = true;
+  M().ClockForTest().FMusicFactor = 0.2f;
+  M().FadeMusicOut(true);
   M().ShowGameOverDialog();
   auto& mp = dynamic_cast<TModalDialog&>(screen.GetChild("GameOverMPDialog"));
   EXPECT_TRUE(mp.Visible());
   mp.Ok();
-  EXPECT_FLOAT_EQ(M().FMusicFactor, 1);
-  EXPECT_FALSE(M().FMusicFadeOut);
+  EXPECT_FLOAT_EQ(M().Clock().FMusicFactor, 1);
+  EXPECT_FALSE(M().Clock().FMusicFadeOut);
 }
 
 TEST_F(ResultTest, TheCelebrationFitsTheResult) {

@@ -114,8 +114,8 @@ TEST_F(MatchTest, LaneBoxesAndPlanesReadBackFromODE) {
     EXPECT_EQ(p.Tag, planes[i].Tag);
     EXPECT_EQ(TODEGeom::FromID(p.ID()), &p);
   }
-  EXPECT_EQ(m.FTrackWidth, 70);
-  EXPECT_EQ(m.FTrackWidthTarget, 70);
+  EXPECT_EQ(m.Lane().ShownWidth(), 70);
+  EXPECT_EQ(m.GetTrackWidth(), 70);
 }
 
 TEST_F(MatchTest, ColliderBoxTurnedByItsSwappedAngles) {
@@ -141,7 +141,7 @@ TEST_F(MatchTest, BackSpaceFloorMayNotLieAboveTheGutterBottom) {
   };
   // H 0, R 10: the gutters' bottom is at -5.
   Rig().LoadLevel(withFloor("-5"));
-  EXPECT_EQ(M().FTrBackSpaceFloor, -5);
+  EXPECT_EQ(M().Lane().Measures().FTrBackSpaceFloor, -5);
   EXPECT_EQ(AnyErrorOf([&] { Rig().LoadLevel(withFloor("-4,9")); }),
             "TGameContext.LoadLevelData: bad TrBackSpaceFloor value");
 }
@@ -233,17 +233,17 @@ TEST_F(MatchTest, ReloadingLeavesOnlyTheLastLevelsObjects) {
       "<Collider Type=\"Box\" Dims=\"1 1 1\" Origin=\"0 0 0\"/><Collider Type=\"Box\" Dims=\"2 2 2\" "
       "Origin=\"0 0 0\"/>");
   Rig().LoadLevel(a);
-  ASSERT_EQ(M().FPenguins.size(), 3u);
-  EXPECT_EQ(M().FPenguins[0]->ModelName(), "penguin");
-  EXPECT_EQ(M().FPenguins[2]->ModelName(), "bear");   // bears after the penguins
-  ExpectVec(M().FPenguins[2]->Angles, {20, 10, 30});  // the first two numbers exchanged
-  EXPECT_EQ(M().FPenguins[1]->Scale, 1.5f);
-  ExpectVec(M().FLightVector, {0, 0.6f, 0.8f});
-  EXPECT_TRUE(M().FDrawSnow);
-  ASSERT_EQ(M().FObstacles.size(), 2u);
-  EXPECT_NE(M().FObstacles[0]->Geom, nullptr);
-  EXPECT_EQ(M().FObstacles[1]->Geom, nullptr);
-  ExpectVec(GeomPos(M().FObstacles[0]->Geom->ID()), {0, 500, 0});
+  ASSERT_EQ(M().Penguins().size(), 3u);
+  EXPECT_EQ(M().Penguins()[0]->ModelName(), "penguin");
+  EXPECT_EQ(M().Penguins()[2]->ModelName(), "bear");   // bears after the penguins
+  ExpectVec(M().Penguins()[2]->Angles, {20, 10, 30});  // the first two numbers exchanged
+  EXPECT_EQ(M().Penguins()[1]->Scale, 1.5f);
+  ExpectVec(M().LightVector(), {0, 0.6f, 0.8f});
+  EXPECT_TRUE(M().DrawsSnow());
+  ASSERT_EQ(M().Obstacles().size(), 2u);
+  EXPECT_NE(M().Obstacles()[0]->Geom, nullptr);
+  EXPECT_EQ(M().Obstacles()[1]->Geom, nullptr);
+  ExpectVec(GeomPos(M().Obstacles()[0]->Geom->ID()), {0, 500, 0});
 
   Rig().LoadLevel(b);
   const int32_t geomsOfB = dSpaceGetNumGeoms(M().Space().ID());
@@ -251,19 +251,19 @@ TEST_F(MatchTest, ReloadingLeavesOnlyTheLastLevelsObjects) {
   Rig().LoadLevel(a);
   Rig().LoadLevel(b);
   EXPECT_EQ(dSpaceGetNumGeoms(M().Space().ID()), geomsOfB);
-  EXPECT_EQ(M().FPenguins.size(), 0u);
+  EXPECT_EQ(M().Penguins().size(), 0u);
   EXPECT_EQ(M().Physics().Colliders().size(), 2u);
-  EXPECT_EQ(M().FQuibbs.size(), 10u);
-  ASSERT_EQ(M().FObstacles.size(), 1u);
-  const TObstacle& o = *M().FObstacles[0];
+  EXPECT_EQ(M().Quibbs().size(), 10u);
+  ASSERT_EQ(M().Obstacles().size(), 1u);
+  const TObstacle& o = *M().Obstacles()[0];
   EXPECT_EQ(o.Blending, 2);
   EXPECT_TRUE(o.Lighting);
   EXPECT_TRUE(o.Sky);
   EXPECT_EQ(o.AnimScale, 2);
   EXPECT_FALSE(o.CustomMesh);
   // A zero light stays zero; the switches fall back to off.
-  ExpectVec(M().FLightVector, {0, 0, 0});
-  EXPECT_FALSE(M().FDrawSnow);
+  ExpectVec(M().LightVector(), {0, 0, 0});
+  EXPECT_FALSE(M().DrawsSnow());
 }
 
 TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
@@ -287,7 +287,7 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
     m.Bonuses().FreeSlots();
     for (size_t i = 0; i < c.Active.size(); ++i) m.Bonuses().SetSlotForTest(i, c.Active[i]);
     TBall& ball = m.CreateBall();
-    EXPECT_EQ(&ball, m.FBalls.back().get());
+    EXPECT_EQ(&ball, m.Balls().back().get());
     EXPECT_NEAR(ball.Radius(), c.Radius, kEps);
     EXPECT_NEAR(ball.ShownRadius, c.Radius, kEps);
     dMass mass;
@@ -296,7 +296,7 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
     EXPECT_EQ(ball.Texture, m.Turns().Record(0).BallTexture);
     EXPECT_FALSE(ball.IsDice());
   }
-  EXPECT_EQ(m.FCurrentBall, nullptr);  // the caller's to set
+  EXPECT_EQ(m.CurrentBall(), nullptr);  // the caller's to set
 
   m.Bonuses().FreeSlots();
   m.Bonuses().SetSlotForTest(0, m.BonusIndex(TBonus::Rocket));
@@ -310,7 +310,7 @@ TEST_F(MatchTest, BallOfAThrowBySizeBonuses) {
   EXPECT_TRUE(special.Sand);
   EXPECT_EQ(int(special.Gloves.size()), TBall::kGloveCount);
   m.NewRack();
-  EXPECT_TRUE(m.FBalls.empty());
+  EXPECT_TRUE(m.Balls().empty());
   for (int32_t slot : m.Bonuses().Slots()) EXPECT_EQ(slot, -1);
 }
 
@@ -337,20 +337,20 @@ TEST_F(MatchTest, DiceModeInATwoPlayerMatchOutsideTheStory) {
   Rig().LoadLevel(FixtureLevel());
   EXPECT_FALSE(m.Turns().IsDiceMode());
   EXPECT_EQ(m.QuibbCount(), 10);
-  EXPECT_TRUE(m.FCinematic);
+  EXPECT_TRUE(m.IsCinematic());
   EXPECT_TRUE(Rig().Game->GameTimer->Paused);
   auto& dialog = static_cast<TModalDialog&>(Rig().Screen().GetChild("StoryDialog"));
   EXPECT_TRUE(dialog.Visible());
   EXPECT_EQ(static_cast<TGWidButton&>(dialog.GetChild("Ok")).Caption, textcodec::Utf8ToCp1251("Старт"));
   Rig().Sound->Calls.clear();
-  m.FMusicFactor = 0.2f;
+  m.ClockForTest().FMusicFactor = 0.2f;
   dialog.Ok();
   EXPECT_EQ(
       Rig().Sound->Calls,
       (std::vector<std::string>{"SetMusicVolume(" + std::to_string(Rig().Game->GetMusicVolume()) + ")"}));
-  EXPECT_FALSE(m.FCinematic);
+  EXPECT_FALSE(m.IsCinematic());
   EXPECT_FALSE(Rig().Game->GameTimer->Paused);
-  EXPECT_EQ(m.FMusicFactor, 1);
+  EXPECT_EQ(m.Clock().FMusicFactor, 1);
 
   Rig().Players(1, 0);
   Rig().Game->FPlayer1->Challenge = 4;
@@ -368,14 +368,14 @@ TEST_F(MatchTest, NewRackStandsTenQuibbsInRowsFromTheFront) {
   Rig().LoadLevel(FixtureLevel());
   TGameContext& m = M();
   m.Turns().ForceForTest({.LastThrowPins = 7});
-  m.FTrackedQuibb = m.QuibbAt(3);
+  m.TrackQuibb(m.QuibbAt(3));
   for (size_t i = 0; i < size_t(UGameContext::kAnimotionCount); ++i)
     m.Overlay().Animotion(i).SetVisible(true);
   m.NewRack();
   // The celebrations go; the menu mask and the auroras are left as they are.
   for (size_t i = 0; i < size_t(UGameContext::kAnimotionCount); ++i)
     EXPECT_EQ(m.Overlay().Animotion(i).GetVisible(), i < 2 || i == 6) << i;
-  EXPECT_EQ(m.FTrackedQuibb, nullptr);  // freed with its rack
+  EXPECT_EQ(m.TrackedQuibb(), nullptr);  // freed with its rack
   EXPECT_EQ(m.Turns().LastThrowPins(), -1);
   EXPECT_TRUE(m.Turns().IsFirstThrowOfFrame());
   ASSERT_EQ(m.QuibbCount(), 10);
@@ -446,7 +446,7 @@ TEST_F(MatchTest, ResetMatchClearsBothRecordsAndDealsTheBonusSet) {
 
 TEST_F(MatchTest, ObstacleDrawStates) {
   Rig().LoadLevel(FixtureLevel("<Obstacle Model=\"obstacle1\" Collide=\"1\"/>"));
-  TObstacle& o = *M().FObstacles[0];
+  TObstacle& o = *M().Obstacles()[0];
   TGGraphicsDevice& device = *Rig().Game->Device;
   auto& rec = Rig().Rec();
   rec.KeepVertices = true;
@@ -498,14 +498,14 @@ TEST_F(MatchTest, LaneWidthResizesTheFloorBoxes) {
     SCOPED_TRACE(c.Wish);
     m.SetTrackWidth(c.Wish);
     EXPECT_EQ(m.GetTrackWidth(), c.Target);
-    EXPECT_EQ(m.FTrackWidth, 70);
+    EXPECT_EQ(m.Lane().ShownWidth(), 70);
     ExpectVec(lengths(0), {840, c.Box0, 500});
     ExpectVec(lengths(1), {100, c.Box1, 500});
   }
   m.SnapTrackWidth();
-  EXPECT_EQ(m.FTrackWidth, 90);
+  EXPECT_EQ(m.Lane().ShownWidth(), 90);
   m.NewRack();
-  EXPECT_EQ(m.FTrackWidth, 70);
+  EXPECT_EQ(m.Lane().ShownWidth(), 70);
   EXPECT_EQ(m.GetTrackWidth(), 70);
   ExpectVec(lengths(0), {840, 70, 500});
   ExpectVec(lengths(1), {100, 70, 500});
@@ -516,7 +516,7 @@ TEST_F(MatchTest, CrunchesDriftWithAFifthOfTheHitInAnyOfTheThreeSystems) {
   TGameContext& m = M();
   for (int32_t i = 0; i < 12; ++i) m.SpawnCrunch({1, 2, 3}, {10, -50, 5});
   int32_t total = 0;
-  for (const auto& system : m.FCrunchSystems) {
+  for (const auto& system : m.CrunchSystems()) {
     EXPECT_GT(system->Count(), 0);
     total += system->Count();
     const auto& sprite = dynamic_cast<const TCrunchSprite&>(*system->Particle(0));
@@ -525,7 +525,7 @@ TEST_F(MatchTest, CrunchesDriftWithAFifthOfTheHitInAnyOfTheThreeSystems) {
   }
   EXPECT_EQ(total, 12);
   m.NewRack();
-  for (const auto& system : m.FCrunchSystems) EXPECT_EQ(system->Count(), 0);
+  for (const auto& system : m.CrunchSystems()) EXPECT_EQ(system->Count(), 0);
 }
 
 // A lane object of draw layer Layer that notes the lane width it sees when
@@ -554,13 +554,13 @@ TEST_F(MatchTest, DrawTrackAtTheShownWidthWithWhatLiesOnTheLane) {
   TGameContext& m = M();
   auto flat = std::make_unique<WidthProbe>(m, 0), solid = std::make_unique<WidthProbe>(m, 1);
   WidthProbe &flatProbe = *flat, &solidProbe = *solid;
-  m.FTrackObjects.push_back(std::move(flat));
-  m.FTrackObjects.push_back(std::move(solid));
+  m.AddTrackObject(std::move(flat));
+  m.AddTrackObject(std::move(solid));
   for (const bool picked : {false, true}) {
     auto item = std::make_unique<TBonusItem>(*Rig().Game);
     item->Position = {10, picked ? 400.0f : 300.0f, 3};
     if (picked) item->Pick();
-    m.FBonusItems.push_back(std::move(item));
+    m.AddBonusItemForTest(std::move(item));
   }
   // Resting on the floor: the darkest, largest shadow.
   m.CreateBall().SetPosition({0, 100, m.Tuning().FBallRadius}, m.Tuning().FLaneForward, m.Tuning().FLaneUp,
@@ -569,7 +569,7 @@ TEST_F(MatchTest, DrawTrackAtTheShownWidthWithWhatLiesOnTheLane) {
 
   TGGraphicsDevice& device = *Rig().Game->Device;
   auto& rec = Rig().Rec();
-  const IGTexturePtr tile = UDebugPrimitives::SequenceFrameTexture(res, m.FTrackTexture, 0);
+  const IGTexturePtr tile = UDebugPrimitives::SequenceFrameTexture(res, m.TrackTexture(), 0);
   ASSERT_NE(tile, nullptr);
   rec.KeepVertices = true;
   device.BeginFrame();
@@ -601,7 +601,7 @@ TEST_F(MatchTest, DrawTrackAtTheShownWidthWithWhatLiesOnTheLane) {
   EXPECT_TRUE(solidProbe.Seen.empty());
   // The level's own art gone with its file: the error names the file, not
   // only the texture it would have brought.
-  m.FTrackTexture = "level09/lane";
+  m.SetTrackTextureForTest("level09/lane");
   device.BeginFrame();
   const std::string error = AnyErrorOf([&] { m.DrawTrack(); });
   device.EndFrame();
@@ -625,8 +625,8 @@ TEST_F(MatchTest, EveryShippedLevelLoadsAndDrawsWithItsSet) {
     ASSERT_NO_THROW(Rig().LoadShippedLevel(i));
     TGameContext& m = M();
     EXPECT_EQ(m.QuibbCount(), 10);
-    EXPECT_EQ(m.FTrackWidth, m.FTrWidth);
-    EXPECT_FALSE(m.FObstacles.empty());
+    EXPECT_EQ(m.Lane().ShownWidth(), m.Lane().Measures().FTrWidth);
+    EXPECT_FALSE(m.Obstacles().empty());
     EXPECT_EQ(m.Cinematics().ShotSpotCount(), 5u);
     for (const auto& box : m.Physics().TrackBoxes()) {
       const TGVector3 l = box->GetLengths();
@@ -634,7 +634,7 @@ TEST_F(MatchTest, EveryShippedLevelLoadsAndDrawsWithItsSet) {
     }
     device.BeginFrame();
     EXPECT_NO_THROW({
-      for (const auto& o : m.FObstacles) o->Draw();
+      for (const auto& o : m.Obstacles()) o->Draw();
       m.DrawTrack();
     });
     device.EndFrame();

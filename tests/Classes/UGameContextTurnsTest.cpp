@@ -230,11 +230,11 @@ TEST_F(TurnsTest, ShownPlayerChangePlaysNextPlayer) {
 TEST_F(TurnsTest, PrepareNextThrowRemovesTheFallen) {
   Rig().LoadLevel(FixtureLevel());
   TGameContext& m = M();
-  m.FCurrentBall = &m.CreateBall();
+  m.SetCurrentBall(&m.CreateBall());
   m.Turns().RecordForTest(0).ConsecutiveStrikes = 2;
-  m.FMusicFactor = 0.5f;
+  m.ClockForTest().FMusicFactor = 0.5f;
   for (int32_t n : {0, 3, 9}) m.QuibbByNumber(n)->Hit({0, 100, 0});
-  m.FTrackedQuibb = m.QuibbByNumber(3);
+  m.TrackQuibb(m.QuibbByNumber(3));
   m.QuibbByNumber(5)->PlaySequence("JumpLooped");
   Rig().Screen().GetChild("Warning").SetVisible(true);
 
@@ -248,12 +248,12 @@ TEST_F(TurnsTest, PrepareNextThrowRemovesTheFallen) {
     EXPECT_EQ(m.QuibbAt(i)->Sequence, "Idle");
     EXPECT_EQ(m.QuibbAt(i)->BlendTimer, 0);
   }
-  EXPECT_EQ(m.FTrackedQuibb, nullptr);
-  EXPECT_EQ(m.FCurrentBall, nullptr);
-  EXPECT_TRUE(m.FBalls.empty());
+  EXPECT_EQ(m.TrackedQuibb(), nullptr);
+  EXPECT_EQ(m.CurrentBall(), nullptr);
+  EXPECT_TRUE(m.Balls().empty());
   EXPECT_FALSE(m.Turns().IsFirstThrowOfFrame());
   EXPECT_EQ(m.Turns().Record(0).ConsecutiveStrikes, 0);
-  EXPECT_EQ(m.FMusicFactor, 1);
+  EXPECT_EQ(m.Clock().FMusicFactor, 1);
   EXPECT_FALSE(Rig().Screen().GetChild("Warning").Visible());
 }
 

@@ -157,13 +157,13 @@ struct ShootTest : ::testing::Test {
   // A ball of the match at P rolling with V.
   TBall& NewBall(const TGVector3& P, const TGVector3& V = {0, 0, 0}) {
     TBall& b = M().CreateBall();
-    M().FCurrentBall = &b;
+    M().SetCurrentBall(&b);
     b.SetPosition(P, M().Tuning().FLaneForward, M().Tuning().FLaneUp, M().Tuning().FLaneSide);
     b.SetVelocity(V);
     return b;
   }
   // The lane's floor under a ball of radius R.
-  float OnLane(float R = 5) const { return M().FTrFloorHeight + R; }
+  float OnLane(float R = 5) const { return M().Lane().Measures().FTrFloorHeight + R; }
 
   // A fresh queue for each case.
   std::unique_ptr<TGameStateQueue> Queue;
@@ -231,7 +231,7 @@ TEST_F(ShootTest, ControlEndsPastItsDistanceTheRubberBallsFurther) {
     TBall& b = NewBall({0, M().Tuning().FMaxControlDist - 20, OnLane()}, {0, 400, 0});
     b.Rubber = rubber;
     TShootBallState& s = Shoot();
-    const float limit = rubber ? M().FTrFwdDist : M().Tuning().FMaxControlDist;
+    const float limit = rubber ? M().Lane().Measures().FTrFwdDist : M().Tuning().FMaxControlDist;
     bool was = true;
     for (int32_t i = 0; i < 30 && Alive(); ++i) {
       b.SetVelocity({0, 400, 0});
@@ -259,13 +259,14 @@ TEST_F(ShootTest, TheGutterEndsControlAndIsHeardOnceWithNothingDown) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    const float y = c.y > 0 ? c.y : M().FTrFwdDist + 5;
-    const float gutterZ = M().FTrFloorHeight - M().FTrRunnersWidth / 2 + 5;
-    TBall& b = NewBall({M().FTrackWidthTarget / 2 + 5, y, gutterZ}, {0, 200, 0});
+    const float y = c.y > 0 ? c.y : M().Lane().Measures().FTrFwdDist + 5;
+    const float gutterZ =
+        M().Lane().Measures().FTrFloorHeight - M().Lane().Measures().FTrRunnersWidth / 2 + 5;
+    TBall& b = NewBall({M().GetTrackWidth() / 2 + 5, y, gutterZ}, {0, 200, 0});
     Knock(0, c.down);
     TShootBallState& s = Shoot();
     for (int32_t i = 0; i < 10; ++i) {
-      b.SetPosition({M().FTrackWidthTarget / 2 + 5, y, gutterZ}, M().Tuning().FLaneForward,
+      b.SetPosition({M().GetTrackWidth() / 2 + 5, y, gutterZ}, M().Tuning().FLaneForward,
                     M().Tuning().FLaneUp, M().Tuning().FLaneSide);
       Frame();
     }
@@ -363,7 +364,7 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
   ASSERT_TRUE(Frame(0.25));
   ASSERT_TRUE(s.IsReplay());
   EXPECT_EQ(Heard("FullStrike"), 1);
-  EXPECT_TRUE(M().FCinematic);
+  EXPECT_TRUE(M().IsCinematic());
   const float total = M().Cinematics().CamPathTotalTime();
   ASSERT_GT(total, 1);
   M().Turns().ForceForTest({.LastThrowPins = -1});  // the score's mark of a throw counted
@@ -374,7 +375,7 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
     EXPECT_EQ(M().Overlay().CelebrationArmed(), s.ReplayClock() - 0.25f <= 0.8f * total) << s.ReplayClock();
     // In the middle of the path the world runs at the slow motion's pace.
     if (std::fabs(s.ReplayClock() - total / 2) < 0.2f) {
-      EXPECT_NEAR(M().FStepLength, 0.01f * M().Tuning().FStrikeSloMoTimeScale, 1e-6f);
+      EXPECT_NEAR(M().Clock().FStepLength, 0.01f * M().Tuning().FStrikeSloMoTimeScale, 1e-6f);
       heldSlow = true;
     }
   }
@@ -384,7 +385,7 @@ TEST_F(ShootTest, AHumansStrikeReplaysToThePathsEndAndScoresOnce) {
   EXPECT_EQ(M().Turns().LastThrowPins(), 10);
   EXPECT_EQ(M().Turns().Record(0).Frames[0].Throws[0], 10);
   ASSERT_NE(dynamic_cast<TRemoveCorpsesState*>(Q().Head()), nullptr);
-  EXPECT_FALSE(M().FCinematic);
+  EXPECT_FALSE(M().IsCinematic());
 }
 
 TEST_F(ShootTest, AComputersStrikeCelebratesAtOnceWithoutAReplay) {
@@ -406,7 +407,7 @@ TEST_F(ShootTest, AComputersStrikeCelebratesAtOnceWithoutAReplay) {
 }
 
 TEST_F(ShootTest, ASpareOfTwoOrMoreGivesFourPhotosSpacedOut) {
-  ASSERT_FALSE(M().FDrawWater);
+  ASSERT_FALSE(M().DrawsWater());
   {
     TMatchTuning t = M().Tuning();
     t.FQuibbFallTime = 10;
@@ -459,12 +460,12 @@ TEST_F(ShootTest, TheLonePinZoomFreezesTheWorldForASecondAndKeepsTheWideView) {
   ASSERT_TRUE(Frame(0.05));
   ASSERT_TRUE(s.IsZoom());
   EXPECT_EQ(Heard("ZoomToQuibb"), 1);
-  EXPECT_TRUE(M().FCinematic);
+  EXPECT_TRUE(M().IsCinematic());
   // The world stands still while the camera closes in.
   const float y = b.GetPosition().Y;
   for (int32_t i = 0; i < 19; ++i) ASSERT_TRUE(Frame(0.05));
   EXPECT_TRUE(s.IsZoom());
-  EXPECT_EQ(M().FStepLength, 0);
+  EXPECT_EQ(M().Clock().FStepLength, 0);
   EXPECT_EQ(b.GetPosition().Y, y);
   ASSERT_TRUE(Frame(0.05));
   EXPECT_FALSE(s.IsZoom());
@@ -631,7 +632,7 @@ TEST_F(DuelTest, ADecidedDuelShowsTheResultThenTeasesOnANewRack) {
     EXPECT_TRUE(Shown(c.lose));
     for (int32_t i = 0; i < 7; ++i) ASSERT_TRUE(Frame(0.2)) << i;  // 1.4 s
     EXPECT_FALSE(Frame(0.2));
-    EXPECT_EQ(M().FCurrentBall, nullptr);  // a new rack: the die cleared
+    EXPECT_EQ(M().CurrentBall(), nullptr);  // a new rack: the die cleared
     EXPECT_EQ(M().Turns().ShownPlayer(), c.mode == 1 ? 1 - c.player : c.player);
     // The tease took over in the same frame; with no rack to taunt it may
     // have handed on to the camera's glide at once.
@@ -761,8 +762,8 @@ TEST_F(ShootTest, ThrowsGoThroughTheQueueFromTeaseToTease) {
       EXPECT_FALSE(
           M().Turns().Record(player).Frames[size_t(frameBefore)].ThrowPrint[size_t(throwBefore)].empty())
           << "not scored";
-      for (const auto& q : M().FQuibbs) EXPECT_TRUE(Finite(q->GetPhysPosition()));
-      for (const auto& b : M().FBalls) EXPECT_TRUE(Finite(b->GetPosition()));
+      for (const auto& q : M().Quibbs()) EXPECT_TRUE(Finite(q->GetPhysPosition()));
+      for (const auto& b : M().Balls()) EXPECT_TRUE(Finite(b->GetPosition()));
       if (computer) M().Turns().ForceForTest({.Player = player});  // the computer throws again
     }
     EXPECT_GE(M().GetPlayerTotal(player), 0);

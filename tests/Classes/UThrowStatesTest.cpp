@@ -335,9 +335,9 @@ TEST_F(ThrowStatesTest, GlideTakesTheShortArcAndFreezesWithTheClock) {
 
 TEST_F(ThrowStatesTest, HumanSlidesAimsCancelsAndThrows) {
   TCreateNewBallState& s = NewBall();
-  TBall& ball = *M().FCurrentBall;
+  TBall& ball = *M().CurrentBall();
   const int32_t w = G().Device->Width;
-  const float limit = M().FTrackWidthTarget / 2 - ball.Radius();
+  const float limit = M().GetTrackWidth() / 2 - ball.Radius();
   struct Slide {
     float mouseSide;
     double seconds;
@@ -427,7 +427,7 @@ TEST_F(ThrowStatesTest, ComputerPausesSlidesEasesAndThrows) {
   // in the same frame (its first steps pull the ball down a little).
   for (int i = 0; i < 30 && !HeadAs<TShootBallState>(); ++i) Frame(0.01);
   ASSERT_NE(HeadAs<TShootBallState>(), nullptr);
-  const TGVector3 v = M().FCurrentBall->GetLinearVel();
+  const TGVector3 v = M().CurrentBall()->GetLinearVel();
   EXPECT_EQ(plan.Force, 1);
   EXPECT_EQ(plan.Side, 0);
   const TGVector3 want = UGUtils::Vec3Scale(ThrowForward(plan.Angle),
@@ -516,7 +516,7 @@ TEST_F(ThrowStatesTest, NoAimWhileTheSlotMachineTurns) {
   ASSERT_TRUE(Button(1).Visible());
   s.BonusButtonClick(Button(1));
   ASSERT_TRUE(s.SlotMachineRunning());
-  EXPECT_TRUE(M().FMusicFadeOut);
+  EXPECT_TRUE(M().Clock().FMusicFadeOut);
   EXPECT_FALSE(Child("RightPanel").GetChild("Bkg").GetChild("Bonus1").Visible());
   const int32_t w = G().Device->Width;
   Q.MouseDown(0, At(w / 2, 300, 1));
@@ -524,7 +524,7 @@ TEST_F(ThrowStatesTest, NoAimWhileTheSlotMachineTurns) {
   // The machine's result: nothing drawn; the thrower aims again.
   s.MegatronDone(Child("Megatron"), -1, -1, -1);
   EXPECT_FALSE(s.SlotMachineRunning());
-  EXPECT_FALSE(M().FMusicFadeOut);
+  EXPECT_FALSE(M().Clock().FMusicFadeOut);
   Q.MouseDown(0, At(w / 2, 300, 1));
   EXPECT_TRUE(s.Aiming());
 }
@@ -548,18 +548,18 @@ TEST_F(ThrowStatesTest, RocketFiresOnThePressOnceArmedAndFliesItsPath) {
   TGameState::Create<TCreateNewBallState>(Q);
   Frame(0);
   auto& s = *HeadAs<TCreateNewBallState>();
-  TBall& ball = *M().FCurrentBall;
+  TBall& ball = *M().CurrentBall();
   ball.SetRocket(true);
   // Before its first update the rocket is not armed: a press does nothing.
   Q.MouseDown(0, At(100, 100, 1));
   EXPECT_EQ(s.Status(), TGameState::gsRunning);
   Frame(0.01);
   ASSERT_TRUE(s.RocketArmed());
-  EXPECT_TRUE(M().FRocketArea->Active());
+  EXPECT_TRUE(M().RocketArea().Active());
   Frames(0.3);
   Q.MouseDown(0, At(100, 100, 1));
   EXPECT_EQ(s.Status(), TGameState::gsFinished);
-  EXPECT_FALSE(M().FRocketArea->Active());
+  EXPECT_FALSE(M().RocketArea().Active());
   Frame(0);
   ASSERT_NE(HeadAs<TWaitRocketFuseBurnState>(), nullptr);
   EXPECT_TRUE(ball.IsFuseBurning());
@@ -573,14 +573,15 @@ TEST_F(ThrowStatesTest, RocketFiresOnThePressOnceArmedAndFliesItsPath) {
 TEST_F(ThrowStatesTest, TheDieTumblesAndFliesAtItsOwnSpeed) {
   M().Turns().ForceForTest({.DiceMode = true});
   TCreateNewBallState& s = NewBall();
-  EXPECT_FLOAT_EQ(M().FTrackWidth, 2 * M().FTrRunnersWidth + M().FTrWidth);
+  EXPECT_FLOAT_EQ(M().Lane().ShownWidth(),
+                  2 * M().Lane().Measures().FTrRunnersWidth + M().Lane().Measures().FTrWidth);
   Frames(0.5);
   EXPECT_NEAR(s.SpinClock(), 0.5f, 1e-4);
   const int32_t w = G().Device->Width;
   Q.MouseDown(0, At(w / 2, 300, 1));
   Q.MouseMove(At(w / 2, 250, 1));
   Q.MouseUp(0, At(w / 2, 250, 0));
-  const float speed = UGUtils::Vec3Length(M().FCurrentBall->GetLinearVel());
+  const float speed = UGUtils::Vec3Length(M().CurrentBall()->GetLinearVel());
   EXPECT_NEAR(speed, 150, 1e-2);
   M().Turns().ForceForTest({.DiceMode = false});
 }

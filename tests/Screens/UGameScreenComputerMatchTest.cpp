@@ -92,16 +92,16 @@ TMatchRun PlayComputerMatch(GameScreenRig& Rig, int32_t Level, uint8_t Mode, uin
     }
     if (auto* over = dynamic_cast<const TGameOverState*>(head)) run.Result = over->Result();
     quibbs.clear();
-    for (const auto& q : m.FQuibbs) quibbs.push_back(q.get());
+    for (const auto& q : m.Quibbs()) quibbs.push_back(q.get());
     Rig.FormFrame(kFrameTime);
     Rig.Rec().ClearLog();
     run.Finite = run.Finite && testsupport::EveryBodyFinite(m);
     // Within one state the rack only loses quibbs, or has its standing ones
     // made again by a bonus: a fallen quibb that is a new object in the
     // same place of the list was rebuilt for NaN.
-    if (Rig.GameScreen().Queue().Head() == head && m.FQuibbs.size() == quibbs.size())
+    if (Rig.GameScreen().Queue().Head() == head && m.Quibbs().size() == quibbs.size())
       for (size_t i = 0; i < quibbs.size(); ++i)
-        run.Rebuilt = run.Rebuilt || (m.FQuibbs[i].get() != quibbs[i] && m.FQuibbs[i]->IsRagdollActive());
+        run.Rebuilt = run.Rebuilt || (m.Quibbs()[i].get() != quibbs[i] && m.Quibbs()[i]->IsRagdollActive());
     run.TrophyShown = run.TrophyShown || s.GetChild("TrophyDialog").Visible();
     ++run.Frames;
   }

@@ -78,8 +78,8 @@ struct GameScreenTest : ::testing::Test {
     TGameState::Create<Probe>(s.Queue(), L);
     Rig().Delta(0, 0);
     s.Queue().Update();
-    M().FCinematic = false;
-    M().FMusicFactor = 1;
+    M().SetCinematic(false);
+    M().ClockForTest().FMusicFactor = 1;
     return s;
   }
   TGWidget& Menu(const TGameScreen& S) const { return S.GetChild(UGameScreen::kGameMenu); }
@@ -134,8 +134,8 @@ TEST_F(GameScreenTest, NoPauseDuringACinematicYetTheKeyReachesTheMatch) {
     SCOPED_TRACE(c.What);
     TGameScreen& s = WithProbe();
     L.clear();
-    M().FCinematic = c.Cinematic;
-    M().FMusicFactor = c.MusicFactor;
+    M().SetCinematic(c.Cinematic);
+    M().ClockForTest().FMusicFactor = c.MusicFactor;
     Esc();
     Rig().ClickAt(s.GetChild(UGameScreen::kMenuButton));
     EXPECT_EQ(G().PauseCount(), 0);
@@ -143,8 +143,8 @@ TEST_F(GameScreenTest, NoPauseDuringACinematicYetTheKeyReachesTheMatch) {
     EXPECT_FALSE(Menu(s).Visible());
     EXPECT_EQ(L.front(), "key 27");
   }
-  M().FCinematic = false;
-  M().FMusicFactor = 1;
+  M().SetCinematic(false);
+  M().ClockForTest().FMusicFactor = 1;
 }
 
 TEST_F(GameScreenTest, AResumeOfAClosedMenuLeavesAnotherPauseHeld) {

@@ -136,10 +136,10 @@ TEST(GameScreenGLTest, AMatchFromTheMenuThrowsScoresAndLeavesBack) {
   int32_t qx, qy, lx, ly;
   const TGVector3 head = match.QuibbByNumber(0)->GetPhysPosition();
   const TGVector3 before = UGUtils::Vec3AddScaled(head, match.Tuning().FLaneForward, -40);
-  ASSERT_TRUE(OnScreen(*match.FCamera, head, qx, qy));
-  ASSERT_TRUE(OnScreen(*match.FCamera, {before.X, before.Y, 0}, lx, ly))
-      << before.X << " " << before.Y << " camera " << match.FCamera->Position.X << " "
-      << match.FCamera->Position.Y << " " << match.FCamera->Position.Z;
+  ASSERT_TRUE(OnScreen(match.Camera(), head, qx, qy));
+  ASSERT_TRUE(OnScreen(match.Camera(), {before.X, before.Y, 0}, lx, ly))
+      << before.X << " " << before.Y << " camera " << match.Camera().Position.X << " "
+      << match.Camera().Position.Y << " " << match.Camera().Position.Z;
   const gltest::Rgb floor = level.At(lx, ly);
   EXPECT_GT(Distance(floor, menu.At(lx, ly)), 30);
   int32_t quibb = 0;
