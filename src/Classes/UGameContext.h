@@ -1,9 +1,9 @@
 // The match object: one per run, made by the game data at start-up and kept
-// for the whole run. It owns the match's physics world with the lane's
-// boxes and planes, the camera, the rack of quibbs, the balls, pickups and
-// lane objects, the scenery and effects of the level, the players' records
-// and the bonus table. Its parts with their own unit: the tuning values of
-// the "GameData" element (TMatchTuning, read-only through Tuning()), the
+// for the whole run. It owns the scene of the level (the camera, the rack
+// of quibbs, the balls, pickups and lane objects, the scenery and effects)
+// and the parts that hold the rest, each in its own unit: the tuning
+// values of the "GameData" element (TMatchTuning, read-only through
+// Tuning()), the
 // game screen's widgets it drives (TMatchWidgets, found once per level,
 // through Widgets()), the overlay animotions with the waiting celebration
 // and the comments' memory (TMatchOverlay, through Overlay()), the lane's
