@@ -644,8 +644,7 @@ class TGameContext {
   const std::vector<std::unique_ptr<TBall>>& Balls() const { return FBalls; }
   TBall* CurrentBall() const { return FCurrentBall; }
   void SetCurrentBall(TBall* Ball) { FCurrentBall = Ball; }
-  // Tests take every ball off the lane (the current ball's pointer stays as
-  // it is).
+  // Tests take every ball off the lane, the current one with them.
   void ClearBallsForTest();
   const std::vector<std::unique_ptr<TBonusItem>>& BonusItems() const { return FBonusItems; }
   // Tests lay pickups of their own making and clear them again.

@@ -61,6 +61,7 @@ TBonusItem& TGameContext::AddBonusItemForTest(std::unique_ptr<TBonusItem> Item) 
 }
 
 void TGameContext::ClearBallsForTest() {
+  FCurrentBall = nullptr;
   FBalls.clear();
 }
 
