@@ -35,10 +35,7 @@ int32_t TGameContext::CountBonuses(int32_t Player, bool Good) const {
 }
 
 int32_t TGameContext::TakeBonus(int32_t Index) {
-  const int32_t player = FBonusBoard.PanelPlayer();
-  if (Index < 0 || Index >= FTurns.Record(player).BonusCount)
-    UGUtils::RaiseError("TGameContext.TakeBonus", "no bonus " + UGUtils::IntToStr(Index));
-  return FTurns.TakeBonus(player, Index);
+  return FTurns.TakeBonus(FBonusBoard.PanelPlayer(), Index);
 }
 
 void TGameContext::AddTrackObject(std::unique_ptr<TBaseTrackObject> Obj) {

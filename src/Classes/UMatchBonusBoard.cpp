@@ -112,17 +112,6 @@ int32_t TMatchBonusBoard::CountHeld(const TPlayerRec& P, bool Good) const {
   return n;
 }
 
-int32_t TMatchBonusBoard::Take(TPlayerRec& P, int32_t Index) {
-  if (Index < 0 || Index >= P.BonusCount)
-    UGUtils::RaiseError("TGameContext.TakeBonus", "no bonus " + UGUtils::IntToStr(Index));
-  const int32_t r = P.Bonuses[size_t(Index)];
-  P.Bonuses[size_t(Index)] = P.Bonuses[size_t(P.BonusCount - 1)];
-  --P.BonusCount;
-  P.MayUseBonus = false;
-  P.Fair = false;
-  return r;
-}
-
 bool TMatchBonusBoard::Offers(int32_t Index, bool Good) const {
   const TBonusType* t = TypeAt(Index);
   return t && (t->Good == Good || t->Name == UGameContext::BonusName(TBonus::Megatron));

@@ -69,10 +69,6 @@ class TMatchBonusBoard {
   // P's held bonuses of that kind, and every held "Megatron" whatever its
   // kind (the slot machine is offered on both sides); each once.
   int32_t CountHeld(const TPlayerRec& P, bool Good) const;
-  // Removes entry Index of P's inventory (the last entry takes its place)
-  // and returns its bonus; P may use no more this rack and is no longer
-  // fair. An entry P does not hold raises at "TGameContext.TakeBonus".
-  static int32_t Take(TPlayerRec& P, int32_t Index);
   // A bonus the side panel offers on the good (Good) or the bad side: one
   // of that kind, or the slot machine, which either side may start.
   bool Offers(int32_t Index, bool Good) const;

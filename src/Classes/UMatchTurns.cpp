@@ -117,6 +117,8 @@ void TMatchTurns::SkipDiceDuel() {
 
 int32_t TMatchTurns::TakeBonus(int32_t Player, int32_t Index) {
   TPlayerRec& p = Rec(Player);
+  if (Index < 0 || Index >= p.BonusCount)
+    UGUtils::RaiseError("TGameContext.TakeBonus", "no bonus " + UGUtils::IntToStr(Index));
   const int32_t r = p.Bonuses[size_t(Index)];
   p.Bonuses[size_t(Index)] = p.Bonuses[size_t(p.BonusCount - 1)];
   --p.BonusCount;

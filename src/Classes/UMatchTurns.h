@@ -95,9 +95,10 @@ class TMatchTurns {
   void SkipDiceDuel();
 
   // --- the players' records
-  // Removes entry Index (0 <= Index < its count; the caller checks) of
-  // Player's inventory, the last entry taking its place, and gives its
-  // bonus; the player may use no more this rack and is no longer fair.
+  // Removes entry Index of Player's inventory, the last entry taking its
+  // place, and gives its bonus; the player may use no more this rack and is
+  // no longer fair. An entry the player does not hold raises at
+  // "TGameContext.TakeBonus".
   int32_t TakeBonus(int32_t Player, int32_t Index);
   // A pickup joins Player's inventory; a full one takes nothing.
   void AddBonus(int32_t Player, int32_t Bonus);

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "UGXML.h"
 #include "UMatchBonusBoard.h"
+#include "UMatchTurns.h"
 #include "UScoring.h"
 
 namespace {
@@ -65,11 +66,13 @@ TEST_F(BonusBoardTest, TheInventoryCountsItsKindsAndSkipsADamagedEntry) {
   EXPECT_EQ(Board.CountOffered(p, false), 3);
   EXPECT_EQ(Board.FindHeld(p, "Oil"), 1);
   EXPECT_EQ(Board.FindHeld(p, "Boxer"), -1);
-  EXPECT_EQ(TMatchBonusBoard::Take(p, 1), 1);
-  EXPECT_EQ(p.Bonuses[1], -1) << "the last entry fills the gap";
-  EXPECT_EQ(p.BonusCount, 5);
-  EXPECT_NE(testsupport::AnyErrorOf([&] { TMatchBonusBoard::Take(p, 5); }).find("no bonus 5"),
-            std::string::npos);
+  // Taking one is the turn book's, which holds the inventories.
+  TMatchTurns turns;
+  turns.RecordForTest(0) = p;
+  EXPECT_EQ(turns.TakeBonus(0, 1), 1);
+  EXPECT_EQ(turns.Record(0).Bonuses[1], -1) << "the last entry fills the gap";
+  EXPECT_EQ(turns.Record(0).BonusCount, 5);
+  EXPECT_NE(testsupport::AnyErrorOf([&] { turns.TakeBonus(0, 5); }).find("no bonus 5"), std::string::npos);
 }
 
 TEST_F(BonusBoardTest, TheDropDrawsAmongTheTypesLeftByWeight) {
