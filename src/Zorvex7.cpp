@@ -47,6 +47,8 @@ int RunGame() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The game's own message boxes are shown by this binary started afresh.
+  if (platform::RunAsMessageBox(argc, argv)) return 0;
   // A write past a file-size limit (ulimit -f) fails as a full disk does,
   // through the same error path that keeps the old file and says so,
   // instead of ending the game without a word.

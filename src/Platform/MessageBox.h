@@ -14,14 +14,22 @@ using MessageBoxFunction =
     std::function<void(const std::string& Text, const std::string& Caption, MessageIcon Icon)>;
 
 // Shows a modal box with one OK button, no owner window; returns when it is
-// closed. The text always goes to stderr as well; with a video driver that
-// has no window system ("offscreen", "dummy") stderr is all there is. On
-// Linux the box is shown by a child process that ends with the game, also
-// a killed one; a SIGTERM to it, or to the game while it is open, closes it.
+// closed, and the program goes on as it was. The text always goes to stderr
+// as well; with a video driver that has no window system ("offscreen",
+// "dummy") stderr is all there is. On Linux the box is shown by a process
+// of its own (see RunAsMessageBox) that ends with the program, also a
+// killed one; a SIGTERM to it, or to the program while it is open, closes it.
 void ShowMessageBox(const std::string& Text, const std::string& Caption, MessageIcon Icon);
 
 // Installs Box in place of the real box (nullptr restores the real one) and
 // returns the function it replaces.
 MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction Box);
+
+// The program's main calls this before anything else. ShowMessageBox starts
+// the program's own binary afresh to show a box: in that process this shows
+// the box and returns true once it is closed, and main then returns 0.
+// Anywhere else it returns false at once. A program whose main never calls
+// it shows its boxes from its own process instead.
+bool RunAsMessageBox(int argc, char** argv);
 
 }  // namespace platform
