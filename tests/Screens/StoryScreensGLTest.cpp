@@ -200,7 +200,7 @@ TEST_F(StoryScreensGLTest, ATwoPlayerResultAndItsOkBackToTheMenu) {
   // Beside the avatars: the rays' yellow left of the first, none by the second.
   EXPECT_GT(Yellowish(shot, 20, 230, 70, 64), 300);
   EXPECT_EQ(Yellowish(shot, 448, 230, 70, 64), 0);
-  EXPECT_GT(BrightPixels(shot, 250, 480, 300, 16), 10);  // "Первый крут!"
+  EXPECT_GT(BrightPixels(shot, 193, 480, 300, 16), 10);  // "Первый крут!"
   ASSERT_EQ(Rig.Click(result.GetChild("Ok")), "");
   ASSERT_TRUE(Rig.RunUntil([&] { return Rig.Screen() == "MenuScreen"; }, 30));
   EXPECT_EQ(game.LevelId(), -1);
