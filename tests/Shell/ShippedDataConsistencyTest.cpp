@@ -484,6 +484,11 @@ void BonusPanelProblems(const fs::path& Data, const IGXMLNodePtr& Game, const st
       if (Items(*phrases[0], kind).size() < 3)
         Out.push_back(std::string("fewer than three ") + kind + " phrases");
     if (Items(*phrases[0], "Later").empty()) Out.push_back("no Later phrase");
+    // A good bonus is chosen by the thrower, so its %Opponent% would name
+    // the chooser a second time.
+    for (const IGXMLNodePtr& p : Items(*phrases[0], "GoodBonus"))
+      if (p->GetString("Text").find("%Opponent%") != std::string::npos)
+        Out.push_back("GoodBonus phrase names the chooser twice: " + p->GetString("Text"));
   }
 
   std::set<std::string> bonuses;
