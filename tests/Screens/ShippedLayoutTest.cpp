@@ -8,7 +8,7 @@
 // dialog it belongs to, where a picture's pixels are opaque and of another
 // brightness than the text), and cross no picture drawn over that
 // background that is not its own; a button's face must stay inside the
-// window.
+// window. The two-player result is centred on the columns of its scores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "UGFont.h"
 #include "UGResManager.h"
 #include "UGVisual.h"
+#include "UGWidAnimotion.h"
 #include "UGWidButton.h"
 #include "UGWidDialog.h"
 #include "UGWidImage.h"
@@ -34,6 +35,7 @@
 #include "UGXML.h"
 #include "UGameContext.h"
 #include "UGameMenus.h"
+#include "UGameOverMPDialog.h"
 #include "UModalDialog.h"
 #include "UTrophyThumbDraw.h"
 
@@ -525,6 +527,53 @@ TEST_F(ShippedLayout, ATakenBonusLandsClearOfThePlayersNames) {
     EXPECT_FALSE(Crosses(text, icon))
         << PathOf(label) << " " << Str(text) << " under the icon at " << Str(icon);
   }
+}
+
+// The two-player result stands balanced about what the match writes into
+// it: each side (avatar, name, skill, trophies) is centred on the column
+// where the dialog draws that player's score and strikes, the middle (title,
+// location, the winner's line between its two stars, Ok) halfway between
+// the columns, and the winner's rays turn on the second player's column.
+TEST_F(ShippedLayout, TheTwoPlayerResultIsCentredOnItsScoreColumns) {
+  using UGameOverMPDialog::kLeftX;
+  using UGameOverMPDialog::kRightX;
+  constexpr double kMiddle = (kLeftX + kRightX) / 2;
+  auto& dialog = dynamic_cast<TGameOverMPDialog&>(Rig().Enter(1).GetChild("GameOverMPDialog"));
+  dialog.DialogShow({}, {});
+  const struct {
+    const char* Widget;
+    double Column;
+    std::vector<int32_t> Channels;  // an animotion's, centred as a group; none: the widget's box
+  } cases[] = {
+      {"Avatar1", kLeftX, {}},
+      {"Player1Name", kLeftX, {}},
+      {"Player1Trophy", kLeftX, {}},
+      {"Avatar2", kRightX, {}},
+      {"Player2Name", kRightX, {}},
+      {"AISkill", kRightX, {}},
+      {"Player2Trophy", kRightX, {}},
+      {UGameOverMPDialog::kWinLoop, kRightX, {0}},
+      {"Title", kMiddle, {}},
+      {"LocationImg", kMiddle, {}},
+      {"LocationName", kMiddle, {}},
+      {"WinnerName", kMiddle, {}},
+      {UGameOverMPDialog::kWin2, kMiddle, {0, 1}},
+      {"Ok", kMiddle, {}},
+  };
+  const double origin = dialog.GetAbsolutePos().X;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Widget);
+    TGWidget& w = dialog.GetChild(c.Widget);
+    double centre = w.GetAbsolutePos().X + w.Width() / 2;
+    if (!c.Channels.empty()) {
+      // Channels lie in screen units, wherever their widget stands.
+      centre = 0;
+      for (const int32_t id : c.Channels)
+        centre += dynamic_cast<TGWidAnimotion&>(w).Animotion->Channel(id)->GetX() / double(c.Channels.size());
+    }
+    EXPECT_NEAR(centre - origin, c.Column, kSlack);
+  }
+  dialog.SetVisible(false);
 }
 
 // A pixel of a score card's rules (the paper is far lighter).

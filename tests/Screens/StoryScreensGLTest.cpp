@@ -192,15 +192,17 @@ TEST_F(StoryScreensGLTest, ATwoPlayerResultAndItsOkBackToTheMenu) {
   Settle(result);
   Rig.Run(1.0);
   auto shot = Rig.Screenshot();
-  EXPECT_TRUE(NearRgb(shot.Get(8, 8), PicturePixel(Ui() / "dialog.png", 8, 8)));
+  // Where the dialog stands on the screen.
+  const int32_t x = int32_t(result.GetAbsolutePos().X);
+  EXPECT_TRUE(NearRgb(shot.Get(x + 8, 8), PicturePixel(Ui() / "dialog.png", 8, 8)));
   // The scores in their green under each side, the winner's rays on the first.
-  EXPECT_GT(PixelsNear(shot, 0x40925B, 129 - 40, 394, 80, 24), 20);
-  EXPECT_GT(PixelsNear(shot, 0x40925B, 557 - 40, 394, 80, 24), 20);
+  EXPECT_GT(PixelsNear(shot, 0x40925B, x + 129 - 40, 394, 80, 24), 20);
+  EXPECT_GT(PixelsNear(shot, 0x40925B, x + 557 - 40, 394, 80, 24), 20);
   EXPECT_TRUE(result.GetChild("WinPlayerFXLoop").Visible());
   // Beside the avatars: the rays' yellow left of the first, none by the second.
-  EXPECT_GT(Yellowish(shot, 20, 230, 70, 64), 300);
-  EXPECT_EQ(Yellowish(shot, 448, 230, 70, 64), 0);
-  EXPECT_GT(BrightPixels(shot, 250, 480, 300, 16), 10);  // "Первый крут!"
+  EXPECT_GT(Yellowish(shot, x + 20, 230, 70, 64), 300);
+  EXPECT_EQ(Yellowish(shot, x + 448, 230, 70, 64), 0);
+  EXPECT_GT(BrightPixels(shot, x + 193, 480, 300, 16), 10);  // "Первый крут!"
   ASSERT_EQ(Rig.Click(result.GetChild("Ok")), "");
   ASSERT_TRUE(Rig.RunUntil([&] { return Rig.Screen() == "MenuScreen"; }, 30));
   EXPECT_EQ(game.LevelId(), -1);
