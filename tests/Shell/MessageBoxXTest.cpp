@@ -404,7 +404,9 @@ TEST(BoxOnX, TheGamePlaysOnAfterTheWarningOfADamagedProfileFile) {
   ASSERT_NE(box, 0u) << g.Failure();
   ASSERT_TRUE(g.CloseBox(box)) << g.Failure();
 
-  // Eight seconds on: a new picture for most moves of the pointer.
+  // The loading goes on once the box is closed; then, for eight seconds, a new
+  // picture for most moves of the pointer.
+  ASSERT_TRUE(g.WaitUntil([&] { return MainWindow(g.D, kTitle) != 0; }, 120)) << g.Failure();
   int pictures = 0, moves = 0;
   size_t last = 0;
   auto next_look = Clock::now();
