@@ -1,9 +1,10 @@
 // Every camera the match sets, on every shipped level, sees what it is set
 // to show: the tease and the fly-over, the glide's end and the aiming view
 // at the lane's edges, the chase behind the rolling ball, the strike
-// replay along the level's camera path, the zoom on a lone quibb, the
-// photographs from the level's shot spots (the rack), and the side view
-// of the sweep (the sweeper, placed by the sweep's own state as it drives).
+// replay along the level's camera path from where the chase leaves the
+// camera, the zoom on a lone quibb, the photographs from the level's shot
+// spots (the rack), and the side view of the sweep (the sweeper, placed by
+// the sweep's own state as it drives).
 // Each view is drawn with its subject and without it, once with the level's
 // scenery and once bare; the subject must change at least three fifths as
 // many pixels among the scenery as it does bare, so no wall, kickback, post or
@@ -193,11 +194,13 @@ struct LevelCameras {
       cam.Z = up;
       v.push_back({Level + "-chase" + std::to_string(int(y)), cam, Toward(cam, look), m.Tuning().FCameraFov});
     }
-    // The strike replay along the camera path, past its first fifth (where
-    // the view still turns from the chase), its look point sliding toward
-    // the idle sweeper over the last tenth.
+    // The strike replay as a strike flies it: the path starts where the
+    // chase leaves the camera (the fly-over spot, turned down the lane), the
+    // view turns from there over the first fifth, and the look point slides
+    // toward the idle sweeper over the last tenth.
+    M().SetCamPathStart(fly);
     const float T = m.Cinematics().CamPathTotalTime();
-    for (int32_t k = 4; k < 20; ++k) {
+    for (int32_t k = 0; k < 20; ++k) {
       const float share = k == 19 ? 0.99f : 0.05f * float(k);
       const float c = share * T;
       TGVector3 cam, look = m.Cinematics().CamPathLookTarget();
@@ -205,7 +208,14 @@ struct LevelCameras {
       if (c > 0.9f * T)
         look = UGUtils::Vec3AddScaled(look, UGUtils::Vec3Sub(m.CorpseCleaner().GetPosition(), look),
                                       TGameContext::Ease((c - 0.9f * T) / (0.1f * T)));
-      v.push_back({Level + "-replay" + std::to_string(int(std::lround(share * 100))), cam, Toward(cam, look),
+      TGVector3 angles = Toward(cam, look);
+      if (c < T / 5) {
+        TGVector3 turning = down;
+        UGUtils::LerpAngles(turning, angles, TGameContext::Ease(c / (T / 5)));
+        angles = turning;
+      }
+      const int32_t percent = int32_t(std::lround(share * 100));
+      v.push_back({Level + "-replay" + (percent < 10 ? "0" : "") + std::to_string(percent), cam, angles,
                    m.Tuning().FCameraFov});
     }
     return v;

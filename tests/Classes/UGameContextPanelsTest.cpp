@@ -460,6 +460,11 @@ TEST_F(PanelsTest, MarkerClickTakesTheQuibbOffForTheDeveloperWithShift) {
   TPlayer* dev = G().FindPlayer("Halvorquin");
   if (!dev) dev = G().AddPlayer("Halvorquin");
   TPlayer* was = G().GetCurrentPlayer();
+  // An ordinary profile for the player without the developer's rights: the
+  // current one may be the developer's, as an earlier test of the run left
+  // it in the shared per-user folder.
+  TPlayer* ordinary = G().FindPlayer("Ordinary");
+  if (!ordinary) ordinary = G().AddPlayer("Ordinary");
   auto& shift = G().WidgetManager->Shift;
   TGWidget& p3 = Screen().GetChild("SPScorePanel").GetChild("CorpseMarker").GetChild("P3");
   for (const char* panel : {"SPScorePanel", "MPScorePanel"})
@@ -477,7 +482,7 @@ TEST_F(PanelsTest, MarkerClickTakesTheQuibbOffForTheDeveloperWithShift) {
   };
   for (auto [developer, held] : {std::pair{false, true}, std::pair{true, false}}) {
     M().NewRack();
-    G().SetCurrentPlayer(developer ? dev : was);
+    G().SetCurrentPlayer(developer ? dev : ordinary);
     if (held)
       shift.Include(platform::ssShift);
     else

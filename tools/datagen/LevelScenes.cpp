@@ -648,8 +648,8 @@ void WriteKeep(const std::filesystem::path& Dir) {
   {
     // The gate behind the pit: a wall at y 891 (14 thick), its gateway
     // open for |x| < 49; thrown quibbs bounce off it, the rocket flies
-    // through. It stands 100 high, under the strike replay's camera as it
-    // comes in over it from behind the pit.
+    // through. It stands only 100 high, so that it hides the rack from
+    // none of the match's cameras.
     const std::vector<XMaterialDef> mats = {Material("Gate", "gate.png", 1, 5)};
     XMeshDef m = Mesh("Gate", mats);
     Block(m, {-260, 891, -80}, {-49, 905, 100}, 96, 0);
