@@ -26,11 +26,14 @@ if [ "${CI:-}" = "true" ]; then
   # The sanitizer build.
   bash scripts/build.sh build-asan -DZORVEX_SANITIZE=ON -DZORVEX_BENCH=OFF "${werror[@]}"
   (
-    # llvmpipe renders on the test's own thread here: LeakSanitizer's
-    # end-of-run scan can crash on the thread-local data of Mesa's worker
-    # threads as they exit ("Tracer caught signal 11"). Pixels are the same.
-    export LP_NUM_THREADS=0
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    # intercept_tls_get_addr=0: GCC 12's runtime misreads the thread-local
+    # block of a dlopen'd library (Mesa's drivers) that starts 16 bytes into
+    # a page, and LeakSanitizer's end-of-run scan then dies on the made-up
+    # range it took from the heap ("Tracer caught signal 11"), after the
+    # tests have passed; where malloc puts the block decides it. The scan
+    # still sees those blocks, as the dynamic linker's own allocations.
+    # tests/Sanitizer holds such a block on purpose.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
     export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600 -LE soak
