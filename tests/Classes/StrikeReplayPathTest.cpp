@@ -4,7 +4,9 @@
 // the camera. Its eye must stay inside the level's enclosure (the hall's
 // room, the floe, the keep's courtyard) from the first frame to the end:
 // nothing of the enclosure may stand between the eye and the point the
-// replay looks at, as it would from behind a wall or under the ice.
+// replay looks at, as it would from behind a wall or under the ice. And its
+// eye must keep moving to the path's end: an eye that stops while the look
+// point still slides toward the sweeper freezes the strike's last second.
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
@@ -131,6 +133,46 @@ TEST(StrikeReplay, TheEyeStaysInsideTheLevelFromTheChaseViewToThePathsEnd) {
       EXPECT_TRUE(replayed) << "the strike was not replayed";
       EXPECT_EQ(outside, 0) << "frames with the eye outside";
     }
+  }
+}
+
+// Over the replay's last second the eye travels at least this far (a good
+// part of the lane's length: the path pulls back toward the throw) ...
+constexpr float kLeastLastSecondTravel = 150;
+// ... and stands still (moves less than kStill in a frame) for no longer
+// than a few frames all told; the replay runs to within as long of the
+// path's end.
+constexpr float kStill = 0.01f;
+constexpr float kLongestStill = 0.1f;
+
+TEST(StrikeReplay, TheEyeMovesOverTheLastSecondOfThePath) {
+  ReplayRig r;
+  const int32_t levels = r.Rig.Game->FGameConfig->GetCollection("Level")->Count();
+  for (int32_t level = 0; level < levels; ++level) {
+    SCOPED_TRACE(kEnclosures[level]);
+    r.Load(level);
+    const float total = r.M().Cinematics().CamPathTotalTime();
+    bool seen = false;
+    TGVector3 last{0, 0, 0};
+    float lastClock = 0, travel = 0, still = 0;
+    // The chase's start only moves the path's first key, so one strike per
+    // level flies its last second.
+    const bool replayed = r.Fly(kStrikes[0], [&](float Clock, const TGVector3& Eye, const TGVector3&) {
+      if (Clock < total - 1) return;
+      if (seen) {
+        const float step = UGUtils::Vec3Length(UGUtils::Vec3Sub(Eye, last));
+        travel += step;
+        if (step < kStill) still += Clock - lastClock;
+      }
+      seen = true;
+      last = Eye;
+      lastClock = Clock;
+    });
+    ASSERT_TRUE(replayed) << "the strike was not replayed";
+    EXPECT_GT(lastClock, total - kLongestStill) << "the replay ended before its path";
+    EXPECT_GE(travel, kLeastLastSecondTravel) << "the eye's way over the last second";
+    EXPECT_LE(still, kLongestStill) << "seconds of the last one with the eye standing still, ending at ("
+                                    << last.X << ", " << last.Y << ", " << last.Z << ")";
   }
 }
 

@@ -305,6 +305,11 @@ const char* const kBonusSounds[] = {"TrackShrink", "TrackExpand",  "LargeQuibbs"
 const char* const kShotSounds[] = {"GutterBall", "RBJump",  "ZoomToQuibb", "FullStrike",
                                    "Jaws",       "Strike1", "Strike2-5",   "Strike5-10"};
 const char* const kWaterModels[] = {"shark", "scene_ice_fog"};
+// The replay's eye rides the camera path's keys before its end and holds
+// at the last of them; the look point still slides toward the sweeper over
+// the path's last tenth. An eye that has stopped shows the strike's last
+// moment as a frozen shot, so it may stand still for a few frames only.
+constexpr double kLongestStillReplayEye = 0.05;  // of the path's total time
 
 // The problems of the levels: each level's resources in its set, its
 // measures, camera path and shot spots; and the ball textures' pool.
@@ -407,7 +412,8 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
     for (const double side : {Fd + Bd - N, W, N, Fd + Bd, W + 2 * R + 400, H - B - R / 2, R / 2})
       if (side < 0) Out.push_back(at + " has a negative box length");
     if (lv.GetFloat("MaxVisibleDistance") <= 0) Out.push_back(at + " sees nothing");
-    // The camera path: a length and at least two keys before its end.
+    // The camera path: a length, at least two keys before its end (a key
+    // at or after it is not flown), the last of them near the end.
     const std::vector<IGXMLNodePtr> paths = Items(lv, "CamPath");
     if (paths.empty()) {
       Out.push_back(at + " has no camera path");
@@ -415,8 +421,17 @@ void LevelProblems(const fs::path& Data, const IGXMLNodePtr& Core, const IGXMLNo
       const double scale = paths[0]->GetFloatDef("TimeScale", 1),
                    total = paths[0]->GetFloat("TotalTime") * scale;
       int32_t before = 0;
-      for (const IGXMLNodePtr& k : Items(*paths[0], "Key")) before += k->GetFloat("Time") * scale < total;
-      if (total <= 0 || before < 2) Out.push_back(at + " has a camera path that cannot play");
+      double last = 0;
+      for (const IGXMLNodePtr& k : Items(*paths[0], "Key")) {
+        const double t = k->GetFloat("Time") * scale;
+        if (!(t < total)) continue;
+        ++before;
+        last = std::max(last, t);
+      }
+      if (total <= 0 || before < 2)
+        Out.push_back(at + " has a camera path that cannot play");
+      else if (total - last > kLongestStillReplayEye * total)
+        Out.push_back(at + " has a camera path whose eye stands still before its end");
     }
     const std::vector<IGXMLNodePtr> spots = Items(lv, "ShotSpots");
     if (spots.empty() || Items(*spots[0], "Spot").empty()) Out.push_back(at + " has no shot spots");
@@ -1362,6 +1377,9 @@ TEST(ShippedData, ACopyLackingANameFailsNamingIt) {
        "level 0 has a negative box length"},
       {"levels/game/Levels.xml", "<CamPath TotalTime=\"3\"", "<CamPath TotalTime=\"0,5\"",
        "level 0 has a camera path that cannot play"},
+      {"levels/game/Levels.xml", "<Key Time=\"2,95\" Pos=\"0 -40 25\"/>",
+       "<Key Time=\"3\" Pos=\"0 -40 25\"/>",
+       "level 0 has a camera path whose eye stands still before its end"},
       {"core/Sounds.xml", "<Sound Name=\"RollFast\"", "<Sound Name=\"Roll\"", "no sound RollFast"},
       {"core/Sounds.xml", "<Sound Name=\"Strike2-5\"", "<Sound Name=\"Strike\"", "no sound Strike2-5"},
       {"core/ResourceSets.xml", "<ResourceSet Name=\"Level02\">",
