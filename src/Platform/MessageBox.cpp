@@ -19,6 +19,7 @@
 extern char** environ;
 #endif
 
+#include "MessageBoxText.h"
 #include "TextCodec.h"
 
 namespace platform {
@@ -170,15 +171,17 @@ bool FollowTheGame(const char*) {
 #endif
 
 void RealMessageBox(const std::string& Text, const std::string& Caption, MessageIcon Icon) {
-  const std::string text = textcodec::Cp1251ToUtf8(Text);
   const std::string caption = textcodec::Cp1251ToUtf8(Caption);
-  // The text also goes to the terminal: a box may not show on every display.
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  // The text also goes to the terminal, in one line as the log has it: a box
+  // may not show on every display.
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), textcodec::Cp1251ToUtf8(Text).c_str());
   if (WithoutWindowSystem()) return;
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
   if (Icon == MessageIcon::Warning) flags = SDL_MESSAGEBOX_WARNING;
   if (Icon == MessageIcon::Error) flags = SDL_MESSAGEBOX_ERROR;
-  ShowBox(flags, caption, text);
+  // The box does not break its lines itself: laid out while the text is
+  // still one byte a character.
+  ShowBox(flags, caption, textcodec::Cp1251ToUtf8(LayOutBoxText(Text)));
 }
 
 }  // namespace

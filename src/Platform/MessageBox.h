@@ -14,11 +14,13 @@ using MessageBoxFunction =
     std::function<void(const std::string& Text, const std::string& Caption, MessageIcon Icon)>;
 
 // Shows a modal box with one OK button, no owner window; returns when it is
-// closed, and the program goes on as it was. The text always goes to stderr
-// as well; with a video driver that has no window system ("offscreen",
-// "dummy") stderr is all there is. On Linux the box is shown by a process
-// of its own (see RunAsMessageBox) that ends with the program, also a
-// killed one; a SIGTERM to it, or to the program while it is open, closes it.
+// closed, and the program goes on as it was. The box shows the text laid
+// out in lines of a readable width (LayOutBoxText). The text always goes to
+// stderr as well, in one line as given; with a video driver that has no
+// window system ("offscreen", "dummy") stderr is all there is. On Linux
+// the box is shown by a process of its own (see RunAsMessageBox) that ends
+// with the program, also a killed one; a SIGTERM to it, or to the program
+// while it is open, closes it.
 void ShowMessageBox(const std::string& Text, const std::string& Caption, MessageIcon Icon);
 
 // Installs Box in place of the real box (nullptr restores the real one) and

@@ -197,6 +197,24 @@ std::vector<uint32_t> WindowPixels(Display* D, Window W) {
   return pixels;
 }
 
+// Where a shown window lies on the screen, in the root window's coordinates
+// (as xwininfo gives it).
+struct Placement {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+Placement PlacementOf(Display* D, Window W) {
+  Placement at;
+  XWindowAttributes a{};
+  Window child = 0;
+  if (!XGetWindowAttributes(D, W, &a) ||
+      !XTranslateCoordinates(D, W, DefaultRootWindow(D), 0, 0, &at.Left, &at.Top, &child))
+    return at;
+  at.Width = a.width;
+  at.Height = a.height;
+  return at;
+}
+
 // How many processes show a box for the game Game: the box process and
 // SDL's helper beside it, found by their command line ("--message-box",
 // the box's flags, the game's id, ...).
@@ -391,17 +409,34 @@ TEST(FatalBoxOnX, WithTheOffscreenDriverBesideADisplayTheErrorGoesToStderr) {
 // has closed it the game plays on as if there had been no box: its window
 // keeps drawing and follows the mouse (the game draws its own cursor where
 // the pointer is) for as long as it runs, and a SIGTERM later ends it as a
-// quit does, with the profiles saved.
+// quit does, with the profiles saved. The per-user folder lies as deep as
+// under a real home: the box names the kept copy's whole path, and it still
+// fits the screen, all of it on it.
 TEST(BoxOnX, TheGamePlaysOnAfterTheWarningOfADamagedProfileFile) {
   if (!fs::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
   ASSERT_TRUE(fs::exists(Game()));
-  const fs::path home = testsupport::MakeTempDir("warnboxhome");
+  const fs::path home =
+      testsupport::MakeTempDir("warnboxhome") / "alexandra.kowalczyk-smith" / ".local" / "share";
   const fs::path settings = home / "Vostrel" / "Zorvex7" / "Settings";
+  const std::string copy = (settings / "Data.bad").string();
+  ASSERT_GE(copy.size(),
+            std::string_view("/home/alexandra.kowalczyk-smith/.local/share/Vostrel/Zorvex7/Settings/Data.bad")
+                .size());
   const std::string damaged = "0302FFzz#not a profile stream";
   testsupport::WriteFile(settings / "Data", damaged);
   GameOnX g({Game(), "--data", ShippedData("warnbox").string()}, home);
   const Window box = g.WaitForBox("The player profiles are damaged", 120);
   ASSERT_NE(box, 0u) << g.Failure();
+  const Placement at = PlacementOf(g.D, box);
+  const Screen* screen = DefaultScreenOfDisplay(g.D);
+  EXPECT_GT(at.Width, 0);
+  EXPECT_GE(at.Left, 0);
+  EXPECT_GE(at.Top, 0);
+  EXPECT_LE(at.Left + at.Width, WidthOfScreen(screen)) << "the box is " << at.Width << " pixels wide";
+  EXPECT_LE(at.Top + at.Height, HeightOfScreen(screen)) << "the box is " << at.Height << " pixels high";
+  // The terminal has the text in one line, the path whole.
+  EXPECT_NE(g.Run->Text.find("The original file is kept as " + copy + ".\n"), std::string::npos)
+      << g.Run->Text;
   ASSERT_TRUE(g.CloseBox(box)) << g.Failure();
 
   // The loading goes on once the box is closed; then, for eight seconds, a new
