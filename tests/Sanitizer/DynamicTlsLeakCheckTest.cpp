@@ -10,14 +10,12 @@
 // error") after every test has passed. Where malloc puts the block decides
 // it, so in the GL tests it struck one run in many. scripts/test.sh turns
 // the runtime's recording off; this test puts a block there on purpose.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -52,7 +50,8 @@ TEST(LeakCheck, ScansADlopenedLibrarysThreadLocalBlockThatStartsSixteenBytesInto
     if (reinterpret_cast<std::uintptr_t>(p) % kPage == kPage - kSlot + 16) break;
   }
   void** tls = block();
-  ASSERT_EQ(reinterpret_cast<std::uintptr_t>(tls) % kPage, 16u) << "the block was not placed where it matters";
+  ASSERT_EQ(reinterpret_cast<std::uintptr_t>(tls) % kPage, 16u)
+      << "the block was not placed where it matters";
 
   // Held only by the thread-local block: the scan must still find it.
   tls[0] = std::malloc(1000);
