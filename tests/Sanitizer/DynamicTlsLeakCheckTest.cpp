@@ -21,9 +21,11 @@
 namespace {
 
 constexpr std::uintptr_t kPage = 4096;
-// The block's own size: 48 bytes and the allocator's 16-byte header fill a
-// 64-byte slot, and slots follow each other through the page.
-constexpr std::size_t kSlot = 64;
+// The library's block, six pointers: with the allocator's 16-byte header it
+// fills a 64-byte slot, and slots of that size follow each other through
+// the page.
+constexpr std::size_t kBlockBytes = 6 * sizeof(void*);
+constexpr std::size_t kSlot = kBlockBytes + 16;
 
 struct FreeAll {
   std::vector<void*> Chunks;
@@ -45,7 +47,7 @@ TEST(LeakCheck, ScansADlopenedLibrarysThreadLocalBlockThatStartsSixteenBytesInto
   // first slot, whose memory starts 16 bytes into the page.
   FreeAll held;
   for (int i = 0; i < 100000; ++i) {
-    void* p = std::malloc(48);
+    void* p = std::malloc(kBlockBytes);
     held.Chunks.push_back(p);
     if (reinterpret_cast<std::uintptr_t>(p) % kPage == kPage - kSlot + 16) break;
   }
